@@ -1,0 +1,98 @@
+#!/usr/bin/env bash
+# One entry point for building, testing and running the project.
+set -euo pipefail
+cd "$(dirname "$0")"
+ROOT=$(pwd)
+
+PACKAGES=(
+  cmake ninja-build g++ pkg-config
+  libgtest-dev libgmock-dev libbenchmark-dev
+  libglm-dev libbullet-dev librecast-dev libenet-dev libsqlite3-dev
+  nlohmann-json3-dev libspdlog-dev libfmt-dev libcli11-dev
+  libsdl2-dev libimgui-dev libstb-dev libcurl4-openssl-dev
+  clang libclang-rt-14-dev
+)
+
+jobs() {
+  local n
+  n=$(nproc 2>/dev/null || echo 2)
+  echo "$n"
+}
+
+cmd_deps() {
+  local missing=()
+  for p in "${PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  if [ ${#missing[@]} -eq 0 ]; then
+    echo "deps: all ${#PACKAGES[@]} packages present"
+    return 0
+  fi
+  local SUDO=""
+  if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+  echo "deps: installing ${missing[*]}"
+  $SUDO apt-get update -q
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
+}
+
+# build DIR TYPE [extra cmake args]
+configure_and_build() {
+  local dir=$1 type=$2; shift 2
+  cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" "$@" >/dev/null
+  cmake --build "$dir" -j "$(jobs)"
+}
+
+cmd_build() {
+  local mode=${1:-}
+  case "$mode" in
+    "") configure_and_build build RelWithDebInfo ;;
+    --debug) configure_and_build build-debug Debug ;;
+    --asan) configure_and_build build-asan Debug -DDOZ_ASAN=ON ;;
+    *) echo "usage: ./dev.sh build [--debug|--asan]" >&2; exit 2 ;;
+  esac
+}
+
+cmd_test() {
+  cmd_deps
+  configure_and_build build RelWithDebInfo
+  cd build
+  ctest --output-on-failure -j "$(jobs)" --timeout 600
+}
+
+cmd_bench() {
+  cmd_build
+  if [ $# -gt 0 ]; then
+    ./build/bin/dozivaduv-bench --benchmark_filter="$1"
+  else
+    ./build/bin/dozivaduv-bench
+  fi
+}
+
+cmd_play() {
+  cmd_deps
+  cmd_build
+  if [ -x build/bin/dozivaduv ]; then
+    exec ./build/bin/dozivaduv "$@"
+  else
+    exec ./build/bin/dozivaduv-maze "$@"
+  fi
+}
+
+cmd_fuzz() {
+  local name=${1:?usage: ./dev.sh fuzz NAME SECONDS} secs=${2:-60}
+  CC=clang CXX=clang++ configure_and_build build-fuzz Debug -DDOZ_FUZZ=ON
+  mkdir -p build-fuzz/corpus/"$name"
+  ./build-fuzz/bin/fuzz-"$name" -max_total_time="$secs" build-fuzz/corpus/"$name"
+}
+
+sub=${1:-}
+shift || true
+case "$sub" in
+  deps) cmd_deps ;;
+  build) cmd_build "$@" ;;
+  test) cmd_test ;;
+  bench) cmd_bench "$@" ;;
+  play) cmd_play "$@" ;;
+  fuzz) cmd_fuzz "$@" ;;
+  *) echo "usage: ./dev.sh deps|build [--debug|--asan]|test|bench [FILTER]|play|fuzz NAME SECONDS" >&2; exit 2 ;;
+esac

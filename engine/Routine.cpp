@@ -1,0 +1,183 @@
+#include "engine/Routine.h"
+
+#include <algorithm>
+
+#include "engine/Time.h"
+
+namespace doz {
+
+std::coroutine_handle<> Routine::FinalAwaiter::await_suspend(Handle h) noexcept {
+  promise_type& p = h.promise();
+  if (p.parent) {
+    p.root->leaf = p.parent;
+    return p.parent;
+  }
+  return std::noop_coroutine();
+}
+
+std::coroutine_handle<> Routine::await_suspend(Handle parent) noexcept {
+  promise_type& child = _h.promise();
+  promise_type& pp = parent.promise();
+  child.parent = parent;
+  child.root = pp.root;
+  child.scheduler = pp.scheduler;
+  pp.root->leaf = _h;
+  return _h;
+}
+
+void Routine::await_resume() {
+  // The inner routine's failure ends the outer one as well.
+  if (_h && _h.promise().exception) std::rethrow_exception(_h.promise().exception);
+}
+
+void WaitAwaiter::await_suspend(Routine::Handle h) noexcept {
+  auto& p = h.promise();
+  if (p.scheduler) p.scheduler->Suspend(p, kind, seconds, std::move(until));
+}
+
+RoutineScheduler::~RoutineScheduler() {
+  for (auto& e : _entries)
+    if (e.root) e.root.destroy();
+}
+
+void RoutineScheduler::Suspend(Routine::promise_type& leaf, RoutineWait kind, double seconds,
+                               std::function<bool()> until) {
+  leaf.wait = kind;
+  leaf.minFrame = _time.frameCount() + 1;
+  leaf.until = std::move(until);
+  if (kind == RoutineWait::Seconds)
+    leaf.resumeAt = _time.timeAsDouble() + seconds;
+  else if (kind == RoutineWait::SecondsRealtime)
+    leaf.resumeAt = _time.unscaledTimeAsDouble() + seconds;
+  if (kind == RoutineWait::EndOfFrame) leaf.minFrame = _time.frameCount();
+}
+
+RoutineId RoutineScheduler::Start(ObjectId owner, Routine routine) {
+  Routine::Handle h = routine.Release();
+  if (!h) return 0;
+  h.promise().scheduler = this;
+  h.promise().leaf = h;
+  RoutineId id = ++_nextId;
+  _entries.push_back({id, owner, h, false});
+  Resume(_entries.size() - 1);
+  return IsRunning(id) ? id : 0;
+}
+
+bool RoutineScheduler::IsRunning(RoutineId id) const {
+  for (auto& e : _entries)
+    if (e.id == id) return !e.dead;
+  return false;
+}
+
+size_t RoutineScheduler::Count() const {
+  return static_cast<size_t>(std::count_if(_entries.begin(), _entries.end(), [](auto& e) { return !e.dead; }));
+}
+
+size_t RoutineScheduler::CountFor(ObjectId owner) const {
+  return static_cast<size_t>(
+      std::count_if(_entries.begin(), _entries.end(), [&](auto& e) { return !e.dead && e.owner == owner; }));
+}
+
+void RoutineScheduler::Stop(RoutineId id) {
+  for (auto& e : _entries) {
+    if (e.id != id || e.dead) continue;
+    e.dead = true;
+    // A routine cannot free its own frame while it runs; the resume loop does it.
+    if (std::find(_running.begin(), _running.end(), id) != _running.end()) {
+      _stopRequested.push_back(id);
+    } else {
+      e.root.destroy();
+      e.root = {};
+    }
+  }
+  if (_depth == 0) Compact();
+}
+
+void RoutineScheduler::StopAll(ObjectId owner) {
+  for (auto& e : _entries)
+    if (e.owner == owner && !e.dead) Stop(e.id);
+}
+
+bool RoutineScheduler::Ready(const Routine::promise_type& p) const {
+  switch (p.wait) {
+    case RoutineWait::None: return true;
+    case RoutineWait::NextFrame: return _time.frameCount() >= p.minFrame;
+    case RoutineWait::Seconds:
+      return _time.frameCount() >= p.minFrame && _time.timeAsDouble() + 1e-7 >= p.resumeAt;
+    case RoutineWait::SecondsRealtime:
+      return _time.frameCount() >= p.minFrame && _time.unscaledTimeAsDouble() + 1e-7 >= p.resumeAt;
+    case RoutineWait::EndOfFrame: return false;
+    case RoutineWait::Until: return !p.until || p.until();
+  }
+  return true;
+}
+
+void RoutineScheduler::Resume(size_t index) {
+  Entry& e = _entries[index];
+  Routine::Handle root = e.root;
+  Routine::Handle leaf = root.promise().leaf ? root.promise().leaf : root;
+  leaf.promise().wait = RoutineWait::None;
+  leaf.promise().until = nullptr;
+  RoutineId id = e.id;
+  _running.push_back(id);
+  ++_depth;
+  leaf.resume();
+  --_depth;
+  _running.pop_back();
+  bool stop = std::erase(_stopRequested, id) > 0;
+  // The vector may have grown while the routine ran: look the entry up again.
+  for (auto& x : _entries) {
+    if (x.id != id) continue;
+    std::exception_ptr error = root.promise().exception;
+    if (!error && root.promise().leaf) error = root.promise().leaf.promise().exception;
+    if (stop || x.dead || root.done() || error) {
+      if (error && onError) {
+        try {
+          std::rethrow_exception(error);
+        } catch (const std::exception& ex) {
+          onError(ex.what());
+        } catch (...) {
+          onError("unknown exception");
+        }
+      }
+      x.dead = true;
+      if (x.root) x.root.destroy();
+      x.root = {};
+    }
+    break;
+  }
+  if (_depth == 0) Compact();
+}
+
+void RoutineScheduler::ResumeFrameWaits() {
+  size_t n = _entries.size();
+  ++_depth;
+  for (size_t i = 0; i < n && i < _entries.size(); ++i) {
+    Entry& e = _entries[i];
+    if (e.dead || !e.root) continue;
+    auto& leafP = (e.root.promise().leaf ? e.root.promise().leaf : e.root).promise();
+    if (leafP.wait == RoutineWait::EndOfFrame) continue;
+    if (Ready(leafP)) Resume(i);
+  }
+  --_depth;
+  if (_depth == 0) Compact();
+}
+
+void RoutineScheduler::ResumeEndOfFrame() {
+  size_t n = _entries.size();
+  ++_depth;
+  for (size_t i = 0; i < n && i < _entries.size(); ++i) {
+    Entry& e = _entries[i];
+    if (e.dead || !e.root) continue;
+    auto& leafP = (e.root.promise().leaf ? e.root.promise().leaf : e.root).promise();
+    if (leafP.wait == RoutineWait::EndOfFrame && _time.frameCount() >= leafP.minFrame) Resume(i);
+  }
+  --_depth;
+  if (_depth == 0) Compact();
+}
+
+void RoutineScheduler::Compact() {
+  std::erase_if(_entries, [](const Entry& e) { return e.dead; });
+}
+
+}  // namespace doz

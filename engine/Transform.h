@@ -1,0 +1,76 @@
+#pragma once
+// Position, rotation and scale of an object, relative to its parent.
+#include <glm/vec3.hpp>
+#include <string_view>
+#include <vector>
+
+#include "engine/Component.h"
+#include "engine/Mathf.h"
+
+namespace doz {
+
+class Transform : public Component {
+ public:
+  Transform() { }
+
+  glm::vec3 localPosition() const { return _localPosition; }
+  void SetLocalPosition(glm::vec3 p) { _localPosition = p; }
+  Quat localRotation() const { return _localRotation; }
+  void SetLocalRotation(Quat q) { _localRotation = glm::normalize(q); }
+  glm::vec3 localScale() const { return _localScale; }
+  void SetLocalScale(glm::vec3 s) { _localScale = s; }
+  glm::vec3 localEulerAngles() const { return Rotation::EulerAngles(_localRotation); }
+  void SetLocalEulerAngles(glm::vec3 e) { _localRotation = Rotation::Euler(e); }
+
+  glm::vec3 position() const;
+  void SetPosition(glm::vec3 world);
+  Quat rotation() const;
+  void SetRotation(Quat world);
+  glm::vec3 eulerAngles() const { return Rotation::EulerAngles(rotation()); }
+  void SetEulerAngles(glm::vec3 e) { SetRotation(Rotation::Euler(e)); }
+  void SetPositionAndRotation(glm::vec3 p, Quat q) {
+    SetPosition(p);
+    SetRotation(q);
+  }
+  glm::vec3 lossyScale() const;
+
+  glm::vec3 forward() const { return rotation() * Mathf::Forward; }
+  glm::vec3 right() const { return rotation() * Mathf::Right; }
+  glm::vec3 up() const { return rotation() * Mathf::Up; }
+  void SetForward(glm::vec3 f) { SetRotation(Rotation::LookRotation(f)); }
+
+  glm::vec3 TransformPoint(glm::vec3 local) const;
+  glm::vec3 InverseTransformPoint(glm::vec3 world) const;
+  glm::vec3 TransformDirection(glm::vec3 local) const { return rotation() * local; }
+  glm::vec3 InverseTransformDirection(glm::vec3 world) const { return glm::inverse(rotation()) * world; }
+
+  void Translate(glm::vec3 worldDelta) { SetPosition(position() + worldDelta); }
+  // Rotates by Euler degrees about the local axes.
+  void Rotate(glm::vec3 eulerDegrees) { _localRotation = glm::normalize(_localRotation * Rotation::Euler(eulerDegrees)); }
+  void LookAt(glm::vec3 worldTarget, glm::vec3 up = Mathf::Up);
+
+  Transform* parent() const { return _parent; }
+  // worldPositionStays keeps the world position, rotation and (as far as it
+  // can) scale; otherwise the local values are kept.
+  void SetParent(Transform* parent, bool worldPositionStays = true);
+  Transform& root();
+  int childCount() const { return static_cast<int>(_children.size()); }
+  Transform* GetChild(int index) const;
+  const std::vector<Transform*>& children() const { return _children; }
+  // A descendant by name; "a/b" walks a path.
+  Transform* Find(std::string_view path) const;
+  bool IsChildOf(const Transform& other) const;
+  int GetSiblingIndex() const;
+  void SetSiblingIndex(int index);
+
+ private:
+  friend class App;
+  friend class GameObject;
+  glm::vec3 _localPosition{0};
+  Quat _localRotation{1, 0, 0, 0};
+  glm::vec3 _localScale{1};
+  Transform* _parent = nullptr;
+  std::vector<Transform*> _children;
+};
+
+}  // namespace doz
