@@ -1,0 +1,126 @@
+// dozivaduv-maze: the maze generator on its own. Generates one layout with the
+// production configuration (or a given one) and prints it as ASCII with a
+// summary line, as the maze payload in JSON, or draws it as a PNG.
+#include <fmt/format.h>
+
+#include <CLI/CLI.hpp>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <regex>
+#include <sstream>
+#include <string>
+
+#include "MazeOutput.h"
+#include "engine/App.h"
+#include "engine/Resources.h"
+#include "maze/MazeLayout.h"
+
+namespace {
+
+constexpr int kUsageError = 2;
+
+std::optional<doz::Int2> ParseSize(const std::string& text) {
+  static const std::regex pattern(R"(^\s*(\d{1,6})\s*[xX]\s*(\d{1,6})\s*$)");
+  std::smatch m;
+  if (!std::regex_match(text, m, pattern)) return std::nullopt;
+  return doz::Int2{std::stoi(m[1]), std::stoi(m[2])};
+}
+
+int Refuse(const std::string& message) {
+  std::fprintf(stderr, "dozivaduv-maze: %s\n", message.c_str());
+  return kUsageError;
+}
+
+int Run(int argc, char** argv) {
+  CLI::App cli{"Generates a Dozivaduv maze layout and shows it.\n"
+               "ASCII legend: '#' room, 'S' start room, '.' hallway, 'D' hallway cell in front of a door."};
+  std::optional<uint64_t> seed;
+  std::string sizeText, configFile, pngFile;
+  std::optional<int32_t> rooms;
+  bool json = false, links = false;
+  cli.add_option("--seed", seed, "seed of the process-wide random source (default: from the clock)");
+  cli.add_option("--size", sizeText, "maze size in cells, WxH (default: the configuration's)");
+  cli.add_option("--rooms", rooms, "number of rooms wanted (default: the configuration's)");
+  cli.add_option("--config", configFile, "maze configuration JSON file (default: the production one)")
+      ->check(CLI::ExistingFile);
+  auto* png = cli.add_option("--png", pngFile, "also draw the maze into this PNG file");
+  cli.add_flag("--links", links, "draw the room links as lines in the PNG")->needs(png);
+  cli.add_flag("--json", json, "print the cells and rooms as JSON instead of ASCII");
+  try {
+    cli.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    int code = cli.exit(e);
+    return code == 0 ? 0 : kUsageError;
+  }
+
+  if (!seed) seed = static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
+
+  std::filesystem::path dataDir;
+  int status = 0;
+  {
+    doz::App app({.name = "maze", .seed = *seed, .logToStderr = true, .logLevel = doz::LogLevel::Warning});
+    dataDir = app.DataDir();
+    status = [&]() -> int {
+      std::string error;
+      std::optional<doz::MazeConfig> config;
+      if (!configFile.empty()) {
+        std::ifstream in(configFile, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        auto j = nlohmann::json::parse(text.str(), nullptr, false);
+        if (!in || j.is_discarded()) return Refuse(fmt::format("{} is not valid JSON", configFile));
+        config = doz::ParseMazeConfig(j, app.resources(), error);
+      } else if (auto j = app.resources().LoadJson(doz::kMazeConfigResource)) {
+        config = doz::ParseMazeConfig(*j, app.resources(), error);
+      } else {
+        error = fmt::format("the production configuration \"{}\" is missing", doz::kMazeConfigResource);
+      }
+      if (!config) return Refuse(error);
+      if (!sizeText.empty()) {
+        auto size = ParseSize(sizeText);
+        if (!size) return Refuse(fmt::format("--size \"{}\" is not WxH (for example 40x40)", sizeText));
+        config->size = *size;
+      }
+      if (rooms) config->roomCount = *rooms;
+      if (std::string e = doz::ValidateMazeConfig(*config); !e.empty()) return Refuse("impossible configuration: " + e);
+
+      doz::MazeLayout layout(nullptr, &app.Log());
+      layout.SetConfig(std::move(*config));
+      doz::LayoutTimings t;
+      if (!layout.Generate(app.random(), &t)) return Refuse(layout.LastError());
+
+      const doz::MazeConfig& c = layout.Config();
+      std::string summary = fmt::format(
+          "seed {}: {}x{}, {} rooms placed ({} wanted), {} hallway cells, {} tree edges, {} extra edges; "
+          "microseconds: place {:.0f}, triangulate {:.0f}, tree {:.0f}, route {:.0f}, total {:.0f}",
+          *seed, c.size.x, c.size.y, layout.Rooms().size(), c.roomCount, layout.HallwayCells().size(),
+          layout.TreeEdgeCount(), layout.SelectedEdges().size() - static_cast<size_t>(layout.TreeEdgeCount()),
+          t.placeRooms, t.triangulate, t.createHallways, t.pathfindHallways,
+          t.placeRooms + t.triangulate + t.createHallways + t.pathfindHallways);
+      if (json) {
+        std::fputs(doz::mazetool::RenderJson(layout, *seed).c_str(), stdout);
+        std::fprintf(stderr, "%s\n", summary.c_str());  // stdout stays pure JSON
+      } else {
+        std::fputs(doz::mazetool::RenderAscii(layout).c_str(), stdout);
+        std::printf("%s\n", summary.c_str());
+      }
+      if (!pngFile.empty() && !doz::mazetool::WritePng(layout, pngFile, links)) {
+        std::fprintf(stderr, "dozivaduv-maze: cannot write %s\n", pngFile.c_str());
+        return 1;
+      }
+      return 0;
+    }();
+  }
+  // The tool keeps nothing: drop the client's scratch data folder.
+  std::error_code ec;
+  std::filesystem::remove_all(dataDir, ec);
+  return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) { return Run(argc, argv); }

@@ -1,0 +1,60 @@
+#pragma once
+// The generator's configuration: maze size, room counts and the room
+// templates' layout data (footprint and door slots). It loads from JSON
+// resources under assets/maze/:
+//
+//   maze/MazeConfig.json  {"size": [W, H], "roomCount": N, "_specialRoomsCount": S,
+//                          "_liftPartsCount": L, "roomTemplates": ["StartRoom", ...]}
+//   maze/rooms/NAME.json  {"name": "NAME", "size": [w, h], "passes": [{"offset": [dx, dy]}, ...]}
+//
+// A "roomTemplates" entry is a template name (resolved in maze/rooms/) or a
+// template object written inline. The first _specialRoomsCount templates are
+// the special rooms, placed once each; template 0 is the start room. A door
+// slot's offset runs from the room's Location (its centre cell, (w div 2,
+// h div 2) from the lowest cell) to the cell just outside the footprint in
+// front of the door.
+#include <cstdint>
+#include <nlohmann/json_fwd.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/Types.h"
+
+namespace doz {
+
+class Resources;
+
+struct RoomTemplate {
+  std::string Name;
+  Int2 Size{0, 0};            // footprint in cells
+  std::vector<Int2> Passes;   // door slot offsets from Location
+  // The room's Location relative to its lowest cell.
+  Int2 LocationOffset() const { return {Size.x / 2, Size.y / 2}; }
+};
+
+struct MazeConfig {
+  Int2 size{0, 0};
+  int32_t roomCount = 0;
+  int32_t specialRoomsCount = 0;
+  int32_t liftPartsCount = 0;
+  std::vector<RoomTemplate> roomTemplates;
+};
+
+// The resource of the production configuration.
+inline constexpr std::string_view kMazeConfigResource = "maze/MazeConfig";
+// Generous bounds that keep a mistyped size from allocating gigabytes.
+inline constexpr int32_t kMaxMazeSide = 1000;
+
+// Why the configuration cannot make a maze, or empty when it can.
+std::string ValidateMazeConfig(const MazeConfig& config);
+
+// Parsing and loading give none and say why in `error`. Parsing checks the
+// shape and every template; loading also validates the whole configuration
+// (callers that override values after parsing validate themselves).
+std::optional<RoomTemplate> ParseRoomTemplate(const nlohmann::json& json, std::string& error);
+std::optional<MazeConfig> ParseMazeConfig(const nlohmann::json& json, const Resources& resources, std::string& error);
+std::optional<MazeConfig> LoadMazeConfig(const Resources& resources, std::string_view name, std::string& error);
+
+}  // namespace doz

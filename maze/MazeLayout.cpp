@@ -1,0 +1,253 @@
+#include "maze/MazeLayout.h"
+
+#include <fmt/format.h>
+
+#include <chrono>
+#include <cmath>
+
+#include "engine/Logger.h"
+
+namespace doz {
+
+namespace {
+
+class StepClock {
+ public:
+  explicit StepClock(double* out) : _out(out), _start(std::chrono::steady_clock::now()) {}
+  ~StepClock() {
+    if (_out)
+      *_out = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - _start).count();
+  }
+
+ private:
+  double* _out;
+  std::chrono::steady_clock::time_point _start;
+};
+
+float CellDistance(Int2 a, Int2 b) {
+  Int2 d = a - b;
+  return std::sqrt(static_cast<float>(d.x * d.x + d.y * d.y));
+}
+
+}  // namespace
+
+void MazeLayout::SetConfig(MazeConfig config) {
+  _config = std::move(config);
+  BeginGeneration(0);
+}
+
+bool MazeLayout::Fail(std::string message) {
+  _lastError = std::move(message);
+  if (_log) _log->Error(_lastError);
+  return false;
+}
+
+bool MazeLayout::Generate(Random& source, LayoutTimings* timings) {
+  if (std::string e = ValidateMazeConfig(_config); !e.empty()) return Fail("Maze configuration refused: " + e);
+  BeginGeneration(source.Range(0, 1000));
+  {
+    StepClock clock(timings ? &timings->placeRooms : nullptr);
+    PlaceRooms(source);
+  }
+  {
+    StepClock clock(timings ? &timings->triangulate : nullptr);
+    if (!Triangulate()) return false;
+  }
+  {
+    StepClock clock(timings ? &timings->createHallways : nullptr);
+    if (!CreateHallways()) return false;
+  }
+  StepClock clock(timings ? &timings->pathfindHallways : nullptr);
+  PathfindHallways();
+  return true;
+}
+
+void MazeLayout::BeginGeneration(int32_t seed) {
+  random.emplace(seed);
+  grid.Reset(_config.size, Int2{0, 0});
+  _rooms.clear();
+  _rooms.reserve(static_cast<size_t>(std::max(_config.roomCount, 0)));
+  _startRoom = -1;
+  _vertices.clear();
+  _vertexList.clear();
+  delaunay.Clear();
+  _edges.clear();
+  selectedEdges.clear();
+  _treeEdgeCount = 0;
+  _hallwayCells.clear();
+  _lastError.clear();
+}
+
+bool MazeLayout::Fits(const IntRect& b) const {
+  IntRect padded{b.x - 1, b.y - 1, b.width + 2, b.height + 2};
+  for (const Room& room : _rooms)
+    if (Room::Intersect(room.bounds, padded)) return false;
+  return !(b.x < 1 || b.x + b.width >= _config.size.x - 1 || b.y < 1 || b.y + b.height >= _config.size.y - 1);
+}
+
+Room& MazeLayout::AddRoom(Int2 cell, int32_t templateIndex, RoomType type) {
+  Int2 size{1, 1};
+  const RoomTemplate* t = nullptr;
+  if (templateIndex >= 0 && static_cast<size_t>(templateIndex) < _config.roomTemplates.size()) {
+    t = &_config.roomTemplates[static_cast<size_t>(templateIndex)];
+    size = t->Size;
+  }
+  Room& room = _rooms.emplace_back(cell, size, templateIndex);
+  if (t) room.Passes = RoomPasses(cell + t->LocationOffset(), t->Passes);
+  if (_builder) _builder->PlaceRoom(room);
+  if (type == RoomType::Start) {
+    room.Type = RoomType::Start;
+    _startRoom = static_cast<int32_t>(_rooms.size() - 1);
+  }
+  for (int32_t x = room.bounds.x; x < room.bounds.xMax(); ++x)
+    for (int32_t y = room.bounds.y; y < room.bounds.yMax(); ++y)
+      if (grid.InBounds({x, y})) grid(x, y) = CellType::Room;
+  return room;
+}
+
+void MazeLayout::PlaceRooms(Random& source) {
+  const int32_t templates = static_cast<int32_t>(_config.roomTemplates.size());
+  int32_t placed = 0, special = 0;
+  for (int32_t attempt = 0; placed < _config.roomCount;) {
+    int32_t index = special < _config.specialRoomsCount ? special : source.Range(_config.specialRoomsCount, templates);
+    if (index < 0 || index >= templates) {
+      Fail(fmt::format("Maze configuration refused: room template {} does not exist", index));
+      return;
+    }
+    Int2 cell;
+    cell.x = source.Range(0, _config.size.x);
+    cell.y = source.Range(0, _config.size.y);
+    Int2 size = _config.roomTemplates[static_cast<size_t>(index)].Size;
+    if (Fits(IntRect{cell.x, cell.y, size.x, size.y})) {
+      RoomType type = RoomType::Common;
+      if (special < _config.specialRoomsCount) {
+        // Special rooms come first, in list order; only the first is the start room.
+        if (special == 0) type = RoomType::Start;
+        ++special;
+      }
+      AddRoom(cell, index, type);
+      ++placed;
+    }
+    if (++attempt >= kPlacementDraws) break;
+  }
+}
+
+bool MazeLayout::Triangulate() {
+  if (_rooms.empty()) return Fail("Maze generation failed: no room was placed, so there is nothing to join");
+  _vertices.clear();
+  _vertexList.clear();
+  _vertices.reserve(_rooms.size());
+  for (Room& room : _rooms) {
+    const IntRect& b = room.bounds;
+    Vec3 centre((b.x + b.width / 2.0f) * CellSize, (b.y + b.height / 2.0f) * CellSize, 0);
+    _vertices.emplace_back(centre, &room);
+  }
+  for (auto& v : _vertices) _vertexList.push_back(&v);
+  delaunay.Rebuild(_vertexList);
+  return true;
+}
+
+bool MazeLayout::CreateHallways() {
+  selectedEdges.clear();
+  _treeEdgeCount = 0;
+  if (delaunay.Edges.empty())
+    return Fail(fmt::format(
+        "Maze generation failed: {} room(s) placed, but hallways need at least three rooms not on one line",
+        _rooms.size()));
+  if (!random) random.emplace(0);
+
+  _edges.clear();
+  for (const Delaunay2D::Edge& e : delaunay.Edges) _edges.emplace_back(e.U, e.V);
+  selectedEdges = Prim::MinimumSpanningTree(_edges, _edges[0].U);
+  _treeEdgeCount = static_cast<int32_t>(selectedEdges.size());
+
+  // A quarter of the other edges come back, so the maze has loops.
+  auto treeEnd = selectedEdges.begin() + _treeEdgeCount;
+  for (const Prim::Edge& edge : _edges) {
+    if (std::find(selectedEdges.begin(), treeEnd, edge) != treeEnd) continue;
+    if (random->NextDouble() < 0.25) {
+      selectedEdges.push_back(edge);
+      treeEnd = selectedEdges.begin() + _treeEdgeCount;
+    }
+  }
+  return true;
+}
+
+void MazeLayout::PathfindHallways() {
+  const Int2 size = _config.size;
+  if (!_pathfinder || _pathfinder->Size() != size) {
+    _pathfinder.emplace(size);
+    // Cell distances by (|dx|, |dy|), computed once per maze size.
+    _distances.resize(static_cast<size_t>(size.x) * static_cast<size_t>(size.y));
+    for (int32_t dy = 0; dy < size.y; ++dy)
+      for (int32_t dx = 0; dx < size.x; ++dx)
+        _distances[static_cast<size_t>(dx + size.x * dy)] = CellDistance({dx, dy}, {0, 0});
+  }
+  _routeCells.clear();
+
+  for (const Prim::Edge& edge : selectedEdges) {
+    Room& a = RoomOf(edge.U);
+    Room& b = RoomOf(edge.V);
+    a.AddLinkedRoom(b);
+    b.AddLinkedRoom(a);
+
+    // Both rooms need a door before either is opened.
+    bool routable = true;
+    for (const Room* room : {&a, &b}) {
+      if (room->Passes.Count() > 0) continue;
+      routable = false;
+      if (_log) {
+        const std::string& name = room->templateIndex >= 0
+                                      ? _config.roomTemplates[static_cast<size_t>(room->templateIndex)].Name
+                                      : std::string("?");
+        _log->Error("No passes at room " + name + ".");
+      }
+    }
+    if (!routable) continue;
+    Int2 startCell = *a.Passes.UseNearestPass(b.bounds.position());
+    Int2 endCell = *b.Passes.UseNearestPass(startCell);
+
+    auto cost = [this, endCell](const DungeonPathfinder2D::Node&, const DungeonPathfinder2D::Node& to) {
+      DungeonPathfinder2D::PathCost pathCost;
+      pathCost.traversable = true;
+      Int2 d = to.Position - endCell;
+      d = Int2{d.x < 0 ? -d.x : d.x, d.y < 0 ? -d.y : d.y};
+      float distance = _distances[static_cast<size_t>(d.x + grid.Size.x * d.y)];
+      switch (grid[to.Position]) {
+        case CellType::Room: pathCost.cost = distance + 1000; break;
+        case CellType::None: pathCost.cost = distance + 5; break;
+        case CellType::Hallway: pathCost.cost = distance + 1; break;
+      }
+      return pathCost;
+    };
+    if (_pathfinder->FindPath(startCell, endCell, cost, _path)) {
+      for (Int2 cell : _path) {
+        if (grid[cell] == CellType::None) grid[cell] = CellType::Hallway;
+        _routeCells.push_back(cell);
+      }
+    }
+  }
+
+  // One piece per hallway cell, however many routes crossed it.
+  _piecePlaced.assign(grid.data.size(), 0);
+  _hallwayCells.clear();
+  for (Int2 cell : _routeCells) {
+    auto index = static_cast<size_t>(grid.GetIndex(cell));
+    if (grid[cell] != CellType::Hallway || _piecePlaced[index]) continue;
+    _piecePlaced[index] = 1;
+    _hallwayCells.push_back(cell);
+    if (_builder) _builder->PlaceHallway(cell);
+  }
+}
+
+CellType MazeLayout::GetCellType(Int2 cell) const { return grid.InBounds(cell) ? grid[cell] : CellType::None; }
+
+std::vector<Int2> MazeLayout::GetHallwayPositions() const {
+  std::vector<Int2> cells;
+  for (int32_t x = 0; x < grid.Size.x; ++x)
+    for (int32_t y = 0; y < grid.Size.y; ++y)
+      if (grid(x, y) == CellType::Hallway) cells.push_back({x, y});
+  return cells;
+}
+
+}  // namespace doz
