@@ -31,6 +31,14 @@ float CellDistance(Int2 a, Int2 b) {
 
 }  // namespace
 
+void HallwayCost::Resize(Int2 size) {
+  _size = size;
+  _distances.resize(static_cast<size_t>(std::max(size.x, 0)) * static_cast<size_t>(std::max(size.y, 0)));
+  for (int32_t dy = 0; dy < size.y; ++dy)
+    for (int32_t dx = 0; dx < size.x; ++dx)
+      _distances[static_cast<size_t>(dx + size.x * dy)] = CellDistance({dx, dy}, {0, 0});
+}
+
 void MazeLayout::SetConfig(MazeConfig config) {
   _config = std::move(config);
   BeginGeneration(0);
@@ -175,14 +183,8 @@ bool MazeLayout::CreateHallways() {
 
 void MazeLayout::PathfindHallways() {
   const Int2 size = _config.size;
-  if (!_pathfinder || _pathfinder->Size() != size) {
-    _pathfinder.emplace(size);
-    // Cell distances by (|dx|, |dy|), computed once per maze size.
-    _distances.resize(static_cast<size_t>(size.x) * static_cast<size_t>(size.y));
-    for (int32_t dy = 0; dy < size.y; ++dy)
-      for (int32_t dx = 0; dx < size.x; ++dx)
-        _distances[static_cast<size_t>(dx + size.x * dy)] = CellDistance({dx, dy}, {0, 0});
-  }
+  if (!_pathfinder || _pathfinder->Size() != size) _pathfinder.emplace(size);
+  if (_hallwayCost.Size() != size) _hallwayCost.Resize(size);
   _routeCells.clear();
 
   for (const Prim::Edge& edge : selectedEdges) {
@@ -208,17 +210,7 @@ void MazeLayout::PathfindHallways() {
     Int2 endCell = *b.Passes.UseNearestPass(startCell);
 
     auto cost = [this, endCell](const DungeonPathfinder2D::Node&, const DungeonPathfinder2D::Node& to) {
-      DungeonPathfinder2D::PathCost pathCost;
-      pathCost.traversable = true;
-      Int2 d = to.Position - endCell;
-      d = Int2{d.x < 0 ? -d.x : d.x, d.y < 0 ? -d.y : d.y};
-      float distance = _distances[static_cast<size_t>(d.x + grid.Size.x * d.y)];
-      switch (grid[to.Position]) {
-        case CellType::Room: pathCost.cost = distance + 1000; break;
-        case CellType::None: pathCost.cost = distance + 5; break;
-        case CellType::Hallway: pathCost.cost = distance + 1; break;
-      }
-      return pathCost;
+      return _hallwayCost(grid, to.Position, endCell);
     };
     if (_pathfinder->FindPath(startCell, endCell, cost, _path)) {
       for (Int2 cell : _path) {

@@ -46,6 +46,32 @@ struct LayoutTimings {
   double pathfindHallways = 0;
 };
 
+// The step cost of hallway routes: the distance from the cell entered to the
+// route's end, plus 1 on a hallway, 5 on empty ground and 1000 in a room, so
+// routes lean toward their end, merge into existing hallways and skirt rooms.
+// Every cell is traversable.
+class HallwayCost {
+ public:
+  // Tabulates the cell distances of a maze size once.
+  void Resize(Int2 size);
+  Int2 Size() const { return _size; }
+  DungeonPathfinder2D::PathCost operator()(const Grid2D<CellType>& grid, Int2 to, Int2 end) const {
+    Int2 d = to - end;
+    d = Int2{d.x < 0 ? -d.x : d.x, d.y < 0 ? -d.y : d.y};
+    float distance = _distances[static_cast<size_t>(d.x + _size.x * d.y)];
+    switch (grid[to]) {
+      case CellType::Room: return {true, distance + 1000};
+      case CellType::Hallway: return {true, distance + 1};
+      case CellType::None: break;
+    }
+    return {true, distance + 5};
+  }
+
+ private:
+  Int2 _size{0, 0};
+  std::vector<float> _distances;  // by |dx| + size.x * |dy|
+};
+
 class MazeLayout {
  public:
   static constexpr float CellSize = 4.0f;
@@ -126,7 +152,7 @@ class MazeLayout {
   std::vector<Prim::Edge> selectedEdges;
   int32_t _treeEdgeCount = 0;
   std::optional<DungeonPathfinder2D> _pathfinder;
-  std::vector<float> _distances;
+  HallwayCost _hallwayCost;
   std::vector<Int2> _path;
   std::vector<Int2> _routeCells;
   std::vector<uint8_t> _piecePlaced;

@@ -1,0 +1,155 @@
+// The generator component, and properties of the production maze.
+#include <gtest/gtest.h>
+
+#include <deque>
+
+#include "MazeTestUtil.h"
+#include "engine/Resources.h"
+#include "maze/Generator2D.h"
+
+namespace doz {
+namespace {
+
+// Every cell reachable from `from` over room and hallway cells.
+std::vector<uint8_t> Reachable(const MazeLayout& layout, Int2 from) {
+  const Grid2D<CellType>& grid = layout.Grid();
+  std::vector<uint8_t> seen(grid.data.size(), 0);
+  std::deque<Int2> open{from};
+  seen[static_cast<size_t>(grid.GetIndex(from))] = 1;
+  while (!open.empty()) {
+    Int2 c = open.front();
+    open.pop_front();
+    for (Int2 d : DungeonPathfinder2D::neighbors) {
+      Int2 n = c + d;
+      if (layout.GetCellType(n) == CellType::None || seen[static_cast<size_t>(grid.GetIndex(n))]) continue;
+      seen[static_cast<size_t>(grid.GetIndex(n))] = 1;
+      open.push_back(n);
+    }
+  }
+  return seen;
+}
+
+TEST(ProductionMaze, PropertiesHoldOverTwoHundredSeeds) {
+  test::TestClient client;
+  std::string error;
+  auto config = LoadMazeConfig(client.app.resources(), kMazeConfigResource, error);
+  ASSERT_TRUE(config) << error;
+  MazeLayout layout;
+  layout.SetConfig(*config);
+  const Int2 size = config->size;
+  for (uint64_t seed = 0; seed < 200; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    client.app.random().InitState(seed);
+    ASSERT_TRUE(layout.Generate(client.app.random())) << layout.LastError();
+    const auto& rooms = layout.Rooms();
+    ASSERT_GE(rooms.size(), 12u);
+    ASSERT_LE(rooms.size(), 16u);
+    EXPECT_EQ(rooms[0].templateIndex, 0);
+    EXPECT_EQ(rooms[0].Type, RoomType::Start);
+    EXPECT_EQ(layout.StartRoom(), &rooms[0]);
+    // Every room joins the spanning tree.
+    EXPECT_EQ(layout.TreeEdgeCount(), static_cast<int32_t>(rooms.size()) - 1);
+
+    auto reach = Reachable(layout, rooms[0].bounds.position());
+    for (const Room& room : rooms) {
+      const IntRect& b = room.bounds;
+      EXPECT_GE(b.x, 1);
+      EXPECT_GE(b.y, 1);
+      EXPECT_LT(b.xMax(), size.x - 1);
+      EXPECT_LT(b.yMax(), size.y - 1);
+      if (&room != &rooms[0]) {
+        EXPECT_EQ(room.Type, RoomType::Common);
+      }
+      for (int32_t x = b.x; x < b.xMax(); ++x)
+        for (int32_t y = b.y; y < b.yMax(); ++y) ASSERT_EQ(layout.GetCellType({x, y}), CellType::Room);
+      EXPECT_TRUE(reach[static_cast<size_t>(layout.Grid().GetIndex(b.position()))]) << "room at " << b.x << "," << b.y;
+      EXPECT_GE(room.Passes.PassCount(), 1);
+      for (int32_t i = 0; i < room.Passes.Count(); ++i)
+        if (room.Passes.IsUsed(i)) {
+          EXPECT_EQ(layout.GetCellType(room.Passes.Cell(i)), CellType::Hallway);
+        }
+    }
+    // Hallway cells lie in no footprint.
+    for (Int2 cell : layout.GetHallwayPositions())
+      for (const Room& room : rooms) ASSERT_FALSE(room.bounds.Contains(cell));
+  }
+}
+
+TEST(ProductionMaze, OneSeedGivesOneMaze) {
+  auto generate = [](uint64_t seed) {
+    test::TestClient client(seed);
+    std::string error;
+    auto config = LoadMazeConfig(client.app.resources(), kMazeConfigResource, error);
+    MazeLayout layout;
+    layout.SetConfig(*config);
+    layout.Generate(client.app.random());
+    std::vector<int32_t> cells;
+    for (CellType c : layout.Grid().data) cells.push_back(static_cast<int32_t>(c));
+    for (const Room& r : layout.Rooms()) cells.insert(cells.end(), {r.bounds.x, r.bounds.y, r.templateIndex});
+    return cells;
+  };
+  EXPECT_EQ(generate(3), generate(3));
+  EXPECT_NE(generate(3), generate(4));
+}
+
+class Generator2DTest : public ::testing::Test {
+ protected:
+  Generator2D& MakeGenerator() {
+    App::CurrentScope scope(client.app);
+    return client.app.CreateGameObject("Maze").AddComponent<Generator2D>();
+  }
+  test::TestClient client{3};
+};
+
+TEST_F(Generator2DTest, GeneratesTheProductionLayoutAndRecordsWhatWouldBeBuilt) {
+  Generator2D& generator = MakeGenerator();
+  App::CurrentScope scope(client.app);
+  EXPECT_EQ(Generator2D::Instance(), &generator);
+  ASSERT_TRUE(generator.LoadConfig());
+  EXPECT_EQ(generator.MazeSize(), generator.Config().size);
+  EXPECT_EQ(generator.LiftPartsCount(), 3);
+  LayoutTimings timings;
+  ASSERT_TRUE(generator.GenerateLayout(&timings));
+  EXPECT_GT(timings.pathfindHallways, 0);
+
+  ASSERT_EQ(generator.BuiltRooms().size(), generator.Rooms().size());
+  for (size_t i = 0; i < generator.Rooms().size(); ++i)
+    EXPECT_EQ(generator.BuiltRooms()[i], generator.Rooms()[i].bounds.position());
+  EXPECT_EQ(test::AsSet(generator.BuiltHallways()), test::AsSet(generator.GetHallwayPositions()));
+  EXPECT_EQ(generator.BuiltHallways().size(), generator.GetHallwayPositions().size());
+  EXPECT_EQ(generator.GetCellType({-1, 0}), CellType::None);
+  EXPECT_EQ(generator.GetCellType(generator.MazeSize()), CellType::None);
+  EXPECT_EQ(Generator2D::WorldPosition({2, 7}), Vec3(8, 0, 28));
+
+  // A second generation starts afresh.
+  ASSERT_TRUE(generator.GenerateLayout());
+  EXPECT_EQ(generator.BuiltRooms().size(), generator.Rooms().size());
+
+  client.app.Destroy(generator.gameObject());
+  client.app.Tick(0.016f);
+  EXPECT_EQ(Generator2D::Instance(), nullptr);
+}
+
+TEST_F(Generator2DTest, TooFewRoomsIsAClearErrorNotACrash) {
+  Generator2D& generator = MakeGenerator();
+  App::CurrentScope scope(client.app);
+  struct Case {
+    const char* what;
+    Int2 size;
+    Int2 room;
+  } cases[] = {
+      {"room for one", {10, 10}, {5, 5}},   // two 5x5 rooms and their gap need 11 cells
+      {"all on one line", {60, 6}, {3, 3}},  // only y = 1 fits, so every centre is on one row
+  };
+  for (const Case& c : cases) {
+    generator.SetConfig(test::MakeConfig(c.size, 6, {test::MakeTemplate("Start", c.room), test::MakeTemplate("R", c.room)}));
+    client.app.Log().ClearCaptured();
+    EXPECT_FALSE(generator.GenerateLayout()) << c.what;
+    EXPECT_TRUE(client.app.Log().Contains("at least three rooms not on one line")) << c.what;
+  }
+  EXPECT_FALSE(generator.LoadConfig("maze/NoSuchConfig"));
+  EXPECT_EQ(generator.Config().size, Int2(60, 6));  // the previous configuration stays
+}
+
+}  // namespace
+}  // namespace doz
