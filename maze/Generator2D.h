@@ -55,6 +55,8 @@ class Generator2D : public Component, public MazeBuilder {
   Int2 MazeSize() const { return _layout.MazeSize(); }
   int32_t LiftPartsCount() const { return Config().liftPartsCount; }
   const std::vector<Room>& Rooms() const { return _layout.Rooms(); }
+  // The room of type Start, or null before one is placed.
+  Room* StartRoom() { return _layout.StartRoom(); }
   MazeLayout& Layout() { return _layout; }
 
   // What the hooks were asked to build during the last generation, in order.

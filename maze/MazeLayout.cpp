@@ -74,7 +74,8 @@ void MazeLayout::BeginGeneration(int32_t seed) {
   random.emplace(seed);
   grid.Reset(_config.size, Int2{0, 0});
   _rooms.clear();
-  _rooms.reserve(static_cast<size_t>(std::max(_config.roomCount, 0)));
+  // Placement stops after kPlacementDraws draws, so no more rooms can come.
+  _rooms.reserve(static_cast<size_t>(std::clamp(_config.roomCount, 0, kPlacementDraws)));
   _startRoom = -1;
   _vertices.clear();
   _vertexList.clear();
@@ -82,6 +83,7 @@ void MazeLayout::BeginGeneration(int32_t seed) {
   _edges.clear();
   selectedEdges.clear();
   _treeEdgeCount = 0;
+  _unjoinedRooms = 0;
   _hallwayCells.clear();
   _lastError.clear();
 }
@@ -178,6 +180,12 @@ bool MazeLayout::CreateHallways() {
       treeEnd = selectedEdges.begin() + _treeEdgeCount;
     }
   }
+
+  // A room whose centre ends up in no triangle (rooms nearly on one line in a
+  // narrow maze) joins no hallway. The layout keeps it, but says so.
+  _unjoinedRooms = static_cast<int32_t>(_rooms.size()) - 1 - _treeEdgeCount;
+  if (_unjoinedRooms > 0 && _log)
+    _log->Warning("Maze generation: {} room(s) are joined to no other room and cannot be reached", _unjoinedRooms);
   return true;
 }
 

@@ -126,6 +126,8 @@ class MazeLayout {
   // Tree edges first, then the extra edges, in insertion order.
   const std::vector<Prim::Edge>& SelectedEdges() const { return selectedEdges; }
   int32_t TreeEdgeCount() const { return _treeEdgeCount; }
+  // Rooms the spanning tree does not reach (logged as a warning).
+  int32_t UnjoinedRoomCount() const { return _unjoinedRooms; }
   // Distinct hallway cells of the routes, in the order their pieces were placed.
   const std::vector<Int2>& HallwayCells() const { return _hallwayCells; }
   const std::string& LastError() const { return _lastError; }
@@ -151,6 +153,7 @@ class MazeLayout {
   std::vector<Prim::Edge> _edges;
   std::vector<Prim::Edge> selectedEdges;
   int32_t _treeEdgeCount = 0;
+  int32_t _unjoinedRooms = 0;
   std::optional<DungeonPathfinder2D> _pathfinder;
   HallwayCost _hallwayCost;
   std::vector<Int2> _path;

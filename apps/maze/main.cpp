@@ -45,7 +45,8 @@ int Run(int argc, char** argv) {
   cli.add_option("--seed", seed, "seed of the process-wide random source (default: from the clock)");
   cli.add_option("--size", sizeText, "maze size in cells, WxH (default: the configuration's)");
   cli.add_option("--rooms", rooms, "number of rooms wanted (default: the configuration's)");
-  cli.add_option("--config", configFile, "maze configuration JSON file (default: the production one)")
+  cli.add_option("--config", configFile, "maze configuration JSON file (default: the production one); templates named in it come from "
+                 "assets/maze/rooms/")
       ->check(CLI::ExistingFile);
   auto* png = cli.add_option("--png", pngFile, "also draw the maze into this PNG file");
   cli.add_flag("--links", links, "draw the room links as lines in the PNG")->needs(png);
@@ -101,6 +102,8 @@ int Run(int argc, char** argv) {
           layout.TreeEdgeCount(), layout.SelectedEdges().size() - static_cast<size_t>(layout.TreeEdgeCount()),
           t.placeRooms, t.triangulate, t.createHallways, t.pathfindHallways,
           t.placeRooms + t.triangulate + t.createHallways + t.pathfindHallways);
+      if (layout.UnjoinedRoomCount() > 0)
+        summary += fmt::format("; {} room(s) joined to nothing", layout.UnjoinedRoomCount());
       if (json) {
         std::fputs(doz::mazetool::RenderJson(layout, *seed).c_str(), stdout);
         std::fprintf(stderr, "%s\n", summary.c_str());  // stdout stays pure JSON

@@ -4,6 +4,7 @@
 #include <deque>
 
 #include "MazeTestUtil.h"
+#include "engine/Logger.h"
 #include "maze/Delaunay2D.h"
 #include "maze/Prim.h"
 
@@ -173,6 +174,41 @@ TEST(HallwayGraph, TooFewOrCollinearRoomsAreAnErrorNotACrash) {
     EXPECT_NE(layout.LastError().find("at least three rooms not on one line"), std::string::npos);
     EXPECT_TRUE(layout.SelectedEdges().empty());
   }
+}
+
+TEST(Delaunay2D, APointOnTheCircumcircleCountsAsInside) {
+  // The fourth corner lies on the circle of the first three, so their
+  // triangle is replaced and the diagonal runs from the fourth corner.
+  Points p{{0, 0}, {8, 0}, {0, 4}, {8, 4}};
+  Delaunay2D d = Delaunay2D::Triangulate(p.list);
+  Delaunay2D::Edge diagonal(p.list[1], p.list[2]), other(p.list[0], p.list[3]);
+  bool hasDiagonal = std::find(d.Edges.begin(), d.Edges.end(), diagonal) != d.Edges.end();
+  bool hasOther = std::find(d.Edges.begin(), d.Edges.end(), other) != d.Edges.end();
+  EXPECT_NE(hasDiagonal, hasOther);
+  EXPECT_TRUE(hasOther) << "diagonal (8,0)-(0,4) kept";
+}
+
+TEST(HallwayGraph, RoomInNoTriangleIsReportedAndKept) {
+  // Rooms nearly on one line in a narrow maze: the leftmost centre ends up
+  // only in triangles of the super-triangle, so it joins no hallway.
+  Logger log("maze-test", false);
+  MazeLayout layout(nullptr, &log);
+  layout.SetConfig(test::MakeConfig({30, 12}, 6,
+                                    {test::MakeTemplate("S", {5, 5}), test::MakeTemplate("A", {6, 4}),
+                                     test::MakeTemplate("B", {3, 3}), test::MakeTemplate("C", {3, 5})}));
+  layout.BeginGeneration(0);
+  layout.AddRoom({9, 1}, 0, RoomType::Start);
+  layout.AddRoom({18, 1}, 1);
+  layout.AddRoom({25, 3}, 2);
+  layout.AddRoom({7, 7}, 2);
+  layout.AddRoom({17, 6}, 1);
+  Room& lonely = layout.AddRoom({2, 4}, 3);
+  ASSERT_TRUE(layout.Triangulate());
+  ASSERT_TRUE(layout.CreateHallways());
+  layout.PathfindHallways();
+  EXPECT_EQ(layout.UnjoinedRoomCount(), 1);
+  EXPECT_TRUE(lonely.LinkedRooms.empty());
+  EXPECT_TRUE(log.Contains("1 room(s) are joined to no other room"));
 }
 
 }  // namespace
