@@ -15,15 +15,17 @@ std::vector<int32_t> Drain(PriorityQueue& q) {
   return out;
 }
 
+// Item i queued with the i-th priority, in that order.
+PriorityQueue Queued(std::initializer_list<float> priorities, int32_t capacity) {
+  PriorityQueue q(capacity);
+  int32_t item = 0;
+  for (float p : priorities) q.Enqueue(item++, p);
+  return q;
+}
+
 TEST(PriorityQueue, LowestFirstAndFirstQueuedAmongEquals) {
-  PriorityQueue q(8);
-  q.Enqueue(0, 3);
-  q.Enqueue(1, 1);
-  q.Enqueue(2, 3);
-  q.Enqueue(3, 1);
-  q.Enqueue(4, -2.5f);
-  q.Enqueue(5, 0.0f);
-  q.Enqueue(6, -0.0f);  // equal to 0: queue order decides
+  // -0 equals 0, so queue order decides between items 5 and 6.
+  PriorityQueue q = Queued({3, 1, 3, 1, -2.5f, 0.0f, -0.0f}, 8);
   EXPECT_TRUE(q.Contains(2));
   EXPECT_FALSE(q.Contains(7));
   EXPECT_EQ(Drain(q), (std::vector<int32_t>{4, 5, 6, 1, 3, 0, 2}));
@@ -31,10 +33,7 @@ TEST(PriorityQueue, LowestFirstAndFirstQueuedAmongEquals) {
 }
 
 TEST(PriorityQueue, LoweringAnEntryKeepsItsQueueOrder) {
-  PriorityQueue q(4);
-  q.Enqueue(0, 5);
-  q.Enqueue(1, 2);
-  q.Enqueue(2, 5);
+  PriorityQueue q = Queued({5, 2, 5}, 4);
   q.UpdatePriority(2, 2);
   EXPECT_FLOAT_EQ(q.Priority(2), 2);
   q.UpdatePriority(0, 2);  // queued first, so it now comes first
