@@ -72,7 +72,8 @@ void Maze_Step(benchmark::State& state, Setup setup, Step step) {
     bool ok = true;
     if (step != Step::PlaceRooms) {
       layout.PlaceRooms(random);
-      if (step != Step::Triangulate) ok = layout.Triangulate() && (step == Step::CreateHallways || layout.CreateHallways());
+      if (step != Step::Triangulate)
+        ok = layout.Triangulate() && (step == Step::CreateHallways || layout.CreateHallways());
     }
     if (!ok) {
       state.SkipWithError(layout.LastError().c_str());

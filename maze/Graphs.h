@@ -39,9 +39,7 @@ class Edge {
   Edge(Vertex<>* u, Vertex<>* v) : U(u), V(v) {}
 
   // True when each end of this edge is one of the other's ends (by identity).
-  bool operator==(const Edge& right) const {
-    return (U == right.U || U == right.V) && (V == right.U || V == right.V);
-  }
+  bool operator==(const Edge& right) const { return (U == right.U || U == right.V) && (V == right.U || V == right.V); }
   bool Equals(const Edge& other) const { return *this == other; }
   int32_t GetHashCode() const { return U->GetHashCode() ^ V->GetHashCode(); }
 

@@ -80,8 +80,7 @@ std::string ValidateMazeConfig(const MazeConfig& c) {
   if (c.roomTemplates.size() <= static_cast<size_t>(c.specialRoomsCount))
     return fmt::format("{} room templates for {} special rooms: the common rooms need at least one more template",
                        c.roomTemplates.size(), c.specialRoomsCount);
-  if (c.roomCount < 3)
-    return fmt::format("roomCount is {}: the hallways need at least three rooms", c.roomCount);
+  if (c.roomCount < 3) return fmt::format("roomCount is {}: the hallways need at least three rooms", c.roomCount);
   if (c.roomCount < c.specialRoomsCount)
     return fmt::format("roomCount {} is below _specialRoomsCount {}: every special room must be placed", c.roomCount,
                        c.specialRoomsCount);
@@ -94,8 +93,9 @@ std::string ValidateMazeConfig(const MazeConfig& c) {
     if (std::string e = ValidateTemplate(t, i); !e.empty()) return e;
     // A room keeps one free row and column at the low edges and two at the high ones.
     if (t.Size.x + 3 > c.size.x || t.Size.y + 3 > c.size.y)
-      return fmt::format("room template \"{}\" ({}x{}) does not fit a {}x{} maze, which holds rooms up to {}x{}", t.Name,
-                         t.Size.x, t.Size.y, c.size.x, c.size.y, std::max(c.size.x - 3, 0), std::max(c.size.y - 3, 0));
+      return fmt::format("room template \"{}\" ({}x{}) does not fit a {}x{} maze, which holds rooms up to {}x{}",
+                         t.Name, t.Size.x, t.Size.y, c.size.x, c.size.y, std::max(c.size.x - 3, 0),
+                         std::max(c.size.y - 3, 0));
   }
   return {};
 }

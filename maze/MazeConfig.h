@@ -28,8 +28,8 @@ class Resources;
 
 struct RoomTemplate {
   std::string Name;
-  Int2 Size{0, 0};            // footprint in cells
-  std::vector<Int2> Passes;   // door slot offsets from Location
+  Int2 Size{0, 0};           // footprint in cells
+  std::vector<Int2> Passes;  // door slot offsets from Location
   // The room's Location relative to its lowest cell.
   Int2 LocationOffset() const { return {Size.x / 2, Size.y / 2}; }
 };

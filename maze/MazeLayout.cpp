@@ -15,8 +15,7 @@ class StepClock {
  public:
   explicit StepClock(double* out) : _out(out), _start(std::chrono::steady_clock::now()) {}
   ~StepClock() {
-    if (_out)
-      *_out = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - _start).count();
+    if (_out) *_out = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - _start).count();
   }
 
  private:
@@ -161,9 +160,9 @@ bool MazeLayout::CreateHallways() {
   selectedEdges.clear();
   _treeEdgeCount = 0;
   if (delaunay.Edges.empty())
-    return Fail(fmt::format(
-        "Maze generation failed: {} room(s) placed, but hallways need at least three rooms not on one line",
-        _rooms.size()));
+    return Fail(
+        fmt::format("Maze generation failed: {} room(s) placed, but hallways need at least three rooms not on one line",
+                    _rooms.size()));
   if (!random) random.emplace(0);
 
   _edges.clear();

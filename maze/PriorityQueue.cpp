@@ -1,7 +1,6 @@
 #include "maze/PriorityQueue.h"
 
 #include <algorithm>
-
 #include <bit>
 
 namespace doz {

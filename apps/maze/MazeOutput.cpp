@@ -18,7 +18,9 @@ std::vector<Look> Classify(const MazeLayout& layout) {
   const Grid2D<CellType>& grid = layout.Grid();
   std::vector<Look> looks(grid.data.size(), Look::Empty);
   for (size_t i = 0; i < grid.data.size(); ++i)
-    looks[i] = grid.data[i] == CellType::Room ? Look::Room : grid.data[i] == CellType::Hallway ? Look::Hallway : Look::Empty;
+    looks[i] = grid.data[i] == CellType::Room      ? Look::Room
+               : grid.data[i] == CellType::Hallway ? Look::Hallway
+                                                   : Look::Empty;
   for (const Room& room : layout.Rooms()) {
     if (room.Type == RoomType::Start)
       for (int32_t x = room.bounds.x; x < room.bounds.xMax(); ++x)

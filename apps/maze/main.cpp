@@ -36,8 +36,9 @@ int Refuse(const std::string& message) {
 }
 
 int Run(int argc, char** argv) {
-  CLI::App cli{"Generates a Dozivaduv maze layout and shows it.\n"
-               "ASCII legend: '#' room, 'S' start room, '.' hallway, 'D' hallway cell in front of a door."};
+  CLI::App cli{
+      "Generates a Dozivaduv maze layout and shows it.\n"
+      "ASCII legend: '#' room, 'S' start room, '.' hallway, 'D' hallway cell in front of a door."};
   std::optional<uint64_t> seed;
   std::string sizeText, configFile, pngFile;
   std::optional<int32_t> rooms;
@@ -45,7 +46,8 @@ int Run(int argc, char** argv) {
   cli.add_option("--seed", seed, "seed of the process-wide random source (default: from the clock)");
   cli.add_option("--size", sizeText, "maze size in cells, WxH (default: the configuration's)");
   cli.add_option("--rooms", rooms, "number of rooms wanted (default: the configuration's)");
-  cli.add_option("--config", configFile, "maze configuration JSON file (default: the production one); templates named in it come from "
+  cli.add_option("--config", configFile,
+                 "maze configuration JSON file (default: the production one); templates named in it come from "
                  "assets/maze/rooms/")
       ->check(CLI::ExistingFile);
   auto* png = cli.add_option("--png", pngFile, "also draw the maze into this PNG file");

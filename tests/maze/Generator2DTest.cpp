@@ -138,11 +138,12 @@ TEST_F(Generator2DTest, TooFewRoomsIsAClearErrorNotACrash) {
     Int2 size;
     Int2 room;
   } cases[] = {
-      {"room for one", {10, 10}, {5, 5}},   // two 5x5 rooms and their gap need 11 cells
+      {"room for one", {10, 10}, {5, 5}},    // two 5x5 rooms and their gap need 11 cells
       {"all on one line", {60, 6}, {3, 3}},  // only y = 1 fits, so every centre is on one row
   };
   for (const Case& c : cases) {
-    generator.SetConfig(test::MakeConfig(c.size, 6, {test::MakeTemplate("Start", c.room), test::MakeTemplate("R", c.room)}));
+    generator.SetConfig(
+        test::MakeConfig(c.size, 6, {test::MakeTemplate("Start", c.room), test::MakeTemplate("R", c.room)}));
     client.app.Log().ClearCaptured();
     EXPECT_FALSE(generator.GenerateLayout()) << c.what;
     EXPECT_TRUE(client.app.Log().Contains("at least three rooms not on one line")) << c.what;

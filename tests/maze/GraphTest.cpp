@@ -107,7 +107,8 @@ TEST(Prim, SpansOnlyTheStartsComponent) {
 class HallwayGraphTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    layout.SetConfig(test::MakeConfig({40, 40}, 4, {test::MakeTemplate("Start", {3, 3}), test::MakeTemplate("R", {3, 3})}));
+    layout.SetConfig(
+        test::MakeConfig({40, 40}, 4, {test::MakeTemplate("Start", {3, 3}), test::MakeTemplate("R", {3, 3})}));
   }
   void Build(int32_t seed) {
     layout.BeginGeneration(seed);
@@ -161,14 +162,16 @@ TEST_F(HallwayGraphTest, TreeStartsAtTheFirstEdgeAndSpansEveryRoom) {
 
 TEST(HallwayGraph, TooFewOrCollinearRoomsAreAnErrorNotACrash) {
   MazeLayout layout;
-  layout.SetConfig(test::MakeConfig({60, 20}, 3, {test::MakeTemplate("Start", {3, 3}), test::MakeTemplate("R", {3, 3})}));
+  layout.SetConfig(
+      test::MakeConfig({60, 20}, 3, {test::MakeTemplate("Start", {3, 3}), test::MakeTemplate("R", {3, 3})}));
   layout.BeginGeneration(0);
   EXPECT_FALSE(layout.Triangulate());
   EXPECT_NE(layout.LastError().find("no room"), std::string::npos);
 
   for (int rooms : {1, 2, 3}) {
     layout.BeginGeneration(0);
-    for (int i = 0; i < rooms; ++i) layout.AddRoom({2 + 6 * i, 5}, i == 0 ? 0 : 1, i == 0 ? RoomType::Start : RoomType::Common);
+    for (int i = 0; i < rooms; ++i)
+      layout.AddRoom({2 + 6 * i, 5}, i == 0 ? 0 : 1, i == 0 ? RoomType::Start : RoomType::Common);
     ASSERT_TRUE(layout.Triangulate());
     EXPECT_FALSE(layout.CreateHallways()) << rooms;
     EXPECT_NE(layout.LastError().find("at least three rooms not on one line"), std::string::npos);

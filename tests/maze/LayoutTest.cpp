@@ -82,17 +82,14 @@ TEST_F(PlacementTest, KeepsOneEmptyCellBetweenRoomsCornersIncluded) {
     Int2 cell;
     bool fits;
   } cases[] = {
-      {{9, 5}, true},   // one empty column between
-      {{8, 5}, false},  // side by side
-      {{5, 9}, true},   // one empty row between
-      {{5, 8}, false},
-      {{9, 9}, true},   // diagonal with a free corner cell
-      {{8, 8}, false},  // corners meet diagonally
-      {{1, 1}, true},
-      {{2, 2}, false},  // corners meet diagonally at (4, 4)/(5, 5)
+      {{9, 5}, true},                    // one empty column between
+      {{8, 5}, false},                   // side by side
+      {{5, 9}, true},                    // one empty row between
+      {{5, 8}, false}, {{9, 9}, true},   // diagonal with a free corner cell
+      {{8, 8}, false},                   // corners meet diagonally
+      {{1, 1}, true},  {{2, 2}, false},  // corners meet diagonally at (4, 4)/(5, 5)
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(layout.Fits({c.cell.x, c.cell.y, 3, 3}), c.fits) << c.cell.x << "," << c.cell.y;
+  for (const Case& c : cases) EXPECT_EQ(layout.Fits({c.cell.x, c.cell.y, 3, 3}), c.fits) << c.cell.x << "," << c.cell.y;
 }
 
 TEST_F(PlacementTest, KeepsOneFreeLineAtTheLowEdgesAndTwoAtTheHighEdges) {
@@ -145,9 +142,8 @@ TEST(PlaceRooms, KeepsWhatFitsWhenMoreRoomsAreWantedThanTheGridHolds) {
 }
 
 TEST(PlaceRooms, PlacesTheSpecialRoomsFirstAndInOrder) {
-  MazeConfig config = MakeConfig({30, 30}, 8,
-                                 {MakeTemplate("Start", {4, 4}), MakeTemplate("Second", {5, 3}),
-                                  MakeTemplate("Common", {3, 3})});
+  MazeConfig config = MakeConfig(
+      {30, 30}, 8, {MakeTemplate("Start", {4, 4}), MakeTemplate("Second", {5, 3}), MakeTemplate("Common", {3, 3})});
   config.specialRoomsCount = 2;
   MazeLayout layout;
   layout.SetConfig(config);

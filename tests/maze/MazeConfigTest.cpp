@@ -62,16 +62,37 @@ TEST(MazeConfig, RefusesABadConfigurationNamingTheFault) {
        },
        "below _specialRoomsCount 4"},
       {"too many lift parts", [](json& j) { j["_liftPartsCount"] = 5; }, "for 5 lift parts"},
-      {"maze too small", [](json& j) { j["size"] = {5, 20}; }, "does not fit a 5x20 maze"},
-      {"absurd size", [](json& j) { j["size"] = {100000, 20}; }, "not a maze size"},
+      {"maze too small",
+       [](json& j) {
+         j["size"] = {5, 20};
+       },
+       "does not fit a 5x20 maze"},
+      {"absurd size",
+       [](json& j) {
+         j["size"] = {100000, 20};
+       },
+       "not a maze size"},
       {"missing count", [](json& j) { j.erase("roomCount"); }, "\"roomCount\" must be an integer"},
       {"size not a pair", [](json& j) { j["size"] = {20}; }, "\"size\" must be an array of two integers"},
       {"unknown template", [](json& j) { j["roomTemplates"][1] = "NoSuchRoom"; }, "\"NoSuchRoom\" cannot be loaded"},
       {"escaping template name", [](json& j) { j["roomTemplates"][1] = "../MazeConfig"; }, "cannot be loaded"},
-      {"door inside the room", [](json& j) { j["roomTemplates"][1]["passes"][1]["offset"] = {1, 0}; }, "door slot 1 offset (1, 0)"},
-      {"door at a corner", [](json& j) { j["roomTemplates"][1]["passes"][0]["offset"] = {2, 2}; }, "door slot 0 offset (2, 2)"},
-      {"door too far out", [](json& j) { j["roomTemplates"][0]["passes"][0]["offset"] = {0, 3}; }, "\"Start\": door slot 0"},
-      {"no door slots", [](json& j) { j["roomTemplates"][1]["passes"] = json::array(); }, "\"Small\" has no door slots"},
+      {"door inside the room",
+       [](json& j) {
+         j["roomTemplates"][1]["passes"][1]["offset"] = {1, 0};
+       },
+       "door slot 1 offset (1, 0)"},
+      {"door at a corner",
+       [](json& j) {
+         j["roomTemplates"][1]["passes"][0]["offset"] = {2, 2};
+       },
+       "door slot 0 offset (2, 2)"},
+      {"door too far out",
+       [](json& j) {
+         j["roomTemplates"][0]["passes"][0]["offset"] = {0, 3};
+       },
+       "\"Start\": door slot 0"},
+      {"no door slots", [](json& j) { j["roomTemplates"][1]["passes"] = json::array(); },
+       "\"Small\" has no door slots"},
   };
   test::TestClient client;
   for (const Case& c : cases) {

@@ -17,8 +17,10 @@ inline RoomTemplate MakeTemplate(std::string name, Int2 size, std::string sides 
   RoomTemplate t{std::move(name), size, {}};
   Int2 c = t.LocationOffset();
   for (char side : sides) {
-    Int2 rel = side == 'N' ? Int2{size.x / 2, size.y} : side == 'S' ? Int2{size.x / 2, -1}
-               : side == 'W' ? Int2{-1, size.y / 2} : Int2{size.x, size.y / 2};
+    Int2 rel = side == 'N'   ? Int2{size.x / 2, size.y}
+               : side == 'S' ? Int2{size.x / 2, -1}
+               : side == 'W' ? Int2{-1, size.y / 2}
+                             : Int2{size.x, size.y / 2};
     t.Passes.push_back(rel - c);
   }
   return t;

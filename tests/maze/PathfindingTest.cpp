@@ -92,11 +92,12 @@ struct HallwayRoute {
   explicit HallwayRoute(Int2 size) : grid(size, {0, 0}), finder(size) { cost.Resize(size); }
   std::vector<Int2> Find(Int2 start, Int2 end) {
     std::vector<Int2> path;
-    finder.FindPath(start, end,
-                    [&](const DungeonPathfinder2D::Node&, const DungeonPathfinder2D::Node& to) {
-                      return cost(grid, to.Position, end);
-                    },
-                    path);
+    finder.FindPath(
+        start, end,
+        [&](const DungeonPathfinder2D::Node&, const DungeonPathfinder2D::Node& to) {
+          return cost(grid, to.Position, end);
+        },
+        path);
     return path;
   }
   Grid2D<CellType> grid;
@@ -176,7 +177,8 @@ TEST_F(RoutingTest, OnePiecePerHallwayCellAndLinksBothWays) {
   EXPECT_EQ(builder.hallways, layout.HallwayCells());
   // GetHallwayPositions runs x outer, y inner.
   for (size_t i = 1; i < hallways.size(); ++i)
-    EXPECT_TRUE(hallways[i - 1].x < hallways[i].x || (hallways[i - 1].x == hallways[i].x && hallways[i - 1].y < hallways[i].y));
+    EXPECT_TRUE(hallways[i - 1].x < hallways[i].x ||
+                (hallways[i - 1].x == hallways[i].x && hallways[i - 1].y < hallways[i].y));
 
   for (const Room& room : layout.Rooms()) {
     for (const Room* other : room.LinkedRooms) {
