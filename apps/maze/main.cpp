@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include <CLI/CLI.hpp>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -43,7 +44,13 @@ int Run(int argc, char** argv) {
   std::string sizeText, configFile, pngFile;
   std::optional<int32_t> rooms;
   bool json = false, links = false;
-  cli.add_option("--seed", seed, "seed of the process-wide random source (default: from the clock)");
+  cli.add_option("--seed", seed, "seed of the process-wide random source (default: from the clock)")
+      ->check([](const std::string& text) -> std::string {
+        uint64_t value = 0;
+        auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+        bool whole = !text.empty() && ec == std::errc() && end == text.data() + text.size();
+        return whole ? "" : "must be a whole number from 0 to 18446744073709551615";
+      });
   cli.add_option("--size", sizeText, "maze size in cells, WxH (default: the configuration's)");
   cli.add_option("--rooms", rooms, "number of rooms wanted (default: the configuration's)");
   cli.add_option("--config", configFile,
