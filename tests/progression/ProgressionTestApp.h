@@ -49,16 +49,17 @@ class ClientFixture {
 class TestClient {
  public:
   explicit TestClient(std::filesystem::path assetsDir = {}, uint64_t seed = 1)
-      : client(std::make_unique<ClientFixture>(dir.path, std::move(assetsDir), seed)) {}
+      : assets(std::move(assetsDir)), client(std::make_unique<ClientFixture>(dir.path, assets, seed)) {}
   App& app() { return client->app; }
   WallClock& Clock() { return client->Clock(); }
   // Ends the client and starts a new one on the same data directory.
   void Restart() {
     client.reset();
-    client = std::make_unique<ClientFixture>(dir.path);
+    client = std::make_unique<ClientFixture>(dir.path, assets);
   }
 
   TempDataDir dir;
+  std::filesystem::path assets;
   std::unique_ptr<ClientFixture> client;
 };
 
