@@ -193,3 +193,24 @@ TEST(PlayerData, TwoClientsInOneProcessKeepTheirOwnProfiles) {
 
 }  // namespace
 }  // namespace doz::test
+
+#include "progression/Nicknames.h"
+
+namespace doz::test {
+namespace {
+
+TEST(Nicknames, ANewPlayerGetsOneOfTheShippedNicknamesOnce) {
+  TestClient c;
+  auto names = LoadNicknames(c.app());
+  EXPECT_GE(names.size(), 100u);
+  EXPECT_TRUE(EnsurePlayerName(c.app()));
+  std::string given = PlayerData::PlayerName();
+  EXPECT_NE(std::find(names.begin(), names.end(), given), names.end());
+  EXPECT_TRUE(PlayerData::IsNameSet());
+  PlayerData::SetPlayerName("Typed");
+  EXPECT_FALSE(EnsurePlayerName(c.app()));
+  EXPECT_EQ(PlayerData::PlayerName(), "Typed");
+}
+
+}  // namespace
+}  // namespace doz::test
