@@ -6,6 +6,7 @@
 #include "engine/GameObject.h"
 #include "engine/Resources.h"
 #include "progression/LootboxManager.h"
+#include "progression/PersistentInstance.h"
 #include "progression/PlayerData.h"
 
 namespace doz {
@@ -39,19 +40,11 @@ std::vector<AchievementData> AchievementDataFromJson(const nlohmann::json& j, Lo
   return out;
 }
 
-AchievementManager* AchievementManager::Instance() {
-  App* app = App::CurrentOrNull();
-  return app ? app->GetInstance<AchievementManager>() : nullptr;
-}
+AchievementManager* AchievementManager::Instance() { return CurrentInstance<AchievementManager>(); }
 
 void AchievementManager::Awake() {
-  if (AchievementManager* other = app().GetInstance<AchievementManager>(); other && other != this) {
-    app().Destroy(gameObject());
-    return;
-  }
-  _isInstance = true;
-  app().SetInstance<AchievementManager>(this);
-  app().DontDestroyOnLoad(gameObject());
+  _isInstance = ClaimPersistentInstance(*this);
+  if (!_isInstance) return;
   if (!_configured)
     if (auto j = app().resources().LoadJson("AchievementData")) achievesData = AchievementDataFromJson(*j, app().Log());
   LoadAchievements();

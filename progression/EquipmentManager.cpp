@@ -3,22 +3,15 @@
 #include "engine/App.h"
 #include "engine/GameObject.h"
 #include "engine/KeyValueStore.h"
+#include "progression/PersistentInstance.h"
 #include "progression/ShopDataManager.h"
 
 namespace doz {
 
-EquipmentManager* EquipmentManager::Instance() {
-  App* app = App::CurrentOrNull();
-  return app ? app->GetInstance<EquipmentManager>() : nullptr;
-}
+EquipmentManager* EquipmentManager::Instance() { return CurrentInstance<EquipmentManager>(); }
 
 void EquipmentManager::Awake() {
-  if (EquipmentManager* other = app().GetInstance<EquipmentManager>(); other && other != this) {
-    app().Destroy(gameObject());
-    return;
-  }
-  app().SetInstance<EquipmentManager>(this);
-  app().DontDestroyOnLoad(gameObject());
+  if (!ClaimPersistentInstance(*this)) return;
   App::CurrentScope scope(app());
   _slots.clear();
   for (int s = 0; s < ShopItemTypeCount; ++s) {

@@ -6,15 +6,13 @@
 #include "engine/Resources.h"
 #include "engine/Transform.h"
 #include "progression/AchievementManager.h"
+#include "progression/PersistentInstance.h"
 #include "progression/PlayerData.h"
 #include "progression/WallClock.h"
 
 namespace doz {
 
-LootboxManager* LootboxManager::Instance() {
-  App* app = App::CurrentOrNull();
-  return app ? app->GetInstance<LootboxManager>() : nullptr;
-}
+LootboxManager* LootboxManager::Instance() { return CurrentInstance<LootboxManager>(); }
 
 void LootboxManager::Awake() {
   app().SetInstance<LootboxManager>(this);

@@ -2,23 +2,13 @@
 
 #include "engine/App.h"
 #include "engine/GameObject.h"
+#include "progression/PersistentInstance.h"
 
 namespace doz {
 
-AdsManager* AdsManager::Instance() {
-  App* app = App::CurrentOrNull();
-  return app ? app->GetInstance<AdsManager>() : nullptr;
-}
+AdsManager* AdsManager::Instance() { return CurrentInstance<AdsManager>(); }
 
-void AdsManager::Awake() {
-  if (AdsManager* other = app().GetInstance<AdsManager>(); other && other != this) {
-    app().Destroy(gameObject());
-    return;
-  }
-  _isInstance = true;
-  app().SetInstance<AdsManager>(this);
-  app().DontDestroyOnLoad(gameObject());
-}
+void AdsManager::Awake() { _isInstance = ClaimPersistentInstance(*this); }
 
 void AdsManager::Start() {
   if (!_isInstance) return;

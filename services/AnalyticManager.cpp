@@ -2,6 +2,7 @@
 
 #include "engine/App.h"
 #include "engine/GameObject.h"
+#include "progression/PersistentInstance.h"
 #include "progression/WallClock.h"
 
 namespace doz {
@@ -13,19 +14,11 @@ const std::array<std::string, 10> kTimeIntervals = {"0s",     "1-9s",   "10-29s"
 const std::array<int64_t, 9> kBucketEnds = {1, 9, 29, 60, 300, 600, 1800, 3600, 7200};
 }  // namespace
 
-AnalyticManager* AnalyticManager::Instance() {
-  App* app = App::CurrentOrNull();
-  return app ? app->GetInstance<AnalyticManager>() : nullptr;
-}
+AnalyticManager* AnalyticManager::Instance() { return CurrentInstance<AnalyticManager>(); }
 
 void AnalyticManager::Awake() {
-  if (AnalyticManager* other = app().GetInstance<AnalyticManager>(); other && other != this) {
-    app().Destroy(gameObject());
-    return;
-  }
-  _isInstance = true;
-  app().SetInstance<AnalyticManager>(this);
-  app().DontDestroyOnLoad(gameObject());
+  _isInstance = ClaimPersistentInstance(*this);
+  if (!_isInstance) return;
   if (!_sink) _sink = std::make_unique<JsonlAnalyticsSink>(app().DataDir() / "analytics.jsonl", app().Log());
 }
 
