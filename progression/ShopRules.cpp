@@ -81,9 +81,10 @@ void ShopScreen::Apply() {
   if (EquipmentManager* equipment = EquipmentManager::Instance(); item && equipment) equipment->EquipItem(*item);
 }
 
-BuyDecision ShopScreen::Buy() const {
+std::optional<BuyDecision> ShopScreen::Buy() const {
   const ShopItemData* item = _selectedOffer ? ShopDataManager::ShopData().GetItem(*_selectedOffer) : nullptr;
-  return item ? DecideBuy(*item) : BuyDecision::NotEnoughMoney;
+  if (!item) return std::nullopt;
+  return DecideBuy(*item);
 }
 
 bool ShopScreen::Confirm() {

@@ -50,7 +50,8 @@ class ShopScreen {
   bool IsApplyOffered() const;
   void Apply();
 
-  BuyDecision Buy() const;
+  // None when no offer is selected.
+  std::optional<BuyDecision> Buy() const;
   // Pays, records, rebuilds the category, selects and equips the new item.
   // False when the money no longer covers the price (refused silently).
   bool Confirm();

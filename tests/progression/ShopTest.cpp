@@ -209,6 +209,7 @@ TEST(ShopRules, ConfirmPaysRecordsSelectsAndEquips) {
   EXPECT_EQ(shop.CategoryType(), ShopItemType::Hat);
 
   shop.OpenCategory(ShopItemType::Shoes);
+  EXPECT_EQ(shop.Buy(), std::nullopt);
   EXPECT_EQ(shop.SelectedOwned(), std::optional<std::string>("boots01"));  // the worn item starts selected
   EXPECT_FALSE(shop.IsApplyOffered());
   shop.SelectOffer("boots02");
