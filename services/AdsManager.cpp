@@ -10,9 +10,11 @@ AdsManager* AdsManager::Instance() { return CurrentInstance<AdsManager>(); }
 
 void AdsManager::Awake() { _isInstance = ClaimPersistentInstance(*this); }
 
+bool AdsManager::IsDevelopment() const { return !_manager || app().device().isDevelopmentEnvironment; }
+
 void AdsManager::Start() {
   if (!_isInstance) return;
-  if (!_manager) {
+  if (IsDevelopment()) {
     MarkLoaded();
     return;
   }
@@ -68,7 +70,7 @@ void AdsManager::CallRequester() {
 }
 
 void AdsManager::ShowInterstitial(IShowAd* requester) {
-  if (!_manager) {
+  if (IsDevelopment()) {
     if (requester) requester->OnAdShown();
     return;
   }
@@ -83,7 +85,7 @@ void AdsManager::ShowInterstitial(IShowAd* requester) {
 }
 
 void AdsManager::ShowRewardedVideo(IShowAd* requester) {
-  if (!_manager) {
+  if (IsDevelopment()) {
     if (requester) requester->OnAdShown();
     return;
   }

@@ -2,8 +2,7 @@
 // The front of the advertising service. A screen asks for an ad and passes
 // itself; it is called back when the ad is over. Only a rewarded video closed
 // before its end gives no callback: every failure of the service still ends
-// with the promised reward. Without a mediation service (the development
-// environment, tests) every request is answered at once.
+// with the promised reward.
 #include <memory>
 #include <string>
 
@@ -40,6 +39,9 @@ class AdsManager : public Component {
   IAdMediation* Mediation() const { return _manager.get(); }
 
  private:
+  // The development environment, or no mediation service: no ads are shown
+  // and every request is answered at once.
+  bool IsDevelopment() const;
   void OnAdLoaded(AdKind kind);
   void MarkLoaded();
   void Remember(IShowAd* requester);

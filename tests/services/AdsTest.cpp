@@ -18,7 +18,8 @@ struct Ads {
   int notReady = 0, failed = 0, closed = 0, loaded = 0;
   std::vector<Subscription> subs;
 
-  explicit Ads(bool withService, bool showStartAd = false) {
+  explicit Ads(bool withService, bool showStartAd = false, bool development = false) {
+    c.app().device().isDevelopmentEnvironment = development;
     GameObject& go = c.app().CreateGameObject("Ads");
     if (withService) {
       auto s = std::make_unique<MediationStandIn>();
@@ -45,6 +46,16 @@ TEST(AdsManager, WithoutAServiceEveryRequestIsAnsweredAtOnce) {
   a.ads->ShowInterstitial(&r);
   a.ads->ShowInterstitial(nullptr);
   EXPECT_EQ(r.shown, 2);
+}
+
+TEST(AdsManager, TheDevelopmentEnvironmentShowsNoAdsEvenWithAService) {
+  Ads a(true, true, true);
+  EXPECT_TRUE(a.ads->IsLoaded());
+  EXPECT_FALSE(a.service->Initialized());
+  Requester r;
+  a.ads->ShowRewardedVideo(&r);
+  EXPECT_EQ(r.shown, 1);
+  EXPECT_TRUE(a.service->Shown().empty());
 }
 
 TEST(AdsManager, NothingReadyStillCallsTheRequesterBack) {
