@@ -104,7 +104,8 @@ void OpenLootboxScreen::OpenLootbox() {
 }
 
 void OpenLootboxScreen::Reveal() {
-  if (!_prize) return;
+  // The prize belongs to the manager's list.
+  if (!_prize || !_manager.Get()) return;
   _view.rewardBlock = true;
   _view.rewardTitle = _prize->Text();
   _view.wearButton = _prize->CanBeApplied();

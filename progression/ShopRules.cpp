@@ -49,11 +49,9 @@ void ShopScreen::OpenCategory(ShopItemType type) {
   _selectedOwned.reset();
   _selectedOffer.reset();
   // The worn item starts selected when it is listed.
-  std::string worn = EquipmentManager::GetEquippedItemId(type);
-  if (EquipmentManager* equipment = EquipmentManager::Instance()) {
-    const ShopItemData* item = equipment->GetSlotItem(type);
-    worn = item ? item->Id : "";
-  }
+  EquipmentManager* equipment = EquipmentManager::Instance();
+  const ShopItemData* wornItem = equipment ? equipment->GetSlotItem(type) : nullptr;
+  std::string worn = wornItem ? wornItem->Id : "";
   for (auto& item : _category.owned)
     if (item.Id == worn) _selectedOwned = worn;
 }
