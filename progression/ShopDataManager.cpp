@@ -1,15 +1,13 @@
 #include "progression/ShopDataManager.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cstdio>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "engine/App.h"
 #include "engine/Resources.h"
+#include "progression/AtomicFile.h"
 
 namespace doz {
 
@@ -100,22 +98,8 @@ ShopStates ShopDataManager::GetStates(const std::string& fileName) {
 bool ShopDataManager::SaveStates(const std::string& fileName, const ShopStates& states) {
   App& app = App::Current();
   auto path = StatesPath(fileName);
-  auto tmp = path;
-  tmp += ".tmp";
-  std::string text = states.ToJson();
-  FILE* f = std::fopen(tmp.c_str(), "wb");
-  bool ok = f != nullptr;
-  if (ok) {
-    ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    ok = std::fflush(f) == 0 && ok;
-    ok = fsync(fileno(f)) == 0 && ok;
-    ok = std::fclose(f) == 0 && ok;
-  }
-  std::error_code ec;
-  if (ok) std::filesystem::rename(tmp, path, ec);
-  if (!ok || ec) {
+  if (!WriteFileReplacing(path, states.ToJson())) {
     app.Log().Error("ShopStates: cannot save {}; the previous record is kept", path.string());
-    std::filesystem::remove(tmp, ec);
     return false;
   }
   return true;

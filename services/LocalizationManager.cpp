@@ -1,10 +1,10 @@
 #include "services/LocalizationManager.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "engine/App.h"
 #include "engine/Resources.h"
+#include "progression/AtomicFile.h"
 #include "progression/PlayerData.h"
 
 namespace doz {
@@ -63,23 +63,9 @@ int LocalizationManager::SelectedButtonCode(const std::vector<int>& buttonCodes)
 
 bool LocalizationManager::UpdateLocalizationData(const LocalizationData& data, const std::filesystem::path& file,
                                                  std::string* error) {
-  std::string text = data.ToJson();
-  auto tmp = file;
-  tmp += ".tmp";
-  FILE* f = std::fopen(tmp.c_str(), "wb");
-  bool ok = f != nullptr;
-  if (ok) {
-    ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    ok = std::fclose(f) == 0 && ok;
-  }
-  std::error_code ec;
-  if (ok) std::filesystem::rename(tmp, file, ec);
-  if (!ok || ec) {
-    std::filesystem::remove(tmp, ec);
-    if (error) *error = "cannot write " + file.string();
-    return false;
-  }
-  return true;
+  if (WriteFileReplacing(file, data.ToJson())) return true;
+  if (error) *error = "cannot write " + file.string();
+  return false;
 }
 
 }  // namespace doz
