@@ -149,31 +149,28 @@ void RoutineScheduler::Resume(size_t index) {
   if (_depth == 0) Compact();
 }
 
-void RoutineScheduler::ResumeFrameWaits() {
-  size_t n = _entries.size();
+template <class Pred>
+void RoutineScheduler::ResumeWhere(Pred&& ready) {
+  size_t n = _entries.size();  // routines started meanwhile wait for the next step
   ++_depth;
   for (size_t i = 0; i < n && i < _entries.size(); ++i) {
     Entry& e = _entries[i];
     if (e.dead || !e.root) continue;
-    auto& leafP = (e.root.promise().leaf ? e.root.promise().leaf : e.root).promise();
-    if (leafP.wait == RoutineWait::EndOfFrame) continue;
-    if (Ready(leafP)) Resume(i);
+    auto& leaf = (e.root.promise().leaf ? e.root.promise().leaf : e.root).promise();
+    if (ready(leaf)) Resume(i);
   }
   --_depth;
   if (_depth == 0) Compact();
 }
 
+void RoutineScheduler::ResumeFrameWaits() {
+  ResumeWhere([&](const Routine::promise_type& p) { return p.wait != RoutineWait::EndOfFrame && Ready(p); });
+}
+
 void RoutineScheduler::ResumeEndOfFrame() {
-  size_t n = _entries.size();
-  ++_depth;
-  for (size_t i = 0; i < n && i < _entries.size(); ++i) {
-    Entry& e = _entries[i];
-    if (e.dead || !e.root) continue;
-    auto& leafP = (e.root.promise().leaf ? e.root.promise().leaf : e.root).promise();
-    if (leafP.wait == RoutineWait::EndOfFrame && _time.frameCount() >= leafP.minFrame) Resume(i);
-  }
-  --_depth;
-  if (_depth == 0) Compact();
+  ResumeWhere([&](const Routine::promise_type& p) {
+    return p.wait == RoutineWait::EndOfFrame && _time.frameCount() >= p.minFrame;
+  });
 }
 
 void RoutineScheduler::Compact() {

@@ -138,6 +138,8 @@ class RoutineScheduler {
     bool dead = false;
   };
   bool Ready(const Routine::promise_type& p) const;
+  template <class Pred>
+  void ResumeWhere(Pred&& ready);
   void Resume(size_t index);
   void Compact();
 
