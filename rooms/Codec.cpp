@@ -17,35 +17,36 @@ enum Tag : uint8_t {
 };
 }
 
-std::string ByteReader::Str() {
+void ByteReader::StrInto(std::string& out) {
+  out.clear();
   uint32_t n = U32();
-  if (!Ok()) return {};
-  if (n > _limits.maxStringBytes) {
-    Fail(fmt::format("string of {} bytes over the bound of {}", n, _limits.maxStringBytes));
-    return {};
-  }
-  if (n > Remaining()) {
-    Fail("message truncated");
-    return {};
-  }
-  std::string s(reinterpret_cast<const char*>(_in.data() + _pos), n);
+  if (!Ok()) return;
+  if (n > _limits.maxStringBytes) return Fail(fmt::format("string of {} bytes over the bound of {}", n, _limits.maxStringBytes));
+  if (n > Remaining()) return Fail("message truncated");
+  out.assign(reinterpret_cast<const char*>(_in.data() + _pos), n);
   _pos += n;
+}
+
+void ByteReader::BlobInto(Bytes& out) {
+  out.clear();
+  uint32_t n = U32();
+  if (!Ok()) return;
+  if (n > _limits.maxBytesLength)
+    return Fail(fmt::format("byte array of {} bytes over the bound of {}", n, _limits.maxBytesLength));
+  if (n > Remaining()) return Fail("message truncated");
+  out.assign(_in.begin() + static_cast<std::ptrdiff_t>(_pos), _in.begin() + static_cast<std::ptrdiff_t>(_pos + n));
+  _pos += n;
+}
+
+std::string ByteReader::Str() {
+  std::string s;
+  StrInto(s);
   return s;
 }
 
 Bytes ByteReader::Blob() {
-  uint32_t n = U32();
-  if (!Ok()) return {};
-  if (n > _limits.maxBytesLength) {
-    Fail(fmt::format("byte array of {} bytes over the bound of {}", n, _limits.maxBytesLength));
-    return {};
-  }
-  if (n > Remaining()) {
-    Fail("message truncated");
-    return {};
-  }
-  Bytes b(_in.begin() + static_cast<std::ptrdiff_t>(_pos), _in.begin() + static_cast<std::ptrdiff_t>(_pos + n));
-  _pos += n;
+  Bytes b;
+  BlobInto(b);
   return b;
 }
 
@@ -101,43 +102,59 @@ void WriteValue(ByteWriter& w, const Value& value) {
   std::visit(V{w}, value.v);
 }
 
-Value ReadValue(ByteReader& r, bool insideArray) {
+namespace {
+template <class T>
+T& Hold(Value& v) {
+  if (!std::holds_alternative<T>(v.v)) v.v.template emplace<T>();
+  return std::get<T>(v.v);
+}
+}  // namespace
+
+void ReadValueInto(ByteReader& r, Value& into, bool insideArray) {
   uint8_t tag = r.U8();
-  if (!r.Ok()) return {};
+  if (!r.Ok()) return;
   switch (tag) {
     case kNull:
-      return {};
+      into.v = std::monostate{};
+      return;
     case kInt:
-      return Value(r.I32());
+      into.v = r.I32();
+      return;
     case kFloat:
-      return Value(r.F32());
+      into.v = r.F32();
+      return;
     case kBool:
-      return Value(r.Bool());
+      into.v = r.Bool();
+      return;
     case kString:
-      return Value(r.Str());
+      r.StrInto(Hold<std::string>(into));
+      return;
     case kBytes:
-      return Value(r.Blob());
+      r.BlobInto(Hold<Bytes>(into));
+      return;
     case kCustom: {
-      CustomValue c;
+      CustomValue& c = Hold<CustomValue>(into);
       c.code = r.U8();
-      c.data = r.Blob();
-      return Value(std::move(c));
+      r.BlobInto(c.data);
+      return;
     }
     case kArray: {
-      if (insideArray) {
-        r.Fail("array inside an array");
-        return {};
-      }
+      if (insideArray) return r.Fail("array inside an array");
       uint32_t n = r.Count(r.limits().maxArrayItems, "array item", 1);
-      ValueArray items;
-      items.reserve(n);
-      for (uint32_t i = 0; i < n && r.Ok(); ++i) items.push_back(ReadValue(r, true));
-      return Value(std::move(items));
+      ValueArray& items = Hold<ValueArray>(into);
+      items.resize(n);
+      for (uint32_t i = 0; i < n && r.Ok(); ++i) ReadValueInto(r, items[i], true);
+      return;
     }
     default:
       r.Fail(fmt::format("unknown value tag {}", tag));
-      return {};
   }
+}
+
+Value ReadValue(ByteReader& r, bool insideArray) {
+  Value v;
+  ReadValueInto(r, v, insideArray);
+  return v;
 }
 
 void WriteValues(ByteWriter& w, const std::vector<Value>& values) {
@@ -145,11 +162,15 @@ void WriteValues(ByteWriter& w, const std::vector<Value>& values) {
   for (const Value& v : values) WriteValue(w, v);
 }
 
-std::vector<Value> ReadValues(ByteReader& r, size_t maxCount) {
+void ReadValues(ByteReader& r, size_t maxCount, std::vector<Value>& out) {
   uint32_t n = r.Count(maxCount, "argument", 1);
+  out.resize(n);
+  for (uint32_t i = 0; i < n && r.Ok(); ++i) ReadValueInto(r, out[i]);
+}
+
+std::vector<Value> ReadValues(ByteReader& r, size_t maxCount) {
   std::vector<Value> out;
-  out.reserve(n);
-  for (uint32_t i = 0; i < n && r.Ok(); ++i) out.push_back(ReadValue(r));
+  ReadValues(r, maxCount, out);
   return out;
 }
 

@@ -281,7 +281,7 @@ bool Decode(std::span<const uint8_t> in, const Limits& limits, Message& m, std::
       m.name = r.Str();
       for (float& f : m.position) f = r.F32();
       for (float& f : m.rotation) f = r.F32();
-      m.args = ReadValues(r, limits.maxArguments);
+      ReadValues(r, limits.maxArguments, m.args);
       break;
     case Kind::Destroy:
       m.sender = r.I32();
@@ -294,8 +294,8 @@ bool Decode(std::span<const uint8_t> in, const Limits& limits, Message& m, std::
       if (r.Ok() && t >= kTargetCount) r.Fail(fmt::format("unknown call target {}", t));
       m.target = static_cast<Target>(t);
       m.playerId = r.I32();
-      m.name = r.Str();
-      m.args = ReadValues(r, limits.maxArguments);
+      r.StrInto(m.name);
+      ReadValues(r, limits.maxArguments, m.args);
       break;
     }
     case Kind::State:

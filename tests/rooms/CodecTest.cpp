@@ -10,8 +10,10 @@ namespace {
 
 Value RoundTrip(const Value& v, std::string* error = nullptr) {
   Bytes b;
-  ByteWriter w(b);
-  WriteValue(w, v);
+  {
+    ByteWriter w(b);
+    WriteValue(w, v);
+  }
   Limits limits;
   ByteReader r(b, limits);
   Value out = ReadValue(r);
