@@ -47,61 +47,100 @@ bool IsKnownKind(uint8_t k) { return (k >= 1 && k <= 16) || (k >= 64 && k <= 80)
 
 namespace {
 
-void WriteProps(ByteWriter& w, const PropertyTable& props) {
-  w.U32(static_cast<uint32_t>(props.size()));
-  for (auto& [k, v] : props) {
-    w.Str(k);
-    WriteValue(w, v);
+// One description of every message's layout serves both directions: the
+// writer and the reader below walk the same fields in the same order.
+struct WriteIo {
+  ByteWriter& w;
+  void U8(uint8_t& v) { w.U8(v); }
+  void I16(int16_t& v) { w.I16(v); }
+  void I32(int32_t& v) { w.I32(v); }
+  void F32(float& v) { w.F32(v); }
+  void Bool(bool& v) { w.Bool(v); }
+  void Str(std::string& v) { w.Str(v); }
+  void Blob(Bytes& v) { w.Blob(v); }
+  void Count(uint32_t& n, size_t, const char*, size_t) { w.U32(n); }
+  void Values(std::vector<Value>& v, size_t) { WriteValues(w, v); }
+  void Props(PropertyTable& props) {
+    w.U32(static_cast<uint32_t>(props.size()));
+    for (auto& [k, v] : props) {
+      w.Str(k);
+      WriteValue(w, v);
+    }
   }
-}
-PropertyTable ReadProps(ByteReader& r) {
-  PropertyTable out;
-  uint32_t n = r.Count(r.limits().maxProperties, "property", 5);
-  for (uint32_t i = 0; i < n && r.Ok(); ++i) {
-    std::string key = r.Str();
-    Value v = ReadValue(r);
-    if (r.Ok()) out[std::move(key)] = std::move(v);
+  void Fail(const std::string&) {}
+};
+
+struct ReadIo {
+  ByteReader& r;
+  void U8(uint8_t& v) { v = r.U8(); }
+  void I16(int16_t& v) { v = r.I16(); }
+  void I32(int32_t& v) { v = r.I32(); }
+  void F32(float& v) { v = r.F32(); }
+  void Bool(bool& v) { v = r.Bool(); }
+  void Str(std::string& v) { r.StrInto(v); }
+  void Blob(Bytes& v) { r.BlobInto(v); }
+  void Count(uint32_t& n, size_t max, const char* what, size_t minItemBytes) { n = r.Count(max, what, minItemBytes); }
+  void Values(std::vector<Value>& v, size_t max) { ReadValues(r, max, v); }
+  void Props(PropertyTable& props) {
+    props.clear();
+    uint32_t n = r.Count(r.limits().maxProperties, "property", 5);
+    for (uint32_t i = 0; i < n && r.Ok(); ++i) {
+      std::string key = r.Str();
+      Value v = ReadValue(r);
+      if (r.Ok()) props[std::move(key)] = std::move(v);
+    }
   }
-  return out;
-}
-void WritePlayer(ByteWriter& w, const PlayerRecord& p) {
-  w.I32(p.id);
-  w.Str(p.nickname);
-  WriteProps(w, p.properties);
-}
-PlayerRecord ReadPlayer(ByteReader& r) {
-  PlayerRecord p;
-  p.id = r.I32();
-  p.nickname = r.Str();
-  p.properties = ReadProps(r);
-  return p;
-}
-void WriteOptions(ByteWriter& w, const RoomOptions& o) {
-  w.U8(o.maxPlayers);
-  w.U8(static_cast<uint8_t>((o.isVisible ? 1 : 0) | (o.isOpen ? 2 : 0) | (o.cleanupCacheOnLeave ? 4 : 0) |
-                            (o.broadcastPropsChangeToAll ? 8 : 0)));
-}
-RoomOptions ReadOptions(ByteReader& r) {
-  RoomOptions o;
-  o.maxPlayers = r.U8();
-  uint8_t f = r.U8();
+  void Fail(const std::string& why) {
+    if (r.Ok()) r.Fail(why);
+  }
+};
+
+template <class Io>
+void Options(Io& io, RoomOptions& o) {
+  io.U8(o.maxPlayers);
+  uint8_t f = static_cast<uint8_t>((o.isVisible ? 1 : 0) | (o.isOpen ? 2 : 0) | (o.cleanupCacheOnLeave ? 4 : 0) |
+                                   (o.broadcastPropsChangeToAll ? 8 : 0));
+  io.U8(f);
   o.isVisible = f & 1;
   o.isOpen = f & 2;
   o.cleanupCacheOnLeave = f & 4;
   o.broadcastPropsChangeToAll = f & 8;
-  return o;
 }
 
-}  // namespace
+template <class Io>
+void Player(Io& io, PlayerRecord& p) {
+  io.I32(p.id);
+  io.Str(p.nickname);
+  io.Props(p.properties);
+}
 
-void Encode(const Message& m, Bytes& out) {
-  ByteWriter w(out);
-  w.U8(static_cast<uint8_t>(m.kind));
+template <class Io>
+void Listing(Io& io, RoomListing& l) {
+  io.Str(l.name);
+  io.I32(l.playerCount);
+  io.I32(l.maxPlayers);
+  uint8_t f = static_cast<uint8_t>((l.isOpen ? 1 : 0) | (l.isVisible ? 2 : 0) | (l.removedFromList ? 4 : 0));
+  io.U8(f);
+  l.isOpen = f & 1;
+  l.isVisible = f & 2;
+  l.removedFromList = f & 4;
+}
+
+template <class Io, class T, class F>
+void List(Io& io, std::vector<T>& items, size_t max, const char* what, size_t minItemBytes, F each) {
+  uint32_t n = static_cast<uint32_t>(items.size());
+  io.Count(n, max, what, minItemBytes);
+  items.resize(n);
+  for (T& item : items) each(io, item);
+}
+
+template <class Io>
+void Fields(Io& io, Message& m, const Limits& limits) {
   switch (m.kind) {
     case Kind::Hello:
-      w.U16(static_cast<uint16_t>(m.code));
-      w.Str(m.name);
-      w.Str(m.text);
+      io.I16(m.code);
+      io.Str(m.name);
+      io.Str(m.text);
       break;
     case Kind::JoinLobby:
     case Kind::LeaveLobby:
@@ -112,109 +151,123 @@ void Encode(const Message& m, Bytes& out) {
     case Kind::RoomLeft:
       break;
     case Kind::CreateRoom:
-      w.Str(m.name);
-      WriteOptions(w, m.options);
-      [[fallthrough]];
+      io.Str(m.name);
+      Options(io, m.options);
+      io.Str(m.text);
+      io.Props(m.properties);
+      break;
     case Kind::JoinRandom:
-      w.Str(m.text);
-      WriteProps(w, m.properties);
+      io.Str(m.text);
+      io.Props(m.properties);
       break;
     case Kind::JoinRoom:
-      w.Str(m.name);
-      w.Str(m.text);
-      WriteProps(w, m.properties);
+      io.Str(m.name);
+      io.Str(m.text);
+      io.Props(m.properties);
       break;
     case Kind::SetRoomFlags:
     case Kind::RoomFlags:
-      w.I32(m.playerId);
-      WriteOptions(w, m.options);
+      io.I32(m.playerId);
+      Options(io, m.options);
       break;
     case Kind::SetProperties:
-      WriteProps(w, m.properties);
+      io.Props(m.properties);
       break;
     case Kind::SetNickname:
-      w.Str(m.text);
+    case Kind::ErrorInfo:
+      io.Str(m.text);
       break;
     case Kind::Instantiate:
-      w.I32(m.sender);
-      w.I32(m.viewId);
-      w.I32(m.playerId);
-      w.Bool(m.flag);
-      w.Str(m.name);
-      for (float f : m.position) w.F32(f);
-      for (float f : m.rotation) w.F32(f);
-      WriteValues(w, m.args);
+      io.I32(m.sender);
+      io.I32(m.viewId);
+      io.I32(m.playerId);
+      io.Bool(m.flag);
+      io.Str(m.name);
+      for (float& f : m.position) io.F32(f);
+      for (float& f : m.rotation) io.F32(f);
+      io.Values(m.args, limits.maxArguments);
       break;
     case Kind::Destroy:
-      w.I32(m.sender);
-      w.I32(m.viewId);
+      io.I32(m.sender);
+      io.I32(m.viewId);
       break;
-    case Kind::Rpc:
-      w.I32(m.sender);
-      w.I32(m.viewId);
-      w.U8(static_cast<uint8_t>(m.target));
-      w.I32(m.playerId);
-      w.Str(m.name);
-      WriteValues(w, m.args);
+    case Kind::Rpc: {
+      io.I32(m.sender);
+      io.I32(m.viewId);
+      uint8_t t = static_cast<uint8_t>(m.target);
+      io.U8(t);
+      if (t >= kTargetCount) io.Fail(fmt::format("unknown call target {}", t));
+      m.target = static_cast<Target>(t);
+      io.I32(m.playerId);
+      io.Str(m.name);
+      io.Values(m.args, limits.maxArguments);
       break;
+    }
     case Kind::State:
-      w.I32(m.sender);
-      w.I32(m.viewId);
-      w.Blob(m.payload);
+      io.I32(m.sender);
+      io.I32(m.viewId);
+      io.Blob(m.payload);
       break;
     case Kind::LoadScene:
-      w.I32(m.sender);
-      w.Str(m.name);
+      io.I32(m.sender);
+      io.Str(m.name);
       break;
     case Kind::Welcome:
-      w.U16(static_cast<uint16_t>(m.code));
-      w.Str(m.text);
+      io.I16(m.code);
+      io.Str(m.text);
       break;
     case Kind::Refused:
     case Kind::JoinFailed:
     case Kind::RandomJoinFailed:
     case Kind::CreateFailed:
-      w.I16(m.code);
-      w.Str(m.text);
-      break;
-    case Kind::ErrorInfo:
-      w.Str(m.text);
+      io.I16(m.code);
+      io.Str(m.text);
       break;
     case Kind::RoomList:
-      w.U32(static_cast<uint32_t>(m.rooms.size()));
-      for (const RoomListing& l : m.rooms) {
-        w.Str(l.name);
-        w.I32(l.playerCount);
-        w.I32(l.maxPlayers);
-        w.U8(static_cast<uint8_t>((l.isOpen ? 1 : 0) | (l.isVisible ? 2 : 0) | (l.removedFromList ? 4 : 0)));
-      }
+      List(io, m.rooms, limits.maxRoomListEntries, "room list entry", 13, [](Io& i, RoomListing& l) { Listing(i, l); });
       break;
     case Kind::RoomCreated:
-      w.Str(m.name);
+      io.Str(m.name);
       break;
     case Kind::RoomJoined:
-      w.Str(m.name);
-      WriteOptions(w, m.options);
-      w.I32(m.playerId);
-      w.I32(m.masterId);
-      w.Str(m.text);
-      w.U32(static_cast<uint32_t>(m.players.size()));
-      for (const PlayerRecord& p : m.players) WritePlayer(w, p);
+      io.Str(m.name);
+      Options(io, m.options);
+      io.I32(m.playerId);
+      io.I32(m.masterId);
+      io.Str(m.text);
+      List(io, m.players, limits.maxPlayersListed, "player", 12, [](Io& i, PlayerRecord& p) { Player(i, p); });
       break;
     case Kind::PlayerEntered:
-      WritePlayer(w, m.players.empty() ? PlayerRecord{} : m.players.front());
+      m.players.resize(1);
+      Player(io, m.players.front());
       break;
     case Kind::PlayerLeft:
     case Kind::MasterChanged:
-      w.I32(m.playerId);
+      io.I32(m.playerId);
       break;
     case Kind::PlayerProperties:
-      w.I32(m.playerId);
-      w.Bool(m.flag);
-      w.Str(m.text);
-      WriteProps(w, m.properties);
+      io.I32(m.playerId);
+      io.Bool(m.flag);
+      io.Str(m.text);
+      io.Props(m.properties);
       break;
   }
+}
+
+}  // namespace
+
+void Encode(const Message& m, Bytes& out) {
+  ByteWriter w(out);
+  w.U8(static_cast<uint8_t>(m.kind));
+  WriteIo io{w};
+  // The writer only reads the fields; the shared layout takes them by reference.
+  // PlayerEntered is the one layout that shapes a field (one player), so it gets a copy.
+  if (m.kind == Kind::PlayerEntered && m.players.size() != 1) {
+    Message copy = m;
+    Fields(io, copy, Limits{});
+    return;
+  }
+  Fields(io, const_cast<Message&>(m), Limits{});
 }
 
 Bytes Encode(const Message& m) {
@@ -235,136 +288,8 @@ bool Decode(std::span<const uint8_t> in, const Limits& limits, Message& m, std::
     return false;
   }
   m.kind = static_cast<Kind>(kind);
-  switch (m.kind) {
-    case Kind::Hello:
-      m.code = static_cast<int16_t>(r.U16());
-      m.name = r.Str();
-      m.text = r.Str();
-      break;
-    case Kind::JoinLobby:
-    case Kind::LeaveLobby:
-    case Kind::LeaveRoom:
-    case Kind::Bye:
-    case Kind::LobbyEntered:
-    case Kind::LobbyLeft:
-    case Kind::RoomLeft:
-      break;
-    case Kind::CreateRoom:
-      m.name = r.Str();
-      m.options = ReadOptions(r);
-      [[fallthrough]];
-    case Kind::JoinRandom:
-      m.text = r.Str();
-      m.properties = ReadProps(r);
-      break;
-    case Kind::JoinRoom:
-      m.name = r.Str();
-      m.text = r.Str();
-      m.properties = ReadProps(r);
-      break;
-    case Kind::SetRoomFlags:
-    case Kind::RoomFlags:
-      m.playerId = r.I32();
-      m.options = ReadOptions(r);
-      break;
-    case Kind::SetProperties:
-      m.properties = ReadProps(r);
-      break;
-    case Kind::SetNickname:
-      m.text = r.Str();
-      break;
-    case Kind::Instantiate:
-      m.sender = r.I32();
-      m.viewId = r.I32();
-      m.playerId = r.I32();
-      m.flag = r.Bool();
-      m.name = r.Str();
-      for (float& f : m.position) f = r.F32();
-      for (float& f : m.rotation) f = r.F32();
-      ReadValues(r, limits.maxArguments, m.args);
-      break;
-    case Kind::Destroy:
-      m.sender = r.I32();
-      m.viewId = r.I32();
-      break;
-    case Kind::Rpc: {
-      m.sender = r.I32();
-      m.viewId = r.I32();
-      uint8_t t = r.U8();
-      if (r.Ok() && t >= kTargetCount) r.Fail(fmt::format("unknown call target {}", t));
-      m.target = static_cast<Target>(t);
-      m.playerId = r.I32();
-      r.StrInto(m.name);
-      ReadValues(r, limits.maxArguments, m.args);
-      break;
-    }
-    case Kind::State:
-      m.sender = r.I32();
-      m.viewId = r.I32();
-      m.payload = r.Blob();
-      break;
-    case Kind::LoadScene:
-      m.sender = r.I32();
-      m.name = r.Str();
-      break;
-    case Kind::Welcome:
-      m.code = static_cast<int16_t>(r.U16());
-      m.text = r.Str();
-      break;
-    case Kind::Refused:
-    case Kind::JoinFailed:
-    case Kind::RandomJoinFailed:
-    case Kind::CreateFailed:
-      m.code = r.I16();
-      m.text = r.Str();
-      break;
-    case Kind::ErrorInfo:
-      m.text = r.Str();
-      break;
-    case Kind::RoomList: {
-      uint32_t n = r.Count(limits.maxRoomListEntries, "room list entry", 13);
-      m.rooms.clear();
-      for (uint32_t i = 0; i < n && r.Ok(); ++i) {
-        RoomListing l;
-        l.name = r.Str();
-        l.playerCount = r.I32();
-        l.maxPlayers = r.I32();
-        uint8_t f = r.U8();
-        l.isOpen = f & 1;
-        l.isVisible = f & 2;
-        l.removedFromList = f & 4;
-        m.rooms.push_back(std::move(l));
-      }
-      break;
-    }
-    case Kind::RoomCreated:
-      m.name = r.Str();
-      break;
-    case Kind::RoomJoined: {
-      m.name = r.Str();
-      m.options = ReadOptions(r);
-      m.playerId = r.I32();
-      m.masterId = r.I32();
-      m.text = r.Str();
-      uint32_t n = r.Count(limits.maxPlayersListed, "player", 12);
-      m.players.clear();
-      for (uint32_t i = 0; i < n && r.Ok(); ++i) m.players.push_back(ReadPlayer(r));
-      break;
-    }
-    case Kind::PlayerEntered:
-      m.players = {ReadPlayer(r)};
-      break;
-    case Kind::PlayerLeft:
-    case Kind::MasterChanged:
-      m.playerId = r.I32();
-      break;
-    case Kind::PlayerProperties:
-      m.playerId = r.I32();
-      m.flag = r.Bool();
-      m.text = r.Str();
-      m.properties = ReadProps(r);
-      break;
-  }
+  ReadIo io{r};
+  Fields(io, m, limits);
   if (r.Ok() && !r.AtEnd()) r.Fail(fmt::format("{} trailing bytes", r.Remaining()));
   if (!r.Ok()) {
     error = fmt::format("{}: {}", KindName(m.kind), r.Error());
