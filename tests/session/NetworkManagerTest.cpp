@@ -1,6 +1,11 @@
 // The session manager on several clients over the loopback.
 #include "session/NetworkManager.h"
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
 #include "session/SessionInterfaces.h"
 #include "tests/rooms/NetFixture.h"
 
@@ -243,6 +248,46 @@ TEST_F(Session, TheMasterStartsTheMatchForTheRoomAndLeavingGoesBackToTheMenu) {
   EXPECT_EQ(tail, (std::vector<std::string>{"Left", "MasterConnected"}));
   EXPECT_TRUE(LoopbackRig::C(a).InLobby());
   EXPECT_TRUE(NM(b).IsMaster());
+}
+
+}  // namespace
+}  // namespace doz::test
+
+namespace doz::test {
+namespace {
+
+TEST(SessionSettings, TheEmbeddedServiceIsTheDefaultAndTheSettingsComeFromConfiguration) {
+  {
+    App app(AppConfig{.name = "solo", .seed = 1});
+    app.SetFixedFrameTime(0.02f);
+    {
+      App::BuildScope build(app);
+      app.CreateGameObject("nm").AddComponent<NetworkManager>();
+    }
+    auto& nm = *app.GetInstance<NetworkManager>();
+    nm.ConnectToService();
+    for (int i = 0; i < 10 && !nm.IsServiceConnected(); ++i) app.Tick();
+    app.Tick();
+    EXPECT_TRUE(net::RoomService::Of(app).Client().InLobby());
+    EXPECT_EQ(nm.ConnectionTimeout(), 15.0f);
+  }
+  auto dir = std::filesystem::temp_directory_path() / fmt::format("doz-netcfg-{}", ::getpid());
+  std::filesystem::create_directories(dir / "config");
+  std::ofstream(dir / "config" / "Network.json")
+      << R"({"appId": "doz-test", "fixedRegion": "us", "server": "127.0.0.1:9", "connectionTimeout": 3})";
+  {
+    App app(AppConfig{.name = "configured", .assetsDir = dir, .seed = 1});
+    {
+      App::BuildScope build(app);
+      app.CreateGameObject("nm").AddComponent<NetworkManager>();
+    }
+    auto& config = net::RoomService::Of(app).config();
+    EXPECT_EQ(config.appId, "doz-test");
+    EXPECT_EQ(config.fixedRegion, "us");
+    EXPECT_EQ(config.server, "127.0.0.1:9");
+    EXPECT_EQ(app.GetInstance<NetworkManager>()->ConnectionTimeout(), 3.0f);
+  }
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
