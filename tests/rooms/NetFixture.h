@@ -94,6 +94,7 @@ struct LoopbackRig {
   static Seen& SeenBy(App& app) { return app.Services().GetOrEmplace<Seen>(); }
 
   bool Connect(App& app) {
+    if (C(app).IsConnectedAndReady()) return true;
     if (!S(app).Connect()) return false;
     return TickUntil([&] { return C(app).IsConnectedAndReady(); });
   }

@@ -115,6 +115,37 @@ TEST(RoomScenario, AllViaServerArrivesInTheSameOrderEverywhereTheSenderToo) {
   for (App* app : apps) EXPECT_EQ(LoopbackRig::SeenBy(*app).Only("RpcNote"), reference) << app->name();
 }
 
+TEST(RoomScenario, MasterAndOnePlayerTargetsAndPropertiesKeptForLateJoiners) {
+  LoopbackRig rig;
+  App& a = rig.Add("a");
+  App& b = rig.Add("b");
+  App& c = rig.Add("c");
+  ASSERT_TRUE(rig.Create(a, "room"));
+  ASSERT_TRUE(rig.Join(b, "room"));
+  ASSERT_TRUE(rig.Join(c, "room"));
+  auto* obj = ViewOf(LoopbackRig::S(a).InstantiateRoomObject("Probe", Vec3(0), Quat(1, 0, 0, 0)));
+  rig.Tick(2);
+  int id = obj->Id();
+  LoopbackRig::S(b).FindView(id)->RPC("RpcNote", Target::Master, std::string("to master"));
+  LoopbackRig::S(c).FindView(id)->RPCTo(2, "RpcNote", std::string("to b"));
+  obj->RPC("RpcNote", Target::Master, std::string("master to itself"));
+  std::vector<std::string> changed;
+  auto sub = LoopbackRig::S(c).playerPropertiesChanged.Subscribe(
+      [&](const rooms::PlayerRecord& p, const rooms::PropertyTable& t) { changed.push_back(fmt::format("{}:{}", p.id, t.begin()->first)); });
+  LoopbackRig::C(b).SetLocalProperties({{"score", rooms::Value(40)}});
+  rig.Tick(3);
+  EXPECT_EQ(LoopbackRig::SeenBy(a).Only("RpcNote"),
+            (std::vector<std::string>{fmt::format("RpcNote:{}:1:master to itself", id), fmt::format("RpcNote:{}:2:to master", id)}));
+  EXPECT_EQ(LoopbackRig::SeenBy(b).Only("RpcNote"), (std::vector<std::string>{fmt::format("RpcNote:{}:3:to b", id)}));
+  EXPECT_TRUE(LoopbackRig::SeenBy(c).Only("RpcNote").empty());
+  EXPECT_EQ(changed, (std::vector<std::string>{"2:score"}));
+  LoopbackRig::C(c).LeaveRoom();
+  rig.Tick(2);
+  ASSERT_TRUE(rig.Join(c, "room"));
+  EXPECT_EQ(*LoopbackRig::C(c).FindPlayer(2)->properties.at("score").As<int32_t>(), 40);
+  EXPECT_EQ(LoopbackRig::C(c).LocalPlayerId(), 4);  // ids are never reused
+}
+
 TEST(RoomScenario, TheMastersSceneLoadIsTakenByEveryClientBeforeLaterCalls) {
   LoopbackRig rig;
   App& a = rig.Add("a");
