@@ -102,6 +102,17 @@ struct LoopbackRig {
     if (!Connect(app) || !C(app).CreateRoom(room, options)) return false;
     return TickUntil([&] { return C(app).InRoom(); });
   }
+  // New clients named `names` in one room, the first its creator and master.
+  std::vector<App*> FillRoom(const std::string& room, std::initializer_list<const char*> names) {
+    std::vector<App*> out;
+    for (const char* n : names) {
+      App& app = Add(n);
+      bool ok = out.empty() ? Create(app, room) : Join(app, room);
+      EXPECT_TRUE(ok) << n << " did not get into " << room;
+      out.push_back(&app);
+    }
+    return out;
+  }
   bool Join(App& app, const std::string& room) {
     if (!Connect(app) || !C(app).JoinRoom(room)) return false;
     return TickUntil([&] { return C(app).InRoom() || C(app).State() != rooms::ClientState::Joining; }) &&

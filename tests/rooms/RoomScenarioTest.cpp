@@ -61,12 +61,8 @@ TEST(RoomScenario, ALeaversBufferedCallsAndObjectsAreGoneForTheNextJoiner) {
 
 TEST(RoomScenario, WhenTheMasterLeavesTheNextLowestIdRulesTheIntactRoomObjects) {
   LoopbackRig rig;
-  App& a = rig.Add("a");
-  App& b = rig.Add("b");
-  App& c = rig.Add("c");
-  ASSERT_TRUE(rig.Create(a, "room"));
-  ASSERT_TRUE(rig.Join(b, "room"));
-  ASSERT_TRUE(rig.Join(c, "room"));
+  auto apps = rig.FillRoom("room", {"a", "b", "c"});
+  App &a = *apps[0], &b = *apps[1], &c = *apps[2];
   auto* zombie = ViewOf(LoopbackRig::S(a).InstantiateRoomObject("Probe", Vec3(0), Quat(1, 0, 0, 0)));
   rig.Tick(2);
   int zombieId = zombie->Id();
@@ -95,10 +91,7 @@ TEST(RoomScenario, WhenTheMasterLeavesTheNextLowestIdRulesTheIntactRoomObjects) 
 
 TEST(RoomScenario, AllViaServerArrivesInTheSameOrderEverywhereTheSenderToo) {
   LoopbackRig rig;
-  std::vector<App*> apps;
-  for (const char* n : {"a", "b", "c", "d"}) apps.push_back(&rig.Add(n));
-  ASSERT_TRUE(rig.Create(*apps[0], "room"));
-  for (size_t i = 1; i < apps.size(); ++i) ASSERT_TRUE(rig.Join(*apps[i], "room"));
+  std::vector<App*> apps = rig.FillRoom("room", {"a", "b", "c", "d"});
   auto* obj = ViewOf(LoopbackRig::S(*apps[0]).InstantiateRoomObject("Probe", Vec3(0), Quat(1, 0, 0, 0)));
   rig.Tick(2);
   int id = obj->Id();
@@ -117,12 +110,8 @@ TEST(RoomScenario, AllViaServerArrivesInTheSameOrderEverywhereTheSenderToo) {
 
 TEST(RoomScenario, MasterAndOnePlayerTargetsAndPropertiesKeptForLateJoiners) {
   LoopbackRig rig;
-  App& a = rig.Add("a");
-  App& b = rig.Add("b");
-  App& c = rig.Add("c");
-  ASSERT_TRUE(rig.Create(a, "room"));
-  ASSERT_TRUE(rig.Join(b, "room"));
-  ASSERT_TRUE(rig.Join(c, "room"));
+  auto apps = rig.FillRoom("room", {"a", "b", "c"});
+  App &a = *apps[0], &b = *apps[1], &c = *apps[2];
   auto* obj = ViewOf(LoopbackRig::S(a).InstantiateRoomObject("Probe", Vec3(0), Quat(1, 0, 0, 0)));
   rig.Tick(2);
   int id = obj->Id();
