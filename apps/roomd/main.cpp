@@ -1,0 +1,75 @@
+// dozivaduv-roomd: the realtime room service over ENet.
+#include <signal.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <cstdio>
+#include <spdlog/sinks/stdout_color_sinks.h>
+#include <spdlog/spdlog.h>
+
+#include "rooms/EnetTransport.h"
+
+int main(int argc, char** argv) {
+  CLI::App cli{"dozivaduv-roomd: lobby, rooms, replicated objects and remote calls over reliable UDP"};
+  rooms::EnetServerConfig net;
+  rooms::ServerConfig core;
+  std::string logLevel = "info";
+  cli.add_option("--port", net.port, "UDP port to listen on (0: any free port)")->capture_default_str();
+  cli.add_option("--bind", net.bind, "address to bind")->capture_default_str();
+  cli.add_option("--region", core.region, "region label given to clients")->capture_default_str();
+  cli.add_option("--max-rooms", core.maxRooms, "most rooms at once")->capture_default_str()->check(CLI::PositiveNumber);
+  cli.add_option("--timeout-ms", net.peerTimeoutMs, "silence after which a client is timed out")
+      ->capture_default_str()
+      ->check(CLI::Range(200u, 600000u));
+  cli.add_option("--log-level", logLevel, "debug, info, warning or error")
+      ->capture_default_str()
+      ->check(CLI::IsMember({"debug", "info", "warning", "error"}));
+  CLI11_PARSE(cli, argc, argv);
+
+  auto log = spdlog::stderr_color_mt("roomd");
+  log->set_pattern("[%Y-%m-%d %H:%M:%S.%e] [%n] [%l] %v");
+  log->set_level(spdlog::level::from_str(logLevel == "warning" ? "warn" : logLevel));
+  log->flush_on(spdlog::level::info);
+  core.log = [log](rooms::LogLevel level, std::string_view text) {
+    static constexpr spdlog::level::level_enum map[] = {spdlog::level::debug, spdlog::level::info, spdlog::level::warn,
+                                                        spdlog::level::err};
+    log->log(map[static_cast<int>(level)], "{}", text);
+  };
+
+  // Signals arrive as readable data on a descriptor: no handler, no global flag.
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGTERM);
+  if (sigprocmask(SIG_BLOCK, &stopSignals, nullptr) != 0) {
+    log->error("cannot block SIGINT/SIGTERM");
+    return 1;
+  }
+  int sigFd = signalfd(-1, &stopSignals, SFD_NONBLOCK | SFD_CLOEXEC);
+  if (sigFd < 0) {
+    log->error("cannot open a signal descriptor");
+    return 1;
+  }
+
+  rooms::EnetServer server(net, core);
+  std::string error;
+  if (!server.Start(error)) {
+    log->error("{}", error);
+    return 1;
+  }
+  log->info("listening on {}:{}", net.bind, server.Port());
+
+  for (;;) {
+    server.Service(10);
+    signalfd_siginfo info;
+    if (read(sigFd, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
+      log->info("stopping on signal {}", info.ssi_signo);
+      break;
+    }
+  }
+  close(sigFd);
+  log->info("stopped with {} room(s) and {} connection(s) open", server.Core().RoomCount(),
+            server.Core().ConnectionCount());
+  return 0;
+}

@@ -1,0 +1,94 @@
+#include "engine/net/ReplicatedView.h"
+
+#include "engine/App.h"
+#include "engine/net/RoomService.h"
+#include "rooms/ServerCore.h"
+
+namespace doz::net {
+
+RoomService* ReplicatedView::Service() const { return RoomService::Find(app()); }
+
+const rooms::CustomTypes& ReplicatedView::Types() const { return RoomService::Of(app()).Types(); }
+
+bool ReplicatedView::IsMine() const {
+  RoomService* s = Service();
+  if (!s || !s->InRoom()) return true;
+  if (_ownerId == 0) return s->Client().IsMaster();
+  return _ownerId == s->LocalPlayerId();
+}
+
+void ReplicatedView::SetSceneViewId(ViewId id) {
+  if (id <= 0 || id >= rooms::kViewIdsPerPlayer) {
+    app().Log().Error("Scene view id {} of {} is outside 1..{}", id, gameObject().name(), rooms::kViewIdsPerPlayer - 1);
+    return;
+  }
+  RoomService& s = RoomService::Of(app());
+  if (_registered) s.UnregisterView(*this);
+  _viewId = id;
+  _ownerId = 0;
+  _isSceneView = true;
+  s.RegisterView(*this);
+}
+
+bool ReplicatedView::Receive(const std::string& method, PlayerId sender, const std::vector<rooms::Value>& args) {
+  auto it = _handlers.find(method);
+  if (it == _handlers.end()) {
+    app().Log().Error("RPC \"{}\" has no handler on view {} ({})", method, _viewId, gameObject().name());
+    return false;
+  }
+  RoomService* s = Service();
+  PlayerId previous = s ? s->_currentSender : kNoPlayer;
+  if (s) s->_currentSender = sender;
+  std::string why;
+  // Copy: a handler may register handlers (or destroy the object).
+  Handler handler = it->second;
+  bool ok = handler(args, Types(), why);
+  if (s) s->_currentSender = previous;
+  if (!ok)
+    app().Log().Error("RPC \"{}\" on view {} from player {} refused: {}", method, _viewId, sender, why);
+  return ok;
+}
+
+bool ReplicatedView::Send(const std::string& method, RpcTarget target, PlayerId player, std::vector<rooms::Value> args) {
+  RoomService* s = Service();
+  if (!s || !s->InRoom()) return false;
+  return s->Call(*this, method, target, player, args);
+}
+
+bool ReplicatedView::CommandValues(const std::string& method, RpcTarget target, PlayerId player,
+                                   std::vector<rooms::Value> args) {
+  RoomService* s = Service();
+  if (!s || !s->InRoom()) {
+    // Alone, this client is every target and the master.
+    Receive(method, s ? s->LocalPlayerId() : kNoPlayer, args);
+    return true;
+  }
+  return s->Call(*this, method, target, player, args);
+}
+
+void ReplicatedView::AddStream(StreamWriter write, StreamReader read) {
+  _streams.push_back({std::move(write), std::move(read)});
+}
+
+void ReplicatedView::WriteState(rooms::Bytes& out) const {
+  rooms::ByteWriter w(out);
+  for (const Stream& s : _streams) s.write(w);
+}
+
+bool ReplicatedView::ReadState(const rooms::Bytes& in, PlayerId sender) {
+  rooms::Limits limits;
+  rooms::ByteReader r(in, limits);
+  for (const Stream& s : _streams)
+    if (!s.read(r) || !r.Ok()) {
+      app().Log().Error("State of view {} from player {} does not read: {}", _viewId, sender,
+                        r.Ok() ? "refused by its reader" : r.Error());
+      return false;
+    }
+  return true;
+}
+
+void ReplicatedView::OnDestroy() {
+  if (RoomService* s = Service(); s && _registered) s->UnregisterView(*this);
+}
+
+}  // namespace doz::net

@@ -1,0 +1,153 @@
+#pragma once
+// The replicated view of an object: its view id, its owner, remote calls by
+// method name to handlers the object's components register, and the state
+// stream an owner writes and the others read.
+#include <fmt/format.h>
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "common/Types.h"
+#include "engine/Component.h"
+#include "engine/net/NetArgs.h"
+#include "rooms/Codec.h"
+#include "rooms/Protocol.h"
+
+namespace doz::net {
+
+class RoomService;
+using RpcTarget = rooms::Target;
+
+// What a creation carried, handed to the object's components on arrival.
+struct InstantiateInfo {
+  PlayerId sender = kNoPlayer;
+  std::string templateName;
+  std::vector<rooms::Value> data;
+};
+
+// Components that want to hear about their network creation derive from this.
+class NetworkInstantiateHandler {
+ public:
+  virtual ~NetworkInstantiateHandler() = default;
+  virtual void OnNetworkInstantiate(const InstantiateInfo& info) = 0;
+};
+
+class ReplicatedView : public Component {
+ public:
+  using StreamWriter = std::function<void(rooms::ByteWriter&)>;
+  // False: the state did not read (the stream is dropped with a log line).
+  using StreamReader = std::function<bool(rooms::ByteReader&)>;
+
+  ViewId Id() const { return _viewId; }
+  // The owning player; 0 for room objects, which the master controls.
+  PlayerId OwnerId() const { return _ownerId; }
+  bool IsRoomObject() const { return _ownerId == 0; }
+  bool IsSceneView() const { return _isSceneView; }
+  // This client controls the object: it owns it, or it is a room or scene
+  // object and this client is the master (or in no room at all).
+  bool IsMine() const;
+  const InstantiateInfo& Instantiation() const { return _info; }
+
+  // A scene object's fixed id, the same on every client; logged and ignored
+  // when the id is outside the scene block or taken.
+  void SetSceneViewId(ViewId id);
+
+  // Registers the handler of a remote call. Arguments are decoded to A...;
+  // a call with the wrong count or types is refused with a log line.
+  template <class... A, class F>
+  void On(const std::string& method, F handler) {
+    _handlers[method] = [handler = std::move(handler)](const std::vector<rooms::Value>& args,
+                                                       const rooms::CustomTypes& types, std::string& why) {
+      if (args.size() != sizeof...(A)) {
+        why = fmt::format("expects {} argument(s), got {}", sizeof...(A), args.size());
+        return false;
+      }
+      return Invoke<A...>(handler, args, types, why, std::index_sequence_for<A...>{});
+    };
+  }
+  bool HasHandler(const std::string& method) const { return _handlers.count(method) > 0; }
+
+  // Sends the call (running it here at once for targets that include this
+  // client, except AllViaServer, which comes back from the server). False
+  // when not in a room: nothing happens then.
+  template <class... A>
+  bool RPC(const std::string& method, RpcTarget target, A&&... args) {
+    return Send(method, target, kNoPlayer, Values(std::forward<A>(args)...));
+  }
+  template <class... A>
+  bool RPCTo(PlayerId player, const std::string& method, A&&... args) {
+    return Send(method, RpcTarget::Player, player, Values(std::forward<A>(args)...));
+  }
+  // What every Cmd... uses: in a room it sends the call; in no room it
+  // applies the call's effect here at once, as the master would.
+  template <class... A>
+  bool Command(const std::string& method, RpcTarget target, A&&... args) {
+    return CommandValues(method, target, kNoPlayer, Values(std::forward<A>(args)...));
+  }
+  template <class... A>
+  bool CommandTo(PlayerId player, const std::string& method, A&&... args) {
+    return CommandValues(method, RpcTarget::Player, player, Values(std::forward<A>(args)...));
+  }
+
+  // Runs a call that arrived (or that this client made) on the registered handler.
+  bool Receive(const std::string& method, PlayerId sender, const std::vector<rooms::Value>& args);
+
+  // State streams, written in registration order.
+  void AddStream(StreamWriter write, StreamReader read);
+  bool HasStreams() const { return !_streams.empty(); }
+  void WriteState(rooms::Bytes& out) const;
+  bool ReadState(const rooms::Bytes& in, PlayerId sender);
+
+  void OnDestroy() override;
+
+ private:
+  friend class RoomService;
+  using Handler = std::function<bool(const std::vector<rooms::Value>&, const rooms::CustomTypes&, std::string&)>;
+
+  template <class... A, class F, size_t... I>
+  static bool Invoke(F& handler, const std::vector<rooms::Value>& args, const rooms::CustomTypes& types,
+                     std::string& why, std::index_sequence<I...>) {
+    std::tuple<std::optional<std::decay_t<A>>...> decoded{ArgTraits<std::decay_t<A>>::FromValue(args[I], types)...};
+    bool ok = true;
+    (
+        [&] {
+          if (ok && !std::get<I>(decoded)) {
+            why = fmt::format("argument {} should be {}, got {}", I, std::string(ArgTraits<std::decay_t<A>>::Name()),
+                              rooms::KindName(args[I]));
+            ok = false;
+          }
+        }(),
+        ...);
+    if (!ok) return false;
+    handler(std::move(*std::get<I>(decoded))...);
+    return true;
+  }
+
+  template <class... A>
+  std::vector<rooms::Value> Values(A&&... args) const {
+    return ToValues(Types(), std::forward<A>(args)...);
+  }
+  const rooms::CustomTypes& Types() const;
+  RoomService* Service() const;
+  bool Send(const std::string& method, RpcTarget target, PlayerId player, std::vector<rooms::Value> args);
+  bool CommandValues(const std::string& method, RpcTarget target, PlayerId player, std::vector<rooms::Value> args);
+
+  ViewId _viewId = kNoView;
+  PlayerId _ownerId = kNoPlayer;
+  bool _isSceneView = false;
+  bool _registered = false;
+  InstantiateInfo _info;
+  std::map<std::string, Handler, std::less<>> _handlers;
+  struct Stream {
+    StreamWriter write;
+    StreamReader read;
+  };
+  std::vector<Stream> _streams;
+};
+
+}  // namespace doz::net

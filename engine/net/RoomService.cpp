@@ -1,0 +1,267 @@
+#include "engine/net/RoomService.h"
+
+#include "engine/App.h"
+#include "engine/net/ReplicatedView.h"
+#include "rooms/EnetTransport.h"
+
+namespace doz::net {
+
+namespace {
+std::array<float, 3> ToArray(Vec3 v) { return {v.x, v.y, v.z}; }
+std::array<float, 4> ToArray(Quat q) { return {q.w, q.x, q.y, q.z}; }
+}  // namespace
+
+RoomService::RoomService(App& app, RoomServiceConfig config)
+    : _app(app),
+      _config(std::move(config)),
+      _client(rooms::ClientConfig{_config.appId, _config.fixedRegion, _config.limits,
+                                  [&app](rooms::LogLevel level, std::string_view text) {
+                                    app.Log().Write(static_cast<LogLevel>(level), text);
+                                  }},
+              *this) {
+  _dispatchHook = _app.Hooks().dispatch.Subscribe([this] { Dispatch(); });
+  _flushHook = _app.Hooks().flush.Subscribe([this] { Flush(); });
+  _sceneHook = _app.Scenes().sceneLoaded.Subscribe([this](Scene&) { _sceneViewSeq = 0; });
+}
+
+RoomService::~RoomService() = default;
+
+RoomService& RoomService::Of(App& app) { return app.Services().GetOrEmplace<RoomService>(app); }
+RoomService* RoomService::Find(App& app) { return app.Services().Find<RoomService>(); }
+
+void RoomService::Log(rooms::LogLevel level, std::string_view text) const {
+  _app.Log().Write(static_cast<LogLevel>(level), text);
+}
+
+bool RoomService::Connect() {
+  std::unique_ptr<rooms::ClientTransport> transport;
+  if (_config.loopback) {
+    transport = _config.loopback->CreateTransport();
+  } else if (!_config.server.empty()) {
+    std::string host;
+    uint16_t port = 0;
+    if (!rooms::ParseHostPort(_config.server, host, port)) {
+      _app.Log().Error("Room server address '{}' is not HOST:PORT", _config.server);
+      return false;
+    }
+    transport = std::make_unique<rooms::EnetClientTransport>(host, port, _config.timeoutMs);
+  } else {
+    if (!_embedded) _embedded = std::make_unique<rooms::LoopbackNetwork>(rooms::ServerConfig{.region = _config.fixedRegion});
+    transport = _embedded->CreateTransport();
+  }
+  return _client.Connect(std::move(transport));
+}
+
+void RoomService::Dispatch() {
+  _client.Service([this] { return !_app.Scenes().IsLoading(); });
+}
+
+void RoomService::Flush() {
+  if (_client.InRoom() && _config.sendRate > 0) {
+    _sendTimer -= _app.time().unscaledDeltaTime();
+    if (_sendTimer <= 0) {
+      _sendTimer += 1.0f / _config.sendRate;
+      if (_sendTimer <= 0) _sendTimer = 1.0f / _config.sendRate;
+      rooms::Bytes state;
+      for (auto& [id, ref] : _views) {
+        ReplicatedView* v = ref.Get();
+        if (!v || !v->HasStreams() || !v->IsMine()) continue;
+        state.clear();
+        v->WriteState(state);
+        _client.SendState(id, state);
+      }
+    }
+  }
+  _client.SendOutgoingNow();
+}
+
+bool RoomService::RegisterView(ReplicatedView& view) {
+  auto [it, inserted] = _views.try_emplace(view._viewId, Ref<ReplicatedView>(&view));
+  if (!inserted && it->second.Get() && it->second.Get() != &view) {
+    _app.Log().Error("View id {} of {} is already used by {}", view._viewId, view.gameObject().name(),
+                     it->second->gameObject().name());
+    return false;
+  }
+  it->second = Ref<ReplicatedView>(&view);
+  view._registered = true;
+  return true;
+}
+
+void RoomService::UnregisterView(ReplicatedView& view) {
+  auto it = _views.find(view._viewId);
+  if (it != _views.end() && (it->second.Get() == &view || !it->second)) _views.erase(it);
+  view._registered = false;
+}
+
+ReplicatedView* RoomService::FindView(ViewId id) const {
+  auto it = _views.find(id);
+  return it == _views.end() ? nullptr : it->second.Get();
+}
+
+ViewId RoomService::NextSceneViewId() { return ++_sceneViewSeq; }
+
+ReplicatedView* RoomService::Spawn(const std::string& templateName, Vec3 position, Quat rotation, ViewId id,
+                                   PlayerId owner, PlayerId sender, std::vector<rooms::Value> data) {
+  GameObject* go = _app.Instantiate(templateName, position, rotation);
+  if (!go) return nullptr;
+  ReplicatedView* view = go->GetComponent<ReplicatedView>();
+  if (!view) view = &go->AddComponent<ReplicatedView>();
+  view->_viewId = id;
+  view->_ownerId = owner;
+  view->_info = InstantiateInfo{sender, templateName, std::move(data)};
+  if (!RegisterView(*view)) {
+    _app.Destroy(*go);
+    return nullptr;
+  }
+  InstantiateInfo info = view->_info;
+  for (auto* handler : go->GetComponentsInChildren<NetworkInstantiateHandler>(true)) handler->OnNetworkInstantiate(info);
+  return view;
+}
+
+GameObject* RoomService::Instantiate(const std::string& templateName, Vec3 position, Quat rotation,
+                                     std::vector<rooms::Value> data, bool roomObject) {
+  if (!_app.Templates().Has(templateName)) {
+    _app.Log().Error("Network instantiate: no template named \"{}\"", templateName);
+    return nullptr;
+  }
+  ViewId id;
+  PlayerId owner;
+  if (_client.InRoom()) {
+    if (roomObject && !_client.IsMaster()) {
+      _app.Log().Error("Network instantiate of \"{}\" refused: only the master creates room objects", templateName);
+      return nullptr;
+    }
+    id = _client.AllocateViewId();
+    if (id == 0) {
+      _app.Log().Error("Network instantiate of \"{}\" refused: no view ids left", templateName);
+      return nullptr;
+    }
+    owner = roomObject ? 0 : _client.LocalPlayerId();
+    if (!_client.Instantiate(id, templateName, ToArray(position), ToArray(rotation), data, roomObject)) return nullptr;
+  } else {
+    // Alone: ids from the first player block, never the scene block.
+    id = rooms::kViewIdsPerPlayer + ++_offlineViewSeq;
+    owner = roomObject ? 0 : kNoPlayer;
+  }
+  ReplicatedView* view = Spawn(templateName, position, rotation, id, owner, _client.LocalPlayerId(), std::move(data));
+  return view ? &view->gameObject() : nullptr;
+}
+
+bool RoomService::Destroy(GameObject& object) {
+  ReplicatedView* view = object.GetComponent<ReplicatedView>();
+  if (!view || !view->_registered) {
+    _app.Log().Error("Network destroy: {} has no replicated view", object.name());
+    return false;
+  }
+  if (!view->IsMine()) {
+    _app.Log().Error("Network destroy of view {} refused: it is not this client's", view->Id());
+    return false;
+  }
+  if (_client.InRoom()) _client.Destroy(view->Id());
+  UnregisterView(*view);
+  _app.Destroy(object);
+  return true;
+}
+
+bool RoomService::Call(ReplicatedView& view, const std::string& method, rooms::Target target, PlayerId player,
+                       const std::vector<rooms::Value>& args) {
+  if (!_client.Rpc(view.Id(), method, target, player, args)) return false;
+  bool here = target == rooms::Target::All || target == rooms::Target::AllBuffered ||
+              (target == rooms::Target::Master && _client.IsMaster()) ||
+              (target == rooms::Target::Player && player == _client.LocalPlayerId());
+  if (here) RunLocal(view, method, args);
+  return true;
+}
+
+void RoomService::RunLocal(ReplicatedView& view, const std::string& method, const std::vector<rooms::Value>& args) {
+  view.Receive(method, _client.LocalPlayerId(), args);
+}
+
+void RoomService::DestroyInstantiated() {
+  std::vector<Ref<ReplicatedView>> doomed;
+  for (auto& [id, ref] : _views)
+    if (ref && !ref->IsSceneView()) doomed.push_back(ref);
+  for (auto& ref : doomed)
+    if (ReplicatedView* v = ref.Get()) {
+      UnregisterView(*v);
+      _app.Destroy(v->gameObject());
+    }
+}
+
+void RoomService::OnDisconnected(rooms::DisconnectCause cause) {
+  DestroyInstantiated();
+  disconnected.Raise(cause);
+}
+
+void RoomService::OnJoinedRoom() {
+  _offlineViewSeq = 0;
+  joinedRoom.Raise();
+  // A late joiner takes the scene the master loaded.
+  const std::string& scene = _client.RoomScene();
+  if (_syncScene && _client.InRoom() && !scene.empty() &&
+      (!_app.Scenes().ActiveScene() || _app.Scenes().ActiveScene()->name() != scene))
+    _app.Scenes().LoadScene(scene);
+}
+
+void RoomService::OnLeftRoom() {
+  DestroyInstantiated();
+  leftRoom.Raise();
+}
+
+void RoomService::OnMasterSwitched(int32_t id) { masterSwitched.Raise(id); }
+
+void RoomService::OnInstantiate(const rooms::Message& m) {
+  if (FindView(m.viewId)) {
+    _app.Log().Error("Creation of \"{}\" from player {} ignored: view {} exists", m.name, m.sender, m.viewId);
+    return;
+  }
+  Vec3 pos(m.position[0], m.position[1], m.position[2]);
+  Quat rot(m.rotation[0], m.rotation[1], m.rotation[2], m.rotation[3]);
+  if (!(glm::length(rot) > 1e-6f)) rot = Quat(1, 0, 0, 0);
+  Spawn(m.name, pos, rot, m.viewId, m.playerId, m.sender, m.args);
+}
+
+void RoomService::OnDestroy(int32_t, int32_t viewId) {
+  ReplicatedView* v = FindView(viewId);
+  if (!v) return;
+  UnregisterView(*v);
+  _app.Destroy(v->gameObject());
+}
+
+void RoomService::OnRpc(const rooms::Message& m) {
+  ReplicatedView* v = FindView(m.viewId);
+  if (!v) {
+    _app.Log().Error("RPC \"{}\" from player {} for unknown view {} dropped", m.name, m.sender, m.viewId);
+    return;
+  }
+  v->Receive(m.name, m.sender, m.args);
+}
+
+void RoomService::OnState(int32_t sender, int32_t viewId, const rooms::Bytes& state) {
+  ReplicatedView* v = FindView(viewId);
+  if (!v || v->IsMine()) return;
+  v->ReadState(state, sender);
+}
+
+void RoomService::OnLoadScene(int32_t sender, const std::string& name) {
+  if (!_syncScene) return;
+  if (!_app.Scenes().LoadScene(name))
+    _app.Log().Error("Scene \"{}\" asked for by player {} is unknown", name, sender);
+}
+
+bool RoomService::LoadLevel(const std::string& sceneName) {
+  if (!_app.Scenes().Has(sceneName)) {
+    _app.Log().Error("LoadLevel: unknown scene \"{}\"", sceneName);
+    return false;
+  }
+  if (_client.InRoom()) {
+    if (!_client.IsMaster()) {
+      _app.Log().Error("LoadLevel \"{}\" refused: only the master loads scenes for the room", sceneName);
+      return false;
+    }
+    _client.LoadScene(sceneName);
+  }
+  return _app.Scenes().LoadScene(sceneName);
+}
+
+}  // namespace doz::net

@@ -1,0 +1,163 @@
+#pragma once
+// A client's room service inside the engine: the client core, its dispatch in
+// the frame loop (paused while a scene loads), the outgoing flush, network
+// instantiation by template name, network destroy, the views by id, scene
+// synchronisation and the master-switch notice. One per App, in its Services().
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "common/Types.h"
+#include "engine/Event.h"
+#include "engine/Mathf.h"
+#include "engine/Ref.h"
+#include "rooms/Client.h"
+#include "rooms/Loopback.h"
+
+namespace doz {
+class App;
+class GameObject;
+}  // namespace doz
+
+namespace doz::net {
+
+class ReplicatedView;
+
+struct RoomServiceConfig {
+  std::string appId = "dozivaduv";
+  std::string fixedRegion = "eu";
+  // "HOST:PORT" of a dozivaduv-roomd; empty: the embedded in-process service.
+  std::string server;
+  // A shared in-process network (tests and the simulator); wins over `server`.
+  rooms::LoopbackNetwork* loopback = nullptr;
+  // State-stream writes per second.
+  float sendRate = 10.0f;
+  uint32_t timeoutMs = 10000;
+  rooms::Limits limits;
+};
+
+class RoomService : private rooms::ClientListener {
+ public:
+  RoomService(App& app, RoomServiceConfig config = {});
+  ~RoomService() override;
+  RoomService(const RoomService&) = delete;
+  RoomService& operator=(const RoomService&) = delete;
+
+  // The App's service, made with the default settings on first use.
+  static RoomService& Of(App& app);
+  static RoomService* Find(App& app);
+
+  App& app() const { return _app; }
+  rooms::Client& Client() { return _client; }
+  const rooms::Client& Client() const { return _client; }
+  const RoomServiceConfig& config() const { return _config; }
+  rooms::CustomTypes& Types() { return _client.Types(); }
+
+  // Connects with the configured settings; false when the attempt cannot start.
+  bool Connect();
+  bool InRoom() const { return _client.InRoom(); }
+  // True while in no room: a client alone counts as master.
+  bool CountsAsMaster() const { return !_client.InRoom() || _client.IsMaster(); }
+  PlayerId LocalPlayerId() const { return _client.LocalPlayerId(); }
+  // The sender of the call being handled (the local id for a local call).
+  PlayerId CurrentSender() const { return _currentSender; }
+
+  // --- objects ---
+  // Builds the template here and on every client of the room; the root gets a
+  // ReplicatedView when the template has none. Room objects (master only)
+  // belong to the room and outlive their creator. Null (logged) on refusal.
+  GameObject* Instantiate(const std::string& templateName, Vec3 position, Quat rotation,
+                          std::vector<rooms::Value> data = {}, bool roomObject = false);
+  GameObject* InstantiateRoomObject(const std::string& templateName, Vec3 position, Quat rotation,
+                                    std::vector<rooms::Value> data = {}) {
+    return Instantiate(templateName, position, rotation, std::move(data), true);
+  }
+  // Destroys a replicated object here and on every client; only its
+  // controller may. False (logged) otherwise.
+  bool Destroy(GameObject& object);
+  ReplicatedView* FindView(ViewId id) const;
+  size_t ViewCount() const { return _views.size(); }
+
+  // --- scenes ---
+  // The master loads a scene for the whole room (alone: just here).
+  bool LoadLevel(const std::string& sceneName);
+  void SetAutomaticallySyncScene(bool on) { _syncScene = on; }
+  bool AutomaticallySyncScene() const { return _syncScene; }
+  // Fixed ids for scene objects: the same creation order gives the same ids on every client.
+  ViewId NextSceneViewId();
+
+  // --- notices, raised from the dispatch ---
+  Event<> connectedToMaster;
+  Event<> joinedLobby;
+  Event<> leftLobby;
+  Event<rooms::DisconnectCause> disconnected;
+  Event<> createdRoom;
+  Event<> joinedRoom;
+  Event<> leftRoom;
+  Event<int16_t, const std::string&> joinRoomFailed;
+  Event<int16_t, const std::string&> joinRandomFailed;
+  Event<int16_t, const std::string&> createRoomFailed;
+  Event<const std::string&> errorInfo;
+  Event<const rooms::PlayerRecord&> playerEntered;
+  Event<const rooms::PlayerRecord&> playerLeft;
+  Event<PlayerId> masterSwitched;
+  Event<const rooms::PlayerRecord&, const rooms::PropertyTable&> playerPropertiesChanged;
+  Event<const std::vector<rooms::RoomListing>&> roomListUpdated;
+
+  // The hooks' work, public for tools that drive a client without a frame loop.
+  void Dispatch();
+  void Flush();
+
+ private:
+  friend class ReplicatedView;
+  bool RegisterView(ReplicatedView& view);
+  void UnregisterView(ReplicatedView& view);
+  ReplicatedView* Spawn(const std::string& templateName, Vec3 position, Quat rotation, ViewId id, PlayerId owner,
+                        PlayerId sender, std::vector<rooms::Value> data);
+  bool Call(ReplicatedView& view, const std::string& method, rooms::Target target, PlayerId player,
+            const std::vector<rooms::Value>& args);
+  void RunLocal(ReplicatedView& view, const std::string& method, const std::vector<rooms::Value>& args);
+  void DestroyInstantiated();
+  void Log(rooms::LogLevel level, std::string_view text) const;
+
+  // ClientListener
+  void OnConnectedToMaster() override { connectedToMaster.Raise(); }
+  void OnJoinedLobby() override { joinedLobby.Raise(); }
+  void OnLeftLobby() override { leftLobby.Raise(); }
+  void OnDisconnected(rooms::DisconnectCause cause) override;
+  void OnCreatedRoom() override { createdRoom.Raise(); }
+  void OnJoinedRoom() override;
+  void OnJoinRoomFailed(int16_t code, const std::string& m) override { joinRoomFailed.Raise(code, m); }
+  void OnJoinRandomFailed(int16_t code, const std::string& m) override { joinRandomFailed.Raise(code, m); }
+  void OnCreateRoomFailed(int16_t code, const std::string& m) override { createRoomFailed.Raise(code, m); }
+  void OnErrorInfo(const std::string& text) override { errorInfo.Raise(text); }
+  void OnLeftRoom() override;
+  void OnPlayerEntered(const rooms::PlayerRecord& p) override { playerEntered.Raise(p); }
+  void OnPlayerLeft(const rooms::PlayerRecord& p) override { playerLeft.Raise(p); }
+  void OnMasterSwitched(int32_t id) override;
+  void OnPlayerPropertiesChanged(const rooms::PlayerRecord& p, const rooms::PropertyTable& c) override {
+    playerPropertiesChanged.Raise(p, c);
+  }
+  void OnRoomListUpdate(const std::vector<rooms::RoomListing>& list) override { roomListUpdated.Raise(list); }
+  void OnInstantiate(const rooms::Message& m) override;
+  void OnDestroy(int32_t sender, int32_t viewId) override;
+  void OnRpc(const rooms::Message& m) override;
+  void OnState(int32_t sender, int32_t viewId, const rooms::Bytes& state) override;
+  void OnLoadScene(int32_t sender, const std::string& name) override;
+
+  App& _app;
+  RoomServiceConfig _config;
+  rooms::Client _client;
+  std::unique_ptr<rooms::LoopbackNetwork> _embedded;
+  std::unordered_map<ViewId, Ref<ReplicatedView>> _views;
+  bool _syncScene = true;
+  PlayerId _currentSender = kNoPlayer;
+  ViewId _offlineViewSeq = 0;
+  ViewId _sceneViewSeq = 0;
+  float _sendTimer = 0;
+  Subscription _dispatchHook, _flushHook, _sceneHook;
+};
+
+}  // namespace doz::net

@@ -1,0 +1,360 @@
+#include "rooms/Client.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+
+namespace rooms {
+
+Client::Client(ClientConfig config, ClientListener& listener) : _config(std::move(config)), _listener(listener) {}
+
+Client::~Client() = default;
+
+void Client::Log(LogLevel level, std::string_view text) const {
+  if (_config.log) _config.log(level, text);
+}
+
+bool Client::Connect(std::unique_ptr<ClientTransport> transport) {
+  if (_state != ClientState::Disconnected || !transport) return false;
+  if (!transport->Connect()) return false;
+  _transport = std::move(transport);
+  _inbox.clear();
+  _refusedCause = DisconnectCause::None;
+  _state = ClientState::Connecting;
+  return true;
+}
+
+void Client::Disconnect() {
+  if (_state == ClientState::Disconnected || _state == ClientState::Disconnecting || !_transport) return;
+  if (IsConnected()) Send(Message{.kind = Kind::Bye});
+  _transport->Flush();
+  _transport->Disconnect();
+  _state = ClientState::Disconnecting;
+}
+
+bool Client::Send(const Message& m, Channel channel) {
+  if (!_transport) return false;
+  _scratch.clear();
+  Encode(m, _scratch);
+  if (_scratch.size() > _config.limits.maxMessageBytes) {
+    Log(LogLevel::Error, fmt::format("{} not sent: {} bytes over the bound of {}", KindName(m.kind), _scratch.size(),
+                                     _config.limits.maxMessageBytes));
+    return false;
+  }
+  _transport->Send(_scratch, channel);
+  return true;
+}
+
+bool Client::JoinLobby() {
+  if (_state != ClientState::ConnectedToMaster) return false;
+  return Send(Message{.kind = Kind::JoinLobby});
+}
+
+bool Client::LeaveLobby() {
+  if (_state != ClientState::InLobby) return false;
+  return Send(Message{.kind = Kind::LeaveLobby});
+}
+
+bool Client::CreateRoom(const std::string& name, const RoomOptions& options) {
+  if (_state != ClientState::ConnectedToMaster && _state != ClientState::InLobby) return false;
+  Message m{.kind = Kind::CreateRoom, .name = name, .text = _local.nickname, .properties = _local.properties,
+            .options = options};
+  if (!Send(m)) return false;
+  _stateBeforeJoin = _state;
+  _state = ClientState::Joining;
+  return true;
+}
+
+bool Client::JoinRoom(const std::string& name) {
+  if (_state != ClientState::ConnectedToMaster && _state != ClientState::InLobby) return false;
+  if (!Send(Message{.kind = Kind::JoinRoom, .name = name, .text = _local.nickname, .properties = _local.properties}))
+    return false;
+  _stateBeforeJoin = _state;
+  _state = ClientState::Joining;
+  return true;
+}
+
+bool Client::JoinRandomRoom() {
+  if (_state != ClientState::ConnectedToMaster && _state != ClientState::InLobby) return false;
+  if (!Send(Message{.kind = Kind::JoinRandom, .text = _local.nickname, .properties = _local.properties})) return false;
+  _stateBeforeJoin = _state;
+  _state = ClientState::Joining;
+  return true;
+}
+
+bool Client::LeaveRoom() {
+  if (_state != ClientState::InRoom) return false;
+  if (!Send(Message{.kind = Kind::LeaveRoom})) return false;
+  _state = ClientState::Leaving;
+  return true;
+}
+
+bool Client::SetRoomOpen(bool open) {
+  if (!InRoom()) return false;
+  Message m{.kind = Kind::SetRoomFlags, .playerId = kSetOpen};
+  m.options.isOpen = open;
+  return Send(m);
+}
+
+bool Client::SetRoomVisible(bool visible) {
+  if (!InRoom()) return false;
+  Message m{.kind = Kind::SetRoomFlags, .playerId = kSetVisible};
+  m.options.isVisible = visible;
+  return Send(m);
+}
+
+bool Client::LoadScene(const std::string& name) {
+  if (!InRoom()) return false;
+  return Send(Message{.kind = Kind::LoadScene, .name = name});
+}
+
+void Client::SetLocalProperties(const PropertyTable& changes) {
+  auto merge = [&](PropertyTable& into) {
+    for (auto& [k, v] : changes) {
+      if (v.IsNull())
+        into.erase(k);
+      else
+        into[k] = v;
+    }
+  };
+  merge(_local.properties);
+  if (!InRoom()) return;
+  Send(Message{.kind = Kind::SetProperties, .properties = changes});
+  if (!_roomOptions.broadcastPropsChangeToAll)
+    for (auto& p : _players)
+      if (p.id == _localId) merge(p.properties);
+}
+
+void Client::SetNickname(const std::string& nickname) {
+  _local.nickname = nickname;
+  if (InRoom()) Send(Message{.kind = Kind::SetNickname, .text = nickname});
+}
+
+int32_t Client::AllocateViewId() {
+  if (!InRoom() || _viewSeq + 1 >= kViewIdsPerPlayer) return 0;
+  return _localId * kViewIdsPerPlayer + ++_viewSeq;
+}
+
+bool Client::Instantiate(int32_t viewId, const std::string& templateName, const std::array<float, 3>& position,
+                         const std::array<float, 4>& rotation, const std::vector<Value>& data, bool roomOwned) {
+  if (!InRoom()) return false;
+  return Send(Message{.kind = Kind::Instantiate, .viewId = viewId, .flag = roomOwned, .name = templateName,
+                      .position = position, .rotation = rotation, .args = data});
+}
+
+bool Client::Destroy(int32_t viewId) {
+  if (!InRoom()) return false;
+  return Send(Message{.kind = Kind::Destroy, .viewId = viewId});
+}
+
+bool Client::Rpc(int32_t viewId, const std::string& method, Target target, int32_t targetPlayer,
+                 const std::vector<Value>& args) {
+  if (!InRoom()) return false;
+  return Send(Message{.kind = Kind::Rpc, .viewId = viewId, .playerId = targetPlayer, .target = target, .name = method,
+                      .args = args});
+}
+
+bool Client::SendState(int32_t viewId, const Bytes& state) {
+  if (!InRoom()) return false;
+  return Send(Message{.kind = Kind::State, .viewId = viewId, .payload = state}, Channel::Unreliable);
+}
+
+void Client::SendOutgoingNow() {
+  if (_transport) _transport->Flush();
+}
+
+void Client::OnTransportConnected() { _inbox.push_back({Inbound::Connected, {}}); }
+void Client::OnTransportMessage(std::span<const uint8_t> bytes, Channel) {
+  _inbox.push_back({Inbound::Data, Bytes(bytes.begin(), bytes.end())});
+}
+void Client::OnTransportDisconnected(DisconnectCause cause) { _inbox.push_back({Inbound::Disconnected, {}, cause}); }
+
+void Client::Service(const std::function<bool()>& mayContinue) {
+  if (_transport) _transport->Poll(*this);
+  Message m;
+  std::string error;
+  while (!_inbox.empty()) {
+    if (mayContinue && !mayContinue()) return;
+    Inbound in = std::move(_inbox.front());
+    _inbox.pop_front();
+    switch (in.type) {
+      case Inbound::Connected:
+        if (_state != ClientState::Connecting) break;
+        Send(Message{.kind = Kind::Hello, .code = static_cast<int16_t>(kProtocolVersion), .name = _config.appId,
+                     .text = _config.fixedRegion});
+        _transport->Flush();
+        break;
+      case Inbound::Disconnected: {
+        if (_state == ClientState::Disconnected) break;
+        DisconnectCause cause = _refusedCause != DisconnectCause::None ? _refusedCause : in.cause;
+        ClearRoom();
+        _state = ClientState::Disconnected;
+        _transport.reset();
+        _inbox.clear();
+        _listener.OnDisconnected(cause);
+        return;
+      }
+      case Inbound::Data:
+        if (!Decode(in.bytes, _config.limits, m, error)) {
+          Log(LogLevel::Error, fmt::format("dropped a message from the server: {}", error));
+          break;
+        }
+        Handle(m);
+        break;
+    }
+  }
+}
+
+void Client::ClearRoom() {
+  _players.clear();
+  _roomName.clear();
+  _roomScene.clear();
+  _localId = -1;
+  _masterId = -1;
+  _viewSeq = 0;
+  _createdPending = false;
+}
+
+const PlayerRecord* Client::FindPlayer(int32_t id) const {
+  for (const PlayerRecord& p : _players)
+    if (p.id == id) return &p;
+  return nullptr;
+}
+
+const PlayerRecord& Client::LocalPlayer() const {
+  if (InRoom())
+    if (const PlayerRecord* p = FindPlayer(_localId)) return *p;
+  return _local;
+}
+
+bool Client::ValidateArgs(const Message& m) {
+  std::string why;
+  for (const Value& v : m.args)
+    if (!_types.Validate(v, &why)) {
+      Log(LogLevel::Error,
+          fmt::format("dropped {} \"{}\" of view {} from player {}: {}", KindName(m.kind), m.name, m.viewId, m.sender, why));
+      return false;
+    }
+  return true;
+}
+
+void Client::Handle(Message& m) {
+  bool inRoom = InRoom();
+  switch (m.kind) {
+    case Kind::Welcome:
+      if (_state != ClientState::Connecting) return;
+      _region = m.text;
+      _state = ClientState::ConnectedToMaster;
+      _listener.OnConnectedToMaster();
+      break;
+    case Kind::Refused:
+      Log(LogLevel::Error, fmt::format("the server refused the connection: {} (it speaks protocol {})", m.text, m.code));
+      _refusedCause = DisconnectCause::ProtocolMismatch;
+      break;
+    case Kind::LobbyEntered:
+      if (_state == ClientState::ConnectedToMaster) _state = ClientState::InLobby;
+      _listener.OnJoinedLobby();
+      break;
+    case Kind::LobbyLeft:
+      if (_state == ClientState::InLobby) _state = ClientState::ConnectedToMaster;
+      if (_state == ClientState::Joining) _stateBeforeJoin = ClientState::ConnectedToMaster;
+      _listener.OnLeftLobby();
+      break;
+    case Kind::RoomList: _listener.OnRoomListUpdate(m.rooms); break;
+    case Kind::RoomCreated: _createdPending = true; break;
+    case Kind::RoomJoined: {
+      if (_state != ClientState::Joining) return;
+      _state = ClientState::InRoom;
+      _roomName = m.name;
+      _roomOptions = m.options;
+      _roomScene = m.text;
+      _localId = m.playerId;
+      _masterId = m.masterId;
+      _viewSeq = 0;
+      _players = std::move(m.players);
+      std::sort(_players.begin(), _players.end(), [](auto& a, auto& b) { return a.id < b.id; });
+      if (_createdPending) {
+        _createdPending = false;
+        _listener.OnCreatedRoom();
+      }
+      _listener.OnJoinedRoom();
+      break;
+    }
+    case Kind::JoinFailed:
+    case Kind::RandomJoinFailed:
+    case Kind::CreateFailed:
+      if (_state == ClientState::Joining) _state = _stateBeforeJoin;
+      if (m.kind == Kind::JoinFailed) _listener.OnJoinRoomFailed(m.code, m.text);
+      if (m.kind == Kind::RandomJoinFailed) _listener.OnJoinRandomFailed(m.code, m.text);
+      if (m.kind == Kind::CreateFailed) _listener.OnCreateRoomFailed(m.code, m.text);
+      break;
+    case Kind::RoomLeft:
+      ClearRoom();
+      _state = ClientState::ConnectedToMaster;
+      _listener.OnLeftRoom();
+      // Back on the master server, as after connecting.
+      if (_state == ClientState::ConnectedToMaster) _listener.OnConnectedToMaster();
+      break;
+    case Kind::ErrorInfo: _listener.OnErrorInfo(m.text); break;
+    default:
+      break;
+  }
+  if (!inRoom || !InRoom()) return;
+  // Notices of the room this client is in.
+  switch (m.kind) {
+    case Kind::PlayerEntered: {
+      if (m.players.empty() || FindPlayer(m.players[0].id)) return;
+      PlayerRecord p = m.players[0];
+      auto at = std::lower_bound(_players.begin(), _players.end(), p.id, [](auto& a, int32_t id) { return a.id < id; });
+      _players.insert(at, p);
+      _listener.OnPlayerEntered(p);
+      break;
+    }
+    case Kind::PlayerLeft: {
+      auto it = std::find_if(_players.begin(), _players.end(), [&](auto& p) { return p.id == m.playerId; });
+      if (it == _players.end()) return;
+      PlayerRecord gone = *it;
+      _players.erase(it);
+      _listener.OnPlayerLeft(gone);
+      break;
+    }
+    case Kind::MasterChanged:
+      _masterId = m.playerId;
+      _listener.OnMasterSwitched(m.playerId);
+      break;
+    case Kind::PlayerProperties: {
+      auto it = std::find_if(_players.begin(), _players.end(), [&](auto& p) { return p.id == m.playerId; });
+      if (it == _players.end()) return;
+      if (m.flag) {
+        it->nickname = m.text;
+      } else {
+        for (auto& [k, v] : m.properties) {
+          if (v.IsNull())
+            it->properties.erase(k);
+          else
+            it->properties[k] = v;
+        }
+      }
+      _listener.OnPlayerPropertiesChanged(*it, m.properties);
+      break;
+    }
+    case Kind::RoomFlags:
+      if (m.playerId & kSetOpen) _roomOptions.isOpen = m.options.isOpen;
+      if (m.playerId & kSetVisible) _roomOptions.isVisible = m.options.isVisible;
+      _listener.OnRoomFlagsChanged();
+      break;
+    case Kind::Instantiate:
+      if (ValidateArgs(m)) _listener.OnInstantiate(m);
+      break;
+    case Kind::Destroy: _listener.OnDestroy(m.sender, m.viewId); break;
+    case Kind::Rpc:
+      if (ValidateArgs(m)) _listener.OnRpc(m);
+      break;
+    case Kind::State: _listener.OnState(m.sender, m.viewId, m.payload); break;
+    case Kind::LoadScene: _listener.OnLoadScene(m.sender, m.name); break;
+    default:
+      break;
+  }
+}
+
+}  // namespace rooms

@@ -1,0 +1,164 @@
+#pragma once
+// The client core of the room service: the operations a game calls (each
+// answers at once whether it was sent) and the notices it gets back from
+// Service(), which the game calls from its per-frame dispatch.
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "rooms/Log.h"
+#include "rooms/Protocol.h"
+#include "rooms/ServerCore.h"
+#include "rooms/Transport.h"
+#include "rooms/Value.h"
+
+namespace rooms {
+
+struct ClientConfig {
+  std::string appId;
+  std::string fixedRegion;
+  Limits limits;
+  LogFn log;
+};
+
+enum class ClientState { Disconnected, Connecting, ConnectedToMaster, InLobby, Joining, InRoom, Leaving, Disconnecting };
+
+// Notices, all called from Service(). Defaults ignore them.
+class ClientListener {
+ public:
+  virtual ~ClientListener() = default;
+  virtual void OnConnectedToMaster() {}
+  virtual void OnJoinedLobby() {}
+  virtual void OnLeftLobby() {}
+  virtual void OnDisconnected(DisconnectCause) {}
+  virtual void OnCreatedRoom() {}
+  virtual void OnJoinedRoom() {}
+  virtual void OnJoinRoomFailed(int16_t /*code*/, const std::string& /*message*/) {}
+  virtual void OnJoinRandomFailed(int16_t, const std::string&) {}
+  virtual void OnCreateRoomFailed(int16_t, const std::string&) {}
+  virtual void OnErrorInfo(const std::string&) {}
+  virtual void OnLeftRoom() {}
+  virtual void OnPlayerEntered(const PlayerRecord&) {}
+  virtual void OnPlayerLeft(const PlayerRecord&) {}
+  virtual void OnMasterSwitched(int32_t /*newMaster*/) {}
+  virtual void OnPlayerPropertiesChanged(const PlayerRecord&, const PropertyTable& /*changed*/) {}
+  virtual void OnRoomListUpdate(const std::vector<RoomListing>&) {}
+  virtual void OnRoomFlagsChanged() {}
+  // Replicated objects and calls; `m.sender` is the server-stamped sender.
+  virtual void OnInstantiate(const Message&) {}
+  virtual void OnDestroy(int32_t /*sender*/, int32_t /*viewId*/) {}
+  virtual void OnRpc(const Message&) {}
+  virtual void OnState(int32_t /*sender*/, int32_t /*viewId*/, const Bytes&) {}
+  virtual void OnLoadScene(int32_t /*sender*/, const std::string&) {}
+};
+
+class Client : private TransportEvents {
+ public:
+  Client(ClientConfig config, ClientListener& listener);
+  ~Client() override;
+  Client(const Client&) = delete;
+  Client& operator=(const Client&) = delete;
+
+  // --- connection ---
+  bool Connect(std::unique_ptr<ClientTransport> transport);
+  void Disconnect();
+  bool JoinLobby();
+  bool LeaveLobby();
+
+  // --- rooms (true: the request was sent) ---
+  bool CreateRoom(const std::string& name, const RoomOptions& options);
+  bool JoinRoom(const std::string& name);
+  bool JoinRandomRoom();
+  bool LeaveRoom();
+  bool SetRoomOpen(bool open);
+  bool SetRoomVisible(bool visible);
+  bool LoadScene(const std::string& name);
+
+  // The local player's properties and nickname; outside a room they are kept
+  // and go with the next join or creation. A null value removes a key.
+  void SetLocalProperties(const PropertyTable& changes);
+  void SetNickname(const std::string& nickname);
+
+  // --- objects and calls ---
+  // The next view id of the local player's block; 0 outside a room or when the block is used up.
+  int32_t AllocateViewId();
+  bool Instantiate(int32_t viewId, const std::string& templateName, const std::array<float, 3>& position,
+                   const std::array<float, 4>& rotation, const std::vector<Value>& data, bool roomOwned);
+  bool Destroy(int32_t viewId);
+  bool Rpc(int32_t viewId, const std::string& method, Target target, int32_t targetPlayer,
+           const std::vector<Value>& args);
+  bool SendState(int32_t viewId, const Bytes& state);
+  // Puts everything queued on the wire now.
+  void SendOutgoingNow();
+
+  // Polls the transport and delivers notices while `mayContinue` holds (a
+  // scene load pauses delivery; what is left waits for the next call).
+  void Service(const std::function<bool()>& mayContinue = {});
+
+  // --- state ---
+  ClientState State() const { return _state; }
+  bool IsConnected() const { return _state != ClientState::Disconnected && _state != ClientState::Connecting; }
+  bool IsConnectedAndReady() const {
+    return _state == ClientState::ConnectedToMaster || _state == ClientState::InLobby || _state == ClientState::InRoom;
+  }
+  bool InLobby() const { return _state == ClientState::InLobby; }
+  bool InRoom() const { return _state == ClientState::InRoom; }
+  bool IsMaster() const { return InRoom() && _localId == _masterId; }
+  int32_t LocalPlayerId() const { return InRoom() ? _localId : -1; }
+  int32_t MasterId() const { return InRoom() ? _masterId : -1; }
+  // Ascending player ids.
+  const std::vector<PlayerRecord>& Players() const { return _players; }
+  const PlayerRecord* FindPlayer(int32_t id) const;
+  // Outside a room: id -1 with the kept nickname and properties.
+  const PlayerRecord& LocalPlayer() const;
+  const std::string& RoomName() const { return _roomName; }
+  const RoomOptions& RoomOptionsNow() const { return _roomOptions; }
+  // The master's scene when this client joined (empty when none was loaded).
+  const std::string& RoomScene() const { return _roomScene; }
+  const std::string& Region() const { return _region; }
+  const ClientConfig& config() const { return _config; }
+  CustomTypes& Types() { return _types; }
+  const CustomTypes& Types() const { return _types; }
+  size_t PendingNotices() const { return _inbox.size(); }
+
+ private:
+  void OnTransportConnected() override;
+  void OnTransportMessage(std::span<const uint8_t> bytes, Channel channel) override;
+  void OnTransportDisconnected(DisconnectCause cause) override;
+  void Handle(Message& m);
+  bool Send(const Message& m, Channel channel = Channel::Reliable);
+  bool ValidateArgs(const Message& m);
+  void ClearRoom();
+  void Log(LogLevel level, std::string_view text) const;
+
+  struct Inbound {
+    enum Type { Connected, Data, Disconnected } type;
+    Bytes bytes;
+    DisconnectCause cause = DisconnectCause::None;
+  };
+
+  ClientConfig _config;
+  ClientListener& _listener;
+  CustomTypes _types;
+  std::unique_ptr<ClientTransport> _transport;
+  std::deque<Inbound> _inbox;
+  ClientState _state = ClientState::Disconnected;
+  ClientState _stateBeforeJoin = ClientState::ConnectedToMaster;
+  DisconnectCause _refusedCause = DisconnectCause::None;
+  std::string _region;
+  std::string _roomName;
+  std::string _roomScene;
+  RoomOptions _roomOptions;
+  int32_t _localId = -1;
+  int32_t _masterId = -1;
+  int32_t _viewSeq = 0;
+  bool _createdPending = false;
+  std::vector<PlayerRecord> _players;
+  PlayerRecord _local;
+  Bytes _scratch;
+};
+
+}  // namespace rooms

@@ -1,0 +1,115 @@
+#include "rooms/Loopback.h"
+
+namespace rooms {
+
+struct LoopbackNetwork::Link {
+  struct Event {
+    enum Type { Connected, Data, Disconnected } type;
+    SharedBytes bytes;
+    Channel channel = Channel::Reliable;
+    DisconnectCause cause = DisconnectCause::None;
+  };
+  std::deque<Event> toClient;
+  ConnId conn = 0;
+  bool open = false;
+};
+
+class LoopbackTransport : public ClientTransport {
+ public:
+  explicit LoopbackTransport(LoopbackNetwork& net) : _net(net) {}
+  ~LoopbackTransport() override {
+    // A vanished client: the server sees the connection close without a goodbye.
+    if (_link && _link->open) _net.Post({LoopbackNetwork::Inbound::Disconnect, _link->conn, {}, Channel::Reliable});
+    if (_link) _link->open = false;
+  }
+  bool Connect() override {
+    if (_link && _link->open) return false;
+    _link = std::make_shared<LoopbackNetwork::Link>();
+    _link->open = true;
+    _link->conn = _net.Open(_link);
+    return true;
+  }
+  void Send(const Bytes& bytes, Channel channel) override {
+    if (_link && _link->open) _net.Post({LoopbackNetwork::Inbound::Data, _link->conn, bytes, channel});
+  }
+  void Poll(TransportEvents& events) override {
+    _net.Pump();
+    if (!_link) return;
+    auto link = _link;  // a handler may reconnect
+    while (!link->toClient.empty()) {
+      auto e = std::move(link->toClient.front());
+      link->toClient.pop_front();
+      switch (e.type) {
+        case LoopbackNetwork::Link::Event::Connected: events.OnTransportConnected(); break;
+        case LoopbackNetwork::Link::Event::Data: events.OnTransportMessage(*e.bytes, e.channel); break;
+        case LoopbackNetwork::Link::Event::Disconnected: events.OnTransportDisconnected(e.cause); break;
+      }
+    }
+  }
+  void Flush() override {}
+  void Disconnect() override {
+    if (!_link || !_link->open) return;
+    _link->open = false;
+    _net.Post({LoopbackNetwork::Inbound::Disconnect, _link->conn, {}, Channel::Reliable});
+    _link->toClient.clear();
+    _link->toClient.push_back({LoopbackNetwork::Link::Event::Disconnected, nullptr, Channel::Reliable,
+                               DisconnectCause::ClientDisconnect});
+  }
+
+ private:
+  LoopbackNetwork& _net;
+  std::shared_ptr<LoopbackNetwork::Link> _link;
+};
+
+LoopbackNetwork::LoopbackNetwork(ServerConfig config) : _server(std::move(config), *this) {}
+LoopbackNetwork::~LoopbackNetwork() = default;
+
+std::unique_ptr<ClientTransport> LoopbackNetwork::CreateTransport() { return std::make_unique<LoopbackTransport>(*this); }
+
+ConnId LoopbackNetwork::Open(std::shared_ptr<Link> link) {
+  ConnId id = _nextConn++;
+  _links[id] = std::move(link);
+  Post({Inbound::Connect, id, {}, Channel::Reliable});
+  return id;
+}
+
+void LoopbackNetwork::Pump() {
+  if (_pumping) return;
+  _pumping = true;
+  while (!_toServer.empty()) {
+    Inbound in = std::move(_toServer.front());
+    _toServer.pop_front();
+    auto it = _links.find(in.conn);
+    if (it == _links.end()) continue;
+    switch (in.type) {
+      case Inbound::Connect:
+        _server.OnConnect(in.conn);
+        it->second->toClient.push_back({Link::Event::Connected, nullptr, Channel::Reliable, DisconnectCause::None});
+        break;
+      case Inbound::Data: _server.OnReceive(in.conn, in.bytes, in.channel); break;
+      case Inbound::Disconnect:
+        _server.OnDisconnect(in.conn);
+        _links.erase(in.conn);
+        break;
+    }
+  }
+  _pumping = false;
+}
+
+void LoopbackNetwork::Send(ConnId conn, const SharedBytes& bytes, Channel channel) {
+  auto it = _links.find(conn);
+  if (it == _links.end() || !it->second->open) return;
+  it->second->toClient.push_back({Link::Event::Data, bytes, channel, DisconnectCause::None});
+}
+
+void LoopbackNetwork::Close(ConnId conn) {
+  auto it = _links.find(conn);
+  if (it == _links.end()) return;
+  if (it->second->open) {
+    it->second->open = false;
+    it->second->toClient.push_back({Link::Event::Disconnected, nullptr, Channel::Reliable, DisconnectCause::ServerDisconnect});
+  }
+  Post({Inbound::Disconnect, conn, {}, Channel::Reliable});
+}
+
+}  // namespace rooms

@@ -1,0 +1,265 @@
+// The server's rules, seen through client cores over the loopback.
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "rooms/Client.h"
+#include "rooms/Loopback.h"
+
+namespace rooms {
+namespace {
+
+// A transport that lets a test put raw bytes on the wire, as a hostile client would.
+class Tap : public ClientTransport {
+ public:
+  explicit Tap(std::unique_ptr<ClientTransport> inner) : _inner(std::move(inner)) {}
+  bool Connect() override { return _inner->Connect(); }
+  void Send(const Bytes& b, Channel c) override { _inner->Send(b, c); }
+  void Poll(TransportEvents& e) override { _inner->Poll(e); }
+  void Flush() override { _inner->Flush(); }
+  void Disconnect() override { _inner->Disconnect(); }
+
+ private:
+  std::unique_ptr<ClientTransport> _inner;
+};
+
+struct Recorder : ClientListener {
+  std::vector<std::string> seen;
+  void OnJoinedLobby() override { seen.push_back("lobby"); }
+  void OnDisconnected(DisconnectCause c) override { seen.push_back(fmt::format("disconnected:{}", CauseName(c))); }
+  void OnJoinedRoom() override { seen.push_back("joined"); }
+  void OnJoinRoomFailed(int16_t code, const std::string&) override { seen.push_back(fmt::format("joinFailed:{}", code)); }
+  void OnCreateRoomFailed(int16_t code, const std::string&) override { seen.push_back(fmt::format("createFailed:{}", code)); }
+  void OnRoomListUpdate(const std::vector<RoomListing>& list) override {
+    for (auto& l : list)
+      seen.push_back(fmt::format("list:{}:{}/{}{}{}", l.name, l.playerCount, l.maxPlayers, l.isOpen ? "" : ":closed",
+                                 l.removedFromList ? ":removed" : ""));
+  }
+  void OnRpc(const Message& m) override { seen.push_back(fmt::format("rpc:{}:{}", m.name, m.sender)); }
+  void OnInstantiate(const Message& m) override { seen.push_back(fmt::format("create:{}:{}", m.viewId, m.playerId)); }
+  void OnDestroy(int32_t, int32_t viewId) override { seen.push_back(fmt::format("destroy:{}", viewId)); }
+  void OnPlayerPropertiesChanged(const PlayerRecord& p, const PropertyTable&) override {
+    seen.push_back(fmt::format("props:{}", p.id));
+  }
+  size_t Count(const std::string& prefix) const {
+    size_t n = 0;
+    for (auto& s : seen) n += s.rfind(prefix, 0) == 0;
+    return n;
+  }
+};
+
+struct Peer {
+  Recorder rec;
+  Client client;
+  Tap* tap = nullptr;  // owned by the client
+  explicit Peer(ClientConfig cfg) : client(std::move(cfg), rec) {}
+  void Raw(const Message& m) { tap->Send(Encode(m), Channel::Reliable); }
+};
+
+class ServerRules : public ::testing::Test {
+ protected:
+  std::vector<std::string> serverLog;
+  double now = 0;
+  std::unique_ptr<LoopbackNetwork> net;
+  std::vector<std::unique_ptr<Peer>> peers;
+
+  ServerConfig Config() {
+    ServerConfig c;
+    c.log = [this](LogLevel, std::string_view t) { serverLog.emplace_back(t); };
+    c.clock = [this] { return now; };
+    return c;
+  }
+  void SetUp() override { net = std::make_unique<LoopbackNetwork>(Config()); }
+  void Reset(ServerConfig c) {
+    peers.clear();
+    net = std::make_unique<LoopbackNetwork>(std::move(c));
+  }
+  Peer& Add() {
+    peers.push_back(std::make_unique<Peer>(ClientConfig{"test", "eu", {}, {}}));
+    Peer& p = *peers.back();
+    auto tap = std::make_unique<Tap>(net->CreateTransport());
+    p.tap = tap.get();
+    EXPECT_TRUE(p.client.Connect(std::move(tap)));
+    Pump();
+    EXPECT_TRUE(p.client.IsConnectedAndReady());
+    return p;
+  }
+  Peer& InRoom(const std::string& room, RoomOptions options = {}) {
+    Peer& p = Add();
+    if (net->Server().MasterOf(room) < 0)
+      EXPECT_TRUE(p.client.CreateRoom(room, options));
+    else
+      EXPECT_TRUE(p.client.JoinRoom(room));
+    Pump();
+    EXPECT_TRUE(p.client.InRoom());
+    return p;
+  }
+  void Pump(int rounds = 3) {
+    for (int i = 0; i < rounds; ++i)
+      for (auto& p : peers) p->client.Service();
+  }
+  size_t LogCount(const std::string& part) const {
+    size_t n = 0;
+    for (auto& l : serverLog) n += l.find(part) != std::string::npos;
+    return n;
+  }
+};
+
+TEST_F(ServerRules, HandshakeOfAnotherVersionIsRefused) {
+  Peer& p = *peers.emplace_back(std::make_unique<Peer>(ClientConfig{}));
+  auto transport = net->CreateTransport();
+  ClientTransport* raw = transport.get();
+  ASSERT_TRUE(raw->Connect());
+  struct Sink : TransportEvents {
+    std::vector<std::string> got;
+    void OnTransportConnected() override { got.push_back("connected"); }
+    void OnTransportMessage(std::span<const uint8_t> b, Channel) override {
+      Message m;
+      std::string e;
+      Limits l;
+      got.push_back(Decode(b, l, m, e) ? KindName(m.kind) : "bad");
+    }
+    void OnTransportDisconnected(DisconnectCause c) override { got.push_back(CauseName(c)); }
+  } sink;
+  raw->Poll(sink);
+  raw->Send(Encode(Message{.kind = Kind::Hello, .code = 99, .name = "test"}), Channel::Reliable);
+  raw->Poll(sink);
+  EXPECT_EQ(sink.got, (std::vector<std::string>{"connected", "Refused", "DisconnectByServerLogic"}));
+  EXPECT_EQ(LogCount("protocol version 99"), 1u);
+  (void)p;
+}
+
+TEST_F(ServerRules, TheServerStampsTheSenderSoNoClientSpeaksForAnother) {
+  Peer& a = InRoom("r");
+  Peer& b = InRoom("r");
+  Peer& c = InRoom("r");
+  // A claims to be C in every field a sender could be forged in.
+  a.Raw(Message{.kind = Kind::Rpc, .sender = 3, .viewId = 5, .target = Target::Others, .name = "RpcDie"});
+  a.Raw(Message{.kind = Kind::Instantiate, .sender = 3, .viewId = 300001, .playerId = 3, .name = "Player"});
+  a.Raw(Message{.kind = Kind::Instantiate, .sender = 3, .viewId = 100001, .playerId = 3, .name = "Player"});
+  Pump();
+  EXPECT_EQ(b.rec.Count("rpc:RpcDie:1"), 1u);
+  EXPECT_EQ(c.rec.Count("rpc:RpcDie:1"), 1u);
+  EXPECT_EQ(b.rec.Count("create:300001"), 0u);  // not A's block of ids
+  EXPECT_EQ(LogCount("view id 300001 outside the sender's block"), 1u);
+  EXPECT_EQ(b.rec.Count("create:100001:1"), 1u);  // owner stamped as A, not C
+}
+
+TEST_F(ServerRules, OversizedAndMalformedMessagesAreDroppedAndTheRoomGoesOn) {
+  Peer& a = InRoom("r");
+  Peer& b = InRoom("r");
+  a.tap->Send(Bytes(300 * 1024, 13), Channel::Reliable);
+  a.tap->Send(Bytes{static_cast<uint8_t>(Kind::Rpc), 1, 2}, Channel::Reliable);
+  a.tap->Send(Bytes{static_cast<uint8_t>(Kind::Welcome), 1, 0, 0, 0, 0, 0}, Channel::Reliable);
+  Bytes longName = Encode(Message{.kind = Kind::Rpc, .viewId = 5, .target = Target::Others, .name = std::string(5000, 'x')});
+  a.tap->Send(longName, Channel::Reliable);
+  a.client.Rpc(5, "RpcStillHere", Target::Others, -1, {});
+  Pump();
+  EXPECT_EQ(LogCount("player 1 (connection 1) in room 'r': 307200 bytes over the bound of 262144 bytes per message"), 1u);
+  EXPECT_EQ(LogCount("dropped a malformed message from player 1"), 2u);
+  EXPECT_EQ(LogCount("over the bound of 4096"), 1u);
+  EXPECT_EQ(LogCount("a notice is not an operation"), 1u);
+  EXPECT_EQ(b.rec.Count("rpc:RpcStillHere:1"), 1u);
+  EXPECT_TRUE(a.client.InRoom());
+  EXPECT_EQ(net->Server().RoomCount(), 1u);
+}
+
+TEST_F(ServerRules, FloodsAreCutAtTheRateWithOneLinePerSecond) {
+  ServerConfig cfg = Config();
+  cfg.messagesPerSecond = 10;
+  cfg.messageBurst = 10;
+  Reset(cfg);
+  Peer& a = InRoom("r");  // the handshake and the creation took 2 tokens
+  Peer& b = InRoom("r");
+  for (int i = 0; i < 30; ++i) a.client.Rpc(5, "RpcSpam", Target::Others, -1, {});
+  Pump();
+  EXPECT_EQ(b.rec.Count("rpc:RpcSpam"), 8u);
+  EXPECT_EQ(LogCount("over the bound of 10 messages per second"), 1u);
+  now += 1.0;  // the bucket refills
+  for (int i = 0; i < 5; ++i) a.client.Rpc(5, "RpcSpam", Target::Others, -1, {});
+  Pump();
+  EXPECT_EQ(b.rec.Count("rpc:RpcSpam"), 13u);
+}
+
+TEST_F(ServerRules, CapacityIsTheServersAndClosedOrMissingRoomsRefuse) {
+  Peer& master = InRoom("r", RoomOptions{.maxPlayers = 50});
+  for (int i = 0; i < 5; ++i) InRoom("r");
+  Peer& late = Add();
+  late.client.JoinRoom("r");
+  Pump();
+  EXPECT_EQ(late.rec.Count(fmt::format("joinFailed:{}", kGameFull)), 1u);
+  EXPECT_EQ(net->Server().Rooms()[0].maxPlayers, 6);
+
+  master.client.SetRoomOpen(false);
+  peers[1]->client.LeaveRoom();
+  Pump();
+  late.client.JoinRoom("r");
+  Pump();
+  EXPECT_EQ(late.rec.Count(fmt::format("joinFailed:{}", kGameClosed)), 1u);
+  late.client.JoinRoom("nowhere");
+  Pump();
+  EXPECT_EQ(late.rec.Count(fmt::format("joinFailed:{}", kGameDoesNotExist)), 1u);
+  EXPECT_FALSE(late.client.InRoom());
+  EXPECT_TRUE(late.client.IsConnectedAndReady());  // a refusal keeps the client usable
+}
+
+TEST_F(ServerRules, RoomAndBufferBoundsRefuseWithALine) {
+  ServerConfig cfg = Config();
+  cfg.maxRooms = 1;
+  cfg.maxBufferedCallsPerRoom = 2;
+  Reset(cfg);
+  Peer& a = InRoom("r");
+  Peer& other = Add();
+  other.client.CreateRoom("second", {});
+  Pump();
+  EXPECT_EQ(other.rec.Count(fmt::format("createFailed:{}", kServerFull)), 1u);
+  EXPECT_EQ(LogCount("over the bound of 1 rooms"), 1u);
+  for (int i = 0; i < 3; ++i) a.client.Rpc(5, "RpcDoor", Target::AllBuffered, -1, {});
+  Pump();
+  EXPECT_EQ(net->Server().BufferedCallsOf("r"), 2u);
+  EXPECT_EQ(LogCount("over the bound of 2 buffered calls per room"), 1u);
+}
+
+TEST_F(ServerRules, OnlyControllersDestroyAndStreamOnlyMastersMakeRoomObjects) {
+  Peer& a = InRoom("r");
+  Peer& b = InRoom("r");
+  int32_t roomObject = a.client.AllocateViewId();
+  a.client.Instantiate(roomObject, "Zombie", {}, {1, 0, 0, 0}, {}, true);
+  int32_t bRoomObject = b.client.AllocateViewId();
+  b.client.Instantiate(bRoomObject, "Zombie", {}, {1, 0, 0, 0}, {}, true);
+  Pump();
+  EXPECT_EQ(b.rec.Count(fmt::format("create:{}:0", roomObject)), 1u);
+  EXPECT_EQ(LogCount("only the master creates room objects"), 1u);
+  b.client.Destroy(roomObject);
+  Pump();
+  EXPECT_EQ(LogCount(fmt::format("view {} is not the sender's to destroy", roomObject)), 1u);
+  a.client.Destroy(roomObject);
+  Pump();
+  EXPECT_EQ(b.rec.Count(fmt::format("destroy:{}", roomObject)), 1u);
+}
+
+TEST_F(ServerRules, LobbyGetsAddedChangedAndRemovedButNeverAHiddenRoom) {
+  Peer& watcher = Add();
+  watcher.client.JoinLobby();
+  Pump();
+  Peer& a = InRoom("open");
+  Peer& hidden = InRoom("SECRETKY", RoomOptions{.isVisible = false});
+  InRoom("open");
+  a.client.SetRoomOpen(false);
+  Pump();
+  hidden.client.SetRoomVisible(true);
+  Pump();
+  for (auto& p : peers)
+    if (p.get() != &watcher && p->client.InRoom()) p->client.LeaveRoom();
+  Pump();
+  std::vector<std::string> lists;
+  for (auto& s : watcher.rec.seen)
+    if (s.rfind("list:", 0) == 0) lists.push_back(s);
+  EXPECT_EQ(lists, (std::vector<std::string>{"list:open:1/6", "list:open:2/6", "list:open:2/6:closed",
+                                             "list:SECRETKY:1/6", "list:open:1/6:closed", "list:SECRETKY:0/6:removed",
+                                             "list:open:0/6:closed:removed"}));
+}
+
+}  // namespace
+}  // namespace rooms
