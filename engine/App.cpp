@@ -49,16 +49,19 @@ App::App(AppConfig config)
 }
 
 App::~App() {
-  CurrentScope scope(*this);
-  // Objects first (their OnDestroy may still use services), then services.
-  std::vector<GameObject*> roots;
-  for (auto& o : _objects)
-    if (!o->_transform->parent()) roots.push_back(o.get());
-  for (GameObject* r : roots) DestroyNow(*r);
-  _objects.clear();
-  _services.Clear();
-  _scenes._active.reset();
-  if (_store) _store->Save();
+  {
+    CurrentScope scope(*this);
+    // Objects first (their OnDestroy may still use services), then services.
+    std::vector<GameObject*> roots;
+    for (auto& o : _objects)
+      if (!o->_transform->parent()) roots.push_back(o.get());
+    for (GameObject* r : roots) DestroyNow(*r);
+    _objects.clear();
+    _services.Clear();
+    _scenes._active.reset();
+    if (_store) _store->Save();
+  }
+  // The scope above restored the previous current App, which may be this one.
   if (tCurrent == this) tCurrent = nullptr;
 }
 

@@ -206,8 +206,8 @@ void NetworkManager::ConnectToService() {
 void NetworkManager::InitPlayer() {
   const IPlayerProfileAccess& profile = SessionInterfaces::Of(app()).Profile();
   auto& client = Service().Client();
-  client.SetLocalProperties({{DovedozozPropertyName, rooms::Value(profile.DovedozozChance())}});
-  client.SetNickname(profile.PlayerName());
+  client.SetLocalProperties({{DovedozozPropertyName, rooms::Value(profile.DovedozozChance(app()))}});
+  client.SetNickname(profile.PlayerName(app()));
 }
 
 void NetworkManager::JoinRandomRoom() {
@@ -223,7 +223,7 @@ bool NetworkManager::CreateRoom() {
   Shared(app()).isPrivateRoom = false;
   rooms::RoomOptions options{.maxPlayers = MaxPlayers, .isVisible = true, .isOpen = true,
                              .cleanupCacheOnLeave = true, .broadcastPropsChangeToAll = true};
-  std::string name = SessionInterfaces::Of(app()).Profile().PlayerName() + "'s public game_" +
+  std::string name = SessionInterfaces::Of(app()).Profile().PlayerName(app()) + "'s public game_" +
                      MyUtility::GetRandomString(app(), 3);
   return Service().Client().CreateRoom(name, options);
 }

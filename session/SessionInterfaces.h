@@ -13,15 +13,17 @@ namespace doz {
 class IPlayerProfileAccess {
  public:
   virtual ~IPlayerProfileAccess() = default;
-  virtual int32_t DovedozozChance() const = 0;
-  virtual std::string PlayerName() const = 0;
+  // The client asking: its profile is the one read.
+  virtual int32_t DovedozozChance(App& app) const = 0;
+  virtual std::string PlayerName(App& app) const = 0;
 };
 
-// The profile's defaults, until the profile store provides its own access.
-class DefaultPlayerProfileAccess : public IPlayerProfileAccess {
+// The client's own profile (PlayerData): what a client uses unless a test or
+// a bot gives it another.
+class PlayerDataProfileAccess : public IPlayerProfileAccess {
  public:
-  int32_t DovedozozChance() const override { return 0; }
-  std::string PlayerName() const override { return "Anon"; }
+  int32_t DovedozozChance(App& app) const override;
+  std::string PlayerName(App& app) const override;
 };
 
 class IAnalyticsReporter {
@@ -30,15 +32,21 @@ class IAnalyticsReporter {
   virtual void Report(const std::string& eventName, const std::map<std::string, std::string>& parameters) = 0;
 };
 
+// Hands reports to the client's AnalyticManager when it has one.
+class AnalyticManagerReporter : public IAnalyticsReporter {
+ public:
+  void Report(const std::string& eventName, const std::map<std::string, std::string>& parameters) override;
+};
+
 struct SessionInterfaces {
   std::unique_ptr<IPlayerProfileAccess> profile;
-  std::unique_ptr<IAnalyticsReporter> analytics;
+  std::unique_ptr<IAnalyticsReporter> analytics = std::make_unique<AnalyticManagerReporter>();
 
   static SessionInterfaces& Of(App& app) { return app.Services().GetOrEmplace<SessionInterfaces>(); }
   const IPlayerProfileAccess& Profile() const { return profile ? *profile : static_cast<const IPlayerProfileAccess&>(_defaults); }
 
  private:
-  DefaultPlayerProfileAccess _defaults;
+  PlayerDataProfileAccess _defaults;
 };
 
 inline void SetPlayerProfileAccess(App& app, std::unique_ptr<IPlayerProfileAccess> access) {

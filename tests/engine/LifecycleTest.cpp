@@ -264,3 +264,16 @@ TEST(Lifecycle, AnUpdateInheritedFromAnIntermediateBaseStillRuns) {
 }
 }  // namespace
 }  // namespace doz::test
+
+namespace doz::test {
+namespace {
+TEST(App, ADestroyedAppIsNeverLeftCurrent) {
+  auto first = std::make_unique<App>(TestConfig("first"));
+  EXPECT_EQ(App::CurrentOrNull(), first.get());
+  first.reset();
+  EXPECT_EQ(App::CurrentOrNull(), nullptr);
+  App second(TestConfig("second"));
+  EXPECT_EQ(App::CurrentOrNull(), &second);
+}
+}  // namespace
+}  // namespace doz::test

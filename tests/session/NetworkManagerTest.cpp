@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "progression/PlayerData.h"
 #include "session/SessionInterfaces.h"
 #include "tests/rooms/NetFixture.h"
 
@@ -24,8 +25,8 @@ struct Profile : IPlayerProfileAccess {
   int32_t chance;
   std::string name;
   Profile(int32_t c, std::string n) : chance(c), name(std::move(n)) {}
-  int32_t DovedozozChance() const override { return chance; }
-  std::string PlayerName() const override { return name; }
+  int32_t DovedozozChance(App&) const override { return chance; }
+  std::string PlayerName(App&) const override { return name; }
 };
 
 // Counts of every class-wide event of one client, in the order raised.
@@ -148,6 +149,12 @@ TEST_F(Session, ARandomJoinWithNoRoomCreatesAPublicOneAndAFailedCreationRaisesRa
   rig->Tick(150);  // no late time-out for a request that already failed
   EXPECT_EQ(evB.order.size(), 3u);
 
+  {
+    // b has no profile access of its own: its PlayerData goes with the join.
+    App::CurrentScope scope(b);
+    PlayerData::SetPlayerName("Bora");
+    PlayerData::SetDovedozozChance(2);
+  }
   NM(b).JoinListedRoom(name);
   ASSERT_TRUE(rig->TickUntil([&] { return NM(b).InRoom(); }));
   // The profile went with the join: chance and nickname are everybody's to read.
@@ -155,8 +162,8 @@ TEST_F(Session, ARandomJoinWithNoRoomCreatesAPublicOneAndAFailedCreationRaisesRa
   ASSERT_NE(mira, nullptr);
   EXPECT_EQ(mira->NickName, "Mira");
   EXPECT_EQ(mira->GetInt(NetworkManager::DovedozozPropertyName), 4);
-  EXPECT_EQ(NM(a).GetPlayerById(2)->GetInt(NetworkManager::DovedozozPropertyName), 0);
-  EXPECT_EQ(NM(a).GetPlayerById(2)->NickName, "Anon");
+  EXPECT_EQ(NM(a).GetPlayerById(2)->GetInt(NetworkManager::DovedozozPropertyName), 2);
+  EXPECT_EQ(NM(a).GetPlayerById(2)->NickName, "Bora");
   EXPECT_EQ(NM(a).GetPlayerById(9), nullptr);
   EXPECT_EQ(NM(a).GetPlayerIndex(2), 1);
   EXPECT_EQ(NM(a).GetPlayerIndex(9), -1);
