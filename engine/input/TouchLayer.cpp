@@ -28,7 +28,6 @@ void TouchLayer::ReleaseButton(KeyCode key) {
 }
 
 void TouchLayer::SetJoystick(glm::vec2 v) {
-  v = glm::clamp(v, glm::vec2(-1), glm::vec2(1));
   float len = glm::length(v);
   _joystick = len > 1.0f ? v / len : v;
 }

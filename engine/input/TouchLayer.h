@@ -27,7 +27,7 @@ class TouchLayer {
   void PressButton(KeyCode key);
   void ReleaseButton(KeyCode key);
 
-  // Joystick deflection, each axis clamped to [-1, 1] and the vector to length 1.
+  // Joystick deflection; a vector longer than 1 is cut to length 1.
   void SetJoystick(glm::vec2 v);
   glm::vec2 Joystick() const { return _joystick; }
   // Look drag since the last sample, in pad units (added up).

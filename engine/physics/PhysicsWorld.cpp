@@ -256,13 +256,17 @@ void PhysicsWorld::SyncEntry(Entry& e) {
   _impl->world.updateSingleAabb(e.object.get());
 }
 
-void PhysicsWorld::Step(float dt) {
+void PhysicsWorld::SyncTransforms() {
   // Copy: a layer change re-registers and reorders the list.
   std::vector<int> moving = _moving;
   for (int slot : moving) {
     Entry* e = _entries[static_cast<size_t>(slot)].get();
     if (e && !e->IsDynamicBody()) SyncEntry(*e);
   }
+}
+
+void PhysicsWorld::Step(float dt) {
+  SyncTransforms();
   if (dt > 0) _impl->world.stepSimulation(dt, 0);
   for (int slot : _moving) {
     Entry* e = _entries[static_cast<size_t>(slot)].get();

@@ -60,6 +60,11 @@ class PhysicsWorld {
   bool CheckSphere(glm::vec3 position, float radius, uint32_t layerMask = 0xFFFFFFFFu,
                    QueryTriggerInteraction q = QueryTriggerInteraction::UseGlobal);
 
+  // Moving colliders follow their Transforms at every step; queries between
+  // steps see them where the last step left them. This brings them up to date
+  // now (after teleporting something and querying in the same frame).
+  void SyncTransforms();
+
   // One step of dt seconds: follow moving colliders, simulate bodies, write
   // them back, then deliver trigger calls. The hook calls it; tests may too.
   void Step(float dt);
