@@ -1,0 +1,36 @@
+#pragma once
+// The Detour objects of a navigation world, shared by the world and its agents.
+#include <DetourCrowd.h>
+#include <DetourNavMesh.h>
+#include <DetourNavMeshQuery.h>
+#include <Recast.h>
+
+#include <memory>
+#include <vector>
+
+#include "engine/nav/NavMeshWorld.h"
+
+namespace doz {
+
+struct NavMeshDeleter {
+  void operator()(dtNavMesh* m) const { dtFreeNavMesh(m); }
+};
+struct QueryDeleter {
+  void operator()(dtNavMeshQuery* q) const { dtFreeNavMeshQuery(q); }
+};
+struct CrowdDeleter {
+  void operator()(dtCrowd* c) const { dtFreeCrowd(c); }
+};
+
+struct NavMeshWorld::Impl {
+  std::unique_ptr<dtNavMesh, NavMeshDeleter> mesh;
+  std::unique_ptr<dtNavMeshQuery, QueryDeleter> query;
+  std::unique_ptr<dtCrowd, CrowdDeleter> crowd;
+  NavMeshBuildSettings settings;
+  rcContext ctx{false};
+  // Builds one tile's Detour data; false when the tile has nothing walkable.
+  bool BuildTile(const NavMeshGeometry& geo, const std::vector<int>& tris, int tx, int tz, const float* origin,
+                 unsigned char*& data, int& size);
+};
+
+}  // namespace doz
