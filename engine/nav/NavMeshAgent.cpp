@@ -31,17 +31,7 @@ bool NavMeshAgent::SetDestination(glm::vec3 target) {
   _hasDestination = true;
   if (!_world || _index < 0) return false;
   if (same) return true;
-  NavMeshWorld::Impl& w = *_world->_impl;
-  const dtQueryFilter* filter = w.crowd->getFilter(0);
-  float ext[3] = {2.0f, 4.0f, 2.0f};
-  float p[3] = {target.x, target.y, target.z};
-  float nearest[3];
-  dtPolyRef ref = 0;
-  if (dtStatusFailed(w.query->findNearestPoly(p, ext, filter, &ref, nearest)) || !ref) return false;
-  if (!w.crowd->requestMoveTarget(_index, ref, nearest)) return false;
-  _hasPath = false;
-  _remaining = std::numeric_limits<float>::infinity();
-  return true;
+  return _world->RequestPath(*this);
 }
 
 void NavMeshAgent::ResetPath() {

@@ -7,6 +7,8 @@
 #include <Recast.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <cmath>
 #include <cstring>
 #include <glm/geometric.hpp>
@@ -19,6 +21,10 @@ namespace doz {
 namespace {
 
 constexpr int kMaxAgents = 256;
+// The crowd keeps at most 256 polygons of path (and asserts on a full one), so
+// longer paths are walked in legs of this many polygons.
+constexpr int kCrowdLeg = 180;
+constexpr int kMaxPlannedPath = 4096;
 constexpr unsigned short kWalkableFlag = 1;
 
 // Recast's working data of one tile, freed however the build ends.
@@ -71,9 +77,11 @@ void NavMeshGeometry::AddBox(const glm::vec3 c[8]) {
 }
 
 
-bool NavMeshWorld::Impl::BuildTile(const NavMeshGeometry& geo, const std::vector<int>& tris, int tx, int tz,
-                                   const float* origin, unsigned char*& data, int& size) {
-  const NavMeshBuildSettings& s = settings;
+namespace {
+
+// Builds one tile's Detour data; false when the tile has nothing walkable.
+bool BuildTile(rcContext& ctx, const NavMeshBuildSettings& s, const NavMeshGeometry& geo, const std::vector<int>& tris,
+               int tx, int tz, const float* origin, unsigned char*& data, int& size) {
   rcConfig cfg{};
   cfg.cs = s.cellSize;
   cfg.ch = s.cellHeight;
@@ -156,6 +164,8 @@ bool NavMeshWorld::Impl::BuildTile(const NavMeshGeometry& geo, const std::vector
   p.buildBvTree = true;
   return dtCreateNavMeshData(&p, &data, &size);
 }
+
+}  // namespace
 
 NavMeshWorld::NavMeshWorld(App& app) : _app(app), _impl(std::make_unique<Impl>()) {
   _stepHook = app.Hooks().physicsStep.Subscribe([this] { Step(_app.time().fixedDeltaTime()); });
@@ -263,20 +273,37 @@ bool NavMeshWorld::Build(const NavMeshGeometry& geo, const NavMeshBuildSettings&
 
   // Heights of the whole area: the tile boxes share them.
   float origin[6] = {bmin[0], bmin[1] - 1.0f, bmin[2], 0, bmax[1] + s.agentHeight, 0};
-  int built = 0;
-  for (int z = 0; z < tilesZ; ++z)
-    for (int x = 0; x < tilesX; ++x) {
-      auto& tris = perTile[static_cast<size_t>(z * tilesX + x)];
-      if (tris.empty()) continue;
-      unsigned char* data = nullptr;
-      int size = 0;
-      if (!_impl->BuildTile(geo, tris, x, z, origin, data, size)) continue;
-      if (dtStatusFailed(mesh->addTile(data, size, DT_TILE_FREE_DATA, 0, nullptr))) {
-        dtFree(data);
-        continue;
-      }
-      ++built;
+  // Tiles are independent: build them on a few threads (each with its own
+  // Recast context) and add them to the mesh here, in tile order.
+  struct TileOut {
+    unsigned char* data = nullptr;
+    int size = 0;
+  };
+  std::vector<TileOut> out(perTile.size());
+  std::atomic<size_t> next{0};
+  auto work = [&] {
+    rcContext ctx(false);
+    for (size_t i = next++; i < perTile.size(); i = next++) {
+      if (perTile[i].empty()) continue;
+      int x = static_cast<int>(i) % tilesX, z = static_cast<int>(i) / tilesX;
+      if (!BuildTile(ctx, s, geo, perTile[i], x, z, origin, out[i].data, out[i].size)) out[i] = {};
     }
+  };
+  unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+  threads = std::min<unsigned>(threads, static_cast<unsigned>(perTile.size()));
+  std::vector<std::thread> pool;
+  for (unsigned t = 1; t < threads; ++t) pool.emplace_back(work);
+  work();
+  for (auto& t : pool) t.join();
+  int built = 0;
+  for (auto& t : out) {
+    if (!t.data) continue;
+    if (dtStatusFailed(mesh->addTile(t.data, t.size, DT_TILE_FREE_DATA, 0, nullptr))) {
+      dtFree(t.data);
+      continue;
+    }
+    ++built;
+  }
   if (built == 0) {
     _app.Log().Warning("Nav-mesh build: nothing walkable.");
     return false;
@@ -365,6 +392,46 @@ void NavMeshWorld::PlaceAgent(NavMeshAgent& a) {
   if (a._hasDestination) a.SetDestination(a._destination);
 }
 
+bool NavMeshWorld::RequestPath(NavMeshAgent& a) {
+  Impl& w = *_impl;
+  dtCrowdAgent* ag = w.crowd && a._index >= 0 ? w.crowd->getEditableAgent(a._index) : nullptr;
+  if (!ag || !ag->active) return false;
+  const dtQueryFilter* filter = w.crowd->getFilter(0);
+  float ext[3] = {2.0f, 4.0f, 2.0f};
+  float goal[3] = {a._destination.x, a._destination.y, a._destination.z};
+  float endPos[3];
+  dtPolyRef endRef = 0;
+  if (dtStatusFailed(w.query->findNearestPoly(goal, ext, filter, &endRef, endPos)) || !endRef) return false;
+  dtPolyRef startRef = ag->corridor.getFirstPoly();
+  float startPos[3] = {ag->npos[0], ag->npos[1], ag->npos[2]};
+  if (!startRef) {
+    float snapped[3];
+    w.query->findNearestPoly(startPos, ext, filter, &startRef, snapped);
+  }
+  dtPolyRef targetRef = endRef;
+  float target[3] = {endPos[0], endPos[1], endPos[2]};
+  a._waypointing = false;
+  if (startRef) {
+    w.path.resize(kMaxPlannedPath);
+    int n = 0;
+    w.query->findPath(startRef, endRef, startPos, endPos, filter, w.path.data(), &n, kMaxPlannedPath);
+    if (n > 0 && w.path[static_cast<size_t>(n - 1)] != endRef) {
+      // Unreachable: head for the nearest reachable point.
+      targetRef = w.path[static_cast<size_t>(n - 1)];
+      w.query->closestPointOnPoly(targetRef, endPos, target, nullptr);
+    }
+    if (n > kCrowdLeg) {
+      targetRef = w.path[kCrowdLeg - 1];
+      w.query->closestPointOnPoly(targetRef, endPos, target, nullptr);
+      a._waypointing = true;
+    }
+  }
+  if (!w.crowd->requestMoveTarget(a._index, targetRef, target)) return false;
+  a._hasPath = false;
+  a._remaining = std::numeric_limits<float>::infinity();
+  return true;
+}
+
 void NavMeshWorld::Step(float dt) {
   dtCrowd* crowd = _impl->crowd.get();
   if (!crowd || dt <= 0 || _agents.empty()) return;
@@ -393,8 +460,14 @@ void NavMeshWorld::Step(float dt) {
         if (ag->cornerFlags[i] & DT_STRAIGHTPATH_END) reachedEnd = true;
       }
       if (!reachedEnd) d += glm::length(a->_corridorEnd - prev);
-      a->_remaining = d;
-      if (d <= std::max(a->_stoppingDistance, 0.05f)) {
+      if (a->_waypointing) {
+        // Part of the way along a long path: plan the next leg before this one ends.
+        a->_remaining = d + glm::length(a->_destination - a->_corridorEnd);
+        if (d < 4.0f) RequestPath(*a);
+      } else {
+        a->_remaining = d;
+      }
+      if (!a->_waypointing && d <= std::max(a->_stoppingDistance, 0.05f)) {
         // Arrived: stand still, as the game reads a stopped agent by its zero velocity.
         crowd->resetMoveTarget(a->_index);
         std::fill(ag->vel, ag->vel + 3, 0.0f);

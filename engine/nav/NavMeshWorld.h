@@ -71,6 +71,8 @@ class NavMeshWorld {
   void AddAgent(NavMeshAgent& a);
   void RemoveAgent(NavMeshAgent& a);
   void PlaceAgent(NavMeshAgent& a);
+  // Plans the agent's path to its destination and gives the crowd its target.
+  bool RequestPath(NavMeshAgent& a);
 
   App& _app;
   std::unique_ptr<Impl> _impl;

@@ -27,10 +27,7 @@ struct NavMeshWorld::Impl {
   std::unique_ptr<dtNavMeshQuery, QueryDeleter> query;
   std::unique_ptr<dtCrowd, CrowdDeleter> crowd;
   NavMeshBuildSettings settings;
-  rcContext ctx{false};
-  // Builds one tile's Detour data; false when the tile has nothing walkable.
-  bool BuildTile(const NavMeshGeometry& geo, const std::vector<int>& tris, int tx, int tz, const float* origin,
-                 unsigned char*& data, int& size);
+  std::vector<dtPolyRef> path;  // scratch for path planning
 };
 
 }  // namespace doz

@@ -395,8 +395,11 @@ bool PhysicsWorld::Raycast(glm::vec3 origin, glm::vec3 direction, RaycastHit* hi
     Entry* e = _entries[static_cast<size_t>(slot)].get();
     if (!filter.Accepts(e)) continue;
     btVector3 to = Bt(origin + dir * best);
-    btVector3 bmin, bmax;
-    e->object->getCollisionShape()->getAabb(e->object->getWorldTransform(), bmin, bmax);
+    // The bounds the broadphase keeps (updated whenever the collider moves).
+    const btBroadphaseProxy* proxy = e->object->getBroadphaseHandle();
+    if (!proxy) continue;
+    const btVector3& bmin = proxy->m_aabbMin;
+    const btVector3& bmax = proxy->m_aabbMax;
     btScalar param = 1;
     btVector3 normal;
     if (!btRayAabb(from, to, bmin, bmax, param, normal)) {
