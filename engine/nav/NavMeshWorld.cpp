@@ -316,12 +316,6 @@ bool NavMeshWorld::Build(const NavMeshGeometry& geo, const NavMeshBuildSettings&
     _app.Log().Error("Nav-mesh build: could not set up the queries.");
     return false;
   }
-  // One cheap avoidance set-up: zombies in corridors need little.
-  dtObstacleAvoidanceParams avoid = *crowd->getObstacleAvoidanceParams(0);
-  avoid.adaptiveDivs = 5;
-  avoid.adaptiveRings = 2;
-  avoid.adaptiveDepth = 1;
-  crowd->setObstacleAvoidanceParams(0, &avoid);
   _impl->mesh = std::move(mesh);
   _impl->query = std::move(query);
   _impl->crowd = std::move(crowd);
@@ -374,8 +368,10 @@ void NavMeshWorld::PlaceAgent(NavMeshAgent& a) {
   p.collisionQueryRange = a._radius * 12.0f;
   p.pathOptimizationRange = a._radius * 30.0f;
   p.separationWeight = 2.0f;
-  p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO |
-                  DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION;
+  // No velocity-obstacle avoidance: next to the mesh's (already eroded) edges it
+  // counts the wall as touching and stops the agent dead; separation keeps
+  // agents apart well enough in corridors, for a fraction of the cost.
+  p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO | DT_CROWD_SEPARATION;
   p.obstacleAvoidanceType = 0;
   p.queryFilterType = 0;
   // Snap to the mesh first: the crowd wants a point on it.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <glm/geometric.hpp>
 
 #include "engine/App.h"
@@ -105,6 +106,82 @@ TEST_F(NavTest, DisabledAgentLeavesTheCrowd) {
   EXPECT_FALSE(agent.SetDestination({4, 0, 4}));
   app.Tick();
   EXPECT_EQ(z.transform().position(), glm::vec3(-4, 0, -4));
+}
+
+}  // namespace
+}  // namespace doz
+
+namespace doz {
+namespace {
+
+// A perfect maze (depth-first carving) of n x n cells of 4 units: paths between
+// far corners run through hundreds of polygons, more than the crowd keeps at once.
+void PerfectMaze(App& app, GameObject& root, int n, int seed) {
+  SeededRandom rnd(seed);
+  std::vector<std::array<bool, 2>> wall(static_cast<size_t>(n * n), {true, true});
+  std::vector<bool> seen(static_cast<size_t>(n * n), false);
+  std::vector<glm::ivec2> stack{{0, 0}};
+  seen[0] = true;
+  while (!stack.empty()) {
+    glm::ivec2 c = stack.back();
+    std::vector<glm::ivec2> options;
+    for (glm::ivec2 d : {glm::ivec2(1, 0), glm::ivec2(-1, 0), glm::ivec2(0, 1), glm::ivec2(0, -1)}) {
+      glm::ivec2 m = c + d;
+      if (m.x >= 0 && m.y >= 0 && m.x < n && m.y < n && !seen[static_cast<size_t>(m.y * n + m.x)]) options.push_back(m);
+    }
+    if (options.empty()) {
+      stack.pop_back();
+      continue;
+    }
+    glm::ivec2 m = options[static_cast<size_t>(rnd.Next(0, static_cast<int>(options.size())))];
+    glm::ivec2 lo = glm::min(c, m);
+    wall[static_cast<size_t>(lo.y * n + lo.x)][m.x != c.x ? 0 : 1] = false;
+    seen[static_cast<size_t>(m.y * n + m.x)] = true;
+    stack.push_back(m);
+  }
+  auto box = [&](glm::vec3 pos, glm::vec3 size) {
+    GameObject& go = app.CreateGameObject("wall");
+    go.transform().SetParent(&root.transform());
+    go.transform().SetPosition(pos);
+    go.AddComponent<BoxCollider>().SetSize(size);
+  };
+  box({n * 2.0f, -0.5f, n * 2.0f}, {n * 4.0f, 1, n * 4.0f});
+  for (int z = 0; z < n; ++z)
+    for (int x = 0; x < n; ++x) {
+      const auto& w = wall[static_cast<size_t>(z * n + x)];
+      if (w[0]) box({(x + 1) * 4.0f, 1.5f, (z + 0.5f) * 4.0f}, {0.2f, 3, 4});
+      if (w[1]) box({(x + 0.5f) * 4.0f, 1.5f, (z + 1) * 4.0f}, {4, 3, 0.2f});
+    }
+  for (int i = 0; i < n; ++i) {
+    box({0, 1.5f, (i + 0.5f) * 4.0f}, {0.2f, 3, 4});
+    box({(i + 0.5f) * 4.0f, 1.5f, 0}, {4, 3, 0.2f});
+  }
+}
+
+TEST(NavLongPathTest, AgentWalksAPathLongerThanTheCrowdKeeps) {
+  App app(AppConfig{.name = "nav", .seed = 1});
+  App::CurrentScope scope(app);
+  app.SetFixedFrameTime(0.02f);
+  GameObject& root = app.CreateGameObject("maze");
+  auto& surface = root.AddComponent<NavMeshSurface>();
+  PerfectMaze(app, root, 24, 7);
+  ASSERT_TRUE(surface.BuildNavMesh());
+  GameObject& z = app.CreateGameObject("zombie");
+  z.transform().SetPosition({2, 0, 2});
+  auto& agent = z.AddComponent<NavMeshAgent>();
+  agent.SetSpeed(25);
+  agent.SetAcceleration(200);
+  agent.SetStoppingDistance(0.5f);
+  glm::vec3 goal(94, 0, 94);
+  ASSERT_TRUE(agent.SetDestination(goal));
+  int frames = 0;
+  while (frames < 50 * 200 && !(agent.remainingDistance() <= 0.5f && !agent.pathPending())) {
+    app.Tick();
+    ++frames;
+  }
+  glm::vec3 p = z.transform().position();
+  EXPECT_LE(glm::length(glm::vec2(p.x - goal.x, p.z - goal.z)), 0.6f) << p.x << "," << p.z << " after " << frames;
+  EXPECT_EQ(agent.velocity(), glm::vec3(0)) << agent.remainingDistance() << " pending " << agent.pathPending() << " hasPath " << agent.hasPath();
 }
 
 }  // namespace
