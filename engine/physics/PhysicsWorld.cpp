@@ -268,13 +268,27 @@ void PhysicsWorld::SyncTransforms() {
 void PhysicsWorld::Step(float dt) {
   SyncTransforms();
   if (dt > 0) _impl->world.stepSimulation(dt, 0);
+  // Parents first: a ragdoll's bones are each other's children, and setting a
+  // parent's pose after its child would carry the child off its own pose.
+  struct Pose {
+    int depth;
+    Transform* t;
+    glm::vec3 p;
+    Quat r;
+  };
+  std::vector<Pose> poses;
   for (int slot : _moving) {
     Entry* e = _entries[static_cast<size_t>(slot)].get();
     if (!e || !e->IsDynamicBody()) continue;
     const btTransform& xf = e->object->getWorldTransform();
     Quat rot = Glm(xf.getRotation());
-    e->collider->transform().SetPositionAndRotation(Glm(xf.getOrigin()) - rot * e->scaledCenter, rot);
+    Transform& t = e->collider->transform();
+    int depth = 0;
+    for (Transform* p = t.parent(); p; p = p->parent()) ++depth;
+    poses.push_back({depth, &t, Glm(xf.getOrigin()) - rot * e->scaledCenter, rot});
   }
+  std::stable_sort(poses.begin(), poses.end(), [](const Pose& a, const Pose& b) { return a.depth < b.depth; });
+  for (auto& pose : poses) pose.t->SetPositionAndRotation(pose.p, pose.r);
   UpdateTriggers();
 }
 
