@@ -18,9 +18,7 @@ void ClickSound::OnDisable() { _click.Reset(); }
 void ClickSound::PlaySound() {
   SoundPlayer* player = _player.Get();
   if (!player) {
-    GameObject& go = app().CreateGameObject("sound player");
-    go.transform().SetParent(&transform(), false);
-    player = &go.AddComponent<SoundPlayer>();
+    player = &SoundPlayer::CreateChild(*this, "sound player");
     _player = player;
     player->Init(_clickSound, 1.0f, 1.0f, true);
   }

@@ -29,9 +29,7 @@ void SoundAction::Play() {
                     : _clips.front();
   SoundPlayer* player = _genericPlayer.Get();
   if (!player) {
-    GameObject& child = app().CreateGameObject("SoundPlayer");
-    child.transform().SetParent(&transform(), false);
-    player = &child.AddComponent<SoundPlayer>();
+    player = &SoundPlayer::CreateChild(*this, "SoundPlayer");
     _genericPlayer = player;
   }
   player->Init(_activeClip, _volume, _pitch, _is2D);

@@ -5,6 +5,12 @@
 
 namespace doz {
 
+SoundPlayer& SoundPlayer::CreateChild(Component& owner, std::string name) {
+  GameObject& child = owner.app().CreateGameObject(std::move(name));
+  child.transform().SetParent(&owner.transform(), false);
+  return child.AddComponent<SoundPlayer>();
+}
+
 AudioSource& SoundPlayer::Source() {
   if (AudioSource* g = _genericSource.Get()) return *g;
   if (AudioSource* c = _customSource.Get()) return *c;

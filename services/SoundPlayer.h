@@ -1,6 +1,8 @@
 #pragma once
 // Owns one audio source and knows how to set it up: 2D or 3D, routed to the
 // sound group of the mixer, with the manager's default distances.
+#include <string>
+
 #include "engine/Component.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSource.h"
@@ -10,6 +12,9 @@ namespace doz {
 class SoundPlayer : public Component {
  public:
   SoundPlayer() = default;
+  // A player on a new child object of `owner` (the players that actions and
+  // buttons make for themselves).
+  static SoundPlayer& CreateChild(Component& owner, std::string name);
 
   // Configuration.
   void SetCustomSource(AudioSource* s) { _customSource = s; }

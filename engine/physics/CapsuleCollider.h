@@ -20,7 +20,8 @@ class CapsuleCollider : public Cloneable<CapsuleCollider, Collider> {
   float _height = 2.0f;
 };
 
-// The Bullet capsule of a radius and total height (shared with the character).
-std::unique_ptr<btCollisionShape> MakeCapsuleShape(float radius, float height);
+// The Bullet capsule of a radius and total height at an object's scale
+// (shared with the character).
+std::unique_ptr<btCollisionShape> MakeCapsuleShape(float radius, float height, glm::vec3 scale);
 
 }  // namespace doz

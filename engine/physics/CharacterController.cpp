@@ -22,8 +22,7 @@ void CharacterController::SetHeight(float h) {
 }
 
 std::unique_ptr<btCollisionShape> CharacterController::MakeShape(glm::vec3 scale) const {
-  glm::vec3 s = glm::abs(scale);
-  return MakeCapsuleShape(_radius * std::max(s.x, s.z), _height * s.y);
+  return MakeCapsuleShape(_radius, _height, scale);
 }
 
 uint32_t CharacterController::Move(glm::vec3 motion) {

@@ -100,11 +100,13 @@ void CapsuleCollider::SetHeight(float h) {
 }
 
 std::unique_ptr<btCollisionShape> CapsuleCollider::MakeShape(glm::vec3 scale) const {
-  glm::vec3 s = glm::abs(scale);
-  return MakeCapsuleShape(_radius * std::max(s.x, s.z), _height * s.y);
+  return MakeCapsuleShape(_radius, _height, scale);
 }
 
-std::unique_ptr<btCollisionShape> MakeCapsuleShape(float radius, float height) {
+std::unique_ptr<btCollisionShape> MakeCapsuleShape(float radius, float height, glm::vec3 scale) {
+  glm::vec3 s = glm::abs(scale);
+  radius *= std::max(s.x, s.z);
+  height *= s.y;
   // Bullet's height is the straight part between the caps.
   return std::make_unique<btCapsuleShape>(radius, std::max(0.0f, height - 2 * radius));
 }
