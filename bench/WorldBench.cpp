@@ -86,13 +86,23 @@ void World_NavMeshBuild40x40(benchmark::State& state) {
   App::CurrentScope scope(app);
   GameObject& root = BuildMaze(app, MazeWalls(7));
   auto* surface = root.GetComponent<NavMeshSurface>();
+  surface->settings().buildThreads = static_cast<int>(state.range(0));
+  state.counters["threads"] = static_cast<double>(state.range(0));
   for (auto _ : state) benchmark::DoNotOptimize(surface->BuildNavMesh());
   NavMeshWorld& nav = NavMeshWorld::Of(app);
   state.counters["tiles"] = nav.TileCount();
   state.counters["polys"] = nav.PolygonCount();
   state.SetLabel("40x40-cell maze of box walls, budget 100 ms");
 }
-BENCHMARK(World_NavMeshBuild40x40)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+// Wall-clock time: the tiles are built on worker threads (0 = the default, up to 4).
+BENCHMARK(World_NavMeshBuild40x40)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 // Walks a capsule round in a circle every fixed step, as a player would.
 struct Walker : Component {

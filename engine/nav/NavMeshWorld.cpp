@@ -289,7 +289,8 @@ bool NavMeshWorld::Build(const NavMeshGeometry& geo, const NavMeshBuildSettings&
       if (!BuildTile(ctx, s, geo, perTile[i], x, z, origin, out[i].data, out[i].size)) out[i] = {};
     }
   };
-  unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+  unsigned threads = s.buildThreads > 0 ? static_cast<unsigned>(s.buildThreads)
+                                         : std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
   threads = std::min<unsigned>(threads, static_cast<unsigned>(perTile.size()));
   std::vector<std::thread> pool;
   for (unsigned t = 1; t < threads; ++t) pool.emplace_back(work);

@@ -23,7 +23,8 @@ struct NavMeshBuildSettings {
   float agentMaxSlope = 45.0f;
   float cellSize = 0.3f;    // voxel side on the ground
   float cellHeight = 0.2f;  // voxel height
-  int tileSize = 64;        // voxels per tile side
+  int tileSize = 96;        // voxels per tile side
+  int buildThreads = 0;     // tiles built at once; 0: as many cores as there are, up to 4
 };
 
 // World-space triangles (three vertex indices each) of the walkable geometry.
