@@ -10,6 +10,7 @@
 #include "engine/App.h"
 #include "engine/GameObject.h"
 #include "engine/physics/CharacterController.h"
+#include "engine/physics/CharacterJoint.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Layers.h"
 #include "engine/physics/Rigidbody.h"
@@ -28,6 +29,7 @@ constexpr float kFarCap = 10000.0f;
 }  // namespace
 
 struct PhysicsWorld::Impl {
+  std::vector<std::unique_ptr<btTypedConstraint>> constraints;
   btDefaultCollisionConfiguration config;
   btCollisionDispatcher dispatcher{&config};
   btDbvtBroadphase broadphase;
@@ -112,6 +114,7 @@ PhysicsWorld::PhysicsWorld(App& app) : _app(app), _impl(std::make_unique<Impl>()
 }
 
 PhysicsWorld::~PhysicsWorld() {
+  DropConstraints();
   for (auto& e : _entries)
     if (e) {
       _impl->world.removeCollisionObject(e->object.get());
@@ -196,6 +199,7 @@ void PhysicsWorld::Add(Collider& c) {
   Entry& ref = *e;
   _entries[static_cast<size_t>(slot)] = std::move(e);
   if (auto* body = ref.Rigid()) {
+    _jointsDirty = true;
     _impl->world.addRigidBody(body, group, mask);
     if (!ref.body->useGravity()) {
       body->setFlags(body->getFlags() | BT_DISABLE_WORLD_GRAVITY);
@@ -228,8 +232,11 @@ void PhysicsWorld::Remove(Collider& c) {
     e->body->_pendingVelocity = Glm(e->Rigid()->getLinearVelocity());
     e->body->_pendingAngular = Glm(e->Rigid()->getAngularVelocity());
   }
-  if (auto* body = e->Rigid())
+  if (auto* body = e->Rigid()) {
+    // No constraint may outlive a body it holds.
+    DropConstraints();
     _impl->world.removeRigidBody(body);
+  }
   else
     _impl->world.removeCollisionObject(e->object.get());
   if (e->gridId >= 0) _grid.Remove(e->gridId);
@@ -265,8 +272,50 @@ void PhysicsWorld::SyncTransforms() {
   }
 }
 
+void PhysicsWorld::AddJoint(CharacterJoint& j) {
+  Ref<CharacterJoint> r(&j);
+  if (std::find(_joints.begin(), _joints.end(), r) == _joints.end()) _joints.push_back(r);
+  DropConstraints();
+}
+
+void PhysicsWorld::RemoveJoint(CharacterJoint& j) {
+  std::erase_if(_joints, [&](const Ref<CharacterJoint>& r) { return !r || r.Get() == &j; });
+  DropConstraints();
+}
+
+void PhysicsWorld::DropConstraints() {
+  for (auto& c : _impl->constraints) _impl->world.removeConstraint(c.get());
+  _impl->constraints.clear();
+  _jointsDirty = true;
+}
+
+void PhysicsWorld::MakeConstraints() {
+  _jointsDirty = false;
+  std::erase_if(_joints, [](const Ref<CharacterJoint>& r) { return !r; });
+  for (auto& r : _joints) {
+    CharacterJoint& j = *r;
+    Rigidbody* self = j.GetComponent<Rigidbody>();
+    Rigidbody* other = j.connectedBody();
+    Collider* selfCollider = j.GetComponent<Collider>();
+    Collider* otherCollider = other ? other->GetComponent<Collider>() : nullptr;
+    if (!j.isActiveAndEnabled() || !self || !other || !selfCollider || !otherCollider) continue;
+    btRigidBody* a = BodyOf(*selfCollider, *self);
+    btRigidBody* b = BodyOf(*otherCollider, *other);
+    if (!a || !b) continue;
+    // Both pivots from the anchor's world position, so the joint holds the pose it starts in.
+    glm::vec3 world = j.transform().TransformPoint(j.anchor());
+    btVector3 pw = Bt(world);
+    btVector3 pa = a->getWorldTransform().inverse() * pw;
+    btVector3 pb = b->getWorldTransform().inverse() * pw;
+    auto c = std::make_unique<btPoint2PointConstraint>(*a, *b, pa, pb);
+    _impl->world.addConstraint(c.get(), true);
+    _impl->constraints.push_back(std::move(c));
+  }
+}
+
 void PhysicsWorld::Step(float dt) {
   SyncTransforms();
+  if (_jointsDirty) MakeConstraints();
   if (dt > 0) _impl->world.stepSimulation(dt, 0);
   // Parents first: a ragdoll's bones are each other's children, and setting a
   // parent's pose after its child would carry the child off its own pose.

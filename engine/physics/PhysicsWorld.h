@@ -28,6 +28,7 @@ namespace doz {
 class App;
 class Collider;
 class CharacterController;
+class CharacterJoint;
 class Rigidbody;
 
 class PhysicsWorld {
@@ -79,6 +80,7 @@ class PhysicsWorld {
   friend class Collider;
   friend class Rigidbody;
   friend class CharacterController;
+  friend class CharacterJoint;
   struct Impl;
   struct Pair {
     Ref<Collider> a, b;
@@ -87,6 +89,12 @@ class PhysicsWorld {
   // The Bullet body of a Rigidbody's collider, null while it has none.
   btRigidBody* BodyOf(const Collider& c, const Rigidbody& rb) const;
   void Add(Collider& c);
+  // Joints are made anew whenever a body they hold was made anew (a body is
+  // rebuilt on every kinematic switch); AddJoint also refreshes a joint.
+  void AddJoint(CharacterJoint& j);
+  void RemoveJoint(CharacterJoint& j);
+  void DropConstraints();
+  void MakeConstraints();
   void Remove(Collider& c);
   void SyncEntry(Entry& e);
   void UpdateTriggers();
@@ -101,7 +109,9 @@ class PhysicsWorld {
   std::vector<int> _freeSlots;
   std::vector<int> _moving;  // slots of colliders that follow their Transform each step
   StaticGrid _grid;
-  std::vector<Pair> _pairs;  // trigger pairs inside each other after the last step
+  std::vector<Pair> _pairs;
+  std::vector<Ref<CharacterJoint>> _joints;
+  bool _jointsDirty = false;  // trigger pairs inside each other after the last step
   glm::vec3 _gravity{0, -9.81f, 0};
   bool _queriesHitTriggers = true;
   Subscription _stepHook;

@@ -4,6 +4,7 @@
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/CapsuleCollider.h"
 #include "engine/physics/CharacterController.h"
+#include "engine/physics/CharacterJoint.h"
 #include "engine/physics/Layers.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
@@ -263,6 +264,34 @@ TEST_F(PhysicsTest, RigidbodyFallsAndExplosionPushesAway) {
   glm::vec3 v = rb.velocity();
   rb.AddExplosionForce(20, go.transform().position() + glm::vec3(0, 0, 20), 10, 0, ForceMode::Impulse);
   EXPECT_NEAR(glm::length(rb.velocity() - v), 0, 1e-4f);
+}
+
+TEST_F(PhysicsTest, JointHoldsABoneToItsParentAcrossKinematicSwitches) {
+  Box({0, -0.5f, 0}, {40, 1, 40}, 0, "floor");
+  auto bone = [&](const char* name, glm::vec3 pos, Transform* parent) -> Rigidbody& {
+    GameObject& go = app.CreateGameObject(name);
+    if (parent) go.transform().SetParent(parent);
+    go.transform().SetPosition(pos);
+    go.AddComponent<SphereCollider>().SetRadius(0.2f);
+    auto& rb = go.AddComponent<Rigidbody>();
+    rb.SetIsKinematic(true);
+    return rb;
+  };
+  Rigidbody& hip = bone("hip", {0, 4, 0}, nullptr);
+  Rigidbody& knee = bone("knee", {0, 3, 0}, &hip.transform());
+  auto& joint = knee.gameObject().AddComponent<CharacterJoint>();
+  joint.SetConnectedBody(&hip);
+  joint.SetAnchor({0, 1, 0});  // at the hip
+  app.Tick();
+  knee.SetIsKinematic(false);  // the hip stays held: the knee hangs from it
+  for (int i = 0; i < 100; ++i) app.Tick();
+  glm::vec3 p = knee.transform().position();
+  EXPECT_NEAR(glm::length(p - hip.transform().position()), 1.0f, 0.05f);
+  EXPECT_NEAR(p.y, 3.0f, 0.05f);
+  hip.SetIsKinematic(false);  // now both fall, still one apart
+  for (int i = 0; i < 150; ++i) app.Tick();
+  EXPECT_LT(hip.transform().position().y, 1.5f);
+  EXPECT_NEAR(glm::length(knee.transform().position() - hip.transform().position()), 1.0f, 0.1f);
 }
 
 }  // namespace
