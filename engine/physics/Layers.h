@@ -12,6 +12,8 @@ namespace doz {
 class App;
 
 constexpr uint32_t AllLayers = 0xFFFFFFFFu;
+// What queries see unless told otherwise: every layer but "Ignore Raycast" (2).
+constexpr uint32_t DefaultRaycastLayers = ~(1u << 2);
 
 class PhysicsLayers {
  public:

@@ -18,6 +18,7 @@
 
 #include "engine/Event.h"
 #include "engine/Ref.h"
+#include "engine/physics/Layers.h"
 #include "engine/physics/RaycastHit.h"
 #include "engine/physics/StaticGrid.h"
 
@@ -50,15 +51,15 @@ class PhysicsWorld {
 
   // First collider along the ray. direction need not be unit length.
   bool Raycast(glm::vec3 origin, glm::vec3 direction, RaycastHit* hit = nullptr, float maxDistance = Infinity,
-               uint32_t layerMask = 0xFFFFFFFFu, QueryTriggerInteraction q = QueryTriggerInteraction::UseGlobal);
+               uint32_t layerMask = DefaultRaycastLayers, QueryTriggerInteraction q = QueryTriggerInteraction::UseGlobal);
   // First collider met by a sphere swept along the ray.
   bool SphereCast(glm::vec3 origin, float radius, glm::vec3 direction, RaycastHit* hit = nullptr,
-                  float maxDistance = Infinity, uint32_t layerMask = 0xFFFFFFFFu,
+                  float maxDistance = Infinity, uint32_t layerMask = DefaultRaycastLayers,
                   QueryTriggerInteraction q = QueryTriggerInteraction::UseGlobal);
   // Every collider touching the sphere (each once).
-  std::vector<Collider*> OverlapSphere(glm::vec3 position, float radius, uint32_t layerMask = 0xFFFFFFFFu,
+  std::vector<Collider*> OverlapSphere(glm::vec3 position, float radius, uint32_t layerMask = DefaultRaycastLayers,
                                        QueryTriggerInteraction q = QueryTriggerInteraction::UseGlobal);
-  bool CheckSphere(glm::vec3 position, float radius, uint32_t layerMask = 0xFFFFFFFFu,
+  bool CheckSphere(glm::vec3 position, float radius, uint32_t layerMask = DefaultRaycastLayers,
                    QueryTriggerInteraction q = QueryTriggerInteraction::UseGlobal);
 
   // Moving colliders follow their Transforms at every step; queries between
@@ -120,14 +121,14 @@ class PhysicsWorld {
 // Class-wide queries on the running client's active scene, as game code calls them.
 namespace Physics {
 bool Raycast(glm::vec3 origin, glm::vec3 direction, RaycastHit* hit = nullptr,
-             float maxDistance = PhysicsWorld::Infinity, uint32_t layerMask = 0xFFFFFFFFu,
+             float maxDistance = PhysicsWorld::Infinity, uint32_t layerMask = DefaultRaycastLayers,
              QueryTriggerInteraction q = QueryTriggerInteraction::UseGlobal);
 bool SphereCast(glm::vec3 origin, float radius, glm::vec3 direction, RaycastHit* hit = nullptr,
-                float maxDistance = PhysicsWorld::Infinity, uint32_t layerMask = 0xFFFFFFFFu,
+                float maxDistance = PhysicsWorld::Infinity, uint32_t layerMask = DefaultRaycastLayers,
                 QueryTriggerInteraction q = QueryTriggerInteraction::UseGlobal);
-std::vector<Collider*> OverlapSphere(glm::vec3 position, float radius, uint32_t layerMask = 0xFFFFFFFFu,
+std::vector<Collider*> OverlapSphere(glm::vec3 position, float radius, uint32_t layerMask = DefaultRaycastLayers,
                                      QueryTriggerInteraction q = QueryTriggerInteraction::UseGlobal);
-bool CheckSphere(glm::vec3 position, float radius, uint32_t layerMask = 0xFFFFFFFFu,
+bool CheckSphere(glm::vec3 position, float radius, uint32_t layerMask = DefaultRaycastLayers,
                  QueryTriggerInteraction q = QueryTriggerInteraction::UseGlobal);
 }  // namespace Physics
 

@@ -294,5 +294,28 @@ TEST_F(PhysicsTest, JointHoldsABoneToItsParentAcrossKinematicSwitches) {
   EXPECT_NEAR(glm::length(knee.transform().position() - hip.transform().position()), 1.0f, 0.1f);
 }
 
+TEST(PhysicsSceneTest, EachSceneHasItsOwnWorld) {
+  App app(AppConfig{.name = "scenes", .seed = 1});
+  app.SetFixedFrameTime(0.02f);
+  app.Scenes().Register("Menu", [](App& a, Scene&) {
+    GameObject& wall = a.CreateGameObject("menu wall");
+    wall.transform().SetPosition({0, 0, 5});
+    wall.AddComponent<BoxCollider>();
+  });
+  app.Scenes().Register("Maze", [](App&, Scene&) {});
+  app.Scenes().LoadScene("Menu");
+  app.Tick();
+  {
+    App::CurrentScope scope(app);
+    EXPECT_TRUE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, nullptr, 10));
+    EXPECT_EQ(PhysicsWorld::Of(app).ColliderCount(), 1u);
+  }
+  app.Scenes().LoadScene("Maze");
+  app.Tick();
+  App::CurrentScope scope(app);
+  EXPECT_FALSE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, nullptr, 10));
+  EXPECT_EQ(PhysicsWorld::Of(app).ColliderCount(), 0u);
+}
+
 }  // namespace
 }  // namespace doz
