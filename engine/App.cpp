@@ -100,10 +100,11 @@ void App::Tick() {
 }
 
 template <class F>
-void App::ForEachBehaviour(F&& f) {
-  size_t n = _behaviours.size();
+void App::ForEachInPhase(int phase, F&& f) {
+  auto& list = _phaseLists[phase];
+  size_t n = list.size();  // components added meanwhile wait for the next frame
   for (size_t i = 0; i < n; ++i) {
-    Component* c = _behaviours[i];
+    Component* c = list[i];
     if (c && c->_started && c->_enabled && !c->_destroyed && c->_gameObject->_activeInHierarchy) f(*c);
   }
 }
@@ -129,16 +130,16 @@ void App::Tick(float dt) {
     RunStarts();
     _time._inFixed = true;
     _time._fixedTime += _time._fixedDeltaTime;
-    ForEachBehaviour([](Component& c) { c.FixedUpdate(); });
+    ForEachInPhase(0, [](Component& c) { c.FixedUpdate(); });
     _hooks.physicsStep.Raise();
     _time._inFixed = false;
   }
 
   RunStarts();
-  ForEachBehaviour([](Component& c) { c.Update(); });
+  ForEachInPhase(1, [](Component& c) { c.Update(); });
   _routines.ResumeFrameWaits();
 
-  ForEachBehaviour([](Component& c) { c.LateUpdate(); });
+  ForEachInPhase(2, [](Component& c) { c.LateUpdate(); });
   _routines.ResumeEndOfFrame();
 
   ProcessDestroys();
@@ -190,8 +191,11 @@ void App::AttachComponent(GameObject& go, Component& c) {
   c._app = this;
   c._registry = &_registry;
   c._id = _registry.Add(&c);
-  c._behaviourIndex = static_cast<int32_t>(_behaviours.size());
-  _behaviours.push_back(&c);
+  for (int p = 0; p < 3; ++p)
+    if (c._phases & (1 << p)) {
+      c._phaseIndex[p] = static_cast<int32_t>(_phaseLists[p].size());
+      _phaseLists[p].push_back(&c);
+    }
   if (go._activeInHierarchy) Wake(c);
 }
 
@@ -373,25 +377,31 @@ void App::ProcessDestroys() {
       if (GameObject* g = r.Get()) DestroyNow(*g);
   }
   if (_behavioursDirty) {
-    size_t w = 0;
-    for (size_t i = 0; i < _behaviours.size(); ++i) {
-      if (!_behaviours[i]) continue;
-      _behaviours[w] = _behaviours[i];
-      _behaviours[w]->_behaviourIndex = static_cast<int32_t>(w);
-      ++w;
+    for (int p = 0; p < 3; ++p) {
+      auto& list = _phaseLists[p];
+      size_t w = 0;
+      for (size_t i = 0; i < list.size(); ++i) {
+        if (!list[i]) continue;
+        list[w] = list[i];
+        list[w]->_phaseIndex[p] = static_cast<int32_t>(w);
+        ++w;
+      }
+      list.resize(w);
     }
-    _behaviours.resize(w);
     _behavioursDirty = false;
   }
 }
 
 void App::Unlink(Component& c) {
   _routines.StopAll(c.InstanceId());
-  if (c._behaviourIndex >= 0 && static_cast<size_t>(c._behaviourIndex) < _behaviours.size()) {
-    _behaviours[static_cast<size_t>(c._behaviourIndex)] = nullptr;
-    _behavioursDirty = true;
+  for (int p = 0; p < 3; ++p) {
+    int32_t i = c._phaseIndex[p];
+    if (i >= 0 && static_cast<size_t>(i) < _phaseLists[p].size() && _phaseLists[p][static_cast<size_t>(i)] == &c) {
+      _phaseLists[p][static_cast<size_t>(i)] = nullptr;
+      _behavioursDirty = true;
+    }
+    c._phaseIndex[p] = -1;
   }
-  c._behaviourIndex = -1;
   _registry.Remove(c.InstanceId());
 }
 

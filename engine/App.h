@@ -191,7 +191,7 @@ class App {
   void LoadPendingScene();
   GameObject& CloneHierarchy(const GameObject& original, Transform* parent);
   template <class F>
-  void ForEachBehaviour(F&& f);
+  void ForEachInPhase(int phase, F&& f);
 
   AppConfig _config;
   std::unique_ptr<Logger> _log;
@@ -211,7 +211,9 @@ class App {
   std::map<std::type_index, Ref<Component>> _instances;
 
   std::vector<std::unique_ptr<GameObject>> _objects;
-  std::vector<Component*> _behaviours;  // null where a component was removed
+  // Per phase (FixedUpdate, Update, LateUpdate): the components that override
+  // it; null where a component was removed until the end of the frame.
+  std::vector<Component*> _phaseLists[3];
   bool _behavioursDirty = false;
   std::vector<Ref<Component>> _startQueue;
   std::vector<Ref<Component>> _pendingWake;

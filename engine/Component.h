@@ -3,6 +3,7 @@
 // lifecycle methods in the frame order described in App.h.
 #include <memory>
 #include <string>
+#include <type_traits>
 
 #include "engine/Object.h"
 #include "engine/Ref.h"
@@ -54,7 +55,7 @@ class Component : public Object {
 
  protected:
   // Copies carry the settings of the original, never its engine state.
-  Component(const Component& o) : Object(o), _enabled(o._enabled) {}
+  Component(const Component& o) : Object(o), _enabled(o._enabled), _phases(o._phases) {}
 
  private:
   friend class App;
@@ -67,8 +68,22 @@ class Component : public Object {
   bool _enabledCalled = false;  // OnEnable ran and OnDisable has not
   bool _destroyed = false;
   bool _isTransform = false;
-  int32_t _behaviourIndex = -1;
+  // Which per-frame methods the concrete type overrides (see GameObject::AddComponent):
+  // the frame loop only visits those.
+  uint8_t _phases = 0;
+  int32_t _phaseIndex[3] = {-1, -1, -1};
 };
+
+enum ComponentPhase : uint8_t { kPhaseFixedUpdate = 1, kPhaseUpdate = 2, kPhaseLateUpdate = 4 };
+
+template <class T>
+constexpr uint8_t PhasesOf() {
+  uint8_t m = 0;
+  if (!std::is_same_v<decltype(&T::FixedUpdate), void (Component::*)()>) m |= kPhaseFixedUpdate;
+  if (!std::is_same_v<decltype(&T::Update), void (Component::*)()>) m |= kPhaseUpdate;
+  if (!std::is_same_v<decltype(&T::LateUpdate), void (Component::*)()>) m |= kPhaseLateUpdate;
+  return m;
+}
 
 // Lets Instantiate(object) copy a component with its copy constructor.
 template <class Derived, class Base = Component>

@@ -35,6 +35,7 @@ class GameObject : public Object {
   T& AddComponent(A&&... args) {
     auto c = std::make_unique<T>(std::forward<A>(args)...);
     T& ref = *c;
+    static_cast<Component&>(ref)._phases = PhasesOf<T>();
     Attach(std::move(c));
     return ref;
   }

@@ -1,0 +1,142 @@
+#include "progression/ShopDataManager.h"
+
+#include <algorithm>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "engine/App.h"
+#include "engine/Resources.h"
+#include "progression/AtomicFile.h"
+
+namespace doz {
+
+namespace {
+struct ShopDataState {
+  ShopDataBase data;
+  ShopStates states;
+};
+
+ShopDataState& State() {
+  App& app = App::Current();
+  if (auto* s = app.Services().Find<ShopDataState>()) return *s;
+  ShopDataState loaded;
+  if (auto j = app.resources().LoadJson("ShopData")) loaded.data = ShopDataBase::FromJson(*j, app.Log());
+  else app.Log().Error("ShopData: the catalogue is missing; the shop is empty");
+  loaded.states = ShopDataManager::GetStates(ShopDataManager::StatesFileName);
+  return app.Services().Emplace<ShopDataState>(std::move(loaded));
+}
+
+std::optional<std::string> ReadWhole(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  if (in.bad()) return std::nullopt;
+  return ss.str();
+}
+
+// Keeps a record we could not read, so nothing bought is silently lost.
+void MoveAside(const std::filesystem::path& p, Logger& log) {
+  for (int n = 1; n < 1000; ++n) {
+    auto aside = p;
+    aside += ".broken-" + std::to_string(n);
+    std::error_code ec;
+    if (std::filesystem::exists(aside, ec)) continue;
+    std::filesystem::rename(p, aside, ec);
+    if (ec) log.Error("ShopStates: cannot move {} aside: {}", p.string(), ec.message());
+    else log.Error("ShopStates: the unreadable record was kept as {}", aside.string());
+    return;
+  }
+}
+
+std::optional<ShopStates> DefaultStates(App& app) {
+  auto text = app.resources().LoadText("DefaultShopStates");
+  if (!text) {
+    app.Log().Error("ShopStates: resource \"DefaultShopStates\" not found; starting with an empty record");
+    return std::nullopt;
+  }
+  std::string error;
+  auto states = ShopStates::FromJson(*text, &error);
+  if (!states) {
+    app.Log().Error("ShopStates: resource \"DefaultShopStates\" is malformed ({}); starting with an empty record",
+                    error);
+    return std::nullopt;
+  }
+  return states;
+}
+}  // namespace
+
+const ShopDataBase& ShopDataManager::ShopData() { return State().data; }
+ShopStates& ShopDataManager::States() { return State().states; }
+
+std::filesystem::path ShopDataManager::StatesPath(const std::string& fileName) {
+  return App::Current().DataDir() / (fileName + ".txt");
+}
+
+ShopStates ShopDataManager::GetStates(const std::string& fileName) {
+  App& app = App::Current();
+  auto path = StatesPath(fileName);
+  std::error_code ec;
+  if (std::filesystem::exists(path, ec)) {
+    auto text = ReadWhole(path);
+    std::string error = "cannot read the file";
+    if (text) {
+      if (auto states = ShopStates::FromJson(*text, &error)) return *states;
+    }
+    app.Log().Error("ShopStates: {} is unreadable ({}); the default record replaces it", path.string(), error);
+    MoveAside(path, app.Log());
+  }
+  // Without a default record nothing is written, so a repaired install still
+  // gets its starting items on the next run.
+  auto states = DefaultStates(app);
+  if (!states) return {};
+  SaveStates(fileName, *states);
+  return *states;
+}
+
+bool ShopDataManager::SaveStates(const std::string& fileName, const ShopStates& states) {
+  App& app = App::Current();
+  auto path = StatesPath(fileName);
+  if (!WriteFileReplacing(path, states.ToJson())) {
+    app.Log().Error("ShopStates: cannot save {}; the previous record is kept", path.string());
+    return false;
+  }
+  return true;
+}
+
+bool ShopDataManager::Save() { return SaveStates(StatesFileName, States()); }
+
+int ShopDataManager::GetMaxRank() {
+  int best = 0;
+  bool any = false;
+  for (auto& s : States().ItemStates) {
+    best = any ? std::max(best, s.BoughtRank) : s.BoughtRank;
+    any = true;
+  }
+  return best;
+}
+
+void ShopDataManager::AddState(const std::string& id, bool bought) {
+  ShopStates& states = States();
+  if (ShopItemState* s = states.GetItemState(id)) {
+    if (s->IsBought) return;
+    // An existing state keeps its rank when it becomes bought.
+    s->IsBought = true;
+  } else {
+    states.AddItemState({id, bought, GetMaxRank() + 1});
+  }
+  Save();
+}
+
+bool ShopDataManager::IsItemBought(std::string_view id) {
+  const ShopItemState* s = States().GetItemState(id);
+  return s && s->IsBought;
+}
+
+int ShopDataManager::ItemRank(std::string_view id) {
+  const ShopItemState* s = States().GetItemState(id);
+  return s ? s->BoughtRank : 0;
+}
+
+}  // namespace doz

@@ -1,0 +1,97 @@
+#include "services/AdsManager.h"
+
+#include "engine/App.h"
+#include "engine/GameObject.h"
+#include "progression/PersistentInstance.h"
+
+namespace doz {
+
+AdsManager* AdsManager::Instance() { return CurrentInstance<AdsManager>(); }
+
+void AdsManager::Awake() { _isInstance = ClaimPersistentInstance(*this); }
+
+bool AdsManager::IsDevelopment() const { return !_manager || app().device().isDevelopmentEnvironment; }
+
+void AdsManager::Start() {
+  if (!_isInstance) return;
+  if (IsDevelopment()) {
+    MarkLoaded();
+    return;
+  }
+  IAdMediation::Handlers h;
+  h.adLoaded = [this](AdKind kind) { OnAdLoaded(kind); };
+  h.interstitialFailedToShow = [this](const std::string& error) {
+    app().Log().Info("Interstitial failed to show: {}", error);
+    InterstitialAdFailedToShow.Raise();
+    CallRequester();
+  };
+  h.interstitialClosed = [this] {
+    InterstitialAdClosed.Raise();
+    CallRequester();
+  };
+  h.rewardedFailedToShow = [this](const std::string& error) {
+    app().Log().Info("Rewarded video failed to show: {}", error);
+    CallRequester();
+  };
+  h.rewardedCompleted = [this] { CallRequester(); };
+  _manager->Initialize(_managerId, std::move(h));
+}
+
+void AdsManager::OnDestroy() {
+  if (_isInstance) app().ClearInstance<AdsManager>(this);
+}
+
+void AdsManager::MarkLoaded() {
+  if (_isLoadedEventSent) return;
+  _isLoadedEventSent = true;
+  _isLoaded = true;
+  AdsLoadedEvent.Raise();
+}
+
+void AdsManager::OnAdLoaded(AdKind kind) {
+  if (kind != AdKind::Interstitial) return;
+  MarkLoaded();
+  if (_showStartAd && !_isStartAdShown) {
+    _isStartAdShown = true;
+    ShowInterstitial(nullptr);
+  }
+}
+
+void AdsManager::Remember(IShowAd* requester) {
+  _requester = requester;
+  _requesterToken = requester ? requester->AdToken() : std::weak_ptr<void>();
+}
+
+void AdsManager::CallRequester() {
+  IShowAd* r = _requester;
+  bool alive = r && !_requesterToken.expired();
+  Remember(nullptr);
+  if (alive) r->OnAdShown();
+}
+
+void AdsManager::ShowInterstitial(IShowAd* requester) {
+  if (IsDevelopment()) {
+    if (requester) requester->OnAdShown();
+    return;
+  }
+  Remember(requester);
+  if (_manager->IsReady(AdKind::Interstitial)) {
+    _manager->Show(AdKind::Interstitial);
+    return;
+  }
+  // Forgotten before the call, so a request made from the callback stands.
+  CallRequester();
+  InterstitialAdNotReady.Raise();
+}
+
+void AdsManager::ShowRewardedVideo(IShowAd* requester) {
+  if (IsDevelopment()) {
+    if (requester) requester->OnAdShown();
+    return;
+  }
+  Remember(requester);
+  if (_manager->IsReady(AdKind::Rewarded)) _manager->Show(AdKind::Rewarded);
+  else ShowInterstitial(requester);
+}
+
+}  // namespace doz

@@ -1,0 +1,71 @@
+#include "services/LocalizationManager.h"
+
+#include <algorithm>
+
+#include "engine/App.h"
+#include "engine/Resources.h"
+#include "progression/AtomicFile.h"
+#include "progression/PlayerData.h"
+
+namespace doz {
+
+namespace {
+struct LocalizationState {
+  LocalizationData data;
+};
+
+LocalizationState& State() {
+  App& app = App::Current();
+  if (auto* s = app.Services().Find<LocalizationState>()) return *s;
+  LocalizationState state;
+  if (auto text = app.resources().LoadText("LocalizationData")) {
+    std::string error;
+    if (auto data = LocalizationData::FromJson(*text, &error)) state.data = std::move(*data);
+    else app.Log().Error("LocalizationData is malformed ({}); texts show their keys", error);
+  } else {
+    app.Log().Error("LocalizationData not found; texts show their keys");
+  }
+  return app.Services().Emplace<LocalizationState>(std::move(state));
+}
+}  // namespace
+
+const LocalizationData& LocalizationManager::Data() { return State().data; }
+
+int LocalizationManager::CurrentLanguage() {
+  if (PlayerData::IsLanguageSelected()) return PlayerData::Language();
+  return App::Current().device().systemLanguage;
+}
+
+std::string LocalizationManager::GetText(std::string_view itemName) {
+  const TextItem* item = Data().GetLocalizationItem(itemName);
+  if (!item) {
+    App::Current().Log().Error("Localization Item with name {} not found!", itemName);
+    return std::string(itemName);
+  }
+  return item->TextFor(CurrentLanguage());
+}
+
+std::string LocalizationManager::GetText(std::string_view itemName, bool upperCase) {
+  std::string text = GetText(itemName);
+  return upperCase ? ToUpperText(text) : text;
+}
+
+void LocalizationManager::SelectLanguage(int code) {
+  PlayerData::SetIsLanguageSelected(true);
+  PlayerData::SetLanguage(code);
+}
+
+int LocalizationManager::SelectedButtonCode(const std::vector<int>& buttonCodes) {
+  int wanted = CurrentLanguage();
+  if (std::find(buttonCodes.begin(), buttonCodes.end(), wanted) != buttonCodes.end()) return wanted;
+  return static_cast<int>(LanguageCode::English);
+}
+
+bool LocalizationManager::UpdateLocalizationData(const LocalizationData& data, const std::filesystem::path& file,
+                                                 std::string* error) {
+  if (WriteFileReplacing(file, data.ToJson())) return true;
+  if (error) *error = "cannot write " + file.string();
+  return false;
+}
+
+}  // namespace doz
