@@ -26,16 +26,20 @@ dtCrowdAgent* AgentOf(dtCrowd* crowd, int index) {
 }  // namespace
 
 bool NavMeshAgent::SetDestination(glm::vec3 target) {
-  bool same = _hasDestination && glm::length(target - _destination) < 0.1f && _hasPath;
+  // The same goal again (a chase or a return asks every frame) keeps the path,
+  // and an arrival stays an arrival, as callers read it frame by frame.
+  bool same = _hasDestination && !_requestFailed && glm::length(target - _destination) < 0.1f;
   _destination = target;
   _hasDestination = true;
   if (!_world || _index < 0) return false;
   if (same) return true;
-  return _world->RequestPath(*this);
+  _requestFailed = !_world->RequestPath(*this);
+  return !_requestFailed;
 }
 
 void NavMeshAgent::ResetPath() {
   _hasDestination = false;
+  _requestFailed = false;
   _hasPath = false;
   _remaining = std::numeric_limits<float>::infinity();
   if (_world && _index >= 0) _world->_impl->crowd->resetMoveTarget(_index);

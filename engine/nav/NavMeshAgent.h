@@ -73,7 +73,8 @@ class NavMeshAgent : public Cloneable<NavMeshAgent> {
   bool _isStopped = false;
   bool _hasDestination = false;
   bool _hasPath = false;
-  bool _waypointing = false;  // the crowd heads for a point part of the way along a long path
+  bool _waypointing = false;
+  bool _requestFailed = false;  // the crowd heads for a point part of the way along a long path
   glm::vec3 _destination{0};
   glm::vec3 _corridorEnd{0};  // where the current path ends (the destination or as near as it gets)
   float _remaining = std::numeric_limits<float>::infinity();

@@ -386,7 +386,7 @@ void NavMeshWorld::PlaceAgent(NavMeshAgent& a) {
     return;
   }
   a._index = idx;
-  if (a._hasDestination) a.SetDestination(a._destination);
+  if (a._hasDestination) a._requestFailed = !RequestPath(a);
 }
 
 bool NavMeshWorld::RequestPath(NavMeshAgent& a) {
@@ -475,6 +475,7 @@ void NavMeshWorld::Step(float dt) {
       }
     } else if (ag->targetState == DT_CROWDAGENT_TARGET_FAILED) {
       a->_hasPath = false;
+      a->_requestFailed = true;
       a->_remaining = std::numeric_limits<float>::infinity();
     }
     Transform& t = a->transform();

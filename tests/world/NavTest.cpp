@@ -88,6 +88,12 @@ TEST_F(NavTest, AgentCrossesTheMazeAndStopsWithinStoppingDistance) {
   glm::vec3 p = z.transform().position();
   EXPECT_LE(glm::length(glm::vec2(p.x - goal.x, p.z - goal.z)), 0.5f + 0.05f);
   EXPECT_GT(frames, 100);  // it walked, it did not jump
+  // Asked again for the same goal every frame, as a chase does: it stays arrived.
+  for (int i = 0; i < 5; ++i) {
+    agent.SetDestination(goal);
+    EXPECT_TRUE(reached());
+    app.Tick();
+  }
   // Stopped agents stay put.
   agent.SetIsStopped(true);
   agent.SetDestination({-4, 0, -4});
