@@ -106,6 +106,27 @@ struct ContactCallback : btCollisionWorld::ContactResultCallback {
 
 }  // namespace
 
+// Colliders and joints of objects that outlive their scene's world (objects
+// kept across scene loads, or made before the first scene): they join the
+// next scene's world once it is loaded, instead of dropping out of physics.
+struct PhysicsCarryOver {
+  explicit PhysicsCarryOver(App& app) {
+    _loaded = app.Scenes().sceneLoaded.Subscribe([&app, this](Scene&) {
+      // A world made before any scene gives its survivors up to the scene's.
+      if (app.Services().Find<PhysicsWorld>()) app.Services().Remove<PhysicsWorld>();
+      auto colliders = std::move(this->colliders);
+      auto joints = std::move(this->joints);
+      for (auto& r : colliders)
+        if (Collider* c = r.Get(); c && c->isActiveAndEnabled()) PhysicsWorld::Of(app).Add(*c);
+      for (auto& r : joints)
+        if (CharacterJoint* j = r.Get(); j && j->isActiveAndEnabled()) PhysicsWorld::Of(app).AddJoint(*j);
+    });
+  }
+  std::vector<Ref<Collider>> colliders;
+  std::vector<Ref<CharacterJoint>> joints;
+  Subscription _loaded;
+};
+
 PhysicsWorld::PhysicsWorld(App& app) : _app(app), _impl(std::make_unique<Impl>()) {
   _impl->world.setGravity(Bt(_gravity));
   // Static and sleeping movers get their bounds updated by hand when they move.
@@ -115,14 +136,24 @@ PhysicsWorld::PhysicsWorld(App& app) : _app(app), _impl(std::make_unique<Impl>()
 
 PhysicsWorld::~PhysicsWorld() {
   DropConstraints();
+  // Anything still here survives the world (objects are destroyed before it
+  // otherwise): hand it to the next scene's world.
+  PhysicsCarryOver* carry = nullptr;
+  auto carryOver = [&]() -> PhysicsCarryOver& {
+    if (!carry) carry = &_app.Services().GetOrEmplace<PhysicsCarryOver>(_app);
+    return *carry;
+  };
   for (auto& e : _entries)
     if (e) {
       _impl->world.removeCollisionObject(e->object.get());
       if (e->collider) {
         e->collider->_world = nullptr;
         e->collider->_slot = -1;
+        if (!e->collider->IsDestroyed()) carryOver().colliders.push_back(e->ref);
       }
     }
+  for (auto& j : _joints)
+    if (j) carryOver().joints.push_back(j);
   _entries.clear();
 }
 

@@ -10,6 +10,9 @@
 // fixed step to the side that is still active (the side that went away gets
 // none, and none goes to anyone whose partner was destroyed outright).
 // Enabling again inside a volume gives a fresh enter.
+//
+// Colliders of objects kept across a scene load join the new scene's world
+// once it is loaded.
 #include <cstdint>
 #include <glm/vec3.hpp>
 #include <limits>
@@ -82,6 +85,7 @@ class PhysicsWorld {
   friend class Rigidbody;
   friend class CharacterController;
   friend class CharacterJoint;
+  friend struct PhysicsCarryOver;
   struct Impl;
   struct Pair {
     Ref<Collider> a, b;

@@ -310,11 +310,20 @@ TEST(PhysicsSceneTest, EachSceneHasItsOwnWorld) {
     EXPECT_TRUE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, nullptr, 10));
     EXPECT_EQ(PhysicsWorld::Of(app).ColliderCount(), 1u);
   }
+  // A kept object's collider moves on to the next scene's world.
+  {
+    App::CurrentScope scope(app);
+    GameObject& kept = app.CreateGameObject("kept");
+    kept.transform().SetPosition({0, 0, -5});
+    kept.AddComponent<SphereCollider>();
+    app.DontDestroyOnLoad(kept);
+  }
   app.Scenes().LoadScene("Maze");
   app.Tick();
   App::CurrentScope scope(app);
   EXPECT_FALSE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, nullptr, 10));
-  EXPECT_EQ(PhysicsWorld::Of(app).ColliderCount(), 0u);
+  EXPECT_TRUE(Physics::Raycast({0, 0, 0}, {0, 0, -1}, nullptr, 10));
+  EXPECT_EQ(PhysicsWorld::Of(app).ColliderCount(), 1u);
 }
 
 }  // namespace
