@@ -1,0 +1,79 @@
+#include "engine/audio/AudioSystem.h"
+
+#include <algorithm>
+
+#include "engine/App.h"
+#include "engine/audio/AudioSource.h"
+
+namespace doz {
+
+AudioSystem::AudioSystem(App& app) : _app(app), _backend(std::make_unique<AudioBackend>()) {
+  _frameHook = app.Hooks().draw.Subscribe([this] { SubmitVoices(); });
+}
+
+AudioSystem::~AudioSystem() = default;
+
+AudioSystem& AudioSystem::Of(App& app) { return app.Services().GetOrEmplace<AudioSystem>(app); }
+
+void AudioSystem::SetBackend(std::unique_ptr<AudioBackend> backend) {
+  _backend = backend ? std::move(backend) : std::make_unique<AudioBackend>();
+}
+
+int AudioSystem::CountPlayed(std::string_view clip) const {
+  return static_cast<int>(std::count_if(_played.begin(), _played.end(), [&](const PlayRecord& r) { return r.clip == clip; }));
+}
+
+glm::vec3 AudioSystem::ListenerPosition() const {
+  auto* l = _app.FindObjectOfType<AudioListener>();
+  return l && l->enabled() ? l->transform().position() : glm::vec3(0);
+}
+
+void AudioSystem::Register(AudioSource& s) {
+  Ref<AudioSource> r(&s);
+  if (std::find(_sources.begin(), _sources.end(), r) == _sources.end()) _sources.push_back(r);
+}
+
+void AudioSystem::NotifyPlay(AudioSource& s, const AudioClip& clip, float volume, bool oneShot) {
+  Register(s);
+  PlayRecord r;
+  r.clip = clip.name;
+  r.object = s.gameObject().name();
+  r.group = s.outputAudioMixerGroup() ? s.outputAudioMixerGroup()->name : "";
+  r.volume = volume;
+  r.pitch = s.pitch();
+  r.loop = !oneShot && s.loop();
+  r.is3D = s.spatialBlend() > 0;
+  r.minDistance = s.minDistance();
+  r.maxDistance = s.maxDistance();
+  r.time = _app.time().timeAsDouble();
+  r.oneShot = oneShot;
+  _backend->OnPlay(r);
+  _played.push_back(std::move(r));
+}
+
+void AudioSystem::NotifyStop(AudioSource& s) {
+  _backend->OnStop(s.gameObject().name(), s.clip() ? s.clip()->name : "");
+}
+
+void AudioSystem::SubmitVoices() {
+  std::erase_if(_sources, [](const Ref<AudioSource>& r) { return !r; });
+  glm::vec3 ears = ListenerPosition();
+  float dt = _app.time().deltaTime();
+  std::vector<Voice> voices;
+  for (auto& r : _sources) {
+    AudioSource& s = *r;
+    if (!s.isPlaying() || !s.clip()) continue;
+    voices.push_back({s.clip(), s.time(), s.EffectiveGain(ears), s.pitch(), s.loop(),
+                      (static_cast<uint64_t>(s.InstanceId().index) << 32) | s.InstanceId().generation});
+  }
+  for (auto& o : _oneShots) {
+    AudioSource* s = o.source.Get();
+    if (!s) continue;
+    voices.push_back({o.clip, o.time, s->EffectiveGain(ears) * o.gain, s->pitch(), false, 0});
+    o.time += dt * std::abs(s->pitch());
+  }
+  std::erase_if(_oneShots, [](const OneShot& o) { return !o.source || o.time >= o.clip->length; });
+  _backend->Submit(voices);
+}
+
+}  // namespace doz

@@ -1,0 +1,60 @@
+#pragma once
+// The input of one client: the keyboard and the touch layer merged into key
+// states with per-frame edges and the four axes the game reads. Sampled once
+// per frame on App::Hooks().input; fed by SDL2 (desktop), by a bot or by a test.
+#include <array>
+#include <bitset>
+#include <string_view>
+
+#include <glm/vec2.hpp>
+
+#include "engine/Event.h"
+#include "engine/input/KeyCode.h"
+#include "engine/input/TouchLayer.h"
+
+namespace doz {
+
+class App;
+
+class Input {
+ public:
+  // Subscribes to the App's input hook; use Input::Of(app) to get the one of a client.
+  explicit Input(App& app);
+  static Input& Of(App& app);
+  // The input of the client whose frame is running.
+  static Input& Current();
+
+  // --- what game code reads (valid for the whole frame) ---
+  bool GetKey(KeyCode key) const;
+  bool GetKeyDown(KeyCode key) const;
+  bool GetKeyUp(KeyCode key) const;
+  // "Horizontal", "Vertical" in [-1, 1]; "Mouse X", "Mouse Y" as this frame's look delta.
+  // Unknown names read 0.
+  float GetAxis(std::string_view name) const;
+  float GetAxisRaw(std::string_view name) const { return GetAxis(name); }
+
+  // --- feeds ---
+  // The physical keyboard (or a bot typing on it).
+  void SetKey(KeyCode key, bool down);
+  void AddMouseDelta(glm::vec2 d) { _mouse += d; }
+  TouchLayer& Touch() { return _touch; }
+  // Scale of mouse and look-pad deltas into the "Mouse" axes.
+  void SetLookSensitivity(float s) { _lookSensitivity = s; }
+
+  // Takes the feeds into the frame's state. Called by the input hook.
+  void Sample();
+
+ private:
+  static int Index(KeyCode key);
+
+  TouchLayer _touch;
+  std::bitset<KeyCodeCount> _keyboard;
+  std::bitset<KeyCodeCount> _keyboardDownEvents;
+  std::bitset<KeyCodeCount> _held, _down, _up;
+  glm::vec2 _mouse{0};
+  float _lookSensitivity = 1.0f;
+  float _horizontal = 0, _vertical = 0, _mouseX = 0, _mouseY = 0;
+  Subscription _hook;
+};
+
+}  // namespace doz
