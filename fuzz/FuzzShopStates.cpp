@@ -1,0 +1,108 @@
+// The ownership record ShopStates.txt: the text decoder, and the loader that
+// reads the file from the client's data directory.
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "engine/App.h"
+#include "engine/Resources.h"
+#include "FuzzJson.h"
+#include "progression/ShopDataManager.h"
+#include "progression/ShopStates.h"
+
+namespace {
+
+using fuzz::Check;
+
+std::string ReadFile(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// One client for the whole run, on a data directory removed at exit.
+struct Client {
+  std::filesystem::path dir;
+  std::unique_ptr<doz::App> app;
+  std::string defaultRecord;
+  Client() {
+    char tmpl[] = "/tmp/doz-fuzz-shopstates-XXXXXX";
+    dir = mkdtemp(tmpl);
+    app = std::make_unique<doz::App>(doz::AppConfig{.dataDir = dir, .seed = 1});
+    auto text = app->resources().LoadText("DefaultShopStates");
+    Check(text.has_value());
+    auto states = doz::ShopStates::FromJson(*text);
+    Check(states.has_value());
+    defaultRecord = states->ToJson();
+  }
+  ~Client() {
+    app.reset();
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+  }
+};
+
+// The decoder's contract: what it accepts holds exactly what the text says,
+// and writes back to a text that reads as the same record.
+std::optional<doz::ShopStates> Decode(std::string_view text) {
+  std::string error;
+  auto states = doz::ShopStates::FromJson(text, &error);
+  if (!states) {
+    Check(!error.empty());
+    return std::nullopt;
+  }
+  auto j = nlohmann::json::parse(text, nullptr, false);
+  Check(!j.is_discarded());
+  const auto& list = j["ItemStates"];
+  Check(list.size() == states->ItemStates.size());
+  for (size_t i = 0; i < list.size(); ++i) {
+    const auto& s = states->ItemStates[i];
+    Check(list[i]["Id"].get<std::string>() == s.Id);
+    Check(list[i]["IsBought"].get<bool>() == s.IsBought);
+    Check(fuzz::SameInt(list[i]["BoughtRank"], s.BoughtRank));
+  }
+  std::string written = states->ToJson();
+  auto again = doz::ShopStates::FromJson(written, &error);
+  Check(again.has_value());
+  Check(again->ToJson() == written);
+  return states;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static Client client;
+  std::string_view text = fuzz::Text(data, size);
+  auto states = Decode(text);
+
+  // The same bytes as the file on disk: a record that reads is kept as it is;
+  // one that does not is moved aside byte for byte and the default replaces it.
+  // Replacing syncs the disk, so only one unreadable input in 16 goes there.
+  if (!states && std::hash<std::string_view>{}(text) % 16 != 0) return 0;
+  doz::App::CurrentScope scope(*client.app);
+  const char* name = doz::ShopDataManager::StatesFileName;
+  auto path = doz::ShopDataManager::StatesPath(name);
+  auto aside = path;
+  aside += ".broken-1";
+  std::filesystem::remove(aside);
+  {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+  }
+  client.app->Log().ClearCaptured();
+  doz::ShopStates loaded = doz::ShopDataManager::GetStates(name);
+  if (states) {
+    Check(loaded.ToJson() == states->ToJson());
+    Check(ReadFile(path) == text);
+    Check(!std::filesystem::exists(aside));
+  } else {
+    Check(client.app->Log().Contains("is unreadable"));
+    Check(ReadFile(aside) == text);
+    Check(loaded.ToJson() == client.defaultRecord);
+    Check(ReadFile(path) == client.defaultRecord);
+  }
+  return 0;
+}
