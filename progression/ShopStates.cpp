@@ -41,7 +41,9 @@ std::optional<ShopStates> ShopStates::FromJson(std::string_view text, std::strin
     if (!e.is_object() || !e.contains("Id") || !e["Id"].is_string() || !e.contains("IsBought") ||
         !e["IsBought"].is_boolean() || !e.contains("BoughtRank") || !e["BoughtRank"].is_number_integer())
       return fail("an entry lacks Id, IsBought or BoughtRank");
-    int64_t rank = e["BoughtRank"].get<int64_t>();
+    // Numbers past INT64_MAX are held unsigned: read signed, they would wrap into range.
+    const auto& r = e["BoughtRank"];
+    int64_t rank = r.is_number_unsigned() && r.get<uint64_t>() > INT32_MAX ? INT64_MAX : r.get<int64_t>();
     if (rank < INT32_MIN || rank > INT32_MAX) return fail("a BoughtRank is out of range");
     states.AddItemState({e["Id"].get<std::string>(), e["IsBought"].get<bool>(), static_cast<int>(rank)});
   }

@@ -144,6 +144,25 @@ TEST(ShopDataBase, LookupsAndUnreadableEntries) {
   EXPECT_EQ(log.Count("skipped"), 3u);
 }
 
+// A rank past INT64_MAX once wrapped to -1 and read as a valid record.
+TEST(ShopStates, RanksOutsideIntAreRefusedAndNotWrapped) {
+  struct Case {
+    const char* rank;
+    std::optional<int> read;
+  };
+  const Case cases[] = {{"18446744073709551615", std::nullopt}, {"9223372036854775808", std::nullopt},
+                        {"2147483648", std::nullopt},           {"-2147483649", std::nullopt},
+                        {"2147483647", INT32_MAX},               {"-2147483648", INT32_MIN}};
+  for (const Case& c : cases) {
+    std::string text = std::string(R"({"ItemStates":[{"Id":"a","IsBought":true,"BoughtRank":)") + c.rank + "}]}";
+    std::string error;
+    auto states = ShopStates::FromJson(text, &error);
+    ASSERT_EQ(states.has_value(), c.read.has_value()) << c.rank;
+    if (states) EXPECT_EQ(states->ItemStates.at(0).BoughtRank, *c.read) << c.rank;
+    else EXPECT_EQ(error, "a BoughtRank is out of range") << c.rank;
+  }
+}
+
 TEST(ShopCatalogue, ShipsEveryCategoryAndTheStartingItems) {
   TestClient c;
   const ShopDataBase& shop = ShopDataManager::ShopData();
