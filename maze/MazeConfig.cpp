@@ -13,6 +13,16 @@ namespace {
 
 using nlohmann::json;
 
+// An integer that fits 32 bits. Numbers past INT64_MAX are held unsigned:
+// read signed, they would wrap into range.
+bool ToInt32(const json& v, int32_t& out) {
+  if (v.is_number_unsigned() && v.get<uint64_t>() > INT32_MAX) return false;
+  int64_t x = v.get<int64_t>();
+  if (x < INT32_MIN || x > INT32_MAX) return false;
+  out = static_cast<int32_t>(x);
+  return true;
+}
+
 bool ReadInt2(const json& j, const char* key, Int2& out, std::string& error, std::string_view where) {
   auto it = j.find(key);
   if (it == j.end() || !it->is_array() || it->size() != 2 || !(*it)[0].is_number_integer() ||
@@ -20,12 +30,12 @@ bool ReadInt2(const json& j, const char* key, Int2& out, std::string& error, std
     error = fmt::format("{}: \"{}\" must be an array of two integers", where, key);
     return false;
   }
-  int64_t x = (*it)[0].get<int64_t>(), y = (*it)[1].get<int64_t>();
-  if (x < INT32_MIN || x > INT32_MAX || y < INT32_MIN || y > INT32_MAX) {
+  int32_t x = 0, y = 0;
+  if (!ToInt32((*it)[0], x) || !ToInt32((*it)[1], y)) {
     error = fmt::format("{}: \"{}\" is out of range", where, key);
     return false;
   }
-  out = Int2{static_cast<int32_t>(x), static_cast<int32_t>(y)};
+  out = Int2{x, y};
   return true;
 }
 
@@ -35,12 +45,10 @@ bool ReadInt(const json& j, const char* key, int32_t& out, std::string& error) {
     error = fmt::format("maze configuration: \"{}\" must be an integer", key);
     return false;
   }
-  int64_t v = it->get<int64_t>();
-  if (v < INT32_MIN || v > INT32_MAX) {
+  if (!ToInt32(*it, out)) {
     error = fmt::format("maze configuration: \"{}\" is out of range", key);
     return false;
   }
-  out = static_cast<int32_t>(v);
   return true;
 }
 

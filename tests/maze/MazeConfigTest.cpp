@@ -93,6 +93,13 @@ TEST(MazeConfig, RefusesABadConfigurationNamingTheFault) {
        "\"Start\": door slot 0"},
       {"no door slots", [](json& j) { j["roomTemplates"][1]["passes"] = json::array(); },
        "\"Small\" has no door slots"},
+      // Numbers past INT64_MAX once wrapped: this offset read as (-2, 0), a good door slot.
+      {"door offset past 64 bits",
+       [](json& j) {
+         j["roomTemplates"][1]["passes"][1]["offset"] = {18446744073709551614ull, 0};
+       },
+       "door slot: \"offset\" is out of range"},
+      {"count past 64 bits", [](json& j) { j["roomCount"] = 18446744073709551615ull; }, "\"roomCount\" is out of range"},
   };
   test::TestClient client;
   for (const Case& c : cases) {
