@@ -55,10 +55,11 @@ bool ReadInt(const json& j, const char* key, int32_t& out, std::string& error) {
 // Where a door slot's cell lies relative to the footprint: it must be one of
 // the cells just outside an edge, not a corner and not further out.
 bool IsInFrontOfDoor(const RoomTemplate& t, Int2 offset) {
-  Int2 cell = t.LocationOffset() + offset;  // relative to the lowest cell
-  bool alongX = cell.x >= 0 && cell.x < t.Size.x;
-  bool alongY = cell.y >= 0 && cell.y < t.Size.y;
-  return (alongX && (cell.y == -1 || cell.y == t.Size.y)) || (alongY && (cell.x == -1 || cell.x == t.Size.x));
+  // Relative to the lowest cell, in 64 bits: offsets come from files and may be anything.
+  int64_t x = int64_t{t.LocationOffset().x} + offset.x, y = int64_t{t.LocationOffset().y} + offset.y;
+  bool alongX = x >= 0 && x < t.Size.x;
+  bool alongY = y >= 0 && y < t.Size.y;
+  return (alongX && (y == -1 || y == t.Size.y)) || (alongY && (x == -1 || x == t.Size.x));
 }
 
 std::string ValidateTemplate(const RoomTemplate& t, size_t index) {
@@ -100,7 +101,7 @@ std::string ValidateMazeConfig(const MazeConfig& c) {
     const RoomTemplate& t = c.roomTemplates[i];
     if (std::string e = ValidateTemplate(t, i); !e.empty()) return e;
     // A room keeps one free row and column at the low edges and two at the high ones.
-    if (t.Size.x + 3 > c.size.x || t.Size.y + 3 > c.size.y)
+    if (int64_t{t.Size.x} + 3 > c.size.x || int64_t{t.Size.y} + 3 > c.size.y)
       return fmt::format("room template \"{}\" ({}x{}) does not fit a {}x{} maze, which holds rooms up to {}x{}",
                          t.Name, t.Size.x, t.Size.y, c.size.x, c.size.y, std::max(c.size.x - 3, 0),
                          std::max(c.size.y - 3, 0));

@@ -99,6 +99,18 @@ TEST(MazeConfig, RefusesABadConfigurationNamingTheFault) {
          j["roomTemplates"][1]["passes"][1]["offset"] = {18446744073709551614ull, 0};
        },
        "door slot: \"offset\" is out of range"},
+      // These once overflowed 32-bit sums while being checked.
+      {"door offset at the int limit",
+       [](json& j) {
+         j["roomTemplates"][1]["passes"][1]["offset"] = {2147483647, 0};
+       },
+       "door slot 1 offset (2147483647, 0)"},
+      {"template at the int limit",
+       [](json& j) {
+         j["roomTemplates"][1]["size"] = {2147483647, 3};
+         j["roomTemplates"][1]["passes"] = {{{"offset", {0, 2}}}};
+       },
+       "does not fit a 20x20 maze"},
       {"count past 64 bits", [](json& j) { j["roomCount"] = 18446744073709551615ull; }, "\"roomCount\" is out of range"},
   };
   test::TestClient client;
