@@ -47,3 +47,7 @@ inline size_t Errors(const doz::Logger& log) {
 }
 
 }  // namespace fuzz
+
+// Undefined behaviour in a decoder is a finding, not a warning: stop there.
+// (Each target is a single source, so this is defined once per binary.)
+extern "C" const char* __ubsan_default_options() { return "halt_on_error=1:print_stacktrace=1"; }
