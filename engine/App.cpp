@@ -38,7 +38,8 @@ App::App(AppConfig config)
       _clockRandom(static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()) ^
                    reinterpret_cast<uintptr_t>(this)),
       _routines(_time) {
-  _dataDir = _config.dataDir.empty() ? MakeTempDataDir(_config.name) : _config.dataDir;
+  _ownsDataDir = _config.dataDir.empty();
+  _dataDir = _ownsDataDir ? MakeTempDataDir(_config.name) : _config.dataDir;
   std::error_code ec;
   std::filesystem::create_directories(_dataDir, ec);
   if (ec) _log->Error("Cannot create the data directory {}: {}", _dataDir.string(), ec.message());
@@ -63,6 +64,12 @@ App::~App() {
   }
   // The scope above restored the previous current App, which may be this one.
   if (tCurrent == this) tCurrent = nullptr;
+  _store.reset();
+  // A data directory made up for this client (none was configured) goes with it.
+  if (_ownsDataDir) {
+    std::error_code ec;
+    std::filesystem::remove_all(_dataDir, ec);
+  }
 }
 
 App& App::Current() {

@@ -40,7 +40,7 @@ class Resources;
 
 struct AppConfig {
   std::string name = "client";
-  // Empty: a new folder under the system's temporary directory.
+  // Empty: a new folder under the system's temporary directory, removed with the App.
   std::filesystem::path dataDir;
   // Empty: Resources::DefaultRoot().
   std::filesystem::path assetsDir;
@@ -200,6 +200,7 @@ class App {
   Random _clockRandom;
   Device _device;
   std::filesystem::path _dataDir;
+  bool _ownsDataDir = false;
   std::unique_ptr<KeyValueStore> _store;
   std::unique_ptr<Resources> _resources;
   ObjectRegistry _registry;

@@ -13,7 +13,7 @@ namespace doz {
 
 namespace {
 
-// What the design keeps class-wide: it outlives a manager instance but
+// What is kept class-wide: it outlives a manager instance but
 // belongs to one client.
 struct NetworkManagerShared {
   bool isPrivateRoom = false;

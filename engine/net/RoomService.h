@@ -149,8 +149,10 @@ class RoomService : private rooms::ClientListener {
 
   App& _app;
   RoomServiceConfig _config;
-  rooms::Client _client;
+  // Declared before the client: the client's transport still talks to the
+  // embedded service while the client is torn down.
   std::unique_ptr<rooms::LoopbackNetwork> _embedded;
+  rooms::Client _client;
   std::unordered_map<ViewId, Ref<ReplicatedView>> _views;
   bool _syncScene = true;
   PlayerId _currentSender = kNoPlayer;

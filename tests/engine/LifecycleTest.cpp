@@ -267,10 +267,15 @@ TEST(Lifecycle, AnUpdateInheritedFromAnIntermediateBaseStillRuns) {
 
 namespace doz::test {
 namespace {
-TEST(App, ADestroyedAppIsNeverLeftCurrent) {
+TEST(App, ADestroyedAppIsNeverLeftCurrentAndTakesItsMadeUpDataDirectory) {
   auto first = std::make_unique<App>(TestConfig("first"));
   EXPECT_EQ(App::CurrentOrNull(), first.get());
+  first->Store().SetInt("x", 1);
+  first->Store().Save();
+  std::filesystem::path dir = first->DataDir();
+  EXPECT_TRUE(std::filesystem::exists(dir / "store.sqlite"));
   first.reset();
+  EXPECT_FALSE(std::filesystem::exists(dir));
   EXPECT_EQ(App::CurrentOrNull(), nullptr);
   App second(TestConfig("second"));
   EXPECT_EQ(App::CurrentOrNull(), &second);
