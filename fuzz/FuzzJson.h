@@ -1,8 +1,13 @@
 #pragma once
 // Shared pieces of the targets that read JSON files and assets.
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -32,6 +37,33 @@ inline bool SameInt(const nlohmann::json& v, int64_t read) {
 inline std::string Str(const nlohmann::json& e, const char* key) {
   return e.is_object() && e.contains(key) && e[key].is_string() ? e[key].get<std::string>() : std::string();
 }
+
+inline std::string ReadFile(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+inline void WriteFile(const std::filesystem::path& p, std::string_view text) {
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out.write(text.data(), static_cast<std::streamsize>(text.size()));
+}
+
+// A fresh folder under /tmp for the run, removed at exit.
+struct ScratchDir {
+  std::filesystem::path path;
+  ScratchDir() {
+    char tmpl[] = "/tmp/doz-fuzz-XXXXXX";
+    path = mkdtemp(tmpl);
+  }
+  ~ScratchDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+  }
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+};
 
 // One quiet logger for the whole run; each input starts with an empty capture.
 inline doz::Logger& QuietLog() {

@@ -1,12 +1,6 @@
 // The localization table, read two ways (chosen at build time): the resource
 // "LocalizationData" (FUZZ_TABLE), and the importer's spreadsheet answer that
 // becomes that table (FUZZ_SHEET).
-#include <unistd.h>
-
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-
 #include "FuzzJson.h"
 #include "services/LoaderCSV.h"
 #include "services/LocalizationData.h"
@@ -50,26 +44,6 @@ void CheckTable(const doz::LocalizationData& data) {
   }
 }
 
-#if defined(FUZZ_SHEET)
-struct Scratch {
-  std::filesystem::path dir;
-  Scratch() {
-    char tmpl[] = "/tmp/doz-fuzz-sheet-XXXXXX";
-    dir = mkdtemp(tmpl);
-  }
-  ~Scratch() {
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
-  }
-};
-
-std::string ReadFile(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-#endif
 
 }  // namespace
 
@@ -107,13 +81,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // The whole import over a stand-in transport: the table file is replaced
   // only by a table of at least one row, and kept byte for byte otherwise.
-  static Scratch scratch;
-  auto file = scratch.dir / "LocalizationData.json";
+  static fuzz::ScratchDir scratch;
+  auto file = scratch.path / "LocalizationData.json";
   const std::string before = "{\"LocalizationItems\": []}\n";
-  {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out << before;
-  }
+  fuzz::WriteFile(file, before);
   doz::Logger& log = fuzz::QuietLog();
   doz::LoaderCSV loader({.host = "https://sheets.example", .spreadsheetId = "sheet", .apiKey = "key"}, log);
   doz::HttpGet get = [&](const std::string&, const doz::HttpHeaders&) {
@@ -124,10 +95,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (written) {
     doz::LocalizationData table;
     doz::LoaderCSV::ConvertToLocalizationData(*rows, table);
-    Check(ReadFile(file) == table.ToJson());
+    Check(fuzz::ReadFile(file) == table.ToJson());
   } else {
     Check(log.Contains("Response is broken."));
-    Check(ReadFile(file) == before);
+    Check(fuzz::ReadFile(file) == before);
   }
 #endif
   return 0;

@@ -1,11 +1,5 @@
 // The ownership record ShopStates.txt: the text decoder, and the loader that
 // reads the file from the client's data directory.
-#include <unistd.h>
-
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-
 #include "engine/App.h"
 #include "engine/Resources.h"
 #include "FuzzJson.h"
@@ -15,33 +9,21 @@
 namespace {
 
 using fuzz::Check;
+using fuzz::ReadFile;
 
-std::string ReadFile(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-// One client for the whole run, on a data directory removed at exit.
+// One client for the whole run, on a data directory removed at exit (after
+// the client: members end in reverse order).
 struct Client {
-  std::filesystem::path dir;
+  fuzz::ScratchDir dir;
   std::unique_ptr<doz::App> app;
   std::string defaultRecord;
   Client() {
-    char tmpl[] = "/tmp/doz-fuzz-shopstates-XXXXXX";
-    dir = mkdtemp(tmpl);
-    app = std::make_unique<doz::App>(doz::AppConfig{.dataDir = dir, .seed = 1});
+    app = std::make_unique<doz::App>(doz::AppConfig{.dataDir = dir.path, .seed = 1});
     auto text = app->resources().LoadText("DefaultShopStates");
     Check(text.has_value());
     auto states = doz::ShopStates::FromJson(*text);
     Check(states.has_value());
     defaultRecord = states->ToJson();
-  }
-  ~Client() {
-    app.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
   }
 };
 
@@ -88,10 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto aside = path;
   aside += ".broken-1";
   std::filesystem::remove(aside);
-  {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-  }
+  fuzz::WriteFile(path, text);
   client.app->Log().ClearCaptured();
   doz::ShopStates loaded = doz::ShopDataManager::GetStates(name);
   if (states) {
