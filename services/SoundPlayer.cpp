@@ -31,7 +31,8 @@ void SoundPlayer::SetupSource(const AudioClipRef& clip, float volume, float pitc
   s.SetVolume(volume);
   s.SetPitch(pitch);
   s.SetSpatialBlend(is2D ? 0.0f : 1.0f);
-  AudioManager* manager = AudioManager::Instance();
+  // This client's manager, also when called outside its frame.
+  AudioManager* manager = app().GetInstance<AudioManager>();
   if (manager) s.SetOutputAudioMixerGroup(manager->SoundGroup());
   if (!is2D) {
     if (manager) {

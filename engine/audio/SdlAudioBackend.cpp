@@ -62,14 +62,18 @@ void SdlAudioBackend::Mix(float* out, int frames) {
   std::fill(out, out + frames, 0.0f);
   for (auto& [id, p] : _playing) {
     const auto& s = p.voice.clip->samples;
+    if (s.empty()) continue;
+    const double size = static_cast<double>(s.size());
+    // A negative pitch plays backwards; the read position must stay inside the clip.
     double step = p.voice.pitch * p.voice.clip->sampleRate / static_cast<double>(_rate);
     for (int i = 0; i < frames; ++i) {
-      auto at = static_cast<size_t>(p.position);
-      if (at >= s.size()) {
+      if (p.position < 0 || p.position >= size) {
         if (!p.voice.loop) break;
-        p.position = std::fmod(p.position, static_cast<double>(s.size()));
-        at = static_cast<size_t>(p.position);
+        p.position = std::fmod(p.position, size);
+        if (p.position < 0) p.position += size;
+        if (p.position >= size) p.position = 0;
       }
+      auto at = static_cast<size_t>(p.position);
       out[i] += s[at] * p.voice.gain;
       p.position += step;
     }
