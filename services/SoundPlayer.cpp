@@ -17,6 +17,9 @@ AudioSource& SoundPlayer::Source() {
   GameObject& child = app().CreateGameObject("AudioSource");
   child.transform().SetParent(&transform(), false);
   AudioSource& s = child.AddComponent<AudioSource>();
+  // The player decides when its own source plays; the source's start comes a
+  // frame later and would otherwise play a clip that was only set, or restart a stopped one.
+  s.SetPlayOnAwake(false);
   _genericSource = &s;
   return s;
 }

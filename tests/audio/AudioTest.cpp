@@ -114,6 +114,22 @@ TEST_F(AudioTest, SoundPlayerSetsUpA3DSourceOnTheSoundGroup) {
   EXPECT_NEAR(src.EffectiveGain({0, 0, 0}), 0, 1e-5f);
 }
 
+TEST_F(AudioTest, APlayerSourceMadeForItselfNeverStartsOnItsOwn) {
+  GameObject& go = app.CreateGameObject("door");
+  auto& idle = go.AddComponent<SoundPlayer>();
+  idle.SetClip(AudioClip::Make("creak", 5));  // configured, not asked to play
+  GameObject& other = app.CreateGameObject("gate");
+  auto& stopped = other.AddComponent<SoundPlayer>();
+  stopped.SetClip(AudioClip::Make("clang", 5));
+  stopped.Play();
+  stopped.Stop();
+  for (int i = 0; i < 3; ++i) app.Tick();
+  EXPECT_EQ(Audio().CountPlayed("creak"), 0);
+  EXPECT_FALSE(idle.Source().isPlaying());
+  EXPECT_EQ(Audio().CountPlayed("clang"), 1);
+  EXPECT_FALSE(stopped.Source().isPlaying());
+}
+
 TEST_F(AudioTest, InitOnAPlayOnAwakePlayerOnlyLogs) {
   GameObject& go = app.CreateGameObject("Radio");
   auto& player = go.AddComponent<SoundPlayer>();
