@@ -26,7 +26,9 @@ uint32_t UpperOf(uint32_t c) {
   if (c >= 'a' && c <= 'z') return c - 32;
   if ((c >= 0xE0 && c <= 0xFE && c != 0xF7)) return c - 32;
   if (c == 0xFF) return 0x178;
-  // Latin Extended-A pairs capital/small as even/odd, with a shifted run.
+  // Latin Extended-A pairs capital/small as even/odd, with a shifted run;
+  // the dotless i breaks the pairing (its capital is plain I).
+  if (c == 0x131) return 'I';
   if (c >= 0x100 && c <= 0x137) return c & ~1u;
   if (c >= 0x139 && c <= 0x148) return (c % 2 == 0) ? c - 1 : c;
   if (c >= 0x14A && c <= 0x177) return c & ~1u;
