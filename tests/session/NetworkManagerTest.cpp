@@ -257,6 +257,28 @@ TEST_F(Session, TheMasterStartsTheMatchForTheRoomAndLeavingGoesBackToTheMenu) {
   EXPECT_TRUE(NM(b).IsMaster());
 }
 
+TEST_F(Session, TheRoomCacheIsEmptiedOnLeavingTheLobbyAndOnDisconnectionAndErrorsAreReported) {
+  App& a = Add("a");
+  ASSERT_TRUE(Lobby(a));
+  auto& service = LoopbackRig::S(a);
+  auto fill = [&] {
+    service.roomListUpdated.Raise(std::vector<rooms::RoomListing>{{"x", 1, 6, true, true, false}});
+    ASSERT_EQ(NM(a).CachedRoomList().size(), 1u);
+  };
+  fill();
+  service.leftLobby.Raise();
+  EXPECT_TRUE(NM(a).CachedRoomList().empty());
+  fill();
+  service.errorInfo.Raise("Operation not allowed");
+  EXPECT_EQ(analytics, (std::vector<std::string>{"ErrorInfo:error=Operation not allowed"}));
+  service.Client().Disconnect();
+  ASSERT_TRUE(rig->TickUntil([&] { return !NM(a).IsServiceConnected() && analytics.size() == 2; }));
+  EXPECT_TRUE(NM(a).CachedRoomList().empty());
+  EXPECT_EQ(analytics.back(), "Disconnected:cause=DisconnectByClientLogic");
+  rig->Tick(5);
+  EXPECT_FALSE(NM(a).IsServiceConnected());  // no reconnection the manager did not ask for
+}
+
 struct Controller : Component {};
 
 TEST_F(Session, ALeaversControllerIsStillInItsTagSlotForTheLeaveHandlers) {
