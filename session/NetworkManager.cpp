@@ -264,11 +264,12 @@ void NetworkManager::MakeRoomPublic() {
 }
 
 void NetworkManager::MasterStartGame() {
-  auto& client = Service().Client();
-  if (!client.IsMaster()) {
+  // In no room the client counts as master and the match loads here.
+  if (!Service().CountsAsMaster()) {
     app().Log().Error("MasterStartGame: only the master starts the match");
     return;
   }
+  auto& client = Service().Client();
   client.SetRoomOpen(false);
   client.SetRoomVisible(false);
   Service().LoadLevel(MatchSceneName);
@@ -334,8 +335,10 @@ void NetworkManager::OnLeftRoom() {
 
 void NetworkManager::OnPlayerLeft(const rooms::PlayerRecord& player) {
   RefreshPlayers();
-  Shared(app()).tags.erase(player.id);
+  // Handlers still find the leaver's controller in its tag slot (to drop
+  // what it carried, its marker); the slot goes after them.
   PlayerLeaveEvent().Raise(ToNetPlayer(player));
+  Shared(app()).tags.erase(player.id);
 }
 
 void NetworkManager::OnRoomListUpdate(const std::vector<rooms::RoomListing>& list) {

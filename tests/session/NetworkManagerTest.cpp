@@ -257,11 +257,82 @@ TEST_F(Session, TheMasterStartsTheMatchForTheRoomAndLeavingGoesBackToTheMenu) {
   EXPECT_TRUE(NM(b).IsMaster());
 }
 
+TEST_F(Session, TheRoomCacheIsEmptiedOnLeavingTheLobbyAndOnDisconnectionAndErrorsAreReported) {
+  App& a = Add("a");
+  ASSERT_TRUE(Lobby(a));
+  auto& service = LoopbackRig::S(a);
+  auto fill = [&] {
+    service.roomListUpdated.Raise(std::vector<rooms::RoomListing>{{"x", 1, 6, true, true, false}});
+    ASSERT_EQ(NM(a).CachedRoomList().size(), 1u);
+  };
+  fill();
+  service.leftLobby.Raise();
+  EXPECT_TRUE(NM(a).CachedRoomList().empty());
+  fill();
+  service.errorInfo.Raise("Operation not allowed");
+  EXPECT_EQ(analytics, (std::vector<std::string>{"ErrorInfo:error=Operation not allowed"}));
+  service.Client().Disconnect();
+  ASSERT_TRUE(rig->TickUntil([&] { return !NM(a).IsServiceConnected() && analytics.size() == 2; }));
+  EXPECT_TRUE(NM(a).CachedRoomList().empty());
+  EXPECT_EQ(analytics.back(), "Disconnected:cause=DisconnectByClientLogic");
+  rig->Tick(5);
+  EXPECT_FALSE(NM(a).IsServiceConnected());  // no reconnection the manager did not ask for
+}
+
+struct Controller : Component {};
+
+TEST_F(Session, ALeaversControllerIsStillInItsTagSlotForTheLeaveHandlers) {
+  App& a = Add("a");
+  App& b = Add("b");
+  for (App* app : {&a, &b}) ASSERT_TRUE(Lobby(*app));
+  NM(a).JoinRandomRoom();
+  ASSERT_TRUE(rig->TickUntil([&] { return NM(a).InRoom(); }));
+  NM(b).JoinRandomRoom();
+  ASSERT_TRUE(rig->TickUntil([&] { return NM(a).Players().size() == 2; }));
+  Controller* controller = nullptr;
+  {
+    App::BuildScope build(a);
+    controller = &a.CreateGameObject("b's character").AddComponent<Controller>();
+  }
+  PlayerId bId = LoopbackRig::C(b).LocalPlayerId();
+  NM(a).SetPlayerTag(bId, controller);
+  Controller* seen = nullptr;
+  Subscription sub;
+  {
+    App::CurrentScope scope(a);
+    sub = NetworkManager::PlayerLeaveEvent().Subscribe(
+        [&](const NetPlayer& p) { seen = NM(a).GetPlayerController<Controller>(p); });
+  }
+  NM(b).LeaveRoom();
+  ASSERT_TRUE(rig->TickUntil([&] { return NM(a).Players().size() == 1; }));
+  EXPECT_EQ(seen, controller);
+  EXPECT_EQ(NM(a).GetPlayerTag(bId), nullptr);  // cleared once the handlers ran
+}
+
 }  // namespace
 }  // namespace doz::test
 
 namespace doz::test {
 namespace {
+
+TEST(SessionOffline, WithoutTheServiceTheClientIsMasterAndStartsTheMatchHere) {
+  App app(AppConfig{.name = "offline", .seed = 1});
+  app.SetFixedFrameTime(0.02f);
+  app.Scenes().Register("Menu", nullptr);
+  app.Scenes().Register("Maze", nullptr);
+  app.Scenes().LoadScene("Menu");
+  {
+    App::BuildScope build(app);
+    app.CreateGameObject("nm").AddComponent<NetworkManager>();
+  }
+  app.Tick();
+  auto& nm = *app.GetInstance<NetworkManager>();
+  ASSERT_TRUE(nm.IsMaster());
+  nm.MasterStartGame();
+  app.Tick();
+  EXPECT_EQ(app.Scenes().ActiveScene()->name(), "Maze");
+  EXPECT_FALSE(app.Log().Contains("only the master starts the match"));
+}
 
 TEST(SessionSettings, TheEmbeddedServiceIsTheDefaultAndTheSettingsComeFromConfiguration) {
   {
