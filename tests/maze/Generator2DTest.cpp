@@ -154,3 +154,45 @@ TEST_F(Generator2DTest, TooFewRoomsIsAClearErrorNotACrash) {
 
 }  // namespace
 }  // namespace doz
+
+namespace doz {
+namespace {
+
+// FNV-1a over the cell grid and the room list: a compact fingerprint of one maze.
+uint64_t Fingerprint(const MazeLayout& layout) {
+  uint64_t h = 1469598103934665603ull;
+  auto mix = [&](int64_t v) {
+    for (int i = 0; i < 8; ++i) {
+      h ^= static_cast<uint64_t>(v >> (8 * i)) & 0xFF;
+      h *= 1099511628211ull;
+    }
+  };
+  const Int2 size = layout.MazeSize();
+  for (int32_t y = 0; y < size.y; ++y)
+    for (int32_t x = 0; x < size.x; ++x) mix(static_cast<int64_t>(layout.GetCellType({x, y})));
+  for (const Room& room : layout.Rooms()) {
+    mix(room.bounds.x), mix(room.bounds.y), mix(room.templateIndex), mix(static_cast<int64_t>(room.LinkedRooms.size()));
+  }
+  return h;
+}
+
+TEST(ProductionMaze, PinnedSeedsGiveThePinnedMazesOnEveryMachine) {
+  // A change here means one seed no longer gives the same maze everywhere:
+  // a draw moved, or floating-point results differ on this machine.
+  test::TestClient client;
+  std::string error;
+  auto config = LoadMazeConfig(client.app.resources(), kMazeConfigResource, error);
+  ASSERT_TRUE(config) << error;
+  MazeLayout layout;
+  layout.SetConfig(*config);
+  std::vector<uint64_t> got;
+  for (uint64_t seed : {3u, 7u, 1000u}) {
+    client.app.random().InitState(seed);
+    ASSERT_TRUE(layout.Generate(client.app.random())) << layout.LastError();
+    got.push_back(Fingerprint(layout));
+  }
+  EXPECT_EQ(got, (std::vector<uint64_t>{1849901949890790419ull, 18074534238460406139ull, 2211444839842478150ull}));
+}
+
+}  // namespace
+}  // namespace doz
