@@ -7,7 +7,6 @@
 #include <charconv>
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -69,68 +68,58 @@ int Run(int argc, char** argv) {
 
   if (!seed) seed = static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
 
-  std::filesystem::path dataDir;
-  int status = 0;
-  {
-    doz::App app({.name = "maze", .seed = *seed, .logToStderr = true, .logLevel = doz::LogLevel::Warning});
-    dataDir = app.DataDir();
-    status = [&]() -> int {
-      std::string error;
-      std::optional<doz::MazeConfig> config;
-      if (!configFile.empty()) {
-        std::ifstream in(configFile, std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        auto j = nlohmann::json::parse(text.str(), nullptr, false);
-        if (!in || j.is_discarded()) return Refuse(fmt::format("{} is not valid JSON", configFile));
-        config = doz::ParseMazeConfig(j, app.resources(), error);
-      } else if (auto j = app.resources().LoadJson(doz::kMazeConfigResource)) {
-        config = doz::ParseMazeConfig(*j, app.resources(), error);
-      } else {
-        error = fmt::format("the production configuration \"{}\" is missing", doz::kMazeConfigResource);
-      }
-      if (!config) return Refuse(error);
-      if (!sizeText.empty()) {
-        auto size = ParseSize(sizeText);
-        if (!size) return Refuse(fmt::format("--size \"{}\" is not WxH (for example 40x40)", sizeText));
-        config->size = *size;
-      }
-      if (rooms) config->roomCount = *rooms;
-      if (std::string e = doz::ValidateMazeConfig(*config); !e.empty()) return Refuse("impossible configuration: " + e);
-
-      doz::MazeLayout layout(nullptr, &app.Log());
-      layout.SetConfig(std::move(*config));
-      doz::LayoutTimings t;
-      if (!layout.Generate(app.random(), &t)) return Refuse(layout.LastError());
-
-      const doz::MazeConfig& c = layout.Config();
-      std::string summary = fmt::format(
-          "seed {}: {}x{}, {} rooms placed ({} wanted), {} hallway cells, {} tree edges, {} extra edges; "
-          "microseconds: place {:.0f}, triangulate {:.0f}, tree {:.0f}, route {:.0f}, total {:.0f}",
-          *seed, c.size.x, c.size.y, layout.Rooms().size(), c.roomCount, layout.HallwayCells().size(),
-          layout.TreeEdgeCount(), layout.SelectedEdges().size() - static_cast<size_t>(layout.TreeEdgeCount()),
-          t.placeRooms, t.triangulate, t.createHallways, t.pathfindHallways,
-          t.placeRooms + t.triangulate + t.createHallways + t.pathfindHallways);
-      if (layout.UnjoinedRoomCount() > 0)
-        summary += fmt::format("; {} room(s) joined to nothing", layout.UnjoinedRoomCount());
-      if (json) {
-        std::fputs(doz::mazetool::RenderJson(layout, *seed).c_str(), stdout);
-        std::fprintf(stderr, "%s\n", summary.c_str());  // stdout stays pure JSON
-      } else {
-        std::fputs(doz::mazetool::RenderAscii(layout).c_str(), stdout);
-        std::printf("%s\n", summary.c_str());
-      }
-      if (!pngFile.empty() && !doz::mazetool::WritePng(layout, pngFile, links)) {
-        std::fprintf(stderr, "dozivaduv-maze: cannot write %s\n", pngFile.c_str());
-        return 1;
-      }
-      return 0;
-    }();
+  // The client's scratch data folder goes with the App: the tool keeps nothing.
+  doz::App app({.name = "maze", .seed = *seed, .logToStderr = true, .logLevel = doz::LogLevel::Warning});
+  std::string error;
+  std::optional<doz::MazeConfig> config;
+  if (!configFile.empty()) {
+    std::ifstream in(configFile, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    auto j = nlohmann::json::parse(text.str(), nullptr, false);
+    if (!in || j.is_discarded()) return Refuse(fmt::format("{} is not valid JSON", configFile));
+    config = doz::ParseMazeConfig(j, app.resources(), error);
+  } else if (auto j = app.resources().LoadJson(doz::kMazeConfigResource)) {
+    config = doz::ParseMazeConfig(*j, app.resources(), error);
+  } else {
+    error = fmt::format("the production configuration \"{}\" is missing", doz::kMazeConfigResource);
   }
-  // The tool keeps nothing: drop the client's scratch data folder.
-  std::error_code ec;
-  std::filesystem::remove_all(dataDir, ec);
-  return status;
+  if (!config) return Refuse(error);
+  if (!sizeText.empty()) {
+    auto size = ParseSize(sizeText);
+    if (!size) return Refuse(fmt::format("--size \"{}\" is not WxH (for example 40x40)", sizeText));
+    config->size = *size;
+  }
+  if (rooms) config->roomCount = *rooms;
+  if (std::string e = doz::ValidateMazeConfig(*config); !e.empty()) return Refuse("impossible configuration: " + e);
+
+  doz::MazeLayout layout(nullptr, &app.Log());
+  layout.SetConfig(std::move(*config));
+  doz::LayoutTimings t;
+  if (!layout.Generate(app.random(), &t)) return Refuse(layout.LastError());
+
+  const doz::MazeConfig& c = layout.Config();
+  std::string summary = fmt::format(
+      "seed {}: {}x{}, {} rooms placed ({} wanted), {} hallway cells, {} tree edges, {} extra edges; "
+      "microseconds: place {:.0f}, triangulate {:.0f}, tree {:.0f}, route {:.0f}, total {:.0f}",
+      *seed, c.size.x, c.size.y, layout.Rooms().size(), c.roomCount, layout.HallwayCells().size(),
+      layout.TreeEdgeCount(), layout.SelectedEdges().size() - static_cast<size_t>(layout.TreeEdgeCount()),
+      t.placeRooms, t.triangulate, t.createHallways, t.pathfindHallways,
+      t.placeRooms + t.triangulate + t.createHallways + t.pathfindHallways);
+  if (layout.UnjoinedRoomCount() > 0)
+    summary += fmt::format("; {} room(s) joined to nothing", layout.UnjoinedRoomCount());
+  if (json) {
+    std::fputs(doz::mazetool::RenderJson(layout, *seed).c_str(), stdout);
+    std::fprintf(stderr, "%s\n", summary.c_str());  // stdout stays pure JSON
+  } else {
+    std::fputs(doz::mazetool::RenderAscii(layout).c_str(), stdout);
+    std::printf("%s\n", summary.c_str());
+  }
+  if (!pngFile.empty() && !doz::mazetool::WritePng(layout, pngFile, links)) {
+    std::fprintf(stderr, "dozivaduv-maze: cannot write %s\n", pngFile.c_str());
+    return 1;
+  }
+  return 0;
 }
 
 }  // namespace
