@@ -4,7 +4,6 @@
 // advancing process-wide source, so the figures are over many layouts.
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
 #include <string>
 
 #include "engine/App.h"
@@ -16,18 +15,9 @@ using namespace doz;
 
 enum class Setup { Production, Large };
 
-// A client whose scratch folder goes with it.
-struct BenchClient {
-  App app{{.name = "bench-maze", .seed = 1}};
-  ~BenchClient() {
-    std::error_code ec;
-    std::filesystem::remove_all(app.DataDir(), ec);
-  }
-};
-
-bool Configure(BenchClient& client, MazeLayout& layout, Setup setup, benchmark::State& state) {
+bool Configure(App& app, MazeLayout& layout, Setup setup, benchmark::State& state) {
   std::string error;
-  auto config = LoadMazeConfig(client.app.resources(), kMazeConfigResource, error);
+  auto config = LoadMazeConfig(app.resources(), kMazeConfigResource, error);
   if (!config) {
     state.SkipWithError(error.c_str());
     return false;
@@ -42,12 +32,12 @@ bool Configure(BenchClient& client, MazeLayout& layout, Setup setup, benchmark::
 }
 
 void Maze_Layout(benchmark::State& state, Setup setup) {
-  BenchClient client;
+  App app({.name = "bench-maze", .seed = 1});  // its scratch folder goes with it
   MazeLayout layout;
-  if (!Configure(client, layout, setup, state)) return;
+  if (!Configure(app, layout, setup, state)) return;
   double rooms = 0, hallways = 0;
   for (auto _ : state) {
-    if (!layout.Generate(client.app.random())) {
+    if (!layout.Generate(app.random())) {
       state.SkipWithError(layout.LastError().c_str());
       return;
     }
@@ -62,10 +52,10 @@ enum class Step { PlaceRooms, Triangulate, CreateHallways, PathfindHallways };
 
 // Times one step; the steps before it run untimed on the same maze.
 void Maze_Step(benchmark::State& state, Setup setup, Step step) {
-  BenchClient client;
+  App app({.name = "bench-maze", .seed = 1});  // its scratch folder goes with it
   MazeLayout layout;
-  if (!Configure(client, layout, setup, state)) return;
-  Random& random = client.app.random();
+  if (!Configure(app, layout, setup, state)) return;
+  Random& random = app.random();
   for (auto _ : state) {
     state.PauseTiming();
     layout.BeginGeneration(random.Range(0, 1000));
