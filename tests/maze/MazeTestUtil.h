@@ -1,7 +1,6 @@
 #pragma once
 // Small helpers of the maze tests: hand-made configurations and a client
 // whose scratch folder goes with it.
-#include <filesystem>
 #include <set>
 #include <tuple>
 #include <utility>
@@ -31,12 +30,8 @@ inline MazeConfig MakeConfig(Int2 size, int32_t roomCount, std::vector<RoomTempl
 }
 
 struct TestClient {
+  // The App removes its own scratch folder.
   explicit TestClient(uint64_t seed = 1) : app({.name = "maze-test", .seed = seed}) {}
-  ~TestClient() {
-    auto dir = app.DataDir();
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
-  }
   App app;
 };
 
