@@ -1,13 +1,12 @@
 // The session manager on several clients over the loopback.
 #include "session/NetworkManager.h"
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 
 #include "progression/PlayerData.h"
 #include "session/SessionInterfaces.h"
+#include "tests/progression/ProgressionTestApp.h"
 #include "tests/rooms/NetFixture.h"
 
 namespace doz::test {
@@ -349,7 +348,8 @@ TEST(SessionSettings, TheEmbeddedServiceIsTheDefaultAndTheSettingsComeFromConfig
     EXPECT_TRUE(net::RoomService::Of(app).Client().InLobby());
     EXPECT_EQ(nm.ConnectionTimeout(), 15.0f);
   }
-  auto dir = std::filesystem::temp_directory_path() / fmt::format("doz-netcfg-{}", ::getpid());
+  TempDataDir assets;  // removed at the end, however the test ends
+  const std::filesystem::path& dir = assets.path;
   std::filesystem::create_directories(dir / "config");
   std::ofstream(dir / "config" / "Network.json")
       << R"({"appId": "doz-test", "fixedRegion": "us", "server": "127.0.0.1:9", "connectionTimeout": 3})";
@@ -365,7 +365,6 @@ TEST(SessionSettings, TheEmbeddedServiceIsTheDefaultAndTheSettingsComeFromConfig
     EXPECT_EQ(config.server, "127.0.0.1:9");
     EXPECT_EQ(app.GetInstance<NetworkManager>()->ConnectionTimeout(), 3.0f);
   }
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
