@@ -20,13 +20,9 @@ void DungeonPathfinder2D::ResetNodes() {
 }
 
 void DungeonPathfinder2D::ReconstructPath(const Node& node, std::vector<Int2>& path) {
-  stack.clear();
-  for (const Node* n = &node; n; n = n->Previous) stack.push_back(n->Position);
   path.clear();
-  while (!stack.empty()) {
-    path.push_back(stack.back());
-    stack.pop_back();
-  }
+  for (const Node* n = &node; n; n = n->Previous) path.push_back(n->Position);
+  std::reverse(path.begin(), path.end());
 }
 
 }  // namespace doz

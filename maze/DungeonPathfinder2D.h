@@ -65,7 +65,6 @@ class DungeonPathfinder2D {
   PriorityQueue queue;
   std::vector<uint32_t> closed;  // by node index: the search that closed it
   uint32_t _search = 0;
-  std::vector<Int2> stack;
 };
 
 template <class CostFunction>
