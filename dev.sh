@@ -13,11 +13,7 @@ PACKAGES=(
   clang libclang-rt-14-dev
 )
 
-jobs() {
-  local n
-  n=$(nproc 2>/dev/null || echo 2)
-  echo "$n"
-}
+cores() { nproc 2>/dev/null || echo 2; }
 
 cmd_deps() {
   local missing=()
@@ -39,7 +35,7 @@ cmd_deps() {
 configure_and_build() {
   local dir=$1 type=$2; shift 2
   cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" "$@" >/dev/null
-  cmake --build "$dir" -j "$(jobs)"
+  cmake --build "$dir" -j "$(cores)"
 }
 
 cmd_build() {
@@ -56,7 +52,7 @@ cmd_test() {
   cmd_deps
   configure_and_build build RelWithDebInfo
   cd build
-  ctest --output-on-failure -j "$(jobs)" --timeout 600
+  ctest --output-on-failure -j "$(cores)" --timeout 600
 }
 
 cmd_bench() {

@@ -2,8 +2,6 @@
 // cost of one durable store write.
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
-
 #include "engine/App.h"
 #include "engine/KeyValueStore.h"
 
@@ -52,8 +50,6 @@ void Engine_StoreSetSave(benchmark::State& state) {
     store.Save();
   }
   state.SetLabel("bounded by the disk's flush");
-  std::error_code ec;
-  std::filesystem::remove_all(app.DataDir(), ec);
 }
 BENCHMARK(Engine_StoreSetSave)->Unit(benchmark::kMicrosecond)->Repetitions(3)->ReportAggregatesOnly(true);
 

@@ -1,13 +1,12 @@
 #include "engine/App.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 
 #include "engine/KeyValueStore.h"
 #include "engine/Resources.h"
+#include "engine/TempDirectory.h"
 
 namespace doz {
 
@@ -19,16 +18,6 @@ double WallSeconds() {
   return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
-std::filesystem::path MakeTempDataDir(const std::string& name) {
-  std::error_code ec;
-  auto base = std::filesystem::temp_directory_path(ec);
-  if (ec) base = ".";
-  std::string tmpl = (base / ("dozivaduv-" + name + "-XXXXXX")).string();
-  std::vector<char> buf(tmpl.begin(), tmpl.end());
-  buf.push_back('\0');
-  if (mkdtemp(buf.data())) return std::filesystem::path(buf.data());
-  return base / ("dozivaduv-" + name);
-}
 }  // namespace
 
 App::App(AppConfig config)
@@ -38,8 +27,8 @@ App::App(AppConfig config)
       _clockRandom(static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()) ^
                    reinterpret_cast<uintptr_t>(this)),
       _routines(_time) {
-  _ownsDataDir = _config.dataDir.empty();
-  _dataDir = _ownsDataDir ? MakeTempDataDir(_config.name) : _config.dataDir;
+  if (_config.dataDir.empty()) _tempDataDir = std::make_unique<TempDirectory>("dozivaduv-" + _config.name);
+  _dataDir = _tempDataDir ? _tempDataDir->path() : _config.dataDir;
   std::error_code ec;
   std::filesystem::create_directories(_dataDir, ec);
   if (ec) _log->Error("Cannot create the data directory {}: {}", _dataDir.string(), ec.message());
@@ -64,12 +53,9 @@ App::~App() {
   }
   // The scope above restored the previous current App, which may be this one.
   if (tCurrent == this) tCurrent = nullptr;
+  // The store closes before a made-up data directory is removed.
   _store.reset();
-  // A data directory made up for this client (none was configured) goes with it.
-  if (_ownsDataDir) {
-    std::error_code ec;
-    std::filesystem::remove_all(_dataDir, ec);
-  }
+  _tempDataDir.reset();
 }
 
 App& App::Current() {
@@ -135,7 +121,7 @@ void App::Tick(float dt) {
 
   _time._fixedAccumulator += _time._deltaTime;
   // A small tolerance so that frames of exactly the fixed step run one step each.
-  while (_time._fixedAccumulator + 1e-9 >= _time._fixedDeltaTime && _time._fixedDeltaTime > 0) {
+  while (_time._fixedAccumulator + 1e-9 >= _time._fixedDeltaTime) {
     _time._fixedAccumulator -= _time._fixedDeltaTime;
     RunStarts();
     _time._inFixed = true;
@@ -296,9 +282,9 @@ GameObject& App::Instantiate(const GameObject& original) {
 }
 
 GameObject& App::Instantiate(const GameObject& original, glm::vec3 position, Quat rotation) {
+  // The pose is set inside the build scope, so Awake already sees it.
   BuildScope scope(*this);
-  GameObject& copy = CloneHierarchy(original, nullptr);
-  copy.SetName(original.name() + "(Clone)");
+  GameObject& copy = Instantiate(original);
   copy.transform().SetPosition(position);
   copy.transform().SetRotation(rotation);
   return copy;

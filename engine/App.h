@@ -37,6 +37,7 @@ namespace doz {
 
 class KeyValueStore;
 class Resources;
+class TempDirectory;
 
 struct AppConfig {
   std::string name = "client";
@@ -200,7 +201,7 @@ class App {
   Random _clockRandom;
   Device _device;
   std::filesystem::path _dataDir;
-  bool _ownsDataDir = false;
+  std::unique_ptr<TempDirectory> _tempDataDir;  // when no data directory was configured
   std::unique_ptr<KeyValueStore> _store;
   std::unique_ptr<Resources> _resources;
   ObjectRegistry _registry;

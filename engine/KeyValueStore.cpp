@@ -78,31 +78,27 @@ void KeyValueStore::Load() {
   }
 }
 
-void KeyValueStore::SetInt(const std::string& key, int value) { _values[key] = value, _pending[key] = Value(value); }
-void KeyValueStore::SetFloat(const std::string& key, float value) {
-  _values[key] = value, _pending[key] = Value(value);
-}
-void KeyValueStore::SetString(const std::string& key, const std::string& value) {
-  _values[key] = value, _pending[key] = Value(value);
+template <class T>
+void KeyValueStore::Set(const std::string& key, T value) {
+  _values[key] = value;
+  _pending[key] = Value(std::move(value));
 }
 
-int KeyValueStore::GetInt(const std::string& key, int defaultValue) const {
+template <class T>
+T KeyValueStore::Get(const std::string& key, const T& defaultValue) const {
   auto it = _values.find(key);
   if (it == _values.end()) return defaultValue;
-  if (auto* v = std::get_if<int>(&it->second)) return *v;
-  return defaultValue;
+  const T* v = std::get_if<T>(&it->second);
+  return v ? *v : defaultValue;
 }
-float KeyValueStore::GetFloat(const std::string& key, float defaultValue) const {
-  auto it = _values.find(key);
-  if (it == _values.end()) return defaultValue;
-  if (auto* v = std::get_if<float>(&it->second)) return *v;
-  return defaultValue;
-}
+
+void KeyValueStore::SetInt(const std::string& key, int value) { Set(key, value); }
+void KeyValueStore::SetFloat(const std::string& key, float value) { Set(key, value); }
+void KeyValueStore::SetString(const std::string& key, const std::string& value) { Set(key, value); }
+int KeyValueStore::GetInt(const std::string& key, int defaultValue) const { return Get(key, defaultValue); }
+float KeyValueStore::GetFloat(const std::string& key, float defaultValue) const { return Get(key, defaultValue); }
 std::string KeyValueStore::GetString(const std::string& key, const std::string& defaultValue) const {
-  auto it = _values.find(key);
-  if (it == _values.end()) return defaultValue;
-  if (auto* v = std::get_if<std::string>(&it->second)) return *v;
-  return defaultValue;
+  return Get(key, defaultValue);
 }
 bool KeyValueStore::HasKey(const std::string& key) const { return _values.count(key) > 0; }
 

@@ -44,6 +44,10 @@ class KeyValueStore {
   bool Open();
   bool Exec(const char* sql);
   void Load();
+  template <class T>
+  void Set(const std::string& key, T value);
+  template <class T>
+  T Get(const std::string& key, const T& defaultValue) const;
 
   std::filesystem::path _file;
   Logger& _log;

@@ -21,12 +21,7 @@ class Ref {
   }
   Ref(T& obj) : Ref(&obj) {}
   template <class U, class = std::enable_if_t<std::is_base_of_v<T, U>>>
-  Ref(const Ref<U>& other) : Ref(static_cast<T*>(other.Get())) {
-    if (!other.Get()) {
-      _registry = nullptr;
-      _id = {};
-    }
-  }
+  Ref(const Ref<U>& other) : Ref(static_cast<T*>(other.Get())) {}
 
   T* Get() const {
     if (!_registry) return nullptr;

@@ -125,26 +125,24 @@ void RoutineScheduler::Resume(size_t index) {
   --_depth;
   _running.pop_back();
   bool stop = std::erase(_stopRequested, id) > 0;
-  // The vector may have grown while the routine ran: look the entry up again.
-  for (auto& x : _entries) {
-    if (x.id != id) continue;
-    std::exception_ptr error = root.promise().exception;
-    if (!error && root.promise().leaf) error = root.promise().leaf.promise().exception;
-    if (stop || x.dead || root.done() || error) {
-      if (error && onError) {
-        try {
-          std::rethrow_exception(error);
-        } catch (const std::exception& ex) {
-          onError(ex.what());
-        } catch (...) {
-          onError("unknown exception");
-        }
+  // Entries are only appended while a routine runs (compaction waits for
+  // depth 0), so the index still names this routine; the reference may not.
+  Entry& x = _entries[index];
+  // An inner routine's failure reaches the root through its awaiter.
+  std::exception_ptr error = root.promise().exception;
+  if (stop || x.dead || root.done() || error) {
+    if (error && onError) {
+      try {
+        std::rethrow_exception(error);
+      } catch (const std::exception& ex) {
+        onError(ex.what());
+      } catch (...) {
+        onError("unknown exception");
       }
-      x.dead = true;
-      if (x.root) x.root.destroy();
-      x.root = {};
     }
-    break;
+    x.dead = true;
+    if (x.root) x.root.destroy();
+    x.root = {};
   }
   if (_depth == 0) Compact();
 }

@@ -8,26 +8,15 @@
 
 #include "engine/KeyValueStore.h"
 #include "engine/Logger.h"
+#include "engine/TempDirectory.h"
 
 namespace doz {
 namespace {
 
-struct TempDir {
-  std::filesystem::path path;
-  TempDir() {
-    char tmpl[] = "/tmp/doz-store-XXXXXX";
-    path = mkdtemp(tmpl);
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path, ec);
-  }
-};
-
 TEST(KeyValueStore, ValuesSurviveReopeningOnlyAfterSave) {
-  TempDir dir;
+  TempDirectory dir("doz-store");
   Logger log("t", false);
-  auto file = dir.path / "store.sqlite";
+  auto file = dir.path() / "store.sqlite";
   {
     KeyValueStore s(file, log);
     EXPECT_EQ(s.GetInt("Money", 7), 7);
@@ -54,8 +43,8 @@ TEST(KeyValueStore, ValuesSurviveReopeningOnlyAfterSave) {
 }
 
 TEST(KeyValueStore, AKilledProcessLosesNothingThatWasSaved) {
-  TempDir dir;
-  auto file = dir.path / "store.sqlite";
+  TempDirectory dir("doz-store");
+  auto file = dir.path() / "store.sqlite";
   int pipefd[2];
   ASSERT_EQ(pipe(pipefd), 0);
   pid_t pid = fork();
@@ -86,8 +75,8 @@ TEST(KeyValueStore, AKilledProcessLosesNothingThatWasSaved) {
 }
 
 TEST(KeyValueStore, AnUnreadableFileIsKeptAsideAndANewStoreStarts) {
-  TempDir dir;
-  auto file = dir.path / "store.sqlite";
+  TempDirectory dir("doz-store");
+  auto file = dir.path() / "store.sqlite";
   {
     std::ofstream out(file, std::ios::binary);
     out << std::string(5000, 'x');
@@ -95,7 +84,7 @@ TEST(KeyValueStore, AnUnreadableFileIsKeptAsideAndANewStoreStarts) {
   Logger log("t", false);
   KeyValueStore s(file, log);
   EXPECT_TRUE(log.Contains("not a readable store"));
-  EXPECT_TRUE(std::filesystem::exists(dir.path / "store.sqlite.corrupt-1"));
+  EXPECT_TRUE(std::filesystem::exists(dir.path() / "store.sqlite.corrupt-1"));
   s.SetInt("a", 1);
   EXPECT_TRUE(s.Save());
 }

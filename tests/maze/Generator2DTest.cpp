@@ -29,14 +29,20 @@ std::vector<uint8_t> Reachable(const MazeLayout& layout, Int2 from) {
   return seen;
 }
 
-TEST(ProductionMaze, PropertiesHoldOverTwoHundredSeeds) {
-  test::TestClient client;
+// Configures the layout with the production configuration, loaded as the game loads it.
+::testing::AssertionResult UseProductionConfig(test::TestClient& client, MazeLayout& layout) {
   std::string error;
   auto config = LoadMazeConfig(client.app.resources(), kMazeConfigResource, error);
-  ASSERT_TRUE(config) << error;
-  MazeLayout layout;
+  if (!config) return ::testing::AssertionFailure() << error;
   layout.SetConfig(*config);
-  const Int2 size = config->size;
+  return ::testing::AssertionSuccess();
+}
+
+TEST(ProductionMaze, PropertiesHoldOverTwoHundredSeeds) {
+  test::TestClient client;
+  MazeLayout layout;
+  ASSERT_TRUE(UseProductionConfig(client, layout));
+  const Int2 size = layout.MazeSize();
   for (uint64_t seed = 0; seed < 200; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     client.app.random().InitState(seed);
@@ -78,10 +84,8 @@ TEST(ProductionMaze, PropertiesHoldOverTwoHundredSeeds) {
 TEST(ProductionMaze, OneSeedGivesOneMaze) {
   auto generate = [](uint64_t seed) {
     test::TestClient client(seed);
-    std::string error;
-    auto config = LoadMazeConfig(client.app.resources(), kMazeConfigResource, error);
     MazeLayout layout;
-    layout.SetConfig(*config);
+    EXPECT_TRUE(UseProductionConfig(client, layout));
     layout.Generate(client.app.random());
     std::vector<int32_t> cells;
     for (CellType c : layout.Grid().data) cells.push_back(static_cast<int32_t>(c));
@@ -152,11 +156,6 @@ TEST_F(Generator2DTest, TooFewRoomsIsAClearErrorNotACrash) {
   EXPECT_EQ(generator.Config().size, Int2(60, 6));  // the previous configuration stays
 }
 
-}  // namespace
-}  // namespace doz
-
-namespace doz {
-namespace {
 
 // FNV-1a over the cell grid and the room list: a compact fingerprint of one maze.
 uint64_t Fingerprint(const MazeLayout& layout) {
@@ -180,11 +179,8 @@ TEST(ProductionMaze, PinnedSeedsGiveThePinnedMazesOnEveryMachine) {
   // A change here means one seed no longer gives the same maze everywhere:
   // a draw moved, or floating-point results differ on this machine.
   test::TestClient client;
-  std::string error;
-  auto config = LoadMazeConfig(client.app.resources(), kMazeConfigResource, error);
-  ASSERT_TRUE(config) << error;
   MazeLayout layout;
-  layout.SetConfig(*config);
+  ASSERT_TRUE(UseProductionConfig(client, layout));
   std::vector<uint64_t> got;
   for (uint64_t seed : {3u, 7u, 1000u}) {
     client.app.random().InitState(seed);
