@@ -296,8 +296,8 @@ void PhysicsWorld::SyncEntry(Entry& e) {
 
 void PhysicsWorld::SyncTransforms() {
   // Copy: a layer change re-registers and reorders the list.
-  std::vector<int> moving = _moving;
-  for (int slot : moving) {
+  _syncSlots.assign(_moving.begin(), _moving.end());
+  for (int slot : _syncSlots) {
     Entry* e = _entries[static_cast<size_t>(slot)].get();
     if (e && !e->IsDynamicBody()) SyncEntry(*e);
   }
