@@ -296,8 +296,8 @@ void PhysicsWorld::SyncEntry(Entry& e) {
 
 void PhysicsWorld::SyncTransforms() {
   // Copy: a layer change re-registers and reorders the list.
-  std::vector<int> moving = _moving;
-  for (int slot : moving) {
+  _syncSlots.assign(_moving.begin(), _moving.end());
+  for (int slot : _syncSlots) {
     Entry* e = _entries[static_cast<size_t>(slot)].get();
     if (e && !e->IsDynamicBody()) SyncEntry(*e);
   }
@@ -426,10 +426,11 @@ void PhysicsWorld::UpdateTriggers() {
     _impl->world.contactPairTest(a->object.get(), b->object.get(), cb);
     if (touching) now.push_back({a->ref, b->ref});
   }
-  std::vector<PairKey> oldKeys, newKeys;
-  for (auto& p : _pairs) oldKeys.push_back(KeyOf(p.a, p.b));
-  for (auto& p : now) newKeys.push_back(KeyOf(p.a, p.b));
-  std::vector<PairKey> oldSorted = oldKeys, newSorted = newKeys;
+  std::vector<PairKey> oldSorted, newSorted;
+  oldSorted.reserve(_pairs.size());
+  newSorted.reserve(now.size());
+  for (auto& p : _pairs) oldSorted.push_back(KeyOf(p.a, p.b));
+  for (auto& p : now) newSorted.push_back(KeyOf(p.a, p.b));
   std::sort(oldSorted.begin(), oldSorted.end());
   std::sort(newSorted.begin(), newSorted.end());
 
@@ -439,12 +440,12 @@ void PhysicsWorld::UpdateTriggers() {
   };
   std::vector<Call> calls;
   for (size_t i = 0; i < _pairs.size(); ++i)
-    if (!std::binary_search(newSorted.begin(), newSorted.end(), oldKeys[i])) {
+    if (!std::binary_search(newSorted.begin(), newSorted.end(), KeyOf(_pairs[i].a, _pairs[i].b))) {
       calls.push_back({_pairs[i].a, _pairs[i].b, false});
       calls.push_back({_pairs[i].b, _pairs[i].a, false});
     }
   for (size_t i = 0; i < now.size(); ++i)
-    if (!std::binary_search(oldSorted.begin(), oldSorted.end(), newKeys[i])) {
+    if (!std::binary_search(oldSorted.begin(), oldSorted.end(), KeyOf(now[i].a, now[i].b))) {
       calls.push_back({now[i].a, now[i].b, true});
       calls.push_back({now[i].b, now[i].a, true});
     }

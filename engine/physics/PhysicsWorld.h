@@ -113,6 +113,7 @@ class PhysicsWorld {
   std::vector<std::unique_ptr<Entry>> _entries;  // by slot; null where free
   std::vector<int> _freeSlots;
   std::vector<int> _moving;  // slots of colliders that follow their Transform each step
+  std::vector<int> _syncSlots;  // SyncTransforms' copy of _moving, kept to spare an allocation per step
   StaticGrid _grid;
   std::vector<Pair> _pairs;
   std::vector<Ref<CharacterJoint>> _joints;
