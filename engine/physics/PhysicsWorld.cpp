@@ -350,13 +350,8 @@ void PhysicsWorld::Step(float dt) {
   if (dt > 0) _impl->world.stepSimulation(dt, 0);
   // Parents first: a ragdoll's bones are each other's children, and setting a
   // parent's pose after its child would carry the child off its own pose.
-  struct Pose {
-    int depth;
-    Transform* t;
-    glm::vec3 p;
-    Quat r;
-  };
-  std::vector<Pose> poses;
+  std::vector<PoseWrite>& poses = _poseWrites;
+  poses.clear();
   for (int slot : _moving) {
     Entry* e = _entries[static_cast<size_t>(slot)].get();
     if (!e || !e->IsDynamicBody()) continue;
@@ -367,7 +362,7 @@ void PhysicsWorld::Step(float dt) {
     for (Transform* p = t.parent(); p; p = p->parent()) ++depth;
     poses.push_back({depth, &t, Glm(xf.getOrigin()) - rot * e->scaledCenter, rot});
   }
-  std::stable_sort(poses.begin(), poses.end(), [](const Pose& a, const Pose& b) { return a.depth < b.depth; });
+  std::stable_sort(poses.begin(), poses.end(), [](const PoseWrite& a, const PoseWrite& b) { return a.depth < b.depth; });
   for (auto& pose : poses) pose.t->SetPositionAndRotation(pose.p, pose.r);
   UpdateTriggers();
 }

@@ -14,6 +14,7 @@
 // Colliders of objects kept across a scene load join the new scene's world
 // once it is loaded.
 #include <cstdint>
+#include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
 #include <limits>
 #include <memory>
@@ -34,6 +35,7 @@ class Collider;
 class CharacterController;
 class CharacterJoint;
 class Rigidbody;
+class Transform;
 
 class PhysicsWorld {
  public:
@@ -114,6 +116,14 @@ class PhysicsWorld {
   std::vector<int> _freeSlots;
   std::vector<int> _moving;  // slots of colliders that follow their Transform each step
   std::vector<int> _syncSlots;  // SyncTransforms' copy of _moving, kept to spare an allocation per step
+  // Step's body poses to write back, kept for the same reason.
+  struct PoseWrite {
+    int depth;
+    Transform* t;
+    glm::vec3 p;
+    glm::quat r;
+  };
+  std::vector<PoseWrite> _poseWrites;
   StaticGrid _grid;
   std::vector<Pair> _pairs;
   std::vector<Ref<CharacterJoint>> _joints;
