@@ -318,11 +318,9 @@ void ServerCore::LeaveRoom(Conn& c, bool notifyLeaver) {
       ToRoom(room, std::make_shared<const Bytes>(Encode(Message{.kind = Kind::Destroy, .sender = id, .viewId = viewId})),
              0);
     }
-    size_t before = room.cache.size();
     std::erase_if(room.cache, [&](const CachedEvent& e) { return e.sender == id && !(e.isCreation && e.roomOwned); });
     room.bufferedCalls = 0;
     for (const CachedEvent& e : room.cache) room.bufferedCalls += !e.isCreation;
-    (void)before;
   } else {
     // Without clean-up the leaver's objects become the room's.
     for (auto& [viewId, view] : room.views)
