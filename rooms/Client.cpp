@@ -160,7 +160,9 @@ bool Client::Rpc(int32_t viewId, const std::string& method, Target target, int32
 
 bool Client::SendState(int32_t viewId, const Bytes& state) {
   if (!InRoom()) return false;
-  return Send(Message{.kind = Kind::State, .viewId = viewId, .payload = state}, Channel::Unreliable);
+  _stateMessage.viewId = viewId;
+  _stateMessage.payload.assign(state.begin(), state.end());
+  return Send(_stateMessage, Channel::Unreliable);
 }
 
 void Client::SendOutgoingNow() {
