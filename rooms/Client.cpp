@@ -108,21 +108,25 @@ bool Client::LoadScene(const std::string& name) {
   return Send(Message{.kind = Kind::LoadScene, .name = name});
 }
 
+namespace {
+// A null value removes its key; any other sets it.
+void ApplyChanges(PropertyTable& into, const PropertyTable& changes) {
+  for (auto& [k, v] : changes) {
+    if (v.IsNull())
+      into.erase(k);
+    else
+      into[k] = v;
+  }
+}
+}  // namespace
+
 void Client::SetLocalProperties(const PropertyTable& changes) {
-  auto merge = [&](PropertyTable& into) {
-    for (auto& [k, v] : changes) {
-      if (v.IsNull())
-        into.erase(k);
-      else
-        into[k] = v;
-    }
-  };
-  merge(_local.properties);
+  ApplyChanges(_local.properties, changes);
   if (!InRoom()) return;
   Send(Message{.kind = Kind::SetProperties, .properties = changes});
   if (!_roomOptions.broadcastPropsChangeToAll)
     for (auto& p : _players)
-      if (p.id == _localId) merge(p.properties);
+      if (p.id == _localId) ApplyChanges(p.properties, changes);
 }
 
 void Client::SetNickname(const std::string& nickname) {
@@ -156,7 +160,9 @@ bool Client::Rpc(int32_t viewId, const std::string& method, Target target, int32
 
 bool Client::SendState(int32_t viewId, const Bytes& state) {
   if (!InRoom()) return false;
-  return Send(Message{.kind = Kind::State, .viewId = viewId, .payload = state}, Channel::Unreliable);
+  _stateMessage.viewId = viewId;
+  _stateMessage.payload.assign(state.begin(), state.end());
+  return Send(_stateMessage, Channel::Unreliable);
 }
 
 void Client::SendOutgoingNow() {
@@ -328,12 +334,7 @@ void Client::Handle(Message& m) {
       if (m.flag) {
         it->nickname = m.text;
       } else {
-        for (auto& [k, v] : m.properties) {
-          if (v.IsNull())
-            it->properties.erase(k);
-          else
-            it->properties[k] = v;
-        }
+        ApplyChanges(it->properties, m.properties);
       }
       _listener.OnPlayerPropertiesChanged(*it, m.properties);
       break;

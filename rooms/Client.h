@@ -159,6 +159,8 @@ class Client : private TransportEvents {
   std::vector<PlayerRecord> _players;
   PlayerRecord _local;
   Bytes _scratch;
+  // The state message is sent for every view at the send rate: its payload buffer is kept.
+  Message _stateMessage{.kind = Kind::State};
 };
 
 }  // namespace rooms

@@ -313,16 +313,17 @@ void ServerCore::LeaveRoom(Conn& c, bool notifyLeaver) {
       if (view.owner == id) gone.push_back(viewId);
     std::sort(gone.begin(), gone.end());
     for (int32_t viewId : gone) {
-      RemoveCachedView(room, viewId);
       room.views.erase(viewId);
       ToRoom(room, std::make_shared<const Bytes>(Encode(Message{.kind = Kind::Destroy, .sender = id, .viewId = viewId})),
              0);
     }
-    size_t before = room.cache.size();
-    std::erase_if(room.cache, [&](const CachedEvent& e) { return e.sender == id && !(e.isCreation && e.roomOwned); });
+    // One pass over the cache for the gone views and the leaver's other events; the count is taken after.
+    std::erase_if(room.cache, [&](const CachedEvent& e) {
+      return std::binary_search(gone.begin(), gone.end(), e.viewId) ||
+             (e.sender == id && !(e.isCreation && e.roomOwned));
+    });
     room.bufferedCalls = 0;
     for (const CachedEvent& e : room.cache) room.bufferedCalls += !e.isCreation;
-    (void)before;
   } else {
     // Without clean-up the leaver's objects become the room's.
     for (auto& [viewId, view] : room.views)

@@ -29,10 +29,6 @@ RoomService::~RoomService() = default;
 RoomService& RoomService::Of(App& app) { return app.Services().GetOrEmplace<RoomService>(app); }
 RoomService* RoomService::Find(App& app) { return app.Services().Find<RoomService>(); }
 
-void RoomService::Log(rooms::LogLevel level, std::string_view text) const {
-  _app.Log().Write(static_cast<LogLevel>(level), text);
-}
-
 bool RoomService::Connect() {
   std::unique_ptr<rooms::ClientTransport> transport;
   if (_config.loopback) {

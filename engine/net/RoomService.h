@@ -120,7 +120,6 @@ class RoomService : private rooms::ClientListener {
             const std::vector<rooms::Value>& args);
   void RunLocal(ReplicatedView& view, const std::string& method, const std::vector<rooms::Value>& args);
   void DestroyInstantiated();
-  void Log(rooms::LogLevel level, std::string_view text) const;
 
   // ClientListener
   void OnConnectedToMaster() override { connectedToMaster.Raise(); }

@@ -221,6 +221,36 @@ TEST_F(ServerRules, RoomAndBufferBoundsRefuseWithALine) {
   EXPECT_EQ(LogCount("over the bound of 2 buffered calls per room"), 1u);
 }
 
+TEST_F(ServerRules, LeaverTakesItsObjectsAndCallsFromTheCacheButRoomObjectsStay) {
+  Peer& a = InRoom("r");
+  Peer& b = InRoom("r");
+  int32_t roomObject = a.client.AllocateViewId();
+  a.client.Instantiate(roomObject, "Zombie", {}, {1, 0, 0, 0}, {}, true);
+  int32_t aObject = a.client.AllocateViewId();
+  a.client.Instantiate(aObject, "Player", {}, {1, 0, 0, 0}, {}, false);
+  int32_t bObject = b.client.AllocateViewId();
+  b.client.Instantiate(bObject, "Player", {}, {1, 0, 0, 0}, {}, false);
+  Pump();
+  b.client.Rpc(aObject, "RpcOnLeaversObject", Target::AllBuffered, -1, {});
+  a.client.Rpc(roomObject, "RpcOfLeaver", Target::AllBuffered, -1, {});
+  a.client.Rpc(bObject, "RpcOfLeaver", Target::OthersBuffered, -1, {});
+  b.client.Rpc(roomObject, "RpcKept", Target::AllBuffered, -1, {});
+  Pump();
+  EXPECT_EQ(net->Server().BufferedCallsOf("r"), 4u);
+  a.client.LeaveRoom();
+  Pump();
+  EXPECT_EQ(b.rec.Count(fmt::format("destroy:{}", aObject)), 1u);
+  EXPECT_EQ(net->Server().BufferedCallsOf("r"), 1u);
+
+  Peer& late = InRoom("r");
+  Pump();
+  EXPECT_EQ(late.rec.Count(fmt::format("create:{}:0", roomObject)), 1u);
+  EXPECT_EQ(late.rec.Count(fmt::format("create:{}:", aObject)), 0u);
+  EXPECT_EQ(late.rec.Count(fmt::format("create:{}:{}", bObject, b.client.LocalPlayerId())), 1u);
+  EXPECT_EQ(late.rec.Count("rpc:"), 1u);
+  EXPECT_EQ(late.rec.Count(fmt::format("rpc:RpcKept:{}", b.client.LocalPlayerId())), 1u);
+}
+
 TEST_F(ServerRules, OnlyControllersDestroyAndStreamOnlyMastersMakeRoomObjects) {
   Peer& a = InRoom("r");
   Peer& b = InRoom("r");
