@@ -2,8 +2,6 @@
 // a text of the table, a shop category, a lootbox draw, one profile write.
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
-
 #include "engine/App.h"
 #include "progression/LootboxManager.h"
 #include "progression/PlayerData.h"
@@ -13,14 +11,11 @@
 namespace {
 using namespace doz;
 
-// A client selected as current, whose data directory goes with it.
+// A client selected as current; without a configured data directory it makes
+// a temporary one and removes it itself.
 struct BenchClient {
   App app{AppConfig{.name = "bench", .seed = 1}};
   App::CurrentScope scope{app};
-  ~BenchClient() {
-    std::error_code ec;
-    std::filesystem::remove_all(app.DataDir(), ec);
-  }
 };
 
 void Progression_GetTextLastKey(benchmark::State& state) {

@@ -1,7 +1,5 @@
 #pragma once
 // Shared pieces of the targets that read JSON files and assets.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -49,21 +47,6 @@ inline void WriteFile(const std::filesystem::path& p, std::string_view text) {
   std::ofstream out(p, std::ios::binary | std::ios::trunc);
   out.write(text.data(), static_cast<std::streamsize>(text.size()));
 }
-
-// A fresh folder under /tmp for the run, removed at exit.
-struct ScratchDir {
-  std::filesystem::path path;
-  ScratchDir() {
-    char tmpl[] = "/tmp/doz-fuzz-XXXXXX";
-    path = mkdtemp(tmpl);
-  }
-  ~ScratchDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path, ec);
-  }
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-};
 
 // One quiet logger for the whole run; each input starts with an empty capture.
 inline doz::Logger& QuietLog() {

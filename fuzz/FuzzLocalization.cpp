@@ -2,6 +2,7 @@
 // "LocalizationData" (FUZZ_TABLE), and the importer's spreadsheet answer that
 // becomes that table (FUZZ_SHEET).
 #include "FuzzJson.h"
+#include "engine/TempDirectory.h"
 #include "services/LoaderCSV.h"
 #include "services/LocalizationData.h"
 
@@ -81,8 +82,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // The whole import over a stand-in transport: the table file is replaced
   // only by a table of at least one row, and kept byte for byte otherwise.
-  static fuzz::ScratchDir scratch;
-  auto file = scratch.path / "LocalizationData.json";
+  static doz::TempDirectory scratch("doz-fuzz");
+  auto file = scratch.path() / "LocalizationData.json";
   const std::string before = "{\"LocalizationItems\": []}\n";
   fuzz::WriteFile(file, before);
   doz::Logger& log = fuzz::QuietLog();

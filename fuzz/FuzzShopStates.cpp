@@ -2,6 +2,7 @@
 // reads the file from the client's data directory.
 #include "engine/App.h"
 #include "engine/Resources.h"
+#include "engine/TempDirectory.h"
 #include "FuzzJson.h"
 #include "progression/ShopDataManager.h"
 #include "progression/ShopStates.h"
@@ -14,11 +15,11 @@ using fuzz::ReadFile;
 // One client for the whole run, on a data directory removed at exit (after
 // the client: members end in reverse order).
 struct Client {
-  fuzz::ScratchDir dir;
+  doz::TempDirectory dir{"doz-fuzz"};
   std::unique_ptr<doz::App> app;
   std::string defaultRecord;
   Client() {
-    app = std::make_unique<doz::App>(doz::AppConfig{.dataDir = dir.path, .seed = 1});
+    app = std::make_unique<doz::App>(doz::AppConfig{.dataDir = dir.path(), .seed = 1});
     auto text = app->resources().LoadText("DefaultShopStates");
     Check(text.has_value());
     auto states = doz::ShopStates::FromJson(*text);

@@ -34,9 +34,11 @@ void EquipmentManager::EquipItem(const ShopItemData& item) {
 }
 
 void EquipmentManager::SaveEquippedItems() {
-  App::CurrentScope scope(app());
+  // One durable commit for all the slots, not one per slot.
+  KeyValueStore& store = app().Store();
   for (auto& slot : _slots)
-    SetEquippedItemId(slot.Slot(), slot.Item() ? slot.Item()->Id : GetDefaultItemId(slot.Slot()));
+    store.SetString(SlotKey(slot.Slot()), slot.Item() ? slot.Item()->Id : GetDefaultItemId(slot.Slot()));
+  store.Save();
 }
 
 EquipmentSlot* EquipmentManager::GetSlot(ShopItemType type) {

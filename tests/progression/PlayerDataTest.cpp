@@ -173,9 +173,9 @@ TEST(PlayerData, ProfileOwnershipAndEquipmentSurviveARestart) {
 }
 
 TEST(PlayerData, TwoClientsInOneProcessKeepTheirOwnProfiles) {
-  TempDataDir a, b;
-  App first(AppConfig{.name = "a", .dataDir = a.path, .seed = 1});
-  App second(AppConfig{.name = "b", .dataDir = b.path, .seed = 2});
+  TempDirectory a, b;
+  App first(AppConfig{.name = "a", .dataDir = a.path(), .seed = 1});
+  App second(AppConfig{.name = "b", .dataDir = b.path(), .seed = 2});
   {
     App::CurrentScope s(first);
     PlayerData::SetMoney(1);

@@ -2,31 +2,16 @@
 // A client of its own for a test: a fresh data directory (removed afterwards
 // unless kept for a restart), the App selected as current, and its wall clock
 // pinned so "now" moves only when the test says so.
-#include <unistd.h>
-
 #include <filesystem>
 #include <memory>
 #include <string>
 
 #include "engine/App.h"
 #include "engine/KeyValueStore.h"
+#include "engine/TempDirectory.h"
 #include "progression/WallClock.h"
 
 namespace doz::test {
-
-struct TempDataDir {
-  std::filesystem::path path;
-  TempDataDir() {
-    char tmpl[] = "/tmp/doz-progression-XXXXXX";
-    path = mkdtemp(tmpl);
-  }
-  ~TempDataDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path, ec);
-  }
-  TempDataDir(const TempDataDir&) = delete;
-  TempDataDir& operator=(const TempDataDir&) = delete;
-};
 
 // A moment well inside the representable range, for pinned clocks.
 inline DateTime TestEpoch() { return DateTime::FromCivil(2026, 3, 14, 12, 0, 0); }
@@ -49,16 +34,16 @@ class ClientFixture {
 class TestClient {
  public:
   explicit TestClient(std::filesystem::path assetsDir = {}, uint64_t seed = 1)
-      : assets(std::move(assetsDir)), client(std::make_unique<ClientFixture>(dir.path, assets, seed)) {}
+      : assets(std::move(assetsDir)), client(std::make_unique<ClientFixture>(dir.path(), assets, seed)) {}
   App& app() { return client->app; }
   WallClock& Clock() { return client->Clock(); }
   // Ends the client and starts a new one on the same data directory.
   void Restart() {
     client.reset();
-    client = std::make_unique<ClientFixture>(dir.path, assets);
+    client = std::make_unique<ClientFixture>(dir.path(), assets);
   }
 
-  TempDataDir dir;
+  TempDirectory dir;
   std::filesystem::path assets;
   std::unique_ptr<ClientFixture> client;
 };

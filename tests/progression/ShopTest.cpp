@@ -31,10 +31,10 @@ std::vector<std::string> Ids(const std::vector<ShopItemData>& items) {
 
 // A small assets folder of the test's own making.
 struct Assets {
-  TempDataDir dir;
+  TempDirectory dir;
   explicit Assets(const std::string& shopData, std::optional<std::string> defaults) {
-    WriteFile(dir.path / "ShopData.json", shopData);
-    if (defaults) WriteFile(dir.path / "DefaultShopStates.txt", *defaults);
+    WriteFile(dir.path() / "ShopData.json", shopData);
+    if (defaults) WriteFile(dir.path() / "DefaultShopStates.txt", *defaults);
   }
 };
 
@@ -47,7 +47,7 @@ const char* kSmallCatalogue = R"({"Items":[
 
 TEST(ShopDataManager, FirstRunWritesTheDefaultRecordAndTheNextRunReadsTheFile) {
   TestClient c;
-  auto path = c.dir.path / "ShopStates.txt";
+  auto path = c.dir.path() / "ShopStates.txt";
   EXPECT_TRUE(ShopDataManager::IsItemBought("hair01_01"));
   ASSERT_TRUE(std::filesystem::exists(path));
   EXPECT_EQ(ReadFile(path), ShopDataManager::States().ToJson());
@@ -64,7 +64,7 @@ TEST(ShopDataManager, FirstRunWritesTheDefaultRecordAndTheNextRunReadsTheFile) {
 
 TEST(ShopDataManager, AddStateRanksNewItemsAfterEverythingAndLeavesOwnedOnesAlone) {
   TestClient c;
-  auto path = c.dir.path / "ShopStates.txt";
+  auto path = c.dir.path() / "ShopStates.txt";
   int before = ShopDataManager::GetMaxRank();
   ShopDataManager::AddState("boots02", true);
   ShopDataManager::AddState("tshirt02", true);
@@ -90,7 +90,7 @@ TEST(ShopDataManager, AddStateRanksNewItemsAfterEverythingAndLeavesOwnedOnesAlon
 
 TEST(ShopDataManager, AnEmptyRecordRanksItsFirstItemOne) {
   Assets assets(kSmallCatalogue, R"({"ItemStates":[]})");
-  TestClient c(assets.dir.path);
+  TestClient c(assets.dir.path());
   EXPECT_EQ(ShopDataManager::GetMaxRank(), 0);
   ShopDataManager::AddState("a", true);
   EXPECT_EQ(ShopDataManager::ItemRank("a"), 1);
@@ -98,33 +98,33 @@ TEST(ShopDataManager, AnEmptyRecordRanksItsFirstItemOne) {
 
 TEST(ShopDataManager, AMalformedRecordIsKeptAsideAndReplacedByTheDefault) {
   TestClient c;
-  auto path = c.dir.path / "ShopStates.txt";
+  auto path = c.dir.path() / "ShopStates.txt";
   const std::string broken = R"({"ItemStates":[{"Id":"boots02","IsBought":true,"BoughtRank":6},{"Id":)";
   WriteFile(path, broken);
   EXPECT_TRUE(ShopDataManager::IsItemBought("hair01_01"));
   EXPECT_FALSE(ShopDataManager::IsItemBought("boots02"));
   EXPECT_TRUE(c.app().Log().Contains("ShopStates"));
-  EXPECT_EQ(ReadFile(c.dir.path / "ShopStates.txt.broken-1"), broken);
+  EXPECT_EQ(ReadFile(c.dir.path() / "ShopStates.txt.broken-1"), broken);
   EXPECT_EQ(ReadFile(path), ShopDataManager::States().ToJson());
-  EXPECT_FALSE(std::filesystem::exists(c.dir.path / "ShopStates.txt.tmp"));
+  EXPECT_FALSE(std::filesystem::exists(c.dir.path() / "ShopStates.txt.tmp"));
 }
 
 TEST(ShopDataManager, MissingResourcesGiveAnEmptyShopAndWriteNothing) {
-  TempDataDir emptyAssets;
-  TestClient c(emptyAssets.path);
+  TempDirectory emptyAssets;
+  TestClient c(emptyAssets.path());
   EXPECT_TRUE(ShopDataManager::ShopData().Items().empty());
   EXPECT_TRUE(ShopDataManager::States().ItemStates.empty());
-  EXPECT_FALSE(std::filesystem::exists(c.dir.path / "ShopStates.txt"));
+  EXPECT_FALSE(std::filesystem::exists(c.dir.path() / "ShopStates.txt"));
   EXPECT_TRUE(c.app().Log().Contains("DefaultShopStates"));
 }
 
 TEST(ShopDataManager, AFailingWriteKeepsThePreviousRecord) {
   TestClient c;
   ShopDataManager::AddState("boots02", true);
-  auto path = c.dir.path / "ShopStates.txt";
+  auto path = c.dir.path() / "ShopStates.txt";
   std::string before = ReadFile(path);
   // A directory where the temporary file should go makes the write fail.
-  std::filesystem::create_directory(c.dir.path / "ShopStates.txt.tmp");
+  std::filesystem::create_directory(c.dir.path() / "ShopStates.txt.tmp");
   ShopDataManager::AddState("boots03", true);
   EXPECT_EQ(ReadFile(path), before);
   EXPECT_TRUE(c.app().Log().Contains("cannot save"));
@@ -187,7 +187,7 @@ TEST(ShopCatalogue, ShipsEveryCategoryAndTheStartingItems) {
 
 TEST(ShopRules, CategoryListsOffersByPriceAndOwnedItemsNewestFirst) {
   Assets assets(kSmallCatalogue, R"({"ItemStates":[{"Id":"c","IsBought":true,"BoughtRank":1}]})");
-  TestClient c(assets.dir.path);
+  TestClient c(assets.dir.path());
   ShopCategory hats = BuildCategory(ShopItemType::Hat);
   EXPECT_EQ(Ids(hats.offers), (std::vector<std::string>{"d", "b", "a"}));
   EXPECT_EQ(Ids(hats.owned), (std::vector<std::string>{"c"}));
@@ -200,7 +200,7 @@ TEST(ShopRules, CategoryListsOffersByPriceAndOwnedItemsNewestFirst) {
 
 TEST(ShopRules, LocksAndTheBuyDecision) {
   Assets assets(kSmallCatalogue, R"({"ItemStates":[]})");
-  TestClient c(assets.dir.path);
+  TestClient c(assets.dir.path());
   const ShopDataBase& shop = ShopDataManager::ShopData();
   PlayerData::SetMoney(60);
   OfferLocks d = GetOfferLocks(*shop.GetItem("d"));  // 50, no level

@@ -153,9 +153,9 @@ const char* kSheetAnswer = R"({"range":"Sheet1!A2:I4","majorDimension":"ROWS","v
 
 TEST(LocImport, ImportsFromTheServiceIntoATableTheGameReads) {
   TinyHttpServer server(200, kSheetAnswer);
-  TempDataDir assets;
-  auto out = assets.path / "LocalizationData.json";
-  RunResult run = RunImporter({"--host", server.Url(), "--sheet", kSheet, "--out", out.string()}, assets.path);
+  TempDirectory assets;
+  auto out = assets.path() / "LocalizationData.json";
+  RunResult run = RunImporter({"--host", server.Url(), "--sheet", kSheet, "--out", out.string()}, assets.path());
   ASSERT_EQ(run.exitCode, 0) << run.output;
   EXPECT_NE(run.output.find("Localization data downloaded and set."), std::string::npos);
   EXPECT_EQ(run.output.find(kKey), std::string::npos) << "the key was printed";
@@ -166,7 +166,7 @@ TEST(LocImport, ImportsFromTheServiceIntoATableTheGameReads) {
 
   std::string text = ReadFile(out);
   EXPECT_NE(text.find("\n    \"LocalizationItems\""), std::string::npos);  // indented
-  TestClient c(assets.path);
+  TestClient c(assets.path());
   EXPECT_EQ(LocalizationManager::GetText("hello"), "Hello");
   c.app().device().systemLanguage = 30;
   EXPECT_EQ(LocalizationManager::GetText("hello"), "Привет");
@@ -179,8 +179,8 @@ TEST(LocImport, ImportsFromTheServiceIntoATableTheGameReads) {
 }
 
 TEST(LocImport, FailuresLeaveTheTableUnchanged) {
-  TempDataDir dir;
-  auto out = dir.path / "LocalizationData.json";
+  TempDirectory dir;
+  auto out = dir.path() / "LocalizationData.json";
   const std::string before = "{\"LocalizationItems\":[]}";
   struct Case {
     int status;
@@ -197,7 +197,7 @@ TEST(LocImport, FailuresLeaveTheTableUnchanged) {
     SCOPED_TRACE(k.body);
     std::ofstream(out) << before;
     TinyHttpServer server(k.status, k.body);
-    RunResult run = RunImporter({"--host", server.Url(), "--sheet", kSheet, "--out", out.string()}, dir.path);
+    RunResult run = RunImporter({"--host", server.Url(), "--sheet", kSheet, "--out", out.string()}, dir.path());
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_NE(run.output.find(k.wantLog), std::string::npos) << run.output;
     EXPECT_EQ(ReadFile(out), before);
@@ -210,33 +210,33 @@ TEST(LocImport, FailuresLeaveTheTableUnchanged) {
   }
   RunResult run = RunImporter(
       {"--host", "http://127.0.0.1:" + std::to_string(port), "--sheet", kSheet, "--out", out.string(), "--timeout", "5"},
-      dir.path);
+      dir.path());
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_NE(run.output.find("network error"), std::string::npos) << run.output;
   EXPECT_EQ(ReadFile(out), before);
 }
 
 TEST(LocImport, SettingsThatCouldChangeTheRequestAreRefused) {
-  TempDataDir dir;
-  auto out = dir.path / "t.json";
+  TempDirectory dir;
+  auto out = dir.path() / "t.json";
   RunResult badSheet = RunImporter({"--host", "http://127.0.0.1:9", "--sheet", "../../etc?x=1", "--out", out.string()},
-                                   dir.path);
+                                   dir.path());
   EXPECT_EQ(badSheet.exitCode, 1);
   EXPECT_NE(badSheet.output.find("spreadsheet id"), std::string::npos);
-  RunResult badKey = RunImporter({"--host", "http://127.0.0.1:9", "--sheet", kSheet, "--out", out.string()}, dir.path,
+  RunResult badKey = RunImporter({"--host", "http://127.0.0.1:9", "--sheet", kSheet, "--out", out.string()}, dir.path(),
                                  "key\r\nX-Other: 1");
   EXPECT_EQ(badKey.exitCode, 1);
   EXPECT_EQ(badKey.output.find("X-Other"), std::string::npos);
-  RunResult noKey = RunImporter({"--host", "http://127.0.0.1:9", "--sheet", kSheet, "--out", out.string()}, dir.path, "");
+  RunResult noKey = RunImporter({"--host", "http://127.0.0.1:9", "--sheet", kSheet, "--out", out.string()}, dir.path(), "");
   EXPECT_EQ(noKey.exitCode, 2);
   EXPECT_FALSE(std::filesystem::exists(out));
 
   // The key may come from a file instead; it is still never printed.
   TinyHttpServer server(200, kSheetAnswer);
-  std::ofstream(dir.path / "key.txt") << kKey << "\n";
+  std::ofstream(dir.path() / "key.txt") << kKey << "\n";
   RunResult fromFile = RunImporter({"--host", server.Url() + "/", "--sheet", kSheet, "--out", out.string(), "--key-file",
-                                    (dir.path / "key.txt").string()},
-                                   dir.path, "");
+                                    (dir.path() / "key.txt").string()},
+                                   dir.path(), "");
   EXPECT_EQ(fromFile.exitCode, 0) << fromFile.output;
   EXPECT_EQ(fromFile.output.find(kKey), std::string::npos);
   EXPECT_NE(server.Request().find("X-Goog-Api-Key: " + kKey + "\r\n"), std::string::npos);

@@ -19,19 +19,19 @@ constexpr int kFrench = 14, kItalian = 24, kRussian = 30, kSpanish = 34;
 
 // A table of the test's own making in its own assets folder.
 struct Table {
-  TempDataDir dir;
+  TempDirectory dir;
   Table() {
     LocalizationData data;
     data.LocalizationItems.push_back({"hello", "Hello", "Привет", "Bonjour", "Hallo", "", "مرحبا", "Olá", "Halo"});
     data.LocalizationItems.push_back({"hello", "Second", "Второй", "Deuxième", "Zweite", "Segundo", "ثاني", "Segundo", "Kedua"});
     data.LocalizationItems.push_back({"title", "ÉCOLE street", "улица ёлки", "élève à l'œuvre", "straße", "año", "", "ação", "jalan"});
-    std::ofstream(dir.path / "LocalizationData.json") << data.ToJson();
+    std::ofstream(dir.path() / "LocalizationData.json") << data.ToJson();
   }
 };
 
 TEST(LocalizationManager, TheDeviceLanguageAppliesUntilThePlayerPicksOne) {
   Table table;
-  TestClient c(table.dir.path);
+  TestClient c(table.dir.path());
   c.app().device().systemLanguage = kFrench;
   EXPECT_EQ(LocalizationManager::GetText("hello"), "Bonjour");
   LocalizationManager::SelectLanguage(kRussian);
@@ -44,7 +44,7 @@ TEST(LocalizationManager, TheDeviceLanguageAppliesUntilThePlayerPicksOne) {
 
 TEST(LocalizationManager, ColumnsAndFallbacks) {
   Table table;
-  TestClient c(table.dir.path);
+  TestClient c(table.dir.path());
   const std::pair<int, const char*> cases[] = {{kItalian, "Hello"}, {kSpanish, ""},     {1, "مرحبا"}, {15, "Hallo"},
                                                {20, "Halo"},        {28, "Olá"},        {10, "Hello"}, {0, "Hello"}};
   for (auto [code, want] : cases) {
@@ -57,22 +57,22 @@ TEST(LocalizationManager, ColumnsAndFallbacks) {
 
 TEST(LocalizationManager, AnUnknownKeyIsLoggedAndShownAsItself) {
   Table table;
-  TestClient c(table.dir.path);
+  TestClient c(table.dir.path());
   EXPECT_EQ(LocalizationManager::GetText("noSuchKey"), "noSuchKey");
   EXPECT_TRUE(c.app().Log().Contains("Localization Item with name noSuchKey not found!"));
 }
 
 TEST(LocalizationManager, AMissingOrMalformedTableShowsKeys) {
-  TempDataDir assets;
-  std::ofstream(assets.path / "LocalizationData.json") << R"({"LocalizationItems":[{"Name": 3}]})";
-  TestClient c(assets.path);
+  TempDirectory assets;
+  std::ofstream(assets.path() / "LocalizationData.json") << R"({"LocalizationItems":[{"Name": 3}]})";
+  TestClient c(assets.path());
   EXPECT_EQ(LocalizationManager::GetText("hello"), "hello");
   EXPECT_TRUE(c.app().Log().Contains("LocalizationData is malformed"));
 }
 
 TEST(TextLocalization, ShowsTheTextWhenEnabledInCapitalsWhenAsked) {
   Table table;
-  TestClient c(table.dir.path);
+  TestClient c(table.dir.path());
   c.app().device().systemLanguage = kRussian;
   GameObject& go = c.app().CreateGameObject("Label");
   auto& label = go.AddComponent<TextLocalization>("title", true);
