@@ -6,7 +6,7 @@
 
 #include "progression/PlayerData.h"
 #include "session/SessionInterfaces.h"
-#include "tests/progression/ProgressionTestApp.h"
+#include "engine/TempDirectory.h"
 #include "tests/rooms/NetFixture.h"
 
 namespace doz::test {
@@ -348,8 +348,8 @@ TEST(SessionSettings, TheEmbeddedServiceIsTheDefaultAndTheSettingsComeFromConfig
     EXPECT_TRUE(net::RoomService::Of(app).Client().InLobby());
     EXPECT_EQ(nm.ConnectionTimeout(), 15.0f);
   }
-  TempDataDir assets;  // removed at the end, however the test ends
-  const std::filesystem::path& dir = assets.path;
+  TempDirectory assets("doz-netcfg");  // removed at the end, however the test ends
+  const std::filesystem::path& dir = assets.path();
   std::filesystem::create_directories(dir / "config");
   std::ofstream(dir / "config" / "Network.json")
       << R"({"appId": "doz-test", "fixedRegion": "us", "server": "127.0.0.1:9", "connectionTimeout": 3})";
