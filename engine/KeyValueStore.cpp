@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include "engine/DataFile.h"
 #include "engine/Logger.h"
 
 namespace doz {
@@ -23,14 +24,11 @@ KeyValueStore::KeyValueStore(std::filesystem::path file, Logger& log) : _file(st
     // Keep the unreadable file for inspection rather than overwrite it.
     if (_db) sqlite3_close(_db);
     _db = nullptr;
-    std::filesystem::path aside;
-    for (int i = 1;; ++i) {
-      aside = _file;
-      aside += ".corrupt-" + std::to_string(i);
-      if (!std::filesystem::exists(aside)) break;
-    }
-    std::filesystem::rename(_file, aside, ec);
-    _log.Error("KeyValueStore: {} is not a readable store; kept aside as {}", _file.string(), aside.string());
+    if (auto aside = KeepAside(_file, "corrupt", ec))
+      _log.Error("KeyValueStore: {} is not a readable store; kept aside as {}", _file.string(), aside->string());
+    else
+      _log.Error("KeyValueStore: {} is not a readable store and cannot be moved aside: {}", _file.string(),
+                 ec.message());
     if (!Open()) {
       _log.Error("KeyValueStore: cannot open {}; values will not persist", _file.string());
       if (_db) sqlite3_close(_db);

@@ -7,7 +7,7 @@
 
 #include "engine/App.h"
 #include "engine/Resources.h"
-#include "progression/AtomicFile.h"
+#include "engine/DataFile.h"
 
 namespace doz {
 
@@ -38,16 +38,11 @@ std::optional<std::string> ReadWhole(const std::filesystem::path& p) {
 
 // Keeps a record we could not read, so nothing bought is silently lost.
 void MoveAside(const std::filesystem::path& p, Logger& log) {
-  for (int n = 1; n < 1000; ++n) {
-    auto aside = p;
-    aside += ".broken-" + std::to_string(n);
-    std::error_code ec;
-    if (std::filesystem::exists(aside, ec)) continue;
-    std::filesystem::rename(p, aside, ec);
-    if (ec) log.Error("ShopStates: cannot move {} aside: {}", p.string(), ec.message());
-    else log.Error("ShopStates: the unreadable record was kept as {}", aside.string());
-    return;
-  }
+  std::error_code ec;
+  if (auto aside = KeepAside(p, "broken", ec))
+    log.Error("ShopStates: the unreadable record was kept as {}", aside->string());
+  else
+    log.Error("ShopStates: cannot move {} aside: {}", p.string(), ec.message());
 }
 
 std::optional<ShopStates> DefaultStates(App& app) {

@@ -4,7 +4,7 @@
 
 #include "engine/App.h"
 #include "engine/Resources.h"
-#include "progression/AtomicFile.h"
+#include "engine/DataFile.h"
 #include "progression/PlayerData.h"
 
 namespace doz {

@@ -1,8 +1,9 @@
-#include "progression/AtomicFile.h"
+#include "engine/DataFile.h"
 
 #include <unistd.h>
 
 #include <cstdio>
+#include <string>
 
 namespace doz {
 
@@ -24,6 +25,20 @@ bool WriteFileReplacing(const std::filesystem::path& file, std::string_view text
     return false;
   }
   return true;
+}
+
+std::optional<std::filesystem::path> KeepAside(const std::filesystem::path& file, std::string_view suffix,
+                                               std::error_code& ec) {
+  for (int n = 1; n < 1000; ++n) {
+    auto aside = file;
+    aside += "." + std::string(suffix) + "-" + std::to_string(n);
+    if (std::filesystem::exists(aside, ec)) continue;
+    std::filesystem::rename(file, aside, ec);
+    if (ec) return std::nullopt;
+    return aside;
+  }
+  ec = std::make_error_code(std::errc::file_exists);
+  return std::nullopt;
 }
 
 }  // namespace doz
