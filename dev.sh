@@ -10,7 +10,7 @@ PACKAGES=(
   libglm-dev libbullet-dev librecast-dev libenet-dev libsqlite3-dev
   nlohmann-json3-dev libspdlog-dev libfmt-dev libcli11-dev
   libsdl2-dev libimgui-dev libstb-dev libcurl4-openssl-dev
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format
 )
 
 cores() { nproc 2>/dev/null || echo 2; }
@@ -74,6 +74,11 @@ cmd_play() {
   fi
 }
 
+# Every tracked C++ source must match the root .clang-format.
+cmd_format_check() {
+  git ls-files '*.cpp' '*.h' | xargs -r clang-format --dry-run --Werror
+}
+
 cmd_fuzz() {
   local name=${1:?usage: ./dev.sh fuzz NAME SECONDS} secs=${2:-60}
   CC=clang CXX=clang++ configure_and_build build-fuzz Debug -DDOZ_FUZZ=ON
@@ -90,5 +95,6 @@ case "$sub" in
   bench) cmd_bench "$@" ;;
   play) cmd_play "$@" ;;
   fuzz) cmd_fuzz "$@" ;;
-  *) echo "usage: ./dev.sh deps|build [--debug|--asan]|test|bench [FILTER]|play|fuzz NAME SECONDS" >&2; exit 2 ;;
+  format-check) cmd_format_check ;;
+  *) echo "usage: ./dev.sh deps|build [--debug|--asan]|test|bench [FILTER]|play|fuzz NAME SECONDS|format-check" >&2; exit 2 ;;
 esac

@@ -25,7 +25,8 @@ struct Counter : ClientListener {
     ++calls;
     if (latencies && !m.args.empty())
       if (const int32_t* sentUs = m.args[0].As<int32_t>()) {
-        auto nowUs = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - epoch).count();
+        auto nowUs =
+            std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - epoch).count();
         latencies->push_back(static_cast<double>(nowUs - *sentUs));
       }
   }
@@ -71,7 +72,11 @@ void Rooms_FanOutLoopback(benchmark::State& state) {
 BENCHMARK(Rooms_FanOutLoopback)->Unit(benchmark::kMicrosecond);
 
 void Rooms_EncodeDecodeCall8(benchmark::State& state) {
-  Message call{.kind = Kind::Rpc, .sender = 2, .viewId = 200004, .target = Target::All, .name = "RpcDamage",
+  Message call{.kind = Kind::Rpc,
+               .sender = 2,
+               .viewId = 200004,
+               .target = Target::All,
+               .name = "RpcDamage",
                .args = {Value(12), Value(-1), Value(3.5f), Value(true), Value(std::string("melee")), Value(0.25f),
                         Value(CustomValue{'V', Bytes(12, 1)}), Value(7)}};
   Limits limits;
@@ -134,10 +139,10 @@ void Rooms_EnetRoom6x60(benchmark::State& state) {
     ready = ready && until([&] { return peers[0]->client.InRoom(); });
     for (size_t i = 1; i < peers.size(); ++i) peers[i]->client.JoinRoom("bench");
     ready = ready && until([&] {
-      for (auto& p : peers)
-        if (!p->client.InRoom()) return false;
-      return true;
-    });
+              for (auto& p : peers)
+                if (!p->client.InRoom()) return false;
+              return true;
+            });
     if (!ready) {
       stop = true;
       serverThread.join();
@@ -152,7 +157,8 @@ void Rooms_EnetRoom6x60(benchmark::State& state) {
     const auto period = std::chrono::microseconds(1000000 / 60);
     while (std::chrono::steady_clock::now() - start < std::chrono::seconds(2)) {
       if (std::chrono::steady_clock::now() >= next) {
-        auto nowUs = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - epoch).count();
+        auto nowUs =
+            std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - epoch).count();
         for (auto& p : peers)
           p->client.Rpc(100001, "RpcMove", Target::Others, -1, {Value(static_cast<int32_t>(nowUs)), Value(1.0f)});
         next += period;
@@ -171,7 +177,9 @@ void Rooms_EnetRoom6x60(benchmark::State& state) {
     stop = true;
     serverThread.join();
     std::sort(latencies.begin(), latencies.end());
-    auto pct = [&](double q) { return latencies.empty() ? 0.0 : latencies[static_cast<size_t>(q * (latencies.size() - 1))]; };
+    auto pct = [&](double q) {
+      return latencies.empty() ? 0.0 : latencies[static_cast<size_t>(q * (latencies.size() - 1))];
+    };
     state.counters["deliveries/s"] = static_cast<double>(delivered) / seconds;
     state.counters["p50_us"] = pct(0.50);
     state.counters["p99_us"] = pct(0.99);

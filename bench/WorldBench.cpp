@@ -1,7 +1,6 @@
 // The world layer's hot paths: building the nav-mesh of a full maze, one fixed
 // step of a busy match, and the enemies' 66-unit sight ray through the walls.
 #include <benchmark/benchmark.h>
-
 #include <btBulletCollisionCommon.h>
 
 #include <array>
@@ -10,11 +9,11 @@
 
 #include "engine/App.h"
 #include "engine/nav/NavMeshAgent.h"
-#include "engine/physics/CapsuleCollider.h"
-#include "engine/physics/Layers.h"
 #include "engine/nav/NavMeshSurface.h"
 #include "engine/physics/BoxCollider.h"
+#include "engine/physics/CapsuleCollider.h"
 #include "engine/physics/CharacterController.h"
+#include "engine/physics/Layers.h"
 #include "engine/physics/PhysicsWorld.h"
 
 namespace {
@@ -247,7 +246,8 @@ void World_RaycastBulletBaseline(benchmark::State& state) {
     shapes.push_back(std::make_unique<btBoxShape>(btVector3(w.size.x / 2, w.size.y / 2, w.size.z / 2)));
     objects.push_back(std::make_unique<btCollisionObject>());
     objects.back()->setCollisionShape(shapes.back().get());
-    objects.back()->setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(w.center.x, w.center.y, w.center.z)));
+    objects.back()->setWorldTransform(
+        btTransform(btQuaternion::getIdentity(), btVector3(w.center.x, w.center.y, w.center.z)));
     world.addCollisionObject(objects.back().get());
   }
   world.updateAabbs();

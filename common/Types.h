@@ -24,9 +24,7 @@ struct IntRect {
   int32_t yMax() const { return y + height; }
   Int2 position() const { return {x, y}; }
   Int2 size() const { return {width, height}; }
-  bool Contains(Int2 cell) const {
-    return cell.x >= x && cell.x < x + width && cell.y >= y && cell.y < y + height;
-  }
+  bool Contains(Int2 cell) const { return cell.x >= x && cell.x < x + width && cell.y >= y && cell.y < y + height; }
   bool operator==(const IntRect&) const = default;
 };
 

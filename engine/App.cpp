@@ -23,7 +23,8 @@ double WallSeconds() {
 App::App(AppConfig config)
     : _config(std::move(config)),
       _log(std::make_unique<Logger>(_config.name, _config.logToStderr, _config.logLevel)),
-      _random(_config.seed.value_or(static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()))),
+      _random(
+          _config.seed.value_or(static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()))),
       _clockRandom(static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()) ^
                    reinterpret_cast<uintptr_t>(this)),
       _routines(_time) {
@@ -32,8 +33,8 @@ App::App(AppConfig config)
   std::error_code ec;
   std::filesystem::create_directories(_dataDir, ec);
   if (ec) _log->Error("Cannot create the data directory {}: {}", _dataDir.string(), ec.message());
-  _resources = std::make_unique<Resources>(_config.assetsDir.empty() ? Resources::DefaultRoot() : _config.assetsDir,
-                                           *_log);
+  _resources =
+      std::make_unique<Resources>(_config.assetsDir.empty() ? Resources::DefaultRoot() : _config.assetsDir, *_log);
   _routines.onError = [this](const std::string& what) { _log->Error("Routine failed: {}", what); };
   if (!tCurrent) tCurrent = this;
 }
@@ -259,8 +260,7 @@ void App::Deactivate(GameObject& go) {
   }
 }
 
-GameObject* App::Instantiate(const std::string& templateName, glm::vec3 position, Quat rotation,
-                             Transform* parent) {
+GameObject* App::Instantiate(const std::string& templateName, glm::vec3 position, Quat rotation, Transform* parent) {
   const TemplateRegistry::Builder* b = _templates.Find(templateName);
   if (!b) {
     _log->Error("Instantiate: no template named \"{}\"", templateName);

@@ -91,8 +91,8 @@ class GameObject : public Object {
   bool _activeSelf = true;
   bool _activeInHierarchy = false;  // set when the App adopts the object
   bool _destroyPending = false;
-  bool _persistent = false;          // meaningful on roots
-  Transform* _transform = nullptr;   // also _components[0]
+  bool _persistent = false;         // meaningful on roots
+  Transform* _transform = nullptr;  // also _components[0]
   std::vector<std::unique_ptr<Component>> _components;
   size_t _storeIndex = 0;
 };

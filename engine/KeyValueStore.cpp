@@ -121,8 +121,9 @@ bool KeyValueStore::Save() {
   bool ok = true;
   if (_deleteAll) ok = Exec("DELETE FROM kv");
   {
-    Stmt put(_db, "INSERT INTO kv(key, type, value) VALUES(?1, ?2, ?3) "
-                  "ON CONFLICT(key) DO UPDATE SET type = excluded.type, value = excluded.value");
+    Stmt put(_db,
+             "INSERT INTO kv(key, type, value) VALUES(?1, ?2, ?3) "
+             "ON CONFLICT(key) DO UPDATE SET type = excluded.type, value = excluded.value");
     Stmt del(_db, "DELETE FROM kv WHERE key = ?1");
     for (auto& [key, value] : _pending) {
       if (!ok) break;

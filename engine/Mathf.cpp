@@ -56,8 +56,7 @@ bool Approximately(float a, float b) {
 
 float Sign(float v) { return v >= 0.0f ? 1.0f : -1.0f; }
 
-float SmoothDamp(float current, float target, float& velocity, float smoothTime, float deltaTime,
-                 float maxSpeed) {
+float SmoothDamp(float current, float target, float& velocity, float smoothTime, float deltaTime, float maxSpeed) {
   smoothTime = std::max(0.0001f, smoothTime);
   float omega = 2.0f / smoothTime;
   float x = omega * deltaTime;
@@ -78,8 +77,8 @@ float SmoothDamp(float current, float target, float& velocity, float smoothTime,
   return output;
 }
 
-glm::vec3 SmoothDamp(glm::vec3 current, glm::vec3 target, glm::vec3& velocity, float smoothTime,
-                     float deltaTime, float maxSpeed) {
+glm::vec3 SmoothDamp(glm::vec3 current, glm::vec3 target, glm::vec3& velocity, float smoothTime, float deltaTime,
+                     float maxSpeed) {
   smoothTime = std::max(0.0001f, smoothTime);
   float omega = 2.0f / smoothTime;
   float x = omega * deltaTime;

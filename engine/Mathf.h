@@ -43,8 +43,8 @@ float Sign(float v);  // 1 for v >= 0, else -1
 // Critically damped spring towards target; velocity is carried by the caller.
 float SmoothDamp(float current, float target, float& velocity, float smoothTime, float deltaTime,
                  float maxSpeed = 1e30f);
-glm::vec3 SmoothDamp(glm::vec3 current, glm::vec3 target, glm::vec3& velocity, float smoothTime,
-                     float deltaTime, float maxSpeed = 1e30f);
+glm::vec3 SmoothDamp(glm::vec3 current, glm::vec3 target, glm::vec3& velocity, float smoothTime, float deltaTime,
+                     float maxSpeed = 1e30f);
 
 // Unsigned angle between two vectors in degrees, [0, 180].
 float Angle(glm::vec3 from, glm::vec3 to);

@@ -102,8 +102,7 @@ bool RoutineScheduler::Ready(const Routine::promise_type& p) const {
   switch (p.wait) {
     case RoutineWait::None: return true;
     case RoutineWait::NextFrame: return _time.frameCount() >= p.minFrame;
-    case RoutineWait::Seconds:
-      return _time.frameCount() >= p.minFrame && _time.timeAsDouble() + 1e-7 >= p.resumeAt;
+    case RoutineWait::Seconds: return _time.frameCount() >= p.minFrame && _time.timeAsDouble() + 1e-7 >= p.resumeAt;
     case RoutineWait::SecondsRealtime:
       return _time.frameCount() >= p.minFrame && _time.unscaledTimeAsDouble() + 1e-7 >= p.resumeAt;
     case RoutineWait::EndOfFrame: return false;

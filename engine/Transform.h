@@ -11,7 +11,7 @@ namespace doz {
 
 class Transform : public Component {
  public:
-  Transform() { }
+  Transform() {}
 
   glm::vec3 localPosition() const { return _localPosition; }
   void SetLocalPosition(glm::vec3 p) { _localPosition = p; }
@@ -46,7 +46,9 @@ class Transform : public Component {
 
   void Translate(glm::vec3 worldDelta) { SetPosition(position() + worldDelta); }
   // Rotates by Euler degrees about the local axes.
-  void Rotate(glm::vec3 eulerDegrees) { _localRotation = glm::normalize(_localRotation * Rotation::Euler(eulerDegrees)); }
+  void Rotate(glm::vec3 eulerDegrees) {
+    _localRotation = glm::normalize(_localRotation * Rotation::Euler(eulerDegrees));
+  }
   void LookAt(glm::vec3 worldTarget, glm::vec3 up = Mathf::Up);
 
   Transform* parent() const { return _parent; }

@@ -17,9 +17,7 @@ inline void Check(bool ok) {
   if (!ok) std::abort();
 }
 
-inline std::string_view Text(const uint8_t* data, size_t size) {
-  return {reinterpret_cast<const char*>(data), size};
-}
+inline std::string_view Text(const uint8_t* data, size_t size) { return {reinterpret_cast<const char*>(data), size}; }
 
 // The bytes as the resource loader reads them; discarded when not JSON.
 inline nlohmann::json ParseLikeResources(const uint8_t* data, size_t size) {

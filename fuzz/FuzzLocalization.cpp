@@ -12,8 +12,8 @@ using fuzz::Check;
 using nlohmann::json;
 
 const std::string& Field(const doz::TextItem& item, size_t column) {
-  const std::string* fields[] = {&item.Name,       &item.EnText,      &item.RuText,
-                                 &item.FrenchText, &item.GermanText,  &item.SpanishText,
+  const std::string* fields[] = {&item.Name,       &item.EnText,         &item.RuText,
+                                 &item.FrenchText, &item.GermanText,     &item.SpanishText,
                                  &item.ArabText,   &item.PortugueseText, &item.IndonesiaText};
   return *fields[column];
 }
@@ -44,7 +44,6 @@ void CheckTable(const doz::LocalizationData& data) {
     }
   }
 }
-
 
 }  // namespace
 

@@ -42,8 +42,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const doz::Resources resources(doz::Resources::DefaultRoot(), log);
 
   std::string error;
-  if (auto t = doz::ParseRoomTemplate(j, error)) CheckTemplate(j, *t);
-  else Check(!error.empty());
+  if (auto t = doz::ParseRoomTemplate(j, error))
+    CheckTemplate(j, *t);
+  else
+    Check(!error.empty());
 
   error.clear();
   auto config = doz::ParseMazeConfig(j, resources, error);
@@ -58,8 +60,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const json& entries = j["roomTemplates"];
   Check(entries.size() == config->roomTemplates.size());
   for (size_t i = 0; i < entries.size(); ++i) {
-    if (entries[i].is_string()) Check(!config->roomTemplates[i].Name.empty());
-    else CheckTemplate(entries[i], config->roomTemplates[i]);
+    if (entries[i].is_string())
+      Check(!config->roomTemplates[i].Name.empty());
+    else
+      CheckTemplate(entries[i], config->roomTemplates[i]);
   }
   // A configuration that validates can make a maze: sizes are bounded and
   // every template fits.

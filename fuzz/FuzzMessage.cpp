@@ -49,7 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     server.OnReceive(c, rooms::Encode(rooms::Message{.kind = rooms::Kind::Hello, .code = rooms::kProtocolVersion}),
                      rooms::Channel::Reliable);
     server.OnReceive(c, rooms::Encode(rooms::Message{.kind = rooms::Kind::JoinRandom}), rooms::Channel::Reliable);
-    server.OnReceive(c, rooms::Encode(rooms::Message{.kind = rooms::Kind::CreateRoom, .name = "r"}), rooms::Channel::Reliable);
+    server.OnReceive(c, rooms::Encode(rooms::Message{.kind = rooms::Kind::CreateRoom, .name = "r"}),
+                     rooms::Channel::Reliable);
   }
   size_t pos = 0;
   while (pos < size) {

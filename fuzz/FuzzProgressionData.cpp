@@ -9,7 +9,9 @@ namespace {
 using fuzz::Check;
 using nlohmann::json;
 
-bool SameIntMember(const json& e, const char* key, int64_t read) { return e.contains(key) && fuzz::SameInt(e[key], read); }
+bool SameIntMember(const json& e, const char* key, int64_t read) {
+  return e.contains(key) && fuzz::SameInt(e[key], read);
+}
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -20,7 +20,8 @@ bool ReadsAs(const json& e, const doz::ShopItemData& item) {
   if (parts != item.BodyParts.size()) return false;
   for (size_t i = 0; i < parts; ++i)
     if (e["BodyParts"][i] != std::string(doz::BodyPartName(item.BodyParts[i]))) return false;
-  if (!SameOptionalInt(e, "Price", item.Price) || !SameOptionalInt(e, "RequiredLevel", item.RequiredLevel)) return false;
+  if (!SameOptionalInt(e, "Price", item.Price) || !SameOptionalInt(e, "RequiredLevel", item.RequiredLevel))
+    return false;
   if (fuzz::Str(e, "Icon") != item.Icon) return false;
   bool ownKey = e.contains("NameLocKey") && e["NameLocKey"].is_string();
   return item.NameLocKey == (ownKey ? e["NameLocKey"].get<std::string>() : "shopItem_" + item.Id);
@@ -43,7 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(items.size() <= entries);
 
   size_t byType = 0;
-  for (int t = 0; t < doz::ShopItemTypeCount; ++t) byType += base.GetItemsOfType(static_cast<doz::ShopItemType>(t)).size();
+  for (int t = 0; t < doz::ShopItemTypeCount; ++t)
+    byType += base.GetItemsOfType(static_cast<doz::ShopItemType>(t)).size();
   Check(byType == items.size());
 
   // Each item is the first readable entry of its id, and ids do not repeat.

@@ -1,9 +1,9 @@
 // The ownership record ShopStates.txt: the text decoder, and the loader that
 // reads the file from the client's data directory.
+#include "FuzzJson.h"
 #include "engine/App.h"
 #include "engine/Resources.h"
 #include "engine/TempDirectory.h"
-#include "FuzzJson.h"
 #include "progression/ShopDataManager.h"
 #include "progression/ShopStates.h"
 

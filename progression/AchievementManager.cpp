@@ -32,7 +32,8 @@ std::vector<AchievementData> AchievementDataFromJson(const nlohmann::json& j, Lo
     AchievementData d;
     d.achieveType = *type;
     d.icon = e.contains("Icon") && e["Icon"].is_string() ? e["Icon"].get<std::string>() : "";
-    d.taskLocalizationKey = e.contains("TaskLocKey") && e["TaskLocKey"].is_string() ? e["TaskLocKey"].get<std::string>() : "";
+    d.taskLocalizationKey =
+        e.contains("TaskLocKey") && e["TaskLocKey"].is_string() ? e["TaskLocKey"].get<std::string>() : "";
     d.baseAmount = e["BaseAmount"].get<int>();
     d.maxLevel = e["MaxLevel"].get<int>();
     out.push_back(std::move(d));
@@ -131,8 +132,10 @@ void AchievementManager::LevelUpAllCompleted() {
     a->level += 1;
     a->currentAmount = 0;
     // The menu's lootbox models follow when the manager of the scene exists.
-    if (LootboxManager* lootboxes = LootboxManager::Instance()) lootboxes->AddLootbox();
-    else PlayerData::SetLootboxCount(PlayerData::LootboxCount() + 1);
+    if (LootboxManager* lootboxes = LootboxManager::Instance())
+      lootboxes->AddLootbox();
+    else
+      PlayerData::SetLootboxCount(PlayerData::LootboxCount() + 1);
   }
   SaveAchievements();
 }

@@ -2,9 +2,8 @@
 // Holds one achievement per type, persisted through the profile, with the
 // fixed parameters of each type from the resource "AchievementData". One per
 // client, surviving scene loads; a later duplicate removes itself.
-#include <vector>
-
 #include <nlohmann/json_fwd.hpp>
+#include <vector>
 
 #include "engine/Component.h"
 #include "engine/Event.h"

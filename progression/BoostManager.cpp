@@ -10,7 +10,7 @@ namespace doz {
 
 namespace {
 constexpr std::array<std::string_view, BoostTypeCount> kNames = {"Damage",    "Armor", "Regeneration",
-                                                                  "Vampirism", "Money", "Exp"};
+                                                                 "Vampirism", "Money", "Exp"};
 const std::string kBoostPacksTime = "BoostPacksTime";
 const std::string kIsAnyAdWatched = "IsAnyAdWatched";
 }  // namespace

@@ -1,7 +1,8 @@
 #include "progression/BoostOffers.h"
 
-#include <cmath>
 #include <fmt/format.h>
+
+#include <cmath>
 
 #include "engine/App.h"
 #include "progression/WallClock.h"

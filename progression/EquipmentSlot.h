@@ -12,8 +12,10 @@ class EquipmentSlot {
   const ShopItemData* Item() const { return _item ? &*_item : nullptr; }
   bool IsEquipped() const { return _item.has_value(); }
   void SetItem(const ShopItemData* item) {
-    if (item) _item = *item;
-    else _item.reset();
+    if (item)
+      _item = *item;
+    else
+      _item.reset();
   }
   void Clear() { _item.reset(); }
 

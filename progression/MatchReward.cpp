@@ -17,7 +17,9 @@ void MatchReward::Open(int moneyReward, int expReward, float doubleRewardMulti) 
   _open = true;
 }
 
-int MatchReward::DoubleMoney() const { return static_cast<int>(_multi * static_cast<float>(_moneyReward + _boostMoney)); }
+int MatchReward::DoubleMoney() const {
+  return static_cast<int>(_multi * static_cast<float>(_moneyReward + _boostMoney));
+}
 int MatchReward::DoubleExp() const { return static_cast<int>(_multi * static_cast<float>(_expReward + _boostExp)); }
 
 std::string MatchReward::WithBonus(int amount, int bonus) {

@@ -1,7 +1,8 @@
 #include "progression/OpenLootboxScreen.h"
 
-#include <cmath>
 #include <fmt/format.h>
+
+#include <cmath>
 
 #include "engine/App.h"
 #include "progression/LootboxManager.h"
@@ -68,13 +69,17 @@ void OpenLootboxScreen::Update(float deltaTime) {
 }
 
 void OpenLootboxScreen::TapToPanel() {
-  if (isLootboxOpened && isReadyToContinue) Continue();
-  else if (!isLootboxOpened && isReadyToOpen) OpenLootbox();
+  if (isLootboxOpened && isReadyToContinue)
+    Continue();
+  else if (!isLootboxOpened && isReadyToOpen)
+    OpenLootbox();
 }
 
 void OpenLootboxScreen::WatchAd() {
-  if (AdsManager* ads = AdsManager::Instance()) ads->ShowRewardedVideo(this);
-  else OnAdShown();  // no ads front: the promised opening is not withheld
+  if (AdsManager* ads = AdsManager::Instance())
+    ads->ShowRewardedVideo(this);
+  else
+    OnAdShown();  // no ads front: the promised opening is not withheld
 }
 
 void OpenLootboxScreen::OnAdShown() {

@@ -11,7 +11,6 @@
 
 namespace doz {
 
-
 class OpenLootboxScreen : public IShowAd {
  public:
   static constexpr float RevealDelaySeconds = 2.0f;

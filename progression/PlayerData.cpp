@@ -109,9 +109,7 @@ void PlayerData::SetExperience(int value) {
 }
 
 int PlayerData::CurrentLevelExp() { return _levelsExpBase * (Level() + 1); }
-float PlayerData::LevelProgress() {
-  return static_cast<float>(Experience()) / static_cast<float>(CurrentLevelExp());
-}
+float PlayerData::LevelProgress() { return static_cast<float>(Experience()) / static_cast<float>(CurrentLevelExp()); }
 
 void PlayerData::CheckLevelUp(int exp) {
   // The level is raised only after the nested call returns, so every level of

@@ -15,8 +15,16 @@ class App;
 class KeyValueStore;
 
 // The platform's numbering of system languages.
-enum class LanguageCode { Arabic = 1, English = 10, French = 14, German = 15, Indonesian = 20, Portuguese = 28,
-                          Russian = 30, Spanish = 34 };
+enum class LanguageCode {
+  Arabic = 1,
+  English = 10,
+  French = 14,
+  German = 15,
+  Indonesian = 20,
+  Portuguese = 28,
+  Russian = 30,
+  Spanish = 34
+};
 
 class PlayerData {
  public:

@@ -57,16 +57,22 @@ std::vector<std::unique_ptr<RewardItem>> RewardsFromJson(const nlohmann::json& j
     }
     std::string sprite = str(e, "Sprite");
     if (kind == "Money") {
-      if (auto amount = num(e, "Amount")) out.push_back(std::make_unique<RewardMoney>(sprite, *weight, *amount));
-      else log.Error("LootboxRewards: a Money entry has no valid Amount");
+      if (auto amount = num(e, "Amount"))
+        out.push_back(std::make_unique<RewardMoney>(sprite, *weight, *amount));
+      else
+        log.Error("LootboxRewards: a Money entry has no valid Amount");
     } else if (kind == "Cloth") {
       std::string id = str(e, "ShopItemId");
-      if (!id.empty()) out.push_back(std::make_unique<RewardCloth>(sprite, *weight, id));
-      else log.Error("LootboxRewards: a Cloth entry has no ShopItemId");
+      if (!id.empty())
+        out.push_back(std::make_unique<RewardCloth>(sprite, *weight, id));
+      else
+        log.Error("LootboxRewards: a Cloth entry has no ShopItemId");
     } else if (kind == "Boost") {
       auto boost = ParseBoostType(str(e, "Boost"));
-      if (boost) out.push_back(std::make_unique<RewardBoost>(sprite, *weight, *boost, str(e, "NameLocKey")));
-      else log.Error("LootboxRewards: a Boost entry has an unknown Boost");
+      if (boost)
+        out.push_back(std::make_unique<RewardBoost>(sprite, *weight, *boost, str(e, "NameLocKey")));
+      else
+        log.Error("LootboxRewards: a Boost entry has an unknown Boost");
     } else {
       log.Error("LootboxRewards: unknown Kind \"{}\"", kind);
     }

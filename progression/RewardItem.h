@@ -1,11 +1,10 @@
 #pragma once
 // The prizes a lootbox can hold.
 #include <memory>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json_fwd.hpp>
 
 #include "progression/BoostManager.h"
 

@@ -1,9 +1,8 @@
 #pragma once
 // The shop catalogue, the read-only resource "ShopData".
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <vector>
-
-#include <nlohmann/json_fwd.hpp>
 
 #include "progression/ShopItemData.h"
 

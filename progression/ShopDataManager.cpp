@@ -6,8 +6,8 @@
 #include <sstream>
 
 #include "engine/App.h"
-#include "engine/Resources.h"
 #include "engine/DataFile.h"
+#include "engine/Resources.h"
 
 namespace doz {
 
@@ -21,8 +21,10 @@ ShopDataState& State() {
   App& app = App::Current();
   if (auto* s = app.Services().Find<ShopDataState>()) return *s;
   ShopDataState loaded;
-  if (auto j = app.resources().LoadJson("ShopData")) loaded.data = ShopDataBase::FromJson(*j, app.Log());
-  else app.Log().Error("ShopData: the catalogue is missing; the shop is empty");
+  if (auto j = app.resources().LoadJson("ShopData"))
+    loaded.data = ShopDataBase::FromJson(*j, app.Log());
+  else
+    app.Log().Error("ShopData: the catalogue is missing; the shop is empty");
   loaded.states = ShopDataManager::GetStates(ShopDataManager::StatesFileName);
   return app.Services().Emplace<ShopDataState>(std::move(loaded));
 }

@@ -10,10 +10,10 @@ namespace doz {
 
 namespace {
 constexpr std::array<std::string_view, ShopItemTypeCount> kTypeNames = {"Hat",   "Hair",  "Outerwear",
-                                                                         "Pants", "Shoes", "Weapon"};
+                                                                        "Pants", "Shoes", "Weapon"};
 constexpr std::array<std::string_view, 5> kBodyPartNames = {"None", "Torso", "Pelvis", "Legs", "Foot"};
 constexpr std::array<std::string_view, AchievementTypeCount> kAchievementNames = {"GAME_START", "ZOMBIE_KILLS",
-                                                                                   "LIFT_PARTS", "KEYS"};
+                                                                                  "LIFT_PARTS", "KEYS"};
 
 template <class E, size_t N>
 std::string_view NameOf(const std::array<std::string_view, N>& names, E value) {
@@ -61,8 +61,7 @@ std::optional<ShopItemData> ShopItemFromJson(const nlohmann::json& j, Logger& lo
   }
   auto readInt = [&](const char* key, int& out) {
     if (!j.contains(key)) return true;
-    if (!j[key].is_number_integer() || j[key].get<int64_t>() < 0 || j[key].get<int64_t>() > 1'000'000'000)
-      return false;
+    if (!j[key].is_number_integer() || j[key].get<int64_t>() < 0 || j[key].get<int64_t>() > 1'000'000'000) return false;
     out = j[key].get<int>();
     return true;
   };
@@ -70,7 +69,7 @@ std::optional<ShopItemData> ShopItemFromJson(const nlohmann::json& j, Logger& lo
   if (!readInt("RequiredLevel", item.RequiredLevel)) return fail("RequiredLevel is not a whole number >= 0");
   if (j.contains("Icon") && j["Icon"].is_string()) item.Icon = j["Icon"].get<std::string>();
   item.NameLocKey = j.contains("NameLocKey") && j["NameLocKey"].is_string() ? j["NameLocKey"].get<std::string>()
-                                                                             : "shopItem_" + item.Id;
+                                                                            : "shopItem_" + item.Id;
   return item;
 }
 

@@ -1,11 +1,10 @@
 #pragma once
 // One catalogue entry of the shop, and the enumerations it uses.
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json_fwd.hpp>
 
 namespace doz {
 

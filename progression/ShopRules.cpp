@@ -15,11 +15,9 @@ ShopCategory BuildCategory(ShopItemType type) {
   std::vector<ShopItemData> items = ShopDataManager::ShopData().GetItemsOfType(type);
   std::stable_sort(items.begin(), items.end(), [](auto& a, auto& b) { return a.Price < b.Price; });
   ShopCategory category;
-  for (auto& item : items)
-    (ShopDataManager::IsItemBought(item.Id) ? category.owned : category.offers).push_back(item);
-  std::stable_sort(category.owned.begin(), category.owned.end(), [](auto& a, auto& b) {
-    return ShopDataManager::ItemRank(a.Id) > ShopDataManager::ItemRank(b.Id);
-  });
+  for (auto& item : items) (ShopDataManager::IsItemBought(item.Id) ? category.owned : category.offers).push_back(item);
+  std::stable_sort(category.owned.begin(), category.owned.end(),
+                   [](auto& a, auto& b) { return ShopDataManager::ItemRank(a.Id) > ShopDataManager::ItemRank(b.Id); });
   return category;
 }
 

@@ -1,10 +1,9 @@
 #pragma once
 // The ownership record: what the player owns and in which order it came.
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json_fwd.hpp>
 
 namespace doz {
 
@@ -14,7 +13,8 @@ struct ShopItemState {
   // Order of acquisition; higher = later.
   int BoughtRank = 0;
   ShopItemState() = default;
-  ShopItemState(std::string id, bool bought, int boughtRank) : Id(std::move(id)), IsBought(bought), BoughtRank(boughtRank) {}
+  ShopItemState(std::string id, bool bought, int boughtRank)
+      : Id(std::move(id)), IsBought(bought), BoughtRank(boughtRank) {}
 };
 
 struct ShopStates {

@@ -57,7 +57,10 @@ bool Client::LeaveLobby() {
 
 bool Client::CreateRoom(const std::string& name, const RoomOptions& options) {
   if (_state != ClientState::ConnectedToMaster && _state != ClientState::InLobby) return false;
-  Message m{.kind = Kind::CreateRoom, .name = name, .text = _local.nickname, .properties = _local.properties,
+  Message m{.kind = Kind::CreateRoom,
+            .name = name,
+            .text = _local.nickname,
+            .properties = _local.properties,
             .options = options};
   if (!Send(m)) return false;
   _stateBeforeJoin = _state;
@@ -142,8 +145,13 @@ int32_t Client::AllocateViewId() {
 bool Client::Instantiate(int32_t viewId, const std::string& templateName, const std::array<float, 3>& position,
                          const std::array<float, 4>& rotation, const std::vector<Value>& data, bool roomOwned) {
   if (!InRoom()) return false;
-  return Send(Message{.kind = Kind::Instantiate, .viewId = viewId, .flag = roomOwned, .name = templateName,
-                      .position = position, .rotation = rotation, .args = data});
+  return Send(Message{.kind = Kind::Instantiate,
+                      .viewId = viewId,
+                      .flag = roomOwned,
+                      .name = templateName,
+                      .position = position,
+                      .rotation = rotation,
+                      .args = data});
 }
 
 bool Client::Destroy(int32_t viewId) {
@@ -154,8 +162,8 @@ bool Client::Destroy(int32_t viewId) {
 bool Client::Rpc(int32_t viewId, const std::string& method, Target target, int32_t targetPlayer,
                  const std::vector<Value>& args) {
   if (!InRoom()) return false;
-  return Send(Message{.kind = Kind::Rpc, .viewId = viewId, .playerId = targetPlayer, .target = target, .name = method,
-                      .args = args});
+  return Send(Message{
+      .kind = Kind::Rpc, .viewId = viewId, .playerId = targetPlayer, .target = target, .name = method, .args = args});
 }
 
 bool Client::SendState(int32_t viewId, const Bytes& state) {
@@ -186,7 +194,9 @@ void Client::Service(const std::function<bool()>& mayContinue) {
     switch (in.type) {
       case Inbound::Connected:
         if (_state != ClientState::Connecting) break;
-        Send(Message{.kind = Kind::Hello, .code = static_cast<int16_t>(kProtocolVersion), .name = _config.appId,
+        Send(Message{.kind = Kind::Hello,
+                     .code = static_cast<int16_t>(kProtocolVersion),
+                     .name = _config.appId,
                      .text = _config.fixedRegion});
         _transport->Flush();
         break;
@@ -237,8 +247,8 @@ bool Client::ValidateArgs(const Message& m) {
   std::string why;
   for (const Value& v : m.args)
     if (!_types.Validate(v, &why)) {
-      Log(LogLevel::Error,
-          fmt::format("dropped {} \"{}\" of view {} from player {}: {}", KindName(m.kind), m.name, m.viewId, m.sender, why));
+      Log(LogLevel::Error, fmt::format("dropped {} \"{}\" of view {} from player {}: {}", KindName(m.kind), m.name,
+                                       m.viewId, m.sender, why));
       return false;
     }
   return true;
@@ -254,7 +264,8 @@ void Client::Handle(Message& m) {
       _listener.OnConnectedToMaster();
       break;
     case Kind::Refused:
-      Log(LogLevel::Error, fmt::format("the server refused the connection: {} (it speaks protocol {})", m.text, m.code));
+      Log(LogLevel::Error,
+          fmt::format("the server refused the connection: {} (it speaks protocol {})", m.text, m.code));
       _refusedCause = DisconnectCause::ProtocolMismatch;
       break;
     case Kind::LobbyEntered:
@@ -302,8 +313,7 @@ void Client::Handle(Message& m) {
       if (_state == ClientState::ConnectedToMaster) _listener.OnConnectedToMaster();
       break;
     case Kind::ErrorInfo: _listener.OnErrorInfo(m.text); break;
-    default:
-      break;
+    default: break;
   }
   if (!inRoom || !InRoom()) return;
   // Notices of the room this client is in.
@@ -353,8 +363,7 @@ void Client::Handle(Message& m) {
       break;
     case Kind::State: _listener.OnState(m.sender, m.viewId, m.payload); break;
     case Kind::LoadScene: _listener.OnLoadScene(m.sender, m.name); break;
-    default:
-      break;
+    default: break;
   }
 }
 

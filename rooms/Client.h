@@ -24,7 +24,16 @@ struct ClientConfig {
   LogFn log;
 };
 
-enum class ClientState { Disconnected, Connecting, ConnectedToMaster, InLobby, Joining, InRoom, Leaving, Disconnecting };
+enum class ClientState {
+  Disconnected,
+  Connecting,
+  ConnectedToMaster,
+  InLobby,
+  Joining,
+  InRoom,
+  Leaving,
+  Disconnecting
+};
 
 // Notices, all called from Service(). Defaults ignore them.
 class ClientListener {

@@ -21,7 +21,8 @@ void ByteReader::StrInto(std::string& out) {
   out.clear();
   uint32_t n = U32();
   if (!Ok()) return;
-  if (n > _limits.maxStringBytes) return Fail(fmt::format("string of {} bytes over the bound of {}", n, _limits.maxStringBytes));
+  if (n > _limits.maxStringBytes)
+    return Fail(fmt::format("string of {} bytes over the bound of {}", n, _limits.maxStringBytes));
   if (n > Remaining()) return Fail("message truncated");
   out.assign(reinterpret_cast<const char*>(_in.data() + _pos), n);
   _pos += n;
@@ -114,24 +115,12 @@ void ReadValueInto(ByteReader& r, Value& into, bool insideArray) {
   uint8_t tag = r.U8();
   if (!r.Ok()) return;
   switch (tag) {
-    case kNull:
-      into.v = std::monostate{};
-      return;
-    case kInt:
-      into.v = r.I32();
-      return;
-    case kFloat:
-      into.v = r.F32();
-      return;
-    case kBool:
-      into.v = r.Bool();
-      return;
-    case kString:
-      r.StrInto(Hold<std::string>(into));
-      return;
-    case kBytes:
-      r.BlobInto(Hold<Bytes>(into));
-      return;
+    case kNull: into.v = std::monostate{}; return;
+    case kInt: into.v = r.I32(); return;
+    case kFloat: into.v = r.F32(); return;
+    case kBool: into.v = r.Bool(); return;
+    case kString: r.StrInto(Hold<std::string>(into)); return;
+    case kBytes: r.BlobInto(Hold<Bytes>(into)); return;
     case kCustom: {
       CustomValue& c = Hold<CustomValue>(into);
       c.code = r.U8();
@@ -146,8 +135,7 @@ void ReadValueInto(ByteReader& r, Value& into, bool insideArray) {
       for (uint32_t i = 0; i < n && r.Ok(); ++i) ReadValueInto(r, items[i], true);
       return;
     }
-    default:
-      r.Fail(fmt::format("unknown value tag {}", tag));
+    default: r.Fail(fmt::format("unknown value tag {}", tag));
   }
 }
 

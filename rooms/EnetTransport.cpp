@@ -30,7 +30,8 @@ bool ParseHostPort(const std::string& text, std::string& host, uint16_t& port) {
 
 // ---------------------------------------------------------------- server
 
-EnetServer::EnetServer(EnetServerConfig config, ServerConfig core) : _config(std::move(config)), _core(std::move(core), *this) {
+EnetServer::EnetServer(EnetServerConfig config, ServerConfig core)
+    : _config(std::move(config)), _core(std::move(core), *this) {
   // A no-op on the platforms we build for; kept for the library's contract.
   enet_initialize();
 }
@@ -94,8 +95,7 @@ void EnetServer::HandleEvent(void* e) {
       if (_peers.erase(id)) _core.OnDisconnect(id);
       break;
     }
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -182,8 +182,7 @@ void EnetClientTransport::Poll(TransportEvents& events) {
         events.OnTransportDisconnected(cause);
         return;
       }
-      default:
-        break;
+      default: break;
     }
   }
 }

@@ -52,8 +52,8 @@ class LoopbackTransport : public ClientTransport {
     _link->open = false;
     _net.Post({LoopbackNetwork::Inbound::Disconnect, _link->conn, {}, Channel::Reliable});
     _link->toClient.clear();
-    _link->toClient.push_back({LoopbackNetwork::Link::Event::Disconnected, nullptr, Channel::Reliable,
-                               DisconnectCause::ClientDisconnect});
+    _link->toClient.push_back(
+        {LoopbackNetwork::Link::Event::Disconnected, nullptr, Channel::Reliable, DisconnectCause::ClientDisconnect});
   }
 
  private:
@@ -64,7 +64,9 @@ class LoopbackTransport : public ClientTransport {
 LoopbackNetwork::LoopbackNetwork(ServerConfig config) : _server(std::move(config), *this) {}
 LoopbackNetwork::~LoopbackNetwork() = default;
 
-std::unique_ptr<ClientTransport> LoopbackNetwork::CreateTransport() { return std::make_unique<LoopbackTransport>(*this); }
+std::unique_ptr<ClientTransport> LoopbackNetwork::CreateTransport() {
+  return std::make_unique<LoopbackTransport>(*this);
+}
 
 ConnId LoopbackNetwork::Open(std::shared_ptr<Link> link) {
   ConnId id = _nextConn++;
@@ -107,7 +109,8 @@ void LoopbackNetwork::Close(ConnId conn) {
   if (it == _links.end()) return;
   if (it->second->open) {
     it->second->open = false;
-    it->second->toClient.push_back({Link::Event::Disconnected, nullptr, Channel::Reliable, DisconnectCause::ServerDisconnect});
+    it->second->toClient.push_back(
+        {Link::Event::Disconnected, nullptr, Channel::Reliable, DisconnectCause::ServerDisconnect});
   }
   Post({Inbound::Disconnect, conn, {}, Channel::Reliable});
 }

@@ -148,8 +148,7 @@ void Fields(Io& io, Message& m, const Limits& limits) {
     case Kind::Bye:
     case Kind::LobbyEntered:
     case Kind::LobbyLeft:
-    case Kind::RoomLeft:
-      break;
+    case Kind::RoomLeft: break;
     case Kind::CreateRoom:
       io.Str(m.name);
       Options(io, m.options);
@@ -170,13 +169,9 @@ void Fields(Io& io, Message& m, const Limits& limits) {
       io.I32(m.playerId);
       Options(io, m.options);
       break;
-    case Kind::SetProperties:
-      io.Props(m.properties);
-      break;
+    case Kind::SetProperties: io.Props(m.properties); break;
     case Kind::SetNickname:
-    case Kind::ErrorInfo:
-      io.Str(m.text);
-      break;
+    case Kind::ErrorInfo: io.Str(m.text); break;
     case Kind::Instantiate:
       io.I32(m.sender);
       io.I32(m.viewId);
@@ -226,9 +221,7 @@ void Fields(Io& io, Message& m, const Limits& limits) {
     case Kind::RoomList:
       List(io, m.rooms, limits.maxRoomListEntries, "room list entry", 13, [](Io& i, RoomListing& l) { Listing(i, l); });
       break;
-    case Kind::RoomCreated:
-      io.Str(m.name);
-      break;
+    case Kind::RoomCreated: io.Str(m.name); break;
     case Kind::RoomJoined:
       io.Str(m.name);
       Options(io, m.options);
@@ -242,9 +235,7 @@ void Fields(Io& io, Message& m, const Limits& limits) {
       Player(io, m.players.front());
       break;
     case Kind::PlayerLeft:
-    case Kind::MasterChanged:
-      io.I32(m.playerId);
-      break;
+    case Kind::MasterChanged: io.I32(m.playerId); break;
     case Kind::PlayerProperties:
       io.I32(m.playerId);
       io.Bool(m.flag);

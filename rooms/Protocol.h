@@ -56,7 +56,15 @@ enum class Kind : uint8_t {
   ErrorInfo = 80,
 };
 
-enum class Target : uint8_t { All = 0, Others = 1, Master = 2, AllBuffered = 3, OthersBuffered = 4, AllViaServer = 5, Player = 6 };
+enum class Target : uint8_t {
+  All = 0,
+  Others = 1,
+  Master = 2,
+  AllBuffered = 3,
+  OthersBuffered = 4,
+  AllViaServer = 5,
+  Player = 6
+};
 constexpr uint8_t kTargetCount = 7;
 
 enum class Channel : uint8_t { Reliable = 0, Unreliable = 1 };
@@ -99,15 +107,15 @@ struct RoomListing {
 // One flat message: each kind uses the fields its encoder names.
 struct Message {
   Kind kind = Kind::Hello;
-  int32_t sender = 0;    // stamped by the server; 0 = the server itself
+  int32_t sender = 0;  // stamped by the server; 0 = the server itself
   int32_t viewId = 0;
   int32_t playerId = 0;  // target player, subject player, local id
   int32_t masterId = 0;
   int16_t code = 0;
   Target target = Target::All;
-  bool flag = false;     // room-owned creation; which flags SetRoomFlags sets
-  std::string name;      // room, method, template, scene, app id
-  std::string text;      // nickname, error text, region
+  bool flag = false;  // room-owned creation; which flags SetRoomFlags sets
+  std::string name;   // room, method, template, scene, app id
+  std::string text;   // nickname, error text, region
   std::array<float, 3> position{};
   std::array<float, 4> rotation{1, 0, 0, 0};  // w, x, y, z
   std::vector<Value> args;

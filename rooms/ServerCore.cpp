@@ -177,14 +177,28 @@ void ServerCore::OnReceive(ConnId conn, std::span<const uint8_t> bytes, Channel 
     case Kind::LeaveRoom:
       if (needRoom()) LeaveRoom(c, true);
       break;
-    case Kind::SetRoomFlags: if (needRoom()) HandleRoomFlags(c, m); break;
+    case Kind::SetRoomFlags:
+      if (needRoom()) HandleRoomFlags(c, m);
+      break;
     case Kind::SetProperties:
-    case Kind::SetNickname: if (needRoom()) HandleProperties(c, m); break;
-    case Kind::Instantiate: if (needRoom()) HandleInstantiate(c, m); break;
-    case Kind::Destroy: if (needRoom()) HandleDestroy(c, m); break;
-    case Kind::Rpc: if (needRoom()) HandleRpc(c, m, bytes); break;
-    case Kind::State: if (needRoom()) HandleState(c, m, bytes); break;
-    case Kind::LoadScene: if (needRoom()) HandleLoadScene(c, m, bytes); break;
+    case Kind::SetNickname:
+      if (needRoom()) HandleProperties(c, m);
+      break;
+    case Kind::Instantiate:
+      if (needRoom()) HandleInstantiate(c, m);
+      break;
+    case Kind::Destroy:
+      if (needRoom()) HandleDestroy(c, m);
+      break;
+    case Kind::Rpc:
+      if (needRoom()) HandleRpc(c, m, bytes);
+      break;
+    case Kind::State:
+      if (needRoom()) HandleState(c, m, bytes);
+      break;
+    case Kind::LoadScene:
+      if (needRoom()) HandleLoadScene(c, m, bytes);
+      break;
     case Kind::Bye:
       if (c.room) LeaveRoom(c, false);
       _out.Close(conn);
@@ -198,7 +212,9 @@ void ServerCore::HandleHello(Conn& c, const Message& m) {
   if (static_cast<uint16_t>(m.code) != kProtocolVersion) {
     Log(LogLevel::Warning, fmt::format("connection {} refused: protocol version {} (server speaks {})", c.id,
                                        static_cast<uint16_t>(m.code), kProtocolVersion));
-    Send(c, Message{.kind = Kind::Refused, .code = static_cast<int16_t>(kProtocolVersion), .text = "Protocol version mismatch"});
+    Send(c, Message{.kind = Kind::Refused,
+                    .code = static_cast<int16_t>(kProtocolVersion),
+                    .text = "Protocol version mismatch"});
     _out.Close(c.id);
     return;
   }
@@ -279,8 +295,12 @@ void ServerCore::EnterRoom(Conn& c, Room& room, Message& m) {
   c.room = &room;
   c.playerId = p.id;
 
-  Message joined{.kind = Kind::RoomJoined, .playerId = p.id, .masterId = room.masterId, .name = room.name,
-                 .text = room.scene, .options = room.options};
+  Message joined{.kind = Kind::RoomJoined,
+                 .playerId = p.id,
+                 .masterId = room.masterId,
+                 .name = room.name,
+                 .text = room.scene,
+                 .options = room.options};
   for (const Player& q : room.players) joined.players.push_back({q.id, q.nickname, q.properties});
   Send(c, joined);
   // Late joiners get creations and buffered calls in the order they were sent.
@@ -314,8 +334,8 @@ void ServerCore::LeaveRoom(Conn& c, bool notifyLeaver) {
     std::sort(gone.begin(), gone.end());
     for (int32_t viewId : gone) {
       room.views.erase(viewId);
-      ToRoom(room, std::make_shared<const Bytes>(Encode(Message{.kind = Kind::Destroy, .sender = id, .viewId = viewId})),
-             0);
+      ToRoom(room,
+             std::make_shared<const Bytes>(Encode(Message{.kind = Kind::Destroy, .sender = id, .viewId = viewId})), 0);
     }
     // One pass over the cache for the gone views and the leaver's other events; the count is taken after.
     std::erase_if(room.cache, [&](const CachedEvent& e) {
@@ -343,7 +363,10 @@ void ServerCore::HandleRoomFlags(Conn& c, const Message& m) {
   if (c.playerId != room.masterId) return Drop(c, "SetRoomFlags", "only the master sets the room's flags");
   if (m.playerId & kSetOpen) room.options.isOpen = m.options.isOpen;
   if (m.playerId & kSetVisible) room.options.isVisible = m.options.isVisible;
-  ToRoom(room, std::make_shared<const Bytes>(Encode(Message{.kind = Kind::RoomFlags, .playerId = m.playerId, .options = room.options})), 0);
+  ToRoom(room,
+         std::make_shared<const Bytes>(
+             Encode(Message{.kind = Kind::RoomFlags, .playerId = m.playerId, .options = room.options})),
+         0);
   NotifyLobby(room, false);
 }
 
@@ -409,8 +432,10 @@ void ServerCore::HandleDestroy(Conn& c, const Message& m) {
     return Drop(c, "Destroy", fmt::format("view {} is not the sender's to destroy", m.viewId));
   RemoveCachedView(room, m.viewId);
   room.views.erase(m.viewId);
-  ToRoom(room, std::make_shared<const Bytes>(Encode(Message{.kind = Kind::Destroy, .sender = c.playerId, .viewId = m.viewId})),
-         c.playerId);
+  ToRoom(
+      room,
+      std::make_shared<const Bytes>(Encode(Message{.kind = Kind::Destroy, .sender = c.playerId, .viewId = m.viewId})),
+      c.playerId);
 }
 
 void ServerCore::HandleRpc(Conn& c, const Message& m, std::span<const uint8_t> raw) {
@@ -429,9 +454,7 @@ void ServerCore::HandleRpc(Conn& c, const Message& m, std::span<const uint8_t> r
       // The sender ran an All call itself when it made it.
       ToRoom(room, bytes, c.playerId);
       break;
-    case Target::AllViaServer:
-      ToRoom(room, bytes, 0);
-      break;
+    case Target::AllViaServer: ToRoom(room, bytes, 0); break;
     case Target::Master:
       if (room.masterId != c.playerId)
         if (Player* p = FindPlayer(room, room.masterId)) Send(p->conn, bytes);
@@ -462,8 +485,12 @@ void ServerCore::HandleLoadScene(Conn& c, const Message& m, std::span<const uint
 }
 
 RoomListing ServerCore::ListingOf(const Room& room, bool removed) const {
-  return RoomListing{room.name,          static_cast<int32_t>(room.players.size()), room.options.maxPlayers,
-                     room.options.isOpen, room.options.isVisible,                    removed};
+  return RoomListing{room.name,
+                     static_cast<int32_t>(room.players.size()),
+                     room.options.maxPlayers,
+                     room.options.isOpen,
+                     room.options.isVisible,
+                     removed};
 }
 
 void ServerCore::NotifyLobby(Room& room, bool gone) {

@@ -24,11 +24,11 @@ class ServerOutput {
 
 enum class DisconnectCause {
   None,
-  ClientDisconnect,       // we asked for it
-  ServerDisconnect,       // the server ended the connection
-  Timeout,                // the peer stopped answering
-  ConnectFailed,          // the server could not be reached
-  ProtocolMismatch,       // the handshake was refused
+  ClientDisconnect,  // we asked for it
+  ServerDisconnect,  // the server ended the connection
+  Timeout,           // the peer stopped answering
+  ConnectFailed,     // the server could not be reached
+  ProtocolMismatch,  // the handshake was refused
 };
 const char* CauseName(DisconnectCause cause);
 

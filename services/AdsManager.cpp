@@ -90,8 +90,10 @@ void AdsManager::ShowRewardedVideo(IShowAd* requester) {
     return;
   }
   Remember(requester);
-  if (_manager->IsReady(AdKind::Rewarded)) _manager->Show(AdKind::Rewarded);
-  else ShowInterstitial(requester);
+  if (_manager->IsReady(AdKind::Rewarded))
+    _manager->Show(AdKind::Rewarded);
+  else
+    ShowInterstitial(requester);
 }
 
 }  // namespace doz

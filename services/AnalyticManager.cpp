@@ -8,8 +8,8 @@
 namespace doz {
 
 namespace {
-const std::array<std::string, 10> kTimeIntervals = {"0s",     "1-9s",   "10-29s", "30-59s",  "1-5m",
-                                                    "5-10m",  "10-30m", "30-60m", "60-120m", "120m+"};
+const std::array<std::string, 10> kTimeIntervals = {"0s",    "1-9s",   "10-29s", "30-59s",  "1-5m",
+                                                    "5-10m", "10-30m", "30-60m", "60-120m", "120m+"};
 // Upper bound (inclusive, whole seconds) of each bucket but the last.
 const std::array<int64_t, 9> kBucketEnds = {1, 9, 29, 60, 300, 600, 1800, 3600, 7200};
 }  // namespace

@@ -22,11 +22,14 @@ bool LoaderCSV::Validate(std::string* error) const {
     return false;
   };
   const std::string& h = _settings.host;
-  if (h.rfind("http://", 0) != 0 && h.rfind("https://", 0) != 0) return fail("the host must start with http:// or https://");
+  if (h.rfind("http://", 0) != 0 && h.rfind("https://", 0) != 0)
+    return fail("the host must start with http:// or https://");
   for (char c : h)
-    if (static_cast<unsigned char>(c) <= ' ' || c == '?' || c == '#') return fail("the host contains a character a URL cannot hold");
+    if (static_cast<unsigned char>(c) <= ' ' || c == '?' || c == '#')
+      return fail("the host contains a character a URL cannot hold");
   if (!IsValidToken(_settings.spreadsheetId)) return fail("the spreadsheet id may hold only letters, digits, - and _");
-  if (!IsValidToken(_settings.apiKey)) return fail("the API key is missing or holds characters other than letters, digits, - and _");
+  if (!IsValidToken(_settings.apiKey))
+    return fail("the API key is missing or holds characters other than letters, digits, - and _");
   return true;
 }
 
@@ -56,8 +59,7 @@ void LoaderCSV::ConvertToLocalizationData(const std::vector<std::vector<std::str
   data.LocalizationItems.clear();
   for (auto& row : rows) {
     auto cell = [&](size_t i) { return i < row.size() ? row[i] : std::string(); };
-    data.LocalizationItems.push_back(
-        {cell(0), cell(1), cell(2), cell(3), cell(4), cell(5), cell(6), cell(7), cell(8)});
+    data.LocalizationItems.push_back({cell(0), cell(1), cell(2), cell(3), cell(4), cell(5), cell(6), cell(7), cell(8)});
   }
 }
 

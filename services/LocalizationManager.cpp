@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "engine/App.h"
-#include "engine/Resources.h"
 #include "engine/DataFile.h"
+#include "engine/Resources.h"
 #include "progression/PlayerData.h"
 
 namespace doz {
@@ -20,8 +20,10 @@ LocalizationState& State() {
   LocalizationState state;
   if (auto text = app.resources().LoadText("LocalizationData")) {
     std::string error;
-    if (auto data = LocalizationData::FromJson(*text, &error)) state.data = std::move(*data);
-    else app.Log().Error("LocalizationData is malformed ({}); texts show their keys", error);
+    if (auto data = LocalizationData::FromJson(*text, &error))
+      state.data = std::move(*data);
+    else
+      app.Log().Error("LocalizationData is malformed ({}); texts show their keys", error);
   } else {
     app.Log().Error("LocalizationData not found; texts show their keys");
   }

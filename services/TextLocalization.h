@@ -11,7 +11,8 @@ namespace doz {
 class TextLocalization : public Component {
  public:
   TextLocalization() = default;
-  TextLocalization(std::string itemName, bool isUpperCase) : _itemName(std::move(itemName)), _isUpperCase(isUpperCase) {}
+  TextLocalization(std::string itemName, bool isUpperCase)
+      : _itemName(std::move(itemName)), _isUpperCase(isUpperCase) {}
 
   void OnEnable() override { UpdateView(); }
   void UpdateView();

@@ -86,7 +86,8 @@ void NetworkManager::Awake() {
   _subscriptions.push_back(s.joinRandomFailed.Subscribe([this](int16_t, const std::string&) { OnJoinRandomFailed(); }));
   _subscriptions.push_back(
       s.createRoomFailed.Subscribe([this](int16_t code, const std::string& m) { OnCreateRoomFailed(code, m); }));
-  _subscriptions.push_back(s.errorInfo.Subscribe([this](const std::string& text) { Report("ErrorInfo", "error", text); }));
+  _subscriptions.push_back(
+      s.errorInfo.Subscribe([this](const std::string& text) { Report("ErrorInfo", "error", text); }));
   _subscriptions.push_back(s.leftRoom.Subscribe([this] { OnLeftRoom(); }));
   _subscriptions.push_back(s.playerEntered.Subscribe([this](const rooms::PlayerRecord&) { RefreshPlayers(); }));
   _subscriptions.push_back(s.playerLeft.Subscribe([this](const rooms::PlayerRecord& p) { OnPlayerLeft(p); }));
@@ -178,9 +179,8 @@ std::vector<RoomListing> NetworkManager::GetAvailableRoomList() const {
   std::vector<RoomListing> out;
   for (const auto& [name, l] : _cachedRoomList)
     if (l.isOpen && l.isVisible && l.playerCount < l.maxPlayers) out.push_back(l);
-  std::stable_sort(out.begin(), out.end(), [](const RoomListing& a, const RoomListing& b) {
-    return a.playerCount < b.playerCount;
-  });
+  std::stable_sort(out.begin(), out.end(),
+                   [](const RoomListing& a, const RoomListing& b) { return a.playerCount < b.playerCount; });
   return out;
 }
 
@@ -221,8 +221,11 @@ void NetworkManager::JoinRandomRoom() {
 bool NetworkManager::CreateRoom() {
   InitPlayer();
   Shared(app()).isPrivateRoom = false;
-  rooms::RoomOptions options{.maxPlayers = MaxPlayers, .isVisible = true, .isOpen = true,
-                             .cleanupCacheOnLeave = true, .broadcastPropsChangeToAll = true};
+  rooms::RoomOptions options{.maxPlayers = MaxPlayers,
+                             .isVisible = true,
+                             .isOpen = true,
+                             .cleanupCacheOnLeave = true,
+                             .broadcastPropsChangeToAll = true};
   std::string name = SessionInterfaces::Of(app()).Profile().PlayerName(app()) + "'s public game_" +
                      MyUtility::GetRandomString(app(), 3);
   return Service().Client().CreateRoom(name, options);
@@ -232,8 +235,11 @@ void NetworkManager::CreatePrivateRoom(const std::string& key) {
   InitPlayer();
   Shared(app()).isPrivateRoom = true;
   Shared(app()).privateKey = key;
-  rooms::RoomOptions options{.maxPlayers = MaxPlayers, .isVisible = false, .isOpen = true,
-                             .cleanupCacheOnLeave = true, .broadcastPropsChangeToAll = true};
+  rooms::RoomOptions options{.maxPlayers = MaxPlayers,
+                             .isVisible = false,
+                             .isOpen = true,
+                             .cleanupCacheOnLeave = true,
+                             .broadcastPropsChangeToAll = true};
   IsConnectingToRoom = Service().Client().CreateRoom(key, options);
   _timeoutTimer = _connectionTimeout;
   if (!IsConnectingToRoom) JoinFailedEvent().Raise();

@@ -43,7 +43,9 @@ struct SessionInterfaces {
   std::unique_ptr<IAnalyticsReporter> analytics = std::make_unique<AnalyticManagerReporter>();
 
   static SessionInterfaces& Of(App& app) { return app.Services().GetOrEmplace<SessionInterfaces>(); }
-  const IPlayerProfileAccess& Profile() const { return profile ? *profile : static_cast<const IPlayerProfileAccess&>(_defaults); }
+  const IPlayerProfileAccess& Profile() const {
+    return profile ? *profile : static_cast<const IPlayerProfileAccess&>(_defaults);
+  }
 
  private:
   PlayerDataProfileAccess _defaults;

@@ -40,7 +40,9 @@ std::optional<bool> ToBool(const Bytes& b) {
 
 }  // namespace
 
-Bytes SerializeVec3(const Vec3& v) { return MyUtility::JoinByteArrays({FloatBytes(v.x), FloatBytes(v.y), FloatBytes(v.z)}); }
+Bytes SerializeVec3(const Vec3& v) {
+  return MyUtility::JoinByteArrays({FloatBytes(v.x), FloatBytes(v.y), FloatBytes(v.z)});
+}
 
 std::optional<Vec3> DeserializeVec3(std::span<const uint8_t> bytes) {
   auto p = MyUtility::SplitByteArray(bytes, {4, 4, 4});

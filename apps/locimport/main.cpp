@@ -79,7 +79,8 @@ int main(int argc, char** argv) {
   cli.add_option("--key-file", keyFile, "File holding the API key");
   cli.add_option("--key-env", keyEnv, "Environment variable holding the API key (when no --key-file)")
       ->capture_default_str();
-  cli.add_option("--timeout", timeout, "Seconds before the request is given up")->capture_default_str()
+  cli.add_option("--timeout", timeout, "Seconds before the request is given up")
+      ->capture_default_str()
       ->check(CLI::Range(1, 600));
   CLI11_PARSE(cli, argc, argv);
 

@@ -103,8 +103,8 @@ int Run(int argc, char** argv) {
       "seed {}: {}x{}, {} rooms placed ({} wanted), {} hallway cells, {} tree edges, {} extra edges; "
       "microseconds: place {:.0f}, triangulate {:.0f}, tree {:.0f}, route {:.0f}, total {:.0f}",
       *seed, c.size.x, c.size.y, layout.Rooms().size(), c.roomCount, layout.HallwayCells().size(),
-      layout.TreeEdgeCount(), layout.SelectedEdges().size() - static_cast<size_t>(layout.TreeEdgeCount()),
-      t.placeRooms, t.triangulate, t.createHallways, t.pathfindHallways,
+      layout.TreeEdgeCount(), layout.SelectedEdges().size() - static_cast<size_t>(layout.TreeEdgeCount()), t.placeRooms,
+      t.triangulate, t.createHallways, t.pathfindHallways,
       t.placeRooms + t.triangulate + t.createHallways + t.pathfindHallways);
   if (layout.UnjoinedRoomCount() > 0)
     summary += fmt::format("; {} room(s) joined to nothing", layout.UnjoinedRoomCount());

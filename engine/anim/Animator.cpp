@@ -107,7 +107,8 @@ void Animator::Advance(float dt) {
     }
   }
   if (_current == -2) return;
-  const AnimationClip& clip = _current == -1 ? _setup->defaultClip : _setup->bindings[static_cast<size_t>(_current)].clip;
+  const AnimationClip& clip =
+      _current == -1 ? _setup->defaultClip : _setup->bindings[static_cast<size_t>(_current)].clip;
   float step = dt * _speed;
   if (step <= 0 || clip.length <= 0) return;
   float from = _clipTime, to = _clipTime + step;

@@ -11,7 +11,9 @@ float AudioMixerGroup::Gain() const {
   return parent ? g * parent->Gain() : g;
 }
 
-std::shared_ptr<AudioMixer> AudioMixer::Create(std::string name) { return std::make_shared<AudioMixer>(std::move(name)); }
+std::shared_ptr<AudioMixer> AudioMixer::Create(std::string name) {
+  return std::make_shared<AudioMixer>(std::move(name));
+}
 
 AudioMixer::AudioMixer(std::string name) : _name(std::move(name)) {
   auto master = std::make_unique<AudioMixerGroup>();
@@ -42,7 +44,9 @@ AudioMixerGroupRef AudioMixer::FindGroup(std::string_view name) {
   return nullptr;
 }
 
-void AudioMixer::ExposeVolume(std::string parameter, AudioMixerGroup& group) { _exposed[std::move(parameter)] = &group; }
+void AudioMixer::ExposeVolume(std::string parameter, AudioMixerGroup& group) {
+  _exposed[std::move(parameter)] = &group;
+}
 
 bool AudioMixer::SetFloat(std::string_view parameter, float db) {
   auto it = _exposed.find(parameter);

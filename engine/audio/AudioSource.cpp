@@ -11,9 +11,18 @@
 namespace doz {
 
 AudioSource::AudioSource(const AudioSource& o)
-    : Cloneable(o), _clip(o._clip), _loop(o._loop), _volume(o._volume), _pitch(o._pitch),
-      _spatialBlend(o._spatialBlend), _minDistance(o._minDistance), _maxDistance(o._maxDistance),
-      _rolloff(o._rolloff), _playOnAwake(o._playOnAwake), _mute(o._mute), _group(o._group) {}
+    : Cloneable(o),
+      _clip(o._clip),
+      _loop(o._loop),
+      _volume(o._volume),
+      _pitch(o._pitch),
+      _spatialBlend(o._spatialBlend),
+      _minDistance(o._minDistance),
+      _maxDistance(o._maxDistance),
+      _rolloff(o._rolloff),
+      _playOnAwake(o._playOnAwake),
+      _mute(o._mute),
+      _group(o._group) {}
 
 void AudioSource::SetVolume(float v) { _volume = std::clamp(v, 0.0f, 1.0f); }
 void AudioSource::SetSpatialBlend(float b) { _spatialBlend = std::clamp(b, 0.0f, 1.0f); }

@@ -20,7 +20,8 @@ void AudioSystem::SetBackend(std::unique_ptr<AudioBackend> backend) {
 }
 
 int AudioSystem::CountPlayed(std::string_view clip) const {
-  return static_cast<int>(std::count_if(_played.begin(), _played.end(), [&](const PlayRecord& r) { return r.clip == clip; }));
+  return static_cast<int>(
+      std::count_if(_played.begin(), _played.end(), [&](const PlayRecord& r) { return r.clip == clip; }));
 }
 
 glm::vec3 AudioSystem::ListenerPosition() const {

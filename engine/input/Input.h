@@ -4,9 +4,8 @@
 // per frame on App::Hooks().input; fed by SDL2 (desktop), by a bot or by a test.
 #include <array>
 #include <bitset>
-#include <string_view>
-
 #include <glm/vec2.hpp>
+#include <string_view>
 
 #include "engine/Event.h"
 #include "engine/input/KeyCode.h"

@@ -9,8 +9,8 @@ namespace {
 
 KeyCode FromSdl(SDL_Keycode k) {
   // Printable keys share their codes with ours (SDL uses lower-case ASCII).
-  if ((k >= SDLK_a && k <= SDLK_z) || (k >= SDLK_0 && k <= SDLK_9) || k == SDLK_SPACE ||
-      k == SDLK_RETURN || k == SDLK_ESCAPE || k == SDLK_TAB || k == SDLK_BACKSPACE || k == SDLK_DELETE)
+  if ((k >= SDLK_a && k <= SDLK_z) || (k >= SDLK_0 && k <= SDLK_9) || k == SDLK_SPACE || k == SDLK_RETURN ||
+      k == SDLK_ESCAPE || k == SDLK_TAB || k == SDLK_BACKSPACE || k == SDLK_DELETE)
     return static_cast<KeyCode>(k);
   switch (k) {
     case SDLK_UP: return KeyCode::UpArrow;
@@ -48,15 +48,12 @@ bool SdlInputFeed::HandleEvent(const SDL_Event& e) {
       _input.SetKey(FromSdl(e.key.keysym.sym), e.type == SDL_KEYDOWN);
       return true;
     case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP:
-      _input.SetKey(FromMouse(e.button.button), e.type == SDL_MOUSEBUTTONDOWN);
-      return true;
+    case SDL_MOUSEBUTTONUP: _input.SetKey(FromMouse(e.button.button), e.type == SDL_MOUSEBUTTONDOWN); return true;
     case SDL_MOUSEMOTION:
       // Screen y grows downwards; the look axis grows upwards.
       _input.AddMouseDelta({static_cast<float>(e.motion.xrel) * 0.1f, static_cast<float>(-e.motion.yrel) * 0.1f});
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 

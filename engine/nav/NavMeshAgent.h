@@ -16,8 +16,14 @@ class NavMeshAgent : public Cloneable<NavMeshAgent> {
  public:
   NavMeshAgent() = default;
   NavMeshAgent(const NavMeshAgent& o)
-      : Cloneable(o), _speed(o._speed), _acceleration(o._acceleration), _angularSpeed(o._angularSpeed),
-        _radius(o._radius), _height(o._height), _stoppingDistance(o._stoppingDistance), _areaMask(o._areaMask),
+      : Cloneable(o),
+        _speed(o._speed),
+        _acceleration(o._acceleration),
+        _angularSpeed(o._angularSpeed),
+        _radius(o._radius),
+        _height(o._height),
+        _stoppingDistance(o._stoppingDistance),
+        _areaMask(o._areaMask),
         _updateRotation(o._updateRotation) {}
 
   // False when the destination has no mesh point near it or the agent is off the mesh.

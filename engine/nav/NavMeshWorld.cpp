@@ -8,10 +8,10 @@
 
 #include <algorithm>
 #include <atomic>
-#include <thread>
 #include <cmath>
 #include <cstring>
 #include <glm/geometric.hpp>
+#include <thread>
 
 #include "engine/App.h"
 #include "engine/nav/NavMeshAgent.h"
@@ -56,8 +56,7 @@ unsigned int Log2(unsigned int v) {
 
 void NavMeshGeometry::AddBox(const glm::vec3 c[8]) {
   // Corner i has bit 0 = +x, bit 1 = +y, bit 2 = +z (in the box's own frame).
-  static const int kFaces[6][4] = {{0, 2, 6, 4}, {1, 5, 7, 3}, {0, 4, 5, 1},
-                                   {2, 3, 7, 6}, {0, 1, 3, 2}, {4, 6, 7, 5}};
+  static const int kFaces[6][4] = {{0, 2, 6, 4}, {1, 5, 7, 3}, {0, 4, 5, 1}, {2, 3, 7, 6}, {0, 1, 3, 2}, {4, 6, 7, 5}};
   int base = static_cast<int>(vertices.size() / 3);
   glm::vec3 mid(0);
   for (int i = 0; i < 8; ++i) {
@@ -75,7 +74,6 @@ void NavMeshGeometry::AddBox(const glm::vec3 c[8]) {
     }
   }
 }
-
 
 namespace {
 
@@ -290,7 +288,7 @@ bool NavMeshWorld::Build(const NavMeshGeometry& geo, const NavMeshBuildSettings&
     }
   };
   unsigned threads = s.buildThreads > 0 ? static_cast<unsigned>(s.buildThreads)
-                                         : std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+                                        : std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
   threads = std::min<unsigned>(threads, static_cast<unsigned>(perTile.size()));
   std::vector<std::thread> pool;
   for (unsigned t = 1; t < threads; ++t) pool.emplace_back(work);
@@ -330,7 +328,8 @@ bool NavMeshWorld::SamplePosition(glm::vec3 src, NavMeshHit& hit, float maxDista
   hit = {};
   if (!_impl->query || !(maxDistance >= 0)) return false;
   dtQueryFilter filter;
-  filter.setIncludeFlags(static_cast<unsigned short>(areaMask == AllAreas ? 0xffff : (areaMask & 1 ? kWalkableFlag : 0)));
+  filter.setIncludeFlags(
+      static_cast<unsigned short>(areaMask == AllAreas ? 0xffff : (areaMask & 1 ? kWalkableFlag : 0)));
   float ext[3] = {maxDistance, maxDistance, maxDistance};
   float p[3] = {src.x, src.y, src.z};
   float nearest[3];

@@ -85,7 +85,8 @@ template <class... A>
 std::vector<rooms::Value> ToValues(const rooms::CustomTypes& types, A&&... args) {
   std::vector<rooms::Value> out;
   out.reserve(sizeof...(A));
-  (out.push_back(ArgOf<decltype(NormalizeArg(std::forward<A>(args)))>::ToValue(NormalizeArg(std::forward<A>(args)), types)),
+  (out.push_back(
+       ArgOf<decltype(NormalizeArg(std::forward<A>(args)))>::ToValue(NormalizeArg(std::forward<A>(args)), types)),
    ...);
   return out;
 }

@@ -44,12 +44,12 @@ bool ReplicatedView::Receive(const std::string& method, PlayerId sender, const s
   Handler handler = it->second;
   bool ok = handler(args, Types(), why);
   if (s) s->_currentSender = previous;
-  if (!ok)
-    app().Log().Error("RPC \"{}\" on view {} from player {} refused: {}", method, _viewId, sender, why);
+  if (!ok) app().Log().Error("RPC \"{}\" on view {} from player {} refused: {}", method, _viewId, sender, why);
   return ok;
 }
 
-bool ReplicatedView::Send(const std::string& method, RpcTarget target, PlayerId player, std::vector<rooms::Value> args) {
+bool ReplicatedView::Send(const std::string& method, RpcTarget target, PlayerId player,
+                          std::vector<rooms::Value> args) {
   RoomService* s = Service();
   if (!s || !s->InRoom()) return false;
   return s->Call(*this, method, target, player, args);

@@ -42,7 +42,8 @@ bool RoomService::Connect() {
     }
     transport = std::make_unique<rooms::EnetClientTransport>(host, port, _config.timeoutMs);
   } else {
-    if (!_embedded) _embedded = std::make_unique<rooms::LoopbackNetwork>(rooms::ServerConfig{.region = _config.fixedRegion});
+    if (!_embedded)
+      _embedded = std::make_unique<rooms::LoopbackNetwork>(rooms::ServerConfig{.region = _config.fixedRegion});
     transport = _embedded->CreateTransport();
   }
   return _client.Connect(std::move(transport));
@@ -110,7 +111,8 @@ ReplicatedView* RoomService::Spawn(const std::string& templateName, Vec3 positio
     return nullptr;
   }
   InstantiateInfo info = view->_info;
-  for (auto* handler : go->GetComponentsInChildren<NetworkInstantiateHandler>(true)) handler->OnNetworkInstantiate(info);
+  for (auto* handler : go->GetComponentsInChildren<NetworkInstantiateHandler>(true))
+    handler->OnNetworkInstantiate(info);
   return view;
 }
 
@@ -241,8 +243,7 @@ void RoomService::OnState(int32_t sender, int32_t viewId, const rooms::Bytes& st
 
 void RoomService::OnLoadScene(int32_t sender, const std::string& name) {
   if (!_syncScene) return;
-  if (!_app.Scenes().LoadScene(name))
-    _app.Log().Error("Scene \"{}\" asked for by player {} is unknown", name, sender);
+  if (!_app.Scenes().LoadScene(name)) _app.Log().Error("Scene \"{}\" asked for by player {} is unknown", name, sender);
 }
 
 bool RoomService::LoadLevel(const std::string& sceneName) {

@@ -1,8 +1,8 @@
 #pragma once
 // The ready-made transform stream: the controller writes its position and
 // rotation; everybody else moves toward the last state read.
-#include "engine/Component.h"
 #include "common/Types.h"
+#include "engine/Component.h"
 #include "engine/Mathf.h"
 
 namespace doz::net {

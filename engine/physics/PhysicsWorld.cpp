@@ -208,8 +208,7 @@ void PhysicsWorld::Add(Collider& c) {
     e->object = std::make_unique<btCollisionObject>();
     e->object->setCollisionShape(e->shape.get());
     e->object->setWorldTransform(xf);
-    bool isStatic = !e->trigger && !e->character && !c.GetComponentInParent<Rigidbody>() &&
-                    c.StaticBounds(bmin, bmax);
+    bool isStatic = !e->trigger && !e->character && !c.GetComponentInParent<Rigidbody>() && c.StaticBounds(bmin, bmax);
     e->object->setCollisionFlags(isStatic ? btCollisionObject::CF_STATIC_OBJECT
                                           : btCollisionObject::CF_KINEMATIC_OBJECT);
     e->object->setActivationState(ISLAND_SLEEPING);
@@ -267,8 +266,7 @@ void PhysicsWorld::Remove(Collider& c) {
     // No constraint may outlive a body it holds.
     DropConstraints();
     _impl->world.removeRigidBody(body);
-  }
-  else
+  } else
     _impl->world.removeCollisionObject(e->object.get());
   if (e->gridId >= 0) _grid.Remove(e->gridId);
   e.reset();
@@ -362,7 +360,8 @@ void PhysicsWorld::Step(float dt) {
     for (Transform* p = t.parent(); p; p = p->parent()) ++depth;
     poses.push_back({depth, &t, Glm(xf.getOrigin()) - rot * e->scaledCenter, rot});
   }
-  std::stable_sort(poses.begin(), poses.end(), [](const PoseWrite& a, const PoseWrite& b) { return a.depth < b.depth; });
+  std::stable_sort(poses.begin(), poses.end(),
+                   [](const PoseWrite& a, const PoseWrite& b) { return a.depth < b.depth; });
   for (auto& pose : poses) pose.t->SetPositionAndRotation(pose.p, pose.r);
   UpdateTriggers();
 }
@@ -494,8 +493,8 @@ bool PhysicsWorld::Raycast(glm::vec3 origin, glm::vec3 direction, RaycastHit* hi
     btVector3 normal;
     if (!btRayAabb(from, to, bmin, bmax, param, normal)) {
       // Starts inside the bounds: btRayAabb says no, the shape test decides.
-      bool inside = from.x() >= bmin.x() && from.x() <= bmax.x() && from.y() >= bmin.y() &&
-                    from.y() <= bmax.y() && from.z() >= bmin.z() && from.z() <= bmax.z();
+      bool inside = from.x() >= bmin.x() && from.x() <= bmax.x() && from.y() >= bmin.y() && from.y() <= bmax.y() &&
+                    from.z() >= bmin.z() && from.z() <= bmax.z();
       if (!inside) continue;
     }
     btCollisionWorld::ClosestRayResultCallback cb(from, to);
@@ -514,8 +513,8 @@ bool PhysicsWorld::Raycast(glm::vec3 origin, glm::vec3 direction, RaycastHit* hi
   return found;
 }
 
-bool PhysicsWorld::SphereCast(glm::vec3 origin, float radius, glm::vec3 direction, RaycastHit* hit,
-                              float maxDistance, uint32_t layerMask, QueryTriggerInteraction q) {
+bool PhysicsWorld::SphereCast(glm::vec3 origin, float radius, glm::vec3 direction, RaycastHit* hit, float maxDistance,
+                              uint32_t layerMask, QueryTriggerInteraction q) {
   float len = glm::length(direction);
   if (len < 1e-8f || !(maxDistance > 0) || !(radius > 0)) return false;
   glm::vec3 dir = direction / len;
@@ -647,8 +646,7 @@ bool SphereCast(glm::vec3 origin, float radius, glm::vec3 direction, RaycastHit*
                 uint32_t layerMask, QueryTriggerInteraction q) {
   return PhysicsWorld::Of(App::Current()).SphereCast(origin, radius, direction, hit, maxDistance, layerMask, q);
 }
-std::vector<Collider*> OverlapSphere(glm::vec3 position, float radius, uint32_t layerMask,
-                                     QueryTriggerInteraction q) {
+std::vector<Collider*> OverlapSphere(glm::vec3 position, float radius, uint32_t layerMask, QueryTriggerInteraction q) {
   return PhysicsWorld::Of(App::Current()).OverlapSphere(position, radius, layerMask, q);
 }
 bool CheckSphere(glm::vec3 position, float radius, uint32_t layerMask, QueryTriggerInteraction q) {

@@ -56,7 +56,8 @@ class PhysicsWorld {
 
   // First collider along the ray. direction need not be unit length.
   bool Raycast(glm::vec3 origin, glm::vec3 direction, RaycastHit* hit = nullptr, float maxDistance = Infinity,
-               uint32_t layerMask = DefaultRaycastLayers, QueryTriggerInteraction q = QueryTriggerInteraction::UseGlobal);
+               uint32_t layerMask = DefaultRaycastLayers,
+               QueryTriggerInteraction q = QueryTriggerInteraction::UseGlobal);
   // First collider met by a sphere swept along the ray.
   bool SphereCast(glm::vec3 origin, float radius, glm::vec3 direction, RaycastHit* hit = nullptr,
                   float maxDistance = Infinity, uint32_t layerMask = DefaultRaycastLayers,
@@ -114,7 +115,7 @@ class PhysicsWorld {
   std::unique_ptr<Impl> _impl;
   std::vector<std::unique_ptr<Entry>> _entries;  // by slot; null where free
   std::vector<int> _freeSlots;
-  std::vector<int> _moving;  // slots of colliders that follow their Transform each step
+  std::vector<int> _moving;     // slots of colliders that follow their Transform each step
   std::vector<int> _syncSlots;  // SyncTransforms' copy of _moving, kept to spare an allocation per step
   // Step's body poses to write back, kept for the same reason.
   struct PoseWrite {

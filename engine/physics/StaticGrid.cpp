@@ -99,7 +99,8 @@ void StaticGrid::Build() const {
     range(_boxes[i], ax, az, bx, bz);
     if ((bx - ax + 1) * (bz - az + 1) > kLargeCells) continue;
     for (int z = az; z <= bz; ++z)
-      for (int x = ax; x <= bx; ++x) _cellItems[static_cast<size_t>(fill[static_cast<size_t>(z * _nx + x)]++)] = static_cast<int>(i);
+      for (int x = ax; x <= bx; ++x)
+        _cellItems[static_cast<size_t>(fill[static_cast<size_t>(z * _nx + x)]++)] = static_cast<int>(i);
   }
 }
 

@@ -1,8 +1,9 @@
 #include "engine/ui/Widgets.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
-#include <fmt/format.h>
 
 #include "engine/GameObject.h"
 #include "engine/ui/RectTransform.h"
@@ -43,7 +44,10 @@ bool ParseHexColor(std::string_view hex, Color& out) {
   if (hex.size() != 6 && hex.size() != 8) return false;
   uint32_t v = 0;
   for (char c : hex) {
-    int d = (c >= '0' && c <= '9') ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10 : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : -1;
+    int d = (c >= '0' && c <= '9')   ? c - '0'
+            : (c >= 'a' && c <= 'f') ? c - 'a' + 10
+            : (c >= 'A' && c <= 'F') ? c - 'A' + 10
+                                     : -1;
     if (d < 0) return false;
     v = v * 16 + static_cast<uint32_t>(d);
   }
@@ -56,10 +60,10 @@ bool ParseColor(std::string_view s, Color& out) {
   if (!s.empty() && s.front() == '"' && s.back() == '"' && s.size() >= 2) s = s.substr(1, s.size() - 2);
   if (!s.empty() && s[0] == '#') return ParseHexColor(s.substr(1), out);
   static const std::pair<const char*, Color> kNames[] = {
-      {"red", {1, 0, 0, 1}},     {"green", {0, 0.5f, 0, 1}}, {"blue", {0, 0, 1, 1}},     {"white", {1, 1, 1, 1}},
-      {"black", {0, 0, 0, 1}},   {"yellow", {1, 1, 0, 1}},   {"cyan", {0, 1, 1, 1}},     {"magenta", {1, 0, 1, 1}},
-      {"grey", {0.5f, 0.5f, 0.5f, 1}}, {"gray", {0.5f, 0.5f, 0.5f, 1}}, {"orange", {1, 0.65f, 0, 1}},
-      {"lime", {0, 1, 0, 1}}};
+      {"red", {1, 0, 0, 1}},           {"green", {0, 0.5f, 0, 1}},   {"blue", {0, 0, 1, 1}},
+      {"white", {1, 1, 1, 1}},         {"black", {0, 0, 0, 1}},      {"yellow", {1, 1, 0, 1}},
+      {"cyan", {0, 1, 1, 1}},          {"magenta", {1, 0, 1, 1}},    {"grey", {0.5f, 0.5f, 0.5f, 1}},
+      {"gray", {0.5f, 0.5f, 0.5f, 1}}, {"orange", {1, 0.65f, 0, 1}}, {"lime", {0, 1, 0, 1}}};
   for (auto& [name, c] : kNames)
     if (s == name) {
       out = c;

@@ -126,7 +126,8 @@ class Button : public Cloneable<Button, Selectable> {
 class Slider : public Cloneable<Slider, Selectable> {
  public:
   Slider() = default;
-  Slider(const Slider& o) : Cloneable(o), _min(o._min), _max(o._max), _value(o._value), _wholeNumbers(o._wholeNumbers) {}
+  Slider(const Slider& o)
+      : Cloneable(o), _min(o._min), _max(o._max), _value(o._value), _wholeNumbers(o._wholeNumbers) {}
   float minValue() const { return _min; }
   float maxValue() const { return _max; }
   void SetRange(float min, float max);

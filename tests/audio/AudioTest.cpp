@@ -241,7 +241,7 @@ TEST_F(AmbienceTest, SwitchHalfwayStartsANewFadeFromTheVolumesReached) {
   EXPECT_FLOAT_EQ(amb->dayVolume, dayMid);
   EXPECT_FLOAT_EQ(amb->nightVolume, nightMid);
   EXPECT_FLOAT_EQ(amb->timeElapsed, 0.02f);  // the first step ran at once
-  for (int i = 0; i < 50; ++i) app.Tick();  // half of the new fade
+  for (int i = 0; i < 50; ++i) app.Tick();   // half of the new fade
   EXPECT_NEAR(chase->volume(), 0.5f, 0.02f);
   EXPECT_NEAR(night->volume(), nightMid / 2, 0.02f);
   EXPECT_NEAR(day->volume(), dayMid / 2, 0.02f);

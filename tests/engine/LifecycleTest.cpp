@@ -20,15 +20,14 @@ TEST(Lifecycle, FrameOrderOfOneComponentOverItsLife) {
   GameObject* g = &go;
   app.Destroy(*g);
   app.Tick();
-  const std::vector<std::string> expected = {
-      // created outside a frame: wakes at once
-      "a.Awake", "a.OnEnable",
-      // frame 1
-      "hook.input", "hook.dispatch", "a.Start", "a.FixedUpdate", "hook.physics", "a.Update", "a.LateUpdate",
-      "hook.flush", "hook.draw",
-      // frame 2: destroyed at its end
-      "hook.input", "hook.dispatch", "a.FixedUpdate", "hook.physics", "a.Update", "a.LateUpdate", "a.OnDisable",
-      "a.OnDestroy", "hook.flush", "hook.draw"};
+  const std::vector<std::string> expected = {// created outside a frame: wakes at once
+                                             "a.Awake", "a.OnEnable",
+                                             // frame 1
+                                             "hook.input", "hook.dispatch", "a.Start", "a.FixedUpdate", "hook.physics",
+                                             "a.Update", "a.LateUpdate", "hook.flush", "hook.draw",
+                                             // frame 2: destroyed at its end
+                                             "hook.input", "hook.dispatch", "a.FixedUpdate", "hook.physics", "a.Update",
+                                             "a.LateUpdate", "a.OnDisable", "a.OnDestroy", "hook.flush", "hook.draw"};
   EXPECT_EQ(log.calls, expected);
 }
 
@@ -96,7 +95,7 @@ TEST(Lifecycle, DestroyIsDeferredCallsOnDestroyOnceAndNullsRefs) {
   Ref<Probe> pref(p);
   Ref<GameObject> kidRef(child);
   app.Destroy(go);
-  app.Destroy(go);  // twice: still one OnDestroy
+  app.Destroy(go);   // twice: still one OnDestroy
   EXPECT_TRUE(ref);  // alive until the end of the frame
   EXPECT_EQ(log.Count("a.OnDestroy"), 0u);
   app.Tick(0.016f);

@@ -156,7 +156,6 @@ TEST_F(Generator2DTest, TooFewRoomsIsAClearErrorNotACrash) {
   EXPECT_EQ(generator.Config().size, Int2(60, 6));  // the previous configuration stays
 }
 
-
 // FNV-1a over the cell grid and the room list: a compact fingerprint of one maze.
 uint64_t Fingerprint(const MazeLayout& layout) {
   uint64_t h = 1469598103934665603ull;

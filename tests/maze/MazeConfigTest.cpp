@@ -111,7 +111,8 @@ TEST(MazeConfig, RefusesABadConfigurationNamingTheFault) {
          j["roomTemplates"][1]["passes"] = {{{"offset", {0, 2}}}};
        },
        "does not fit a 20x20 maze"},
-      {"count past 64 bits", [](json& j) { j["roomCount"] = 18446744073709551615ull; }, "\"roomCount\" is out of range"},
+      {"count past 64 bits", [](json& j) { j["roomCount"] = 18446744073709551615ull; },
+       "\"roomCount\" is out of range"},
   };
   test::TestClient client;
   for (const Case& c : cases) {

@@ -76,12 +76,13 @@ TEST(AchievementManager, CountingStopsAtTheRequiredAmountAndShowsTheNoticeOnce) 
 
 TEST(AchievementManager, CollectingPaysOneLootboxEachUpToTheCap) {
   Fixture f;
-  auto& lootboxes = f.c.app().CreateGameObject("Lootboxes").AddComponent<LootboxManager>(
-      std::vector<std::unique_ptr<RewardItem>>{});
+  auto& lootboxes =
+      f.c.app().CreateGameObject("Lootboxes").AddComponent<LootboxManager>(std::vector<std::unique_ptr<RewardItem>>{});
   PlayerData::SaveAchievement({nullptr, AchievementType::GAME_START, 1, 3, true});
   PlayerData::SaveAchievement({nullptr, AchievementType::KEYS, 1, 5, true});
   f.m->LoadAchievements();
-  EXPECT_EQ(Types(f.m->GetCompleted()), (std::vector<AchievementType>{AchievementType::GAME_START, AchievementType::KEYS}));
+  EXPECT_EQ(Types(f.m->GetCompleted()),
+            (std::vector<AchievementType>{AchievementType::GAME_START, AchievementType::KEYS}));
   f.m->LevelUpAllCompleted();
   EXPECT_EQ(lootboxes.LootboxAmount(), 3);  // 2 + 2, capped
   Achievement stored = PlayerData::LoadAchievement(AchievementType::KEYS);

@@ -95,7 +95,7 @@ TEST(BoostOffers, WatchingAPackRestartsItsRunningBoostsWithOneMoment) {
   panel.Show([&] { ++hidden; });
   EXPECT_TRUE(panel.PackShowsWatchButton(0));
   EXPECT_FALSE(panel.PackShowsWatchButton(1));  // all of it already runs
-  panel.WatchPack(0);  // no ads front: nothing happens yet
+  panel.WatchPack(0);                           // no ads front: nothing happens yet
   EXPECT_FALSE(BoostManager::HasBoost(BoostType::Damage));
   panel.OnAdShown();
   EXPECT_EQ(BoostManager::GetBoostTime(BoostType::Damage), c.Clock().Now());

@@ -22,8 +22,7 @@ TEST(EquipmentManager, FreshProfileWearsTheDefaults) {
     ASSERT_NE(eq.GetSlotItem(slot), nullptr) << id;
     EXPECT_EQ(eq.GetSlotItem(slot)->Id, id);
   }
-  for (int s = 0; s < ShopItemTypeCount; ++s)
-    EXPECT_EQ(eq.GetAllSlots()[s].Slot(), static_cast<ShopItemType>(s));
+  for (int s = 0; s < ShopItemTypeCount; ++s) EXPECT_EQ(eq.GetAllSlots()[s].Slot(), static_cast<ShopItemType>(s));
 }
 
 TEST(EquipmentManager, EquippingAHairTakesTheHatOffAndStoresEverySlot) {

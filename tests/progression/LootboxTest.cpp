@@ -103,8 +103,8 @@ TEST(LootboxManager, OpeningUsesABoxRestartsTheTimerAndActivatesAchievements) {
 }
 
 TEST(OpenLootboxScreen, FormatTime) {
-  const std::pair<float, const char*> cases[] = {{65.7f, "1:05"}, {0, "0:00"}, {599.9f, "9:59"}, {545, "9:05"},
-                                                 {600, "10:00"}};
+  const std::pair<float, const char*> cases[] = {
+      {65.7f, "1:05"}, {0, "0:00"}, {599.9f, "9:59"}, {545, "9:05"}, {600, "10:00"}};
   for (auto [t, want] : cases) EXPECT_EQ(OpenLootboxScreen::FormatTime(t), want) << t;
 }
 

@@ -62,8 +62,8 @@ TEST(PlayerData, WorkedExampleNotifiesInNestingOrder) {
   TestClient c;
   std::vector<std::string> log;
   auto e = PlayerData::ExpChangedEvent().Subscribe([&] { log.push_back("exp"); });
-  auto l = PlayerData::LevelChangedEvent().Subscribe(
-      [&] { log.push_back("level " + std::to_string(PlayerData::Level())); });
+  auto l =
+      PlayerData::LevelChangedEvent().Subscribe([&] { log.push_back("level " + std::to_string(PlayerData::Level())); });
   PlayerData::SetExperience(2500);
   EXPECT_EQ(log, (std::vector<std::string>{"exp", "level 1", "exp", "level 2", "exp"}));
   EXPECT_EQ(PlayerData::Level(), 2);
@@ -89,8 +89,8 @@ TEST(PlayerData, FlagsAreTrueOnlyForOne) {
   TestClient c;
   KeyValueStore& store = c.app().Store();
   for (int stored : {0, 1, 2, -1}) {
-    for (const char* key : {"IsNameSet", "IsLanguageSelected", "IsDovedozozShown", "IsMaskHistory",
-                            "IsLiftPartHistory", "IsAnyAdWatched"})
+    for (const char* key : {"IsNameSet", "IsLanguageSelected", "IsDovedozozShown", "IsMaskHistory", "IsLiftPartHistory",
+                            "IsAnyAdWatched"})
       store.SetInt(key, stored);
     bool want = stored == 1;
     EXPECT_EQ(PlayerData::IsNameSet(), want);
@@ -133,8 +133,7 @@ TEST(DateTimeText, RoundTripsAndRefusesWhatItDidNotWrite) {
   for (const char* bad : {"", "14.03.2026 12:00:00", "2023-02-29 10:00:00", "2026-13-01 00:00:00",
                           "2026-01-01 24:00:00", "2026-01-01T00:00:00", "2026-01-01 00:00:00 "})
     EXPECT_FALSE(ParseDateTime(bad).has_value()) << bad;
-  EXPECT_DOUBLE_EQ(SecondsBetween(DateTime::FromCivil(1999, 12, 31, 23, 59, 0), DateTime::FromCivil(2000, 1, 1)),
-                   60.0);
+  EXPECT_DOUBLE_EQ(SecondsBetween(DateTime::FromCivil(1999, 12, 31, 23, 59, 0), DateTime::FromCivil(2000, 1, 1)), 60.0);
 }
 
 TEST(PlayerData, AStoredTimeThatCannotBeReadCountsAsLongPast) {

@@ -18,8 +18,7 @@ inline DateTime TestEpoch() { return DateTime::FromCivil(2026, 3, 14, 12, 0, 0);
 
 class ClientFixture {
  public:
-  explicit ClientFixture(const std::filesystem::path& dataDir, std::filesystem::path assetsDir = {},
-                         uint64_t seed = 1)
+  explicit ClientFixture(const std::filesystem::path& dataDir, std::filesystem::path assetsDir = {}, uint64_t seed = 1)
       : app(AppConfig{.name = "client", .dataDir = dataDir, .assetsDir = std::move(assetsDir), .seed = seed}),
         scope(app) {
     WallClock::Of(app).Set(TestEpoch());

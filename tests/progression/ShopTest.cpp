@@ -19,9 +19,7 @@ std::string ReadFile(const std::filesystem::path& p) {
   ss << in.rdbuf();
   return ss.str();
 }
-void WriteFile(const std::filesystem::path& p, const std::string& text) {
-  std::ofstream(p, std::ios::binary) << text;
-}
+void WriteFile(const std::filesystem::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
 
 std::vector<std::string> Ids(const std::vector<ShopItemData>& items) {
   std::vector<std::string> out;
@@ -150,25 +148,30 @@ TEST(ShopStates, RanksOutsideIntAreRefusedAndNotWrapped) {
     const char* rank;
     std::optional<int> read;
   };
-  const Case cases[] = {{"18446744073709551615", std::nullopt}, {"9223372036854775808", std::nullopt},
-                        {"2147483648", std::nullopt},           {"-2147483649", std::nullopt},
-                        {"2147483647", INT32_MAX},               {"-2147483648", INT32_MIN}};
+  const Case cases[] = {{"18446744073709551615", std::nullopt},
+                        {"9223372036854775808", std::nullopt},
+                        {"2147483648", std::nullopt},
+                        {"-2147483649", std::nullopt},
+                        {"2147483647", INT32_MAX},
+                        {"-2147483648", INT32_MIN}};
   for (const Case& c : cases) {
     std::string text = std::string(R"({"ItemStates":[{"Id":"a","IsBought":true,"BoughtRank":)") + c.rank + "}]}";
     std::string error;
     auto states = ShopStates::FromJson(text, &error);
     ASSERT_EQ(states.has_value(), c.read.has_value()) << c.rank;
-    if (states) EXPECT_EQ(states->ItemStates.at(0).BoughtRank, *c.read) << c.rank;
-    else EXPECT_EQ(error, "a BoughtRank is out of range") << c.rank;
+    if (states)
+      EXPECT_EQ(states->ItemStates.at(0).BoughtRank, *c.read) << c.rank;
+    else
+      EXPECT_EQ(error, "a BoughtRank is out of range") << c.rank;
   }
 }
 
 TEST(ShopCatalogue, ShipsEveryCategoryAndTheStartingItems) {
   TestClient c;
   const ShopDataBase& shop = ShopDataManager::ShopData();
-  const std::pair<ShopItemType, size_t> minimum[] = {{ShopItemType::Hat, 4},   {ShopItemType::Hair, 4},
+  const std::pair<ShopItemType, size_t> minimum[] = {{ShopItemType::Hat, 4},       {ShopItemType::Hair, 4},
                                                      {ShopItemType::Outerwear, 4}, {ShopItemType::Pants, 4},
-                                                     {ShopItemType::Shoes, 3}, {ShopItemType::Weapon, 3}};
+                                                     {ShopItemType::Shoes, 3},     {ShopItemType::Weapon, 3}};
   for (auto [type, n] : minimum) EXPECT_GE(shop.GetItemsOfType(type).size(), n) << ShopItemTypeName(type);
   for (int s = 0; s < ShopItemTypeCount; ++s) {
     std::string id = EquipmentManager::GetDefaultItemId(static_cast<ShopItemType>(s));

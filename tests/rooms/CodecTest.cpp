@@ -49,13 +49,13 @@ TEST(ValueCodec, RefusesBadInputNamingTheFault) {
     Bytes bytes;
     std::string error;
   } cases[] = {
-      {{1, 1, 2}, "message truncated"},                                  // int with 2 of 4 bytes
+      {{1, 1, 2}, "message truncated"},  // int with 2 of 4 bytes
       {{4, 5, 0, 0, 0, 'a', 'b', 'c', 'd', 'e'}, "string of 5 bytes over the bound of 4"},
-      {{4, 3, 0, 0, 0, 'a'}, "message truncated"},                       // length past the end
+      {{4, 3, 0, 0, 0, 'a'}, "message truncated"},  // length past the end
       {{7, 3, 0, 0, 0}, "array item count 3 over the bound of 2"},
       {{7, 1, 0, 0, 0, 7, 0, 0, 0, 0}, "array inside an array"},
       {{99}, "unknown value tag 99"},
-      {{7, 2, 0, 0, 0, 1}, "message truncated"},                          // count claims more than the bytes hold
+      {{7, 2, 0, 0, 0, 1}, "message truncated"},  // count claims more than the bytes hold
   };
   for (auto& c : cases) {
     ByteReader r(c.bytes, limits);
@@ -66,8 +66,13 @@ TEST(ValueCodec, RefusesBadInputNamingTheFault) {
 }
 
 TEST(Protocol, MessagesRoundTripFieldByField) {
-  Message rpc{.kind = Kind::Rpc, .sender = 3, .viewId = 300001, .playerId = 2, .target = Target::Player,
-              .name = "RpcDoor", .args = {Value(1), Value("open"), Value(ValueArray{Value(true)})}};
+  Message rpc{.kind = Kind::Rpc,
+              .sender = 3,
+              .viewId = 300001,
+              .playerId = 2,
+              .target = Target::Player,
+              .name = "RpcDoor",
+              .args = {Value(1), Value("open"), Value(ValueArray{Value(true)})}};
   Message joined{.kind = Kind::RoomJoined, .playerId = 2, .masterId = 1, .name = "room", .text = "Maze"};
   joined.players = {{1, "a", {{"score", Value(5)}}}, {2, "b", {}}};
   joined.options.isVisible = false;
@@ -112,7 +117,10 @@ TEST(Protocol, RefusesTrailingBytesUnknownKindsTargetsAndOversize) {
 TEST(CustomTypes, ValidatesCodesAndReadsInsideArrays) {
   CustomTypes types;
   ASSERT_TRUE(types.Register<int64_t>(
-      'Q', [](const int64_t& v) { return Bytes(reinterpret_cast<const uint8_t*>(&v), reinterpret_cast<const uint8_t*>(&v) + 8); },
+      'Q',
+      [](const int64_t& v) {
+        return Bytes(reinterpret_cast<const uint8_t*>(&v), reinterpret_cast<const uint8_t*>(&v) + 8);
+      },
       [](std::span<const uint8_t> b) -> std::optional<int64_t> {
         if (b.size() < 8) return std::nullopt;
         int64_t v;

@@ -37,9 +37,8 @@ class Probe : public Component, public net::NetworkInstantiateHandler {
       view->On<std::string>(method, [this, view, m = std::string(method)](std::string text) {
         Record(fmt::format("{}:{}:{}:{}", m, view->Id(), net::RoomService::Of(app()).CurrentSender(), text));
       });
-    view->On<int32_t, float>("RpcTyped", [this, view](int32_t i, float f) {
-      Record(fmt::format("RpcTyped:{}:{}:{}", view->Id(), i, f));
-    });
+    view->On<int32_t, float>(
+        "RpcTyped", [this, view](int32_t i, float f) { Record(fmt::format("RpcTyped:{}:{}:{}", view->Id(), i, f)); });
   }
   void OnNetworkInstantiate(const net::InstantiateInfo& info) override {
     Record(fmt::format("create:{}:{}", _view->Id(), info.sender));

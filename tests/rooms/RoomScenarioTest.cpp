@@ -120,11 +120,14 @@ TEST(RoomScenario, MasterAndOnePlayerTargetsAndPropertiesKeptForLateJoiners) {
   obj->RPC("RpcNote", Target::Master, std::string("master to itself"));
   std::vector<std::string> changed;
   auto sub = LoopbackRig::S(c).playerPropertiesChanged.Subscribe(
-      [&](const rooms::PlayerRecord& p, const rooms::PropertyTable& t) { changed.push_back(fmt::format("{}:{}", p.id, t.begin()->first)); });
+      [&](const rooms::PlayerRecord& p, const rooms::PropertyTable& t) {
+        changed.push_back(fmt::format("{}:{}", p.id, t.begin()->first));
+      });
   LoopbackRig::C(b).SetLocalProperties({{"score", rooms::Value(40)}});
   rig.Tick(3);
   EXPECT_EQ(LoopbackRig::SeenBy(a).Only("RpcNote"),
-            (std::vector<std::string>{fmt::format("RpcNote:{}:1:master to itself", id), fmt::format("RpcNote:{}:2:to master", id)}));
+            (std::vector<std::string>{fmt::format("RpcNote:{}:1:master to itself", id),
+                                      fmt::format("RpcNote:{}:2:to master", id)}));
   EXPECT_EQ(LoopbackRig::SeenBy(b).Only("RpcNote"), (std::vector<std::string>{fmt::format("RpcNote:{}:3:to b", id)}));
   EXPECT_TRUE(LoopbackRig::SeenBy(c).Only("RpcNote").empty());
   EXPECT_EQ(changed, (std::vector<std::string>{"2:score"}));

@@ -120,7 +120,9 @@ TEST_F(RoomdTest, ThreeClientsCreateJoinCallSetPropertiesLeaveAndAVanishedOneTim
   Player& a = Add();
   Player& b = Add();
   Player& c = Add();
-  ASSERT_TRUE(Until([&] { return a.client->IsConnectedAndReady() && b.client->IsConnectedAndReady() && c.client->IsConnectedAndReady(); }));
+  ASSERT_TRUE(Until([&] {
+    return a.client->IsConnectedAndReady() && b.client->IsConnectedAndReady() && c.client->IsConnectedAndReady();
+  }));
   EXPECT_EQ(a.client->Region(), "eu");
   ASSERT_TRUE(a.client->CreateRoom("integration", {}));
   ASSERT_TRUE(Until([&] { return a.client->InRoom(); }));
@@ -131,7 +133,8 @@ TEST_F(RoomdTest, ThreeClientsCreateJoinCallSetPropertiesLeaveAndAVanishedOneTim
 
   a.client->Rpc(5, "RpcHello", Target::AllViaServer, -1, {Value(1)});
   b.client->SetLocalProperties({{"score", Value(12)}});
-  ASSERT_TRUE(Until([&] { return c.rec.Has("rpc:RpcHello:1") && a.rec.Has("rpc:RpcHello:1") && c.rec.Has("props:2"); }));
+  ASSERT_TRUE(
+      Until([&] { return c.rec.Has("rpc:RpcHello:1") && a.rec.Has("rpc:RpcHello:1") && c.rec.Has("props:2"); }));
   EXPECT_EQ(*c.client->FindPlayer(2)->properties.at("score").As<int32_t>(), 12);
 
   c.client->LeaveRoom();

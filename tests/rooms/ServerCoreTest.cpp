@@ -29,8 +29,12 @@ struct Recorder : ClientListener {
   void OnJoinedLobby() override { seen.push_back("lobby"); }
   void OnDisconnected(DisconnectCause c) override { seen.push_back(fmt::format("disconnected:{}", CauseName(c))); }
   void OnJoinedRoom() override { seen.push_back("joined"); }
-  void OnJoinRoomFailed(int16_t code, const std::string&) override { seen.push_back(fmt::format("joinFailed:{}", code)); }
-  void OnCreateRoomFailed(int16_t code, const std::string&) override { seen.push_back(fmt::format("createFailed:{}", code)); }
+  void OnJoinRoomFailed(int16_t code, const std::string&) override {
+    seen.push_back(fmt::format("joinFailed:{}", code));
+  }
+  void OnCreateRoomFailed(int16_t code, const std::string&) override {
+    seen.push_back(fmt::format("createFailed:{}", code));
+  }
   void OnRoomListUpdate(const std::vector<RoomListing>& list) override {
     for (auto& l : list)
       seen.push_back(fmt::format("list:{}:{}/{}{}{}", l.name, l.playerCount, l.maxPlayers, l.isOpen ? "" : ":closed",
@@ -152,11 +156,13 @@ TEST_F(ServerRules, OversizedAndMalformedMessagesAreDroppedAndTheRoomGoesOn) {
   a.tap->Send(Bytes(300 * 1024, 13), Channel::Reliable);
   a.tap->Send(Bytes{static_cast<uint8_t>(Kind::Rpc), 1, 2}, Channel::Reliable);
   a.tap->Send(Bytes{static_cast<uint8_t>(Kind::Welcome), 1, 0, 0, 0, 0, 0}, Channel::Reliable);
-  Bytes longName = Encode(Message{.kind = Kind::Rpc, .viewId = 5, .target = Target::Others, .name = std::string(5000, 'x')});
+  Bytes longName =
+      Encode(Message{.kind = Kind::Rpc, .viewId = 5, .target = Target::Others, .name = std::string(5000, 'x')});
   a.tap->Send(longName, Channel::Reliable);
   a.client.Rpc(5, "RpcStillHere", Target::Others, -1, {});
   Pump();
-  EXPECT_EQ(LogCount("player 1 (connection 1) in room 'r': 307200 bytes over the bound of 262144 bytes per message"), 1u);
+  EXPECT_EQ(LogCount("player 1 (connection 1) in room 'r': 307200 bytes over the bound of 262144 bytes per message"),
+            1u);
   EXPECT_EQ(LogCount("dropped a malformed message from player 1"), 2u);
   EXPECT_EQ(LogCount("over the bound of 4096"), 1u);
   EXPECT_EQ(LogCount("a notice is not an operation"), 1u);

@@ -21,7 +21,8 @@ TEST(ReplicatedView, CallsOfTheWrongCountOrTypesAreRefusedWithALine) {
   view->RPC("RpcTyped", Target::Others, 2.5f, 7);
   view->RPC("RpcMissing", Target::Others);
   rig.Tick(2);
-  EXPECT_EQ(LoopbackRig::SeenBy(b).Only("RpcTyped"), (std::vector<std::string>{fmt::format("RpcTyped:{}:7:2.5", view->Id())}));
+  EXPECT_EQ(LoopbackRig::SeenBy(b).Only("RpcTyped"),
+            (std::vector<std::string>{fmt::format("RpcTyped:{}:7:2.5", view->Id())}));
   Logger& log = b.Log();
   EXPECT_TRUE(log.Contains("RPC \"RpcTyped\" on view 100001 from player 1 refused: expects 2 argument(s), got 1"));
   EXPECT_TRUE(log.Contains("refused: argument 0 should be int, got float"));
@@ -38,8 +39,9 @@ TEST(ReplicatedView, CustomTypesTravelAndABadReadDropsTheCall) {
   auto* sent = LoopbackRig::S(a).Instantiate("Probe", Vec3(0), Quat(1, 0, 0, 0))->GetComponent<net::ReplicatedView>();
   rig.Tick(2);
   std::vector<RoomInfo> got;
-  LoopbackRig::S(b).FindView(sent->Id())->On<std::vector<RoomInfo>, Vec3>(
-      "RpcBuild", [&](std::vector<RoomInfo> rooms, Vec3) { got = rooms; });
+  LoopbackRig::S(b)
+      .FindView(sent->Id())
+      ->On<std::vector<RoomInfo>, Vec3>("RpcBuild", [&](std::vector<RoomInfo> rooms, Vec3) { got = rooms; });
   std::vector<RoomInfo> rooms = {RoomInfo{{1, 2}, {3, 4}, 2, 100002, true, {5, 6}}, RoomInfo{}};
   sent->RPC("RpcBuild", Target::Others, rooms, Vec3(1, 2, 3));
   // A forged short RoomInfo: the reader refuses it, so the whole call is dropped.
@@ -60,7 +62,8 @@ TEST(ReplicatedView, InNoRoomACommandAppliesHereAndTheClientCountsAsMaster) {
   EXPECT_TRUE(view->IsMine());
   EXPECT_FALSE(view->RPC("RpcNote", Target::Others, std::string("sent")));  // nothing to send to
   EXPECT_TRUE(view->Command("RpcNote", Target::Others, std::string("local")));
-  EXPECT_EQ(LoopbackRig::SeenBy(a).Only("RpcNote"), (std::vector<std::string>{fmt::format("RpcNote:{}:-1:local", view->Id())}));
+  EXPECT_EQ(LoopbackRig::SeenBy(a).Only("RpcNote"),
+            (std::vector<std::string>{fmt::format("RpcNote:{}:-1:local", view->Id())}));
   EXPECT_TRUE(s.Destroy(view->gameObject()));
 }
 

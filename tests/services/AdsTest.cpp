@@ -94,8 +94,10 @@ TEST(AdsManager, OutcomesOfShownAds) {
     a.service->rewardedReady = k.rewardedReady;
     a.service->outcome = k.outcome;
     Requester r;
-    if (k.asked == AdKind::Rewarded) a.ads->ShowRewardedVideo(&r);
-    else a.ads->ShowInterstitial(&r);
+    if (k.asked == AdKind::Rewarded)
+      a.ads->ShowRewardedVideo(&r);
+    else
+      a.ads->ShowInterstitial(&r);
     EXPECT_EQ(r.shown, 0);  // nothing before the ad ends
     ASSERT_EQ(a.service->Shown().size(), 1u);
     EXPECT_EQ(a.service->Shown()[0], k.wantShown);

@@ -18,8 +18,8 @@ struct Recorder : IAnalyticsSink {
 
 TEST(AnalyticManager, BucketBounds) {
   const std::pair<int64_t, const char*> cases[] = {
-      {0, "0s"},     {1, "0s"},      {2, "1-9s"},    {9, "1-9s"},     {10, "10-29s"},   {29, "10-29s"},
-      {30, "30-59s"}, {60, "30-59s"}, {61, "1-5m"},   {300, "1-5m"},   {301, "5-10m"},   {600, "5-10m"},
+      {0, "0s"},       {1, "0s"},        {2, "1-9s"},      {9, "1-9s"},      {10, "10-29s"},    {29, "10-29s"},
+      {30, "30-59s"},  {60, "30-59s"},   {61, "1-5m"},     {300, "1-5m"},    {301, "5-10m"},    {600, "5-10m"},
       {601, "10-30m"}, {1800, "10-30m"}, {1801, "30-60m"}, {3600, "30-60m"}, {7200, "60-120m"}, {7201, "120m+"}};
   for (auto [s, want] : cases) EXPECT_EQ(AnalyticManager::GetTimeInterval(s), want) << s;
   // Ticks of 100 ns: 1.9999999 s is still the whole second 1.

@@ -23,7 +23,7 @@ namespace doz::test {
 namespace {
 
 const std::string kSheet = "1AbC-dEf_gHiJkLmNoPqRsTuVwXyZ0123456789abcd";  // 44 characters
-const std::string kKey = "AIzaTestKey-0123456789_abcdefghijklmnop";     // 39 characters
+const std::string kKey = "AIzaTestKey-0123456789_abcdefghijklmnop";        // 39 characters
 
 // One-request-at-a-time HTTP server on 127.0.0.1 for the importer's test.
 // Every wait is bounded, so a broken client can never hang the test.
@@ -208,9 +208,9 @@ TEST(LocImport, FailuresLeaveTheTableUnchanged) {
     TinyHttpServer gone(200, "");
     port = std::stoi(gone.Url().substr(gone.Url().rfind(':') + 1));
   }
-  RunResult run = RunImporter(
-      {"--host", "http://127.0.0.1:" + std::to_string(port), "--sheet", kSheet, "--out", out.string(), "--timeout", "5"},
-      dir.path());
+  RunResult run = RunImporter({"--host", "http://127.0.0.1:" + std::to_string(port), "--sheet", kSheet, "--out",
+                               out.string(), "--timeout", "5"},
+                              dir.path());
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_NE(run.output.find("network error"), std::string::npos) << run.output;
   EXPECT_EQ(ReadFile(out), before);
@@ -219,23 +219,24 @@ TEST(LocImport, FailuresLeaveTheTableUnchanged) {
 TEST(LocImport, SettingsThatCouldChangeTheRequestAreRefused) {
   TempDirectory dir;
   auto out = dir.path() / "t.json";
-  RunResult badSheet = RunImporter({"--host", "http://127.0.0.1:9", "--sheet", "../../etc?x=1", "--out", out.string()},
-                                   dir.path());
+  RunResult badSheet =
+      RunImporter({"--host", "http://127.0.0.1:9", "--sheet", "../../etc?x=1", "--out", out.string()}, dir.path());
   EXPECT_EQ(badSheet.exitCode, 1);
   EXPECT_NE(badSheet.output.find("spreadsheet id"), std::string::npos);
   RunResult badKey = RunImporter({"--host", "http://127.0.0.1:9", "--sheet", kSheet, "--out", out.string()}, dir.path(),
                                  "key\r\nX-Other: 1");
   EXPECT_EQ(badKey.exitCode, 1);
   EXPECT_EQ(badKey.output.find("X-Other"), std::string::npos);
-  RunResult noKey = RunImporter({"--host", "http://127.0.0.1:9", "--sheet", kSheet, "--out", out.string()}, dir.path(), "");
+  RunResult noKey =
+      RunImporter({"--host", "http://127.0.0.1:9", "--sheet", kSheet, "--out", out.string()}, dir.path(), "");
   EXPECT_EQ(noKey.exitCode, 2);
   EXPECT_FALSE(std::filesystem::exists(out));
 
   // The key may come from a file instead; it is still never printed.
   TinyHttpServer server(200, kSheetAnswer);
   std::ofstream(dir.path() / "key.txt") << kKey << "\n";
-  RunResult fromFile = RunImporter({"--host", server.Url() + "/", "--sheet", kSheet, "--out", out.string(), "--key-file",
-                                    (dir.path() / "key.txt").string()},
+  RunResult fromFile = RunImporter({"--host", server.Url() + "/", "--sheet", kSheet, "--out", out.string(),
+                                    "--key-file", (dir.path() / "key.txt").string()},
                                    dir.path(), "");
   EXPECT_EQ(fromFile.exitCode, 0) << fromFile.output;
   EXPECT_EQ(fromFile.output.find(kKey), std::string::npos);

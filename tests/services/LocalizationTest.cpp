@@ -23,8 +23,10 @@ struct Table {
   Table() {
     LocalizationData data;
     data.LocalizationItems.push_back({"hello", "Hello", "Привет", "Bonjour", "Hallo", "", "مرحبا", "Olá", "Halo"});
-    data.LocalizationItems.push_back({"hello", "Second", "Второй", "Deuxième", "Zweite", "Segundo", "ثاني", "Segundo", "Kedua"});
-    data.LocalizationItems.push_back({"title", "ÉCOLE street", "улица ёлки", "élève à l'œuvre", "straße", "año", "", "ação", "jalan"});
+    data.LocalizationItems.push_back(
+        {"hello", "Second", "Второй", "Deuxième", "Zweite", "Segundo", "ثاني", "Segundo", "Kedua"});
+    data.LocalizationItems.push_back(
+        {"title", "ÉCOLE street", "улица ёлки", "élève à l'œuvre", "straße", "año", "", "ação", "jalan"});
     std::ofstream(dir.path() / "LocalizationData.json") << data.ToJson();
   }
 };
@@ -45,8 +47,8 @@ TEST(LocalizationManager, TheDeviceLanguageAppliesUntilThePlayerPicksOne) {
 TEST(LocalizationManager, ColumnsAndFallbacks) {
   Table table;
   TestClient c(table.dir.path());
-  const std::pair<int, const char*> cases[] = {{kItalian, "Hello"}, {kSpanish, ""},     {1, "مرحبا"}, {15, "Hallo"},
-                                               {20, "Halo"},        {28, "Olá"},        {10, "Hello"}, {0, "Hello"}};
+  const std::pair<int, const char*> cases[] = {{kItalian, "Hello"}, {kSpanish, ""}, {1, "مرحبا"},  {15, "Hallo"},
+                                               {20, "Halo"},        {28, "Olá"},    {10, "Hello"}, {0, "Hello"}};
   for (auto [code, want] : cases) {
     c.app().device().systemLanguage = code;
     EXPECT_EQ(LocalizationManager::GetText("hello"), want) << code;  // the first of two equal keys
@@ -96,7 +98,8 @@ TEST(LocalizationData, TheShippedTableHasEveryKeyInAllEightLanguages) {
   auto& lootboxes = c.app().CreateGameObject("Lootboxes").AddComponent<LootboxManager>();
   for (auto& r : lootboxes.rewards)
     if (auto* b = dynamic_cast<RewardBoost*>(r.get())) keys.insert(b->NameLocalizationKey());
-  for (int b = 0; b < BoostTypeCount; ++b) keys.insert("boost_" + std::string(BoostTypeName(static_cast<BoostType>(b))));
+  for (int b = 0; b < BoostTypeCount; ++b)
+    keys.insert("boost_" + std::string(BoostTypeName(static_cast<BoostType>(b))));
   for (int s = 0; s < ShopItemTypeCount; ++s)
     keys.insert("shopCategory_" + std::string(ShopItemTypeName(static_cast<ShopItemType>(s))));
   ASSERT_GT(keys.size(), 40u);

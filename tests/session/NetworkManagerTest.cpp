@@ -1,12 +1,11 @@
 // The session manager on several clients over the loopback.
-#include "session/NetworkManager.h"
-
 #include <filesystem>
 #include <fstream>
 
-#include "progression/PlayerData.h"
-#include "session/SessionInterfaces.h"
 #include "engine/TempDirectory.h"
+#include "progression/PlayerData.h"
+#include "session/NetworkManager.h"
+#include "session/SessionInterfaces.h"
 #include "tests/rooms/NetFixture.h"
 
 namespace doz::test {
@@ -34,13 +33,16 @@ struct Events {
   std::vector<Subscription> subs;
   explicit Events(App& app) {
     App::CurrentScope scope(app);
-    auto on = [&](Event<>& e, std::string name) { subs.push_back(e.Subscribe([this, name] { order.push_back(name); })); };
+    auto on = [&](Event<>& e, std::string name) {
+      subs.push_back(e.Subscribe([this, name] { order.push_back(name); }));
+    };
     on(NetworkManager::MasterConnectedEvent(), "MasterConnected");
     on(NetworkManager::MasterFailedEvent(), "MasterFailed");
     on(NetworkManager::CreateRoomEvent(), "CreateRoom");
     on(NetworkManager::JoinRandomFailedEvent(), "JoinRandomFailed");
     on(NetworkManager::JoinFailedEvent(), "JoinFailed");
-    subs.push_back(NetworkManager::JoinRoomEvent().Subscribe([this](bool b) { order.push_back(b ? "Joined" : "Left"); }));
+    subs.push_back(
+        NetworkManager::JoinRoomEvent().Subscribe([this](bool b) { order.push_back(b ? "Joined" : "Left"); }));
     subs.push_back(NetworkManager::PlayerLeaveEvent().Subscribe(
         [this](const NetPlayer& p) { order.push_back(fmt::format("PlayerLeave:{}", p.ActorNumber)); }));
   }
@@ -142,8 +144,10 @@ TEST_F(Session, ARandomJoinWithNoRoomCreatesAPublicOneAndAFailedCreationRaisesRa
   NM(b).CreatePrivateRoom(name);  // the name is taken
   rig->Tick(5);
   EXPECT_EQ(evB.order, (std::vector<std::string>{"MasterConnected", "JoinRandomFailed", "JoinFailed"}));
-  EXPECT_TRUE(b.Log().Contains("Failed to create a room. Code: '32766', msg: 'A game with the specified id already exist.'"));
-  EXPECT_NE(std::find(analytics.begin(), analytics.end(), "CreateRoomFailed:errorMessage=A game with the specified id already exist."),
+  EXPECT_TRUE(
+      b.Log().Contains("Failed to create a room. Code: '32766', msg: 'A game with the specified id already exist.'"));
+  EXPECT_NE(std::find(analytics.begin(), analytics.end(),
+                      "CreateRoomFailed:errorMessage=A game with the specified id already exist."),
             analytics.end());
   rig->Tick(150);  // no late time-out for a request that already failed
   EXPECT_EQ(evB.order.size(), 3u);

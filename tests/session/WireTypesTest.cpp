@@ -58,7 +58,8 @@ TEST(WireTypes, EveryTypeRoundTrips) {
   EXPECT_EQ(DeserializePlayerLeaderboardInfo(SerializePlayerLeaderboardInfo(lb)), lb);
   rooms::CustomTypes types;
   RegisterWireTypes(types);
-  for (uint8_t code : {kVec3Code, kInt2Code, kRoomInfoCode, kPlayerLeaderboardInfoCode}) EXPECT_TRUE(types.IsRegistered(code));
+  for (uint8_t code : {kVec3Code, kInt2Code, kRoomInfoCode, kPlayerLeaderboardInfoCode})
+    EXPECT_TRUE(types.IsRegistered(code));
   EXPECT_EQ(types.Read<RoomInfo>(types.Make(info)), info);
   EXPECT_FALSE(types.Read<Vec3>(types.Make(info)));  // another code
 }

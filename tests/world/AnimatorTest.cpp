@@ -17,7 +17,8 @@ class AnimatorTest : public ::testing::Test {
     app.SetFixedFrameTime(0.05f);
     auto setup = std::make_shared<AnimatorSetup>();
     setup->defaultClip = {"Idle", 1.0f, true, {}};
-    setup->bindings.push_back({"Attack", AnimatorSetup::Kind::Trigger,
+    setup->bindings.push_back({"Attack",
+                               AnimatorSetup::Kind::Trigger,
                                {"Swing", 1.0f, false, {{0.3f, "PlayWhooshSound"}, {0.5f, "EnableAttackTrigger"}}}});
     setup->bindings.push_back({"IsRunning", AnimatorSetup::Kind::Bool, {"Run", 0.5f, true, {{0.25f, "Step"}}}});
     GameObject& go = app.CreateGameObject("zombie");

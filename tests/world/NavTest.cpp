@@ -187,7 +187,8 @@ TEST(NavLongPathTest, AgentWalksAPathLongerThanTheCrowdKeeps) {
   }
   glm::vec3 p = z.transform().position();
   EXPECT_LE(glm::length(glm::vec2(p.x - goal.x, p.z - goal.z)), 0.6f) << p.x << "," << p.z << " after " << frames;
-  EXPECT_EQ(agent.velocity(), glm::vec3(0)) << agent.remainingDistance() << " pending " << agent.pathPending() << " hasPath " << agent.hasPath();
+  EXPECT_EQ(agent.velocity(), glm::vec3(0))
+      << agent.remainingDistance() << " pending " << agent.pathPending() << " hasPath " << agent.hasPath();
 }
 
 }  // namespace
