@@ -1,0 +1,42 @@
+#pragma once
+// The material table: how a material name of a MeshRenderer looks. Materials
+// are data ("config/materials"), so a colour changes without a rebuild.
+#include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
+#include <map>
+#include <nlohmann/json_fwd.hpp>
+#include <string>
+#include <string_view>
+
+#include "engine/Result.h"
+
+namespace doz {
+
+class Resources;
+
+struct Material {
+  std::string name;
+  glm::vec4 color{1, 1, 1, 1};  // alpha below 1 draws it transparent
+  glm::vec3 emission{0, 0, 0};  // light of its own, unaffected by lamps
+};
+
+class MaterialLibrary {
+ public:
+  // Reads {"materials": [{"name", "color": [r,g,b(,a)], "emission": [r,g,b]}]};
+  // a fault names the material and what is wrong with it.
+  static Result<MaterialLibrary> FromJson(const nlohmann::json& json);
+  static Result<MaterialLibrary> Load(const Resources& resources, std::string_view name = "config/materials");
+
+  // The named material, or the "Default" one (white) when the name is unknown.
+  const Material& Find(std::string_view name) const;
+  bool Has(std::string_view name) const { return _materials.find(name) != _materials.end(); }
+  // Adds or replaces one (catalogue colours on characters are made this way).
+  void Set(Material m);
+  size_t Count() const { return _materials.size(); }
+
+ private:
+  std::map<std::string, Material, std::less<>> _materials;
+  Material _default{"Default"};
+};
+
+}  // namespace doz
