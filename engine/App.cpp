@@ -50,7 +50,8 @@ App::~App() {
     _objects.clear();
     _services.Clear();
     _scenes._active.reset();
-    if (_store) _store->Save();
+    // A refused commit is logged by the store.
+    if (_store) (void)_store->Save();
   }
   // The scope above restored the previous current App, which may be this one.
   if (tCurrent == this) tCurrent = nullptr;

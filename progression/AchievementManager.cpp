@@ -68,6 +68,7 @@ void AchievementManager::LoadAchievements() {
 
 void AchievementManager::SaveAchievements() {
   App::CurrentScope scope(app());
+  auto change = PlayerData::BeginChange();
   for (auto& a : achieves) PlayerData::SaveAchievement(a);
 }
 
@@ -127,6 +128,8 @@ void AchievementManager::ActivateAchievements(int freeSlots) {
 
 void AchievementManager::LevelUpAllCompleted() {
   App::CurrentScope scope(app());
+  // The levels collected and the lootboxes they pay are one change.
+  auto change = PlayerData::BeginChange();
   for (Achievement* a : GetCompleted()) {
     a->isActive = false;
     a->level += 1;

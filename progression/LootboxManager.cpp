@@ -87,6 +87,8 @@ bool LootboxManager::OpenLootbox() {
   reward = GetRandomReward();
   if (!reward) return false;
   if (Lootbox* box = currentLootbox.Get()) box->Open();
+  // The box taken, its timer and the achievements it frees are one change.
+  auto change = PlayerData::BeginChange();
   SetLootboxAmount(LootboxAmount() - 1);
   UpdateLootboxesVisual();
   PlayerData::SetLastLootboxOpenTime(WallClock::Current().Now());

@@ -31,6 +31,7 @@ bool EnsurePlayerName(App& app) {
   auto names = LoadNicknames(app);
   // Without a list the default name stays and the next start panel tries again.
   if (names.empty()) return false;
+  auto change = PlayerData::BeginChange();
   PlayerData::SetPlayerName(names[app.random().Range(0, static_cast<int32_t>(names.size()))]);
   PlayerData::SetIsNameSet(true);
   return true;

@@ -2,17 +2,21 @@
 // The player's persistent profile: a static facade over the client's
 // KeyValueStore. Every getter reads its key, every setter writes it and saves
 // the store at once, so nothing is cached and nothing is lost to a crash.
-// Resolves through App::Current(); the three events live in the App too.
+// A change of several keys (a level-up, a reward with its experience, a
+// purchase with its money) runs inside BeginChange(), which defers those saves
+// to one commit at its end, so a crash leaves the old profile or the new one,
+// never a mix. Resolves through App::Current(); the three events live in the
+// App too.
 #include <string>
 
 #include "engine/Event.h"
+#include "engine/KeyValueStore.h"
 #include "progression/Achievement.h"
 #include "progression/DateTime.h"
 
 namespace doz {
 
 class App;
-class KeyValueStore;
 
 // The platform's numbering of system languages.
 enum class LanguageCode {
@@ -74,6 +78,10 @@ class PlayerData {
   static float LootboxOpenTimeLeft();
   static int LootboxCount();
   static void SetLootboxCount(int value);
+
+  // One logical change of the profile; the saves inside it commit together
+  // when the returned scope ends. Scopes nest.
+  static KeyValueStore::Batch BeginChange();
 
   static Achievement LoadAchievement(AchievementType type);
   static void SaveAchievement(const Achievement& achievement);

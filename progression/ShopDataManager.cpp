@@ -7,6 +7,7 @@
 
 #include "engine/App.h"
 #include "engine/DataFile.h"
+#include "engine/KeyValueStore.h"
 #include "engine/Resources.h"
 
 namespace doz {
@@ -17,6 +18,37 @@ struct ShopDataState {
   ShopStates states;
 };
 
+// Ids of paid items not yet known to be in the saved record, one per line.
+std::vector<std::string> NotedAcquisitions(KeyValueStore& store) {
+  std::vector<std::string> ids;
+  std::istringstream lines(store.GetString(ShopDataManager::PendingAcquisitionsKey, ""));
+  for (std::string id; std::getline(lines, id);)
+    if (!id.empty()) ids.push_back(id);
+  return ids;
+}
+
+void ForgetNotedAcquisitions(KeyValueStore& store) {
+  if (!store.HasKey(ShopDataManager::PendingAcquisitionsKey)) return;
+  store.DeleteKey(ShopDataManager::PendingAcquisitionsKey);
+  (void)store.Save();  // a refusal is logged; the note is only completed again
+}
+
+void CompleteNotedAcquisitions(App& app, ShopStates& states) {
+  auto ids = NotedAcquisitions(app.Store());
+  if (ids.empty()) return;
+  for (auto& id : ids) {
+    if (ShopItemState* s = states.GetItemState(id)) {
+      s->IsBought = true;
+      continue;
+    }
+    int rank = 0;
+    for (auto& s : states.ItemStates) rank = std::max(rank, s.BoughtRank);
+    states.AddItemState({id, true, rank + 1});
+    app.Log().Info("ShopStates: the paid item {} is recorded after an interrupted purchase", id);
+  }
+  if (ShopDataManager::SaveStates(ShopDataManager::StatesFileName, states)) ForgetNotedAcquisitions(app.Store());
+}
+
 ShopDataState& State() {
   App& app = App::Current();
   if (auto* s = app.Services().Find<ShopDataState>()) return *s;
@@ -26,6 +58,7 @@ ShopDataState& State() {
   else
     app.Log().Error("ShopData: the catalogue is missing; the shop is empty");
   loaded.states = ShopDataManager::GetStates(ShopDataManager::StatesFileName);
+  CompleteNotedAcquisitions(app, loaded.states);
   return app.Services().Emplace<ShopDataState>(std::move(loaded));
 }
 
@@ -102,7 +135,19 @@ bool ShopDataManager::SaveStates(const std::string& fileName, const ShopStates& 
   return true;
 }
 
-bool ShopDataManager::Save() { return SaveStates(StatesFileName, States()); }
+bool ShopDataManager::Save() {
+  if (!SaveStates(StatesFileName, States())) return false;
+  // The saved record holds every item noted so far.
+  ForgetNotedAcquisitions(App::Current().Store());
+  return true;
+}
+
+void ShopDataManager::NoteAcquisition(const std::string& id) {
+  KeyValueStore& store = App::Current().Store();
+  std::string noted = store.GetString(PendingAcquisitionsKey, "");
+  store.SetString(PendingAcquisitionsKey, noted + id + "\n");
+  (void)store.Save();  // a refusal is logged by the store
+}
 
 int ShopDataManager::GetMaxRank() {
   int best = 0;
@@ -117,7 +162,11 @@ int ShopDataManager::GetMaxRank() {
 void ShopDataManager::AddState(const std::string& id, bool bought) {
   ShopStates& states = States();
   if (ShopItemState* s = states.GetItemState(id)) {
-    if (s->IsBought) return;
+    if (s->IsBought) {
+      // Nothing changes in the record, but a note for this item is done with.
+      if (!NotedAcquisitions(App::Current().Store()).empty()) Save();
+      return;
+    }
     // An existing state keeps its rank when it becomes bought.
     s->IsBought = true;
   } else {

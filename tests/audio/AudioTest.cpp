@@ -74,7 +74,7 @@ TEST_F(AudioTest, GroupVolumeIsLinearInDecibels) {
 
 TEST_F(AudioTest, StoredVolumesApplyAtStartUpAndDuplicatesGo) {
   app.Store().SetFloat("SoundVolume", 0.25f);
-  app.Store().Save();
+  ASSERT_TRUE(app.Store().Save());
   AudioManager& m = MakeManager();
   EXPECT_NEAR(Db("SoundVolume"), -60, 1e-4f);
   EXPECT_NEAR(Db("VoiceVolume"), 0, 1e-4f);  // default 1

@@ -270,7 +270,7 @@ TEST(App, ADestroyedAppIsNeverLeftCurrentAndTakesItsMadeUpDataDirectory) {
   auto first = std::make_unique<App>(TestConfig("first"));
   EXPECT_EQ(App::CurrentOrNull(), first.get());
   first->Store().SetInt("x", 1);
-  first->Store().Save();
+  ASSERT_TRUE(first->Store().Save());
   std::filesystem::path dir = first->DataDir();
   EXPECT_TRUE(std::filesystem::exists(dir / "store.sqlite"));
   first.reset();

@@ -54,7 +54,7 @@ TEST(KeyValueStore, AKilledProcessLosesNothingThatWasSaved) {
     Logger log("child", false);
     KeyValueStore s(file, log);
     for (int i = 0; i < 50; ++i) s.SetInt("k" + std::to_string(i), i);
-    s.Save();
+    if (!s.Save()) _exit(1);
     s.SetInt("late", 1);  // never saved
     char ok = 'y';
     (void)!write(pipefd[1], &ok, 1);
