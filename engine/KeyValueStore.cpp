@@ -305,9 +305,10 @@ std::map<std::string, KeyValueStore::Value, std::less<>> KeyValueStore::Salvage(
   };
   // Column names come from this fixed list, never from the file.
   std::string columns = hasType ? "key, type, value" : "key, NULL, value";
-  Stmt forward(_db, "SELECT rowid, " + columns + " FROM kv WHERE rowid >= ?1 ORDER BY rowid");
-  Stmt probe(_db, "SELECT rowid FROM kv WHERE rowid >= ?1 ORDER BY rowid LIMIT 1");
-  Stmt backward(_db, "SELECT rowid, " + columns + " FROM kv WHERE rowid <= ?1 AND rowid > ?2 ORDER BY rowid DESC");
+  Stmt forward(_db, "SELECT rowid, " + columns + " FROM kv NOT INDEXED WHERE rowid >= ?1 ORDER BY rowid");
+  Stmt probe(_db, "SELECT rowid FROM kv NOT INDEXED WHERE rowid >= ?1 ORDER BY rowid LIMIT 1");
+  Stmt backward(
+      _db, "SELECT rowid, " + columns + " FROM kv NOT INDEXED WHERE rowid <= ?1 AND rowid > ?2 ORDER BY rowid DESC");
   if (!forward || !probe || !backward) {
     // A table without row ids: read in order up to the damage.
     Stmt all(_db, "SELECT " + columns + " FROM kv");
@@ -325,7 +326,13 @@ std::map<std::string, KeyValueStore::Value, std::less<>> KeyValueStore::Salvage(
     int64_t last = from;
     int rc;
     while ((rc = forward.Step()) == SQLITE_ROW) {
-      last = sqlite3_column_int64(forward.get(), 0);
+      // A cursor lost in a damaged page may come back out of order.
+      int64_t rowid = sqlite3_column_int64(forward.get(), 0);
+      if (rowid < from || (any && rowid <= last)) {
+        rc = SQLITE_CORRUPT;
+        break;
+      }
+      last = rowid;
       any = true;
       take(forward, 1);
     }
@@ -333,18 +340,30 @@ std::map<std::string, KeyValueStore::Value, std::less<>> KeyValueStore::Salvage(
     int64_t base = any ? last : (from == INT64_MIN ? 0 : from);
     std::optional<int64_t> next;
     bool landed = false;
-    for (int64_t stride = 1; !landed && stride <= (int64_t{1} << 62); stride *= 2) {
+    for (int shift = 0; !landed && shift <= 62; ++shift) {
+      int64_t stride = int64_t{1} << shift;
       if (base > 0 && stride > INT64_MAX - base) break;
       int64_t at = base + stride;
       probe.Rebind(at);
       rc = probe.Step();
-      if (rc == SQLITE_ROW)
+      if (rc == SQLITE_ROW) {
         next = sqlite3_column_int64(probe.get(), 0);
-      else if (rc != SQLITE_DONE)
+        if (*next < at) {
+          next.reset();
+          continue;
+        }
+      } else if (rc != SQLITE_DONE) {
         continue;
+      }
       landed = true;
       backward.Rebind(at - 1, base);
-      while (backward.Step() == SQLITE_ROW) take(backward, 1);
+      int64_t below = at;
+      while (backward.Step() == SQLITE_ROW) {
+        int64_t rowid = sqlite3_column_int64(backward.get(), 0);
+        if (rowid >= below || rowid <= base) break;
+        below = rowid;
+        take(backward, 1);
+      }
     }
     if (!next) break;
     from = *next;
