@@ -60,7 +60,7 @@ class Stmt {
   int _code = SQLITE_OK;
 };
 
-// Failures that mean the file itself is bad, rather than out of reach for now.
+// Failures that mean the file itself is bad, not merely out of reach at the moment.
 bool IsDamage(int rc) {
   switch (rc & 0xff) {
     case SQLITE_CORRUPT:
