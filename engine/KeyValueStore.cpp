@@ -29,7 +29,6 @@ class Stmt {
   Stmt(sqlite3* db, const std::string& sql) {
     if (sqlite3_prepare_v2(db, sql.c_str(), -1, &_s, nullptr) != SQLITE_OK || !_s) {
       _error = fmt::format("cannot prepare \"{}\": {}", sql, sqlite3_errmsg(db));
-      _code = sqlite3_errcode(db);
     }
   }
   ~Stmt() { sqlite3_finalize(_s); }
@@ -41,7 +40,6 @@ class Stmt {
     return Failure(_error);
   }
   explicit operator bool() const { return _error.empty(); }
-  int Code() const { return _code; }
   sqlite3_stmt* get() const { return _s; }
   // Runs the statement again from the start with one 64-bit argument (or two).
   void Rebind(int64_t a) {
@@ -57,7 +55,6 @@ class Stmt {
  private:
   sqlite3_stmt* _s = nullptr;
   std::string _error;
-  int _code = SQLITE_OK;
 };
 
 // Failures that mean the file itself is bad, not merely out of reach at the moment.
