@@ -120,9 +120,8 @@ TEST_F(ServerRules, HandshakeOfAnotherVersionIsRefused) {
     void OnTransportConnected() override { got.push_back("connected"); }
     void OnTransportMessage(std::span<const uint8_t> b, Channel) override {
       Message m;
-      std::string e;
       Limits l;
-      got.push_back(Decode(b, l, m, e) ? KindName(m.kind) : "bad");
+      got.push_back(Decode(b, l, m) ? KindName(m.kind) : "bad");
     }
     void OnTransportDisconnected(DisconnectCause c) override { got.push_back(CauseName(c)); }
   } sink;
