@@ -17,7 +17,7 @@ enum class Setup { Production, Large };
 
 bool Configure(App& app, MazeLayout& layout, Setup setup, benchmark::State& state) {
   std::string error;
-  auto config = LoadMazeConfig(app.resources(), kMazeConfigResource, error);
+  auto config = LoadMazeConfig(app.Resources(), kMazeConfigResource, error);
   if (!config) {
     state.SkipWithError(error.c_str());
     return false;
@@ -37,7 +37,7 @@ void Maze_Layout(benchmark::State& state, Setup setup) {
   if (!Configure(app, layout, setup, state)) return;
   double rooms = 0, hallways = 0;
   for (auto _ : state) {
-    if (!layout.Generate(app.random())) {
+    if (!layout.Generate(app.Random())) {
       state.SkipWithError(layout.LastError().c_str());
       return;
     }
@@ -55,7 +55,7 @@ void Maze_Step(benchmark::State& state, Setup setup, Step step) {
   App app({.name = "bench-maze", .seed = 1});  // its scratch folder goes with it
   MazeLayout layout;
   if (!Configure(app, layout, setup, state)) return;
-  Random& random = app.random();
+  Random& random = app.Random();
   for (auto _ : state) {
     state.PauseTiming();
     layout.BeginGeneration(random.Range(0, 1000));

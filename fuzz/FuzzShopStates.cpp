@@ -20,7 +20,7 @@ struct Client {
   std::string defaultRecord;
   Client() {
     app = std::make_unique<doz::App>(doz::AppConfig{.dataDir = dir.path(), .seed = 1});
-    auto text = app->resources().LoadText("DefaultShopStates");
+    auto text = app->Resources().LoadText("DefaultShopStates");
     Check(text.has_value());
     auto states = doz::ShopStates::FromJson(*text);
     Check(states.has_value());

@@ -19,7 +19,7 @@ void Generator2D::OnDestroy() { app().ClearInstance<Generator2D>(this); }
 
 bool Generator2D::LoadConfig(std::string_view resourceName) {
   std::string error;
-  auto config = LoadMazeConfig(app().resources(), resourceName, error);
+  auto config = LoadMazeConfig(app().Resources(), resourceName, error);
   if (!config) {
     app().Log().Error(error);
     return false;
@@ -37,12 +37,12 @@ void Generator2D::SetConfig(MazeConfig config) {
 bool Generator2D::GenerateLayout(LayoutTimings* timings) {
   _builtRooms.clear();
   _hallwaysList.clear();
-  return _layout.Generate(app().random(), timings);
+  return _layout.Generate(app().Random(), timings);
 }
 
 void Generator2D::PlaceRooms() {
   _builtRooms.clear();
-  _layout.PlaceRooms(app().random());
+  _layout.PlaceRooms(app().Random());
 }
 bool Generator2D::Triangulate() { return _layout.Triangulate(); }
 bool Generator2D::CreateHallways() { return _layout.CreateHallways(); }

@@ -47,7 +47,7 @@ void AchievementManager::Awake() {
   _isInstance = ClaimPersistentInstance(*this);
   if (!_isInstance) return;
   if (!_configured)
-    if (auto j = app().resources().LoadJson("AchievementData")) achievesData = AchievementDataFromJson(*j, app().Log());
+    if (auto j = app().Resources().LoadJson("AchievementData")) achievesData = AchievementDataFromJson(*j, app().Log());
   LoadAchievements();
 }
 

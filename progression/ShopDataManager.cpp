@@ -21,7 +21,7 @@ ShopDataState& State() {
   App& app = App::Current();
   if (auto* s = app.Services().Find<ShopDataState>()) return *s;
   ShopDataState loaded;
-  if (auto j = app.resources().LoadJson("ShopData"))
+  if (auto j = app.Resources().LoadJson("ShopData"))
     loaded.data = ShopDataBase::FromJson(*j, app.Log());
   else
     app.Log().Error("ShopData: the catalogue is missing; the shop is empty");
@@ -48,7 +48,7 @@ void MoveAside(const std::filesystem::path& p, Logger& log) {
 }
 
 std::optional<ShopStates> DefaultStates(App& app) {
-  auto text = app.resources().LoadText("DefaultShopStates");
+  auto text = app.Resources().LoadText("DefaultShopStates");
   if (!text) {
     app.Log().Error("ShopStates: resource \"DefaultShopStates\" not found; starting with an empty record");
     return std::nullopt;

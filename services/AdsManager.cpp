@@ -10,7 +10,7 @@ AdsManager* AdsManager::Instance() { return CurrentInstance<AdsManager>(); }
 
 void AdsManager::Awake() { _isInstance = ClaimPersistentInstance(*this); }
 
-bool AdsManager::IsDevelopment() const { return !_manager || app().device().isDevelopmentEnvironment; }
+bool AdsManager::IsDevelopment() const { return !_manager || app().Device().isDevelopmentEnvironment; }
 
 void AdsManager::Start() {
   if (!_isInstance) return;

@@ -18,7 +18,7 @@ LocalizationState& State() {
   App& app = App::Current();
   if (auto* s = app.Services().Find<LocalizationState>()) return *s;
   LocalizationState state;
-  if (auto text = app.resources().LoadText("LocalizationData")) {
+  if (auto text = app.Resources().LoadText("LocalizationData")) {
     std::string error;
     if (auto data = LocalizationData::FromJson(*text, &error))
       state.data = std::move(*data);
@@ -35,7 +35,7 @@ const LocalizationData& LocalizationManager::Data() { return State().data; }
 
 int LocalizationManager::CurrentLanguage() {
   if (PlayerData::IsLanguageSelected()) return PlayerData::Language();
-  return App::Current().device().systemLanguage;
+  return App::Current().Device().systemLanguage;
 }
 
 std::string LocalizationManager::GetText(std::string_view itemName) {

@@ -9,15 +9,15 @@ std::string MyUtility::GetRandomString(int length) { return GetRandomString(App:
 std::string MyUtility::GetRandomString(App& app, int length) {
   std::string out;
   for (int i = 0; i < length; ++i) {
-    char c = static_cast<char>(app.clockRandom().Range(97, 122));  // 'a' .. 'y'
-    if (app.random().Range(0, 2) == 0) c = static_cast<char>(c - 'a' + 'A');
+    char c = static_cast<char>(app.ClockRandom().Range(97, 122));  // 'a' .. 'y'
+    if (app.Random().Range(0, 2) == 0) c = static_cast<char>(c - 'a' + 'A');
     out.push_back(c);
   }
   return out;
 }
 
-void MyUtility::CopyToClipboard(const std::string& text) { App::Current().device().clipboard = text; }
-std::string MyUtility::GetClipboard() { return App::Current().device().clipboard; }
+void MyUtility::CopyToClipboard(const std::string& text) { App::Current().Device().clipboard = text; }
+std::string MyUtility::GetClipboard() { return App::Current().Device().clipboard; }
 
 MyUtility::Bytes MyUtility::JoinByteArrays(const std::vector<Bytes>& parts) {
   size_t total = 0;

@@ -104,7 +104,7 @@ void NetworkManager::OnDestroy() {
 
 void NetworkManager::Update() {
   if (_isDuplicate) return;
-  float dt = app().time().deltaTime();
+  float dt = app().Time().deltaTime();
   if (IsConnectingToMaster) {
     _timeoutTimer -= dt;
     if (_timeoutTimer <= 0) {

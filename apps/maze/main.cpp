@@ -78,9 +78,9 @@ int Run(int argc, char** argv) {
     text << in.rdbuf();
     auto j = nlohmann::json::parse(text.str(), nullptr, false);
     if (!in || j.is_discarded()) return Refuse(fmt::format("{} is not valid JSON", configFile));
-    config = doz::ParseMazeConfig(j, app.resources(), error);
-  } else if (auto j = app.resources().LoadJson(doz::kMazeConfigResource)) {
-    config = doz::ParseMazeConfig(*j, app.resources(), error);
+    config = doz::ParseMazeConfig(j, app.Resources(), error);
+  } else if (auto j = app.Resources().LoadJson(doz::kMazeConfigResource)) {
+    config = doz::ParseMazeConfig(*j, app.Resources(), error);
   } else {
     error = fmt::format("the production configuration \"{}\" is missing", doz::kMazeConfigResource);
   }
@@ -96,7 +96,7 @@ int Run(int argc, char** argv) {
   doz::MazeLayout layout(nullptr, &app.Log());
   layout.SetConfig(std::move(*config));
   doz::LayoutTimings t;
-  if (!layout.Generate(app.random(), &t)) return Refuse(layout.LastError());
+  if (!layout.Generate(app.Random(), &t)) return Refuse(layout.LastError());
 
   const doz::MazeConfig& c = layout.Config();
   std::string summary = fmt::format(

@@ -232,10 +232,10 @@ TEST(App, TwoAppsSeeOnlyTheirOwnInstanceStoreAndRandom) {
   EXPECT_EQ(b.Store().GetInt("Money", -1), -1);
   EXPECT_NE(a.DataDir(), b.DataDir());
   // Same seed, separate sources: drawing from one does not move the other.
-  int first = b.random().Range(0, 1000);
-  for (int i = 0; i < 10; ++i) a.random().Range(0, 1000);
+  int first = b.Random().Range(0, 1000);
+  for (int i = 0; i < 10; ++i) a.Random().Range(0, 1000);
   App c(TestConfig("c"));
-  EXPECT_EQ(c.random().Range(0, 1000), first);
+  EXPECT_EQ(c.Random().Range(0, 1000), first);
   // A destroyed instance reads as gone.
   a.Destroy(ma->gameObject());
   a.Tick(0.01f);

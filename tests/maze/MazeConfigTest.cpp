@@ -14,7 +14,7 @@ using nlohmann::json;
 TEST(MazeConfig, ProductionConfigurationLoads) {
   test::TestClient client;
   std::string error;
-  auto config = LoadMazeConfig(client.app.resources(), kMazeConfigResource, error);
+  auto config = LoadMazeConfig(client.app.Resources(), kMazeConfigResource, error);
   ASSERT_TRUE(config) << error;
   EXPECT_EQ(config->specialRoomsCount, 1);
   EXPECT_EQ(config->liftPartsCount, 3);
@@ -119,12 +119,12 @@ TEST(MazeConfig, RefusesABadConfigurationNamingTheFault) {
     json j = GoodConfig();
     c.edit(j);
     std::string error;
-    auto config = ParseMazeConfig(j, client.app.resources(), error);
+    auto config = ParseMazeConfig(j, client.app.Resources(), error);
     if (config) error = ValidateMazeConfig(*config);
     EXPECT_NE(error.find(c.message), std::string::npos) << c.what << ": " << error;
   }
   std::string error;
-  auto good = ParseMazeConfig(GoodConfig(), client.app.resources(), error);
+  auto good = ParseMazeConfig(GoodConfig(), client.app.Resources(), error);
   ASSERT_TRUE(good) << error;
   EXPECT_EQ(ValidateMazeConfig(*good), "");
 }
@@ -134,7 +134,7 @@ TEST(MazeConfig, TemplatesByNameComeFromTheAssets) {
   json j = GoodConfig();
   j["roomTemplates"][1] = "Room6x6";
   std::string error;
-  auto config = ParseMazeConfig(j, client.app.resources(), error);
+  auto config = ParseMazeConfig(j, client.app.Resources(), error);
   ASSERT_TRUE(config) << error;
   EXPECT_EQ(config->roomTemplates[1].Name, "Room6x6");
   EXPECT_EQ(config->roomTemplates[1].Size, Int2(6, 6));

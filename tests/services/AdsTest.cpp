@@ -19,7 +19,7 @@ struct Ads {
   std::vector<Subscription> subs;
 
   explicit Ads(bool withService, bool showStartAd = false, bool development = false) {
-    c.app().device().isDevelopmentEnvironment = development;
+    c.app().Device().isDevelopmentEnvironment = development;
     GameObject& go = c.app().CreateGameObject("Ads");
     if (withService) {
       auto s = std::make_unique<MediationStandIn>();

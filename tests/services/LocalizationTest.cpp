@@ -34,12 +34,12 @@ struct Table {
 TEST(LocalizationManager, TheDeviceLanguageAppliesUntilThePlayerPicksOne) {
   Table table;
   TestClient c(table.dir.path());
-  c.app().device().systemLanguage = kFrench;
+  c.app().Device().systemLanguage = kFrench;
   EXPECT_EQ(LocalizationManager::GetText("hello"), "Bonjour");
   LocalizationManager::SelectLanguage(kRussian);
   EXPECT_EQ(LocalizationManager::GetText("hello"), "Привет");
   c.Restart();
-  c.app().device().systemLanguage = kFrench;
+  c.app().Device().systemLanguage = kFrench;
   EXPECT_EQ(LocalizationManager::GetText("hello"), "Привет");
   EXPECT_EQ(LocalizationManager::SelectedButtonCode({10, 14, 30}), kRussian);
 }
@@ -50,10 +50,10 @@ TEST(LocalizationManager, ColumnsAndFallbacks) {
   const std::pair<int, const char*> cases[] = {{kItalian, "Hello"}, {kSpanish, ""}, {1, "مرحبا"},  {15, "Hallo"},
                                                {20, "Halo"},        {28, "Olá"},    {10, "Hello"}, {0, "Hello"}};
   for (auto [code, want] : cases) {
-    c.app().device().systemLanguage = code;
+    c.app().Device().systemLanguage = code;
     EXPECT_EQ(LocalizationManager::GetText("hello"), want) << code;  // the first of two equal keys
   }
-  c.app().device().systemLanguage = kItalian;
+  c.app().Device().systemLanguage = kItalian;
   EXPECT_EQ(LocalizationManager::SelectedButtonCode({10, 14, 30}), 10);
 }
 
@@ -75,7 +75,7 @@ TEST(LocalizationManager, AMissingOrMalformedTableShowsKeys) {
 TEST(TextLocalization, ShowsTheTextWhenEnabledInCapitalsWhenAsked) {
   Table table;
   TestClient c(table.dir.path());
-  c.app().device().systemLanguage = kRussian;
+  c.app().Device().systemLanguage = kRussian;
   GameObject& go = c.app().CreateGameObject("Label");
   auto& label = go.AddComponent<TextLocalization>("title", true);
   EXPECT_EQ(label.Text(), "УЛИЦА ЁЛКИ");

@@ -40,7 +40,7 @@ TEST(MyUtility, ClipboardIsTheDevicesOfTheCurrentClient) {
   App app(AppConfig{.name = "clip", .seed = 1});
   App::CurrentScope scope(app);
   MyUtility::CopyToClipboard("ABCDEFGH");
-  EXPECT_EQ(app.device().clipboard, "ABCDEFGH");
+  EXPECT_EQ(app.Device().clipboard, "ABCDEFGH");
   EXPECT_EQ(MyUtility::GetClipboard(), "ABCDEFGH");
 }
 

@@ -8,7 +8,7 @@ namespace {
 
 struct Recorder : Component, AnimationEventListener {
   std::vector<std::pair<std::string, float>> calls;
-  void OnAnimationEvent(std::string_view fn) override { calls.emplace_back(std::string(fn), app().time().time()); }
+  void OnAnimationEvent(std::string_view fn) override { calls.emplace_back(std::string(fn), app().Time().time()); }
 };
 
 class AnimatorTest : public ::testing::Test {
@@ -35,7 +35,7 @@ class AnimatorTest : public ::testing::Test {
 TEST_F(AnimatorTest, TriggerClipFiresItsEventsAtTheirTimesOnce) {
   app.Tick();
   animator->SetTrigger("Attack");
-  float start = app.time().time();
+  float start = app.Time().time();
   for (int i = 0; i < 40; ++i) app.Tick();
   ASSERT_EQ(recorder->calls.size(), 2u);
   EXPECT_EQ(recorder->calls[0].first, "PlayWhooshSound");
