@@ -28,7 +28,6 @@ enum class LanguageCode {
 
 class PlayerData {
  public:
-  static constexpr int _levelsExpBase = 1000;
   static constexpr int MaxLootboxCount = 3;
   static constexpr float LootboxIntervalSeconds = 600.0f;
 
@@ -89,6 +88,9 @@ class PlayerData {
   static void WriteString(const std::string& key, const std::string& value);
 
  private:
+  // The experience base of the level curve.
+  static constexpr int _levelsExpBase = 1000;
+
   static KeyValueStore& Store();
 };
 
