@@ -4,9 +4,9 @@
 
 #include "engine/App.h"
 #include "engine/GameObject.h"
+#include "engine/PersistentInstance.h"
 #include "engine/Resources.h"
 #include "progression/LootboxManager.h"
-#include "progression/PersistentInstance.h"
 #include "progression/PlayerData.h"
 
 namespace doz {

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "engine/App.h"
-#include "progression/WallClock.h"
+#include "engine/WallClock.h"
 #include "services/AdsManager.h"
 
 namespace doz {

@@ -3,12 +3,12 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/App.h"
+#include "engine/PersistentInstance.h"
 #include "engine/Resources.h"
 #include "engine/Transform.h"
+#include "engine/WallClock.h"
 #include "progression/AchievementManager.h"
-#include "progression/PersistentInstance.h"
 #include "progression/PlayerData.h"
-#include "progression/WallClock.h"
 
 namespace doz {
 

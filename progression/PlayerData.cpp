@@ -4,7 +4,7 @@
 
 #include "engine/App.h"
 #include "engine/KeyValueStore.h"
-#include "progression/WallClock.h"
+#include "engine/WallClock.h"
 
 namespace doz {
 

@@ -5,26 +5,15 @@
 // Resolves through App::Current(); the three events live in the App too.
 #include <string>
 
+#include "common/Types.h"
+#include "engine/DateTime.h"
 #include "engine/Event.h"
 #include "progression/Achievement.h"
-#include "progression/DateTime.h"
 
 namespace doz {
 
 class App;
 class KeyValueStore;
-
-// The platform's numbering of system languages.
-enum class LanguageCode {
-  Arabic = 1,
-  English = 10,
-  French = 14,
-  German = 15,
-  Indonesian = 20,
-  Portuguese = 28,
-  Russian = 30,
-  Spanish = 34
-};
 
 class PlayerData {
  public:

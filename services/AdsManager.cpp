@@ -2,7 +2,7 @@
 
 #include "engine/App.h"
 #include "engine/GameObject.h"
-#include "progression/PersistentInstance.h"
+#include "engine/PersistentInstance.h"
 
 namespace doz {
 

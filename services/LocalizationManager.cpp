@@ -2,10 +2,11 @@
 
 #include <algorithm>
 
+#include "common/Types.h"
 #include "engine/App.h"
 #include "engine/DataFile.h"
 #include "engine/Resources.h"
-#include "progression/PlayerData.h"
+#include "services/LocalizationInterfaces.h"
 
 namespace doz {
 
@@ -13,6 +14,13 @@ namespace {
 struct LocalizationState {
   LocalizationData data;
 };
+
+// The stored language, or the pick of this run when no store was given.
+struct LanguageState {
+  std::unique_ptr<IStoredLanguage> stored;
+  std::optional<int> unstoredPick;
+};
+LanguageState& Language(App& app) { return app.Services().GetOrEmplace<LanguageState>(); }
 
 LocalizationState& State() {
   App& app = App::Current();
@@ -33,9 +41,13 @@ LocalizationState& State() {
 
 const LocalizationData& LocalizationManager::Data() { return State().data; }
 
+void SetStoredLanguage(App& app, std::unique_ptr<IStoredLanguage> stored) { Language(app).stored = std::move(stored); }
+
 int LocalizationManager::CurrentLanguage() {
-  if (PlayerData::IsLanguageSelected()) return PlayerData::Language();
-  return App::Current().Device().systemLanguage;
+  App& app = App::Current();
+  LanguageState& language = Language(app);
+  std::optional<int> picked = language.stored ? language.stored->PickedLanguage(app) : language.unstoredPick;
+  return picked ? *picked : app.Device().systemLanguage;
 }
 
 std::string LocalizationManager::GetText(std::string_view itemName) {
@@ -53,8 +65,14 @@ std::string LocalizationManager::GetText(std::string_view itemName, bool upperCa
 }
 
 void LocalizationManager::SelectLanguage(int code) {
-  PlayerData::SetIsLanguageSelected(true);
-  PlayerData::SetLanguage(code);
+  App& app = App::Current();
+  LanguageState& language = Language(app);
+  if (language.stored) {
+    language.stored->StorePickedLanguage(app, code);
+    return;
+  }
+  app.Log().Error("No store for the picked language: language {} is kept until the client ends", code);
+  language.unstoredPick = code;
 }
 
 int LocalizationManager::SelectedButtonCode(const std::vector<int>& buttonCodes) {

@@ -5,6 +5,7 @@
 
 #include "engine/App.h"
 #include "engine/GameObject.h"
+#include "engine/PersistentInstance.h"
 #include "session/MyUtility.h"
 #include "session/SessionInterfaces.h"
 #include "session/WireTypes.h"
@@ -49,14 +50,8 @@ Event<>& NetworkManager::RoomListUpdatedEvent() { return Shared().roomListUpdate
 net::RoomService& NetworkManager::Service() const { return net::RoomService::Of(app()); }
 
 void NetworkManager::Awake() {
-  NetworkManager* first = app().GetInstance<NetworkManager>();
-  if (first && first != this) {
-    _isDuplicate = true;
-    app().Destroy(gameObject());
-    return;
-  }
-  app().SetInstance<NetworkManager>(this);
-  app().DontDestroyOnLoad(gameObject());
+  _isDuplicate = !ClaimPersistentInstance(*this);
+  if (_isDuplicate) return;
   _settings = NetworkSettings::Load(app());
   _connectionTimeout = _configuredTimeout > 0 ? _configuredTimeout : _settings.connectionTimeout;
   net::RoomService* service = net::RoomService::Find(app());

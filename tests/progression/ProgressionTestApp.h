@@ -9,7 +9,8 @@
 #include "engine/App.h"
 #include "engine/KeyValueStore.h"
 #include "engine/TempDirectory.h"
-#include "progression/WallClock.h"
+#include "engine/WallClock.h"
+#include "progression/PlayerDataLanguage.h"
 
 namespace doz::test {
 
@@ -22,6 +23,7 @@ class ClientFixture {
       : app(AppConfig{.name = "client", .dataDir = dataDir, .assetsDir = std::move(assetsDir), .seed = seed}),
         scope(app) {
     WallClock::Of(app).Set(TestEpoch());
+    UsePlayerDataLanguage(app);
   }
   WallClock& Clock() { return WallClock::Of(app); }
 

@@ -44,6 +44,18 @@ TEST(LocalizationManager, TheDeviceLanguageAppliesUntilThePlayerPicksOne) {
   EXPECT_EQ(LocalizationManager::SelectedButtonCode({10, 14, 30}), kRussian);
 }
 
+TEST(LocalizationManager, WithoutALanguageStoreAPickLastsOnlyAsLongAsTheClient) {
+  Table table;
+  App app(AppConfig{.assetsDir = table.dir.path(), .seed = 1});
+  App::CurrentScope scope(app);
+  app.Device().systemLanguage = kFrench;
+  EXPECT_EQ(LocalizationManager::GetText("hello"), "Bonjour");
+  LocalizationManager::SelectLanguage(kRussian);
+  EXPECT_EQ(LocalizationManager::GetText("hello"), "Привет");
+  EXPECT_TRUE(app.Log().Contains("No store for the picked language: language 30 is kept until the client ends"));
+  EXPECT_FALSE(app.Store().HasKey("Language"));
+}
+
 TEST(LocalizationManager, ColumnsAndFallbacks) {
   Table table;
   TestClient c(table.dir.path());
