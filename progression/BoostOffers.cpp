@@ -11,7 +11,7 @@
 namespace doz {
 
 namespace {
-void AskForRewardedVideo(IShowAd* requester) {
+void AskForRewardedVideo(Ref<IShowAd> requester) {
   if (AdsManager* ads = AdsManager::Instance()) ads->ShowRewardedVideo(requester);
 }
 }  // namespace
@@ -34,7 +34,7 @@ void BoostPackPanel::Show(std::function<void()> onHidden) {
   _pendingPack.reset();
 }
 
-void BoostPackPanel::Update(float deltaTime) {
+void BoostPackPanel::Tick(float deltaTime) {
   if (!_shown) return;
   if (!_closeButtonShown) {
     _closeTimer -= deltaTime;

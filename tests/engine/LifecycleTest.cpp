@@ -110,6 +110,32 @@ TEST(Lifecycle, DestroyIsDeferredCallsOnDestroyOnceAndNullsRefs) {
   EXPECT_TRUE(Ref<GameObject>(again));
 }
 
+struct Greeter {
+  virtual ~Greeter() = default;
+  virtual int Greet() = 0;
+};
+struct GreeterComponent : Component, Greeter {
+  int Greet() override { return 7; }
+};
+
+TEST(Lifecycle, AHandleToAnInterfaceReadsItsComponentUntilTheObjectIsGone) {
+  App app(TestConfig());
+  GameObject& go = app.CreateGameObject("g");
+  auto& c = go.AddComponent<GreeterComponent>();
+  Ref<Greeter> byPointer(&c);
+  Ref<Greeter> byHandle = Ref<GreeterComponent>(c);
+  ASSERT_TRUE(byPointer);
+  EXPECT_EQ(byPointer->Greet(), 7);
+  EXPECT_EQ(byPointer.Get(), static_cast<Greeter*>(&c));
+  EXPECT_TRUE(byHandle == byPointer);
+  app.Destroy(go);
+  app.Tick(0.016f);
+  EXPECT_TRUE(byPointer == nullptr);
+  EXPECT_TRUE(byHandle == nullptr);
+  app.CreateGameObject("reuses the slot").AddComponent<GreeterComponent>();
+  EXPECT_TRUE(byPointer == nullptr);
+}
+
 TEST(Lifecycle, DeactivatingAParentStopsChildrenAndDisablesOnce) {
   CallLog log;
   App app(TestConfig());

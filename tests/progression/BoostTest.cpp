@@ -54,7 +54,8 @@ TEST(BoostManager, BoostsKeepRunningAcrossARestart) {
 TEST(BoostOffers, BoostPacksComeAtMostOnceADay) {
   TestClient c;
   EXPECT_TRUE(BoostManager::IsBoostPacksAvailable());
-  BoostPackPanel panel({.showTime = 5, .closeButtonDelay = 2, .packs = {{BoostType::Damage, BoostType::Armor}}});
+  auto& panel = c.Add<BoostPackPanel>(
+      BoostPackPanelConfig{.showTime = 5, .closeButtonDelay = 2, .packs = {{BoostType::Damage, BoostType::Armor}}});
   int hidden = 0;
   panel.Show([&] { ++hidden; });
   panel.Close();  // closed without watching anything
@@ -68,21 +69,22 @@ TEST(BoostOffers, BoostPacksComeAtMostOnceADay) {
 
 TEST(BoostOffers, PackPanelTimesItsCloseButtonAndItsCountdown) {
   TestClient c;
-  BoostPackPanel panel({.showTime = 5, .closeButtonDelay = 2, .packs = {{BoostType::Damage}}});
+  auto& panel =
+      c.Add<BoostPackPanel>(BoostPackPanelConfig{.showTime = 5, .closeButtonDelay = 2, .packs = {{BoostType::Damage}}});
   int hidden = 0;
   panel.Show([&] { ++hidden; });
   EXPECT_FALSE(panel.CloseButtonShown());
   EXPECT_EQ(panel.TimerText(), "0:05");
-  panel.Update(0.5f);
+  panel.Tick(0.5f);
   EXPECT_EQ(panel.TimerText(), "0:05");  // 4.5 s taken up
   EXPECT_FLOAT_EQ(panel.Progress(), 0.9f);
-  panel.Update(1.6f);
+  panel.Tick(1.6f);
   EXPECT_TRUE(panel.CloseButtonShown());
   EXPECT_EQ(panel.TimerText(), "0:03");
-  panel.Update(3.0f);
+  panel.Tick(3.0f);
   EXPECT_FALSE(panel.IsShown());
   EXPECT_EQ(hidden, 1);
-  panel.Update(1.0f);
+  panel.Tick(1.0f);
   EXPECT_EQ(hidden, 1);
 }
 
@@ -90,7 +92,8 @@ TEST(BoostOffers, WatchingAPackRestartsItsRunningBoostsWithOneMoment) {
   TestClient c;
   BoostManager::SetBoostTime(BoostType::Armor, c.Clock().Now());
   c.Clock().Advance(300);
-  BoostPackPanel panel({.packs = {{BoostType::Damage, BoostType::Armor}, {BoostType::Armor}}});
+  auto& panel =
+      c.Add<BoostPackPanel>(BoostPackPanelConfig{.packs = {{BoostType::Damage, BoostType::Armor}, {BoostType::Armor}}});
   int hidden = 0;
   panel.Show([&] { ++hidden; });
   EXPECT_TRUE(panel.PackShowsWatchButton(0));
@@ -118,7 +121,7 @@ TEST(BoostOffers, TheOfferBeforePlayComesOncePerMenuVisit) {
 
 TEST(BoostOffers, ASingleBoostViewActivatesItsBoostWhenTheVideoWasWatched) {
   TestClient c;
-  SingleBoostOffer view(BoostType::Money);
+  auto& view = c.Add<SingleBoostOffer>(BoostType::Money);
   int redraws = 0;
   view.onChanged = [&] { ++redraws; };
   EXPECT_TRUE(view.ShowsWatchButton());

@@ -12,7 +12,7 @@ namespace {
 TEST(MatchReward, TheMoneyBoostAddsAGreenBonusAndTheNormalButtonPaysIt) {
   TestClient c;
   BoostManager::SetBoostTime(BoostType::Money, c.Clock().Now());
-  MatchReward reward;
+  auto& reward = c.Add<MatchReward>();
   int hidden = 0;
   reward.onHidden = [&] { ++hidden; };
   reward.Open(120, 0, 2.0f);
@@ -35,7 +35,7 @@ TEST(MatchReward, TheDoubledOfferTruncatesTheMultipliedAmount) {
   } cases[] = {{2.0f, 120, 240}, {1.5f, 101, 151}, {1.0f, 7, 7}};
   for (auto k : cases) {
     TestClient c;
-    MatchReward reward;
+    auto& reward = c.Add<MatchReward>();
     reward.Open(k.money, k.money, k.multi);
     EXPECT_EQ(reward.DoubleMoney(), k.want);
     EXPECT_EQ(reward.DoubleExpText(), std::to_string(k.want));
@@ -49,7 +49,7 @@ TEST(MatchReward, ADoubledRewardCrossingALevelRaisesTheLevel) {
   TestClient c;
   PlayerData::SetExperience(900);
   BoostManager::SetBoostTime(BoostType::Exp, c.Clock().Now());
-  MatchReward reward;
+  auto& reward = c.Add<MatchReward>();
   reward.Open(0, 150, 2.0f);  // (150 + 150) x 2 = 600
   EXPECT_EQ(reward.NormalExpText(), "150 <color=green>+150</color>");
   reward.OnAdShown();
@@ -60,7 +60,7 @@ TEST(MatchReward, ADoubledRewardCrossingALevelRaisesTheLevel) {
 TEST(MatchReward, BoostsAreLookedAtOnlyWhenThePanelOpens) {
   TestClient c;
   BoostManager::SetBoostTime(BoostType::Money, c.Clock().Now());
-  MatchReward reward;
+  auto& reward = c.Add<MatchReward>();
   reward.Open(100, 0, 2.0f);
   c.Clock().Advance(1000);  // the boost ends while the panel is open
   reward.OnNormalButton();
@@ -74,7 +74,7 @@ TEST(MatchReward, AVideoClosedEarlyPaysNothingAndLeavesThePanelOpen) {
   ads->outcome = AdOutcome::ClosedEarly;
   c.app().CreateGameObject("Ads").AddComponent<AdsManager>(std::move(mediation));
   c.app().Tick(0.02f);
-  MatchReward reward;
+  auto& reward = c.Add<MatchReward>();
   reward.Open(100, 100, 2.0f);
   reward.OnDoubleButton();
   ads->FinishAllAds();

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <typeinfo>
+#include <utility>
 
 #include "engine/App.h"
 #include "engine/KeyValueStore.h"
@@ -38,6 +40,11 @@ class TestClient {
       : assets(std::move(assetsDir)), client(std::make_unique<ClientFixture>(dir.path(), assets, seed)) {}
   App& app() { return client->app; }
   WallClock& Clock() { return client->Clock(); }
+  // A component on an object of its own, as the screens that ask for ads are.
+  template <class T, class... A>
+  T& Add(A&&... args) {
+    return app().CreateGameObject(typeid(T).name()).template AddComponent<T>(std::forward<A>(args)...);
+  }
   // Ends the client and starts a new one on the same data directory.
   void Restart() {
     client.reset();

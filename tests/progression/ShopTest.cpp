@@ -264,7 +264,7 @@ TEST(ShopRules, NotEnoughMoneyRewardIsAFifthCutToTensWithinBounds) {
 
   TestClient c;
   PlayerData::SetMoney(12345);
-  NotEnoughMoneyOffer offer;
+  auto& offer = c.Add<NotEnoughMoneyOffer>();
   offer.Open();
   EXPECT_EQ(offer.Reward(), 2460);
   offer.Watch();  // no ads front: nothing happens
