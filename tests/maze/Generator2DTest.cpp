@@ -31,9 +31,8 @@ std::vector<uint8_t> Reachable(const MazeLayout& layout, Int2 from) {
 
 // Configures the layout with the production configuration, loaded as the game loads it.
 ::testing::AssertionResult UseProductionConfig(test::TestClient& client, MazeLayout& layout) {
-  std::string error;
-  auto config = LoadMazeConfig(client.app.Resources(), kMazeConfigResource, error);
-  if (!config) return ::testing::AssertionFailure() << error;
+  auto config = LoadMazeConfig(client.app.Resources(), kMazeConfigResource);
+  if (!config) return ::testing::AssertionFailure() << config.Error();
   layout.SetConfig(*config);
   return ::testing::AssertionSuccess();
 }
@@ -46,7 +45,8 @@ TEST(ProductionMaze, PropertiesHoldOverTwoHundredSeeds) {
   for (uint64_t seed = 0; seed < 200; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     client.app.Random().InitState(seed);
-    ASSERT_TRUE(layout.Generate(client.app.Random())) << layout.LastError();
+    auto generated = layout.Generate(client.app.Random());
+    ASSERT_TRUE(generated) << generated.Error();
     const auto& rooms = layout.Rooms();
     ASSERT_GE(rooms.size(), 12u);
     ASSERT_LE(rooms.size(), 16u);
@@ -86,7 +86,7 @@ TEST(ProductionMaze, OneSeedGivesOneMaze) {
     test::TestClient client(seed);
     MazeLayout layout;
     EXPECT_TRUE(UseProductionConfig(client, layout));
-    layout.Generate(client.app.Random());
+    EXPECT_TRUE(layout.Generate(client.app.Random()));
     std::vector<int32_t> cells;
     for (CellType c : layout.Grid().data) cells.push_back(static_cast<int32_t>(c));
     for (const Room& r : layout.Rooms()) cells.insert(cells.end(), {r.bounds.x, r.bounds.y, r.templateIndex});
@@ -183,7 +183,8 @@ TEST(ProductionMaze, PinnedSeedsGiveThePinnedMazesOnEveryMachine) {
   std::vector<uint64_t> got;
   for (uint64_t seed : {3u, 7u, 1000u}) {
     client.app.Random().InitState(seed);
-    ASSERT_TRUE(layout.Generate(client.app.Random())) << layout.LastError();
+    auto generated = layout.Generate(client.app.Random());
+    ASSERT_TRUE(generated) << generated.Error();
     got.push_back(Fingerprint(layout));
   }
   EXPECT_EQ(got, (std::vector<uint64_t>{1849901949890790419ull, 18074534238460406139ull, 2211444839842478150ull}));
