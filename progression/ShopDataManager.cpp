@@ -53,14 +53,13 @@ std::optional<ShopStates> DefaultStates(App& app) {
     app.Log().Error("ShopStates: resource \"DefaultShopStates\" not found; starting with an empty record");
     return std::nullopt;
   }
-  std::string error;
-  auto states = ShopStates::FromJson(*text, &error);
+  auto states = ShopStates::FromJson(*text);
   if (!states) {
     app.Log().Error("ShopStates: resource \"DefaultShopStates\" is malformed ({}); starting with an empty record",
-                    error);
+                    states.Error());
     return std::nullopt;
   }
-  return states;
+  return std::move(states).Value();
 }
 }  // namespace
 
@@ -79,7 +78,9 @@ ShopStates ShopDataManager::GetStates(const std::string& fileName) {
     auto text = ReadWhole(path);
     std::string error = "cannot read the file";
     if (text) {
-      if (auto states = ShopStates::FromJson(*text, &error)) return *states;
+      auto states = ShopStates::FromJson(*text);
+      if (states) return std::move(states).Value();
+      error = states.Error();
     }
     app.Log().Error("ShopStates: {} is unreadable ({}); the default record replaces it", path.string(), error);
     MoveAside(path, app.Log());

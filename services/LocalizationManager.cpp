@@ -27,11 +27,10 @@ LocalizationState& State() {
   if (auto* s = app.Services().Find<LocalizationState>()) return *s;
   LocalizationState state;
   if (auto text = app.Resources().LoadText("LocalizationData")) {
-    std::string error;
-    if (auto data = LocalizationData::FromJson(*text, &error))
+    if (auto data = LocalizationData::FromJson(*text))
       state.data = std::move(*data);
     else
-      app.Log().Error("LocalizationData is malformed ({}); texts show their keys", error);
+      app.Log().Error("LocalizationData is malformed ({}); texts show their keys", data.Error());
   } else {
     app.Log().Error("LocalizationData not found; texts show their keys");
   }
@@ -81,11 +80,10 @@ int LocalizationManager::SelectedButtonCode(const std::vector<int>& buttonCodes)
   return static_cast<int>(LanguageCode::English);
 }
 
-bool LocalizationManager::UpdateLocalizationData(const LocalizationData& data, const std::filesystem::path& file,
-                                                 std::string* error) {
-  if (WriteFileReplacing(file, data.ToJson())) return true;
-  if (error) *error = "cannot write " + file.string();
-  return false;
+Result<void> LocalizationManager::UpdateLocalizationData(const LocalizationData& data,
+                                                         const std::filesystem::path& file) {
+  if (WriteFileReplacing(file, data.ToJson())) return Success();
+  return Failure("cannot write " + file.string());
 }
 
 }  // namespace doz

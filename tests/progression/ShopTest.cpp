@@ -156,13 +156,12 @@ TEST(ShopStates, RanksOutsideIntAreRefusedAndNotWrapped) {
                         {"-2147483648", INT32_MIN}};
   for (const Case& c : cases) {
     std::string text = std::string(R"({"ItemStates":[{"Id":"a","IsBought":true,"BoughtRank":)") + c.rank + "}]}";
-    std::string error;
-    auto states = ShopStates::FromJson(text, &error);
-    ASSERT_EQ(states.has_value(), c.read.has_value()) << c.rank;
+    auto states = ShopStates::FromJson(text);
+    ASSERT_EQ(states.Ok(), c.read.has_value()) << c.rank;
     if (states)
       EXPECT_EQ(states->ItemStates.at(0).BoughtRank, *c.read) << c.rank;
     else
-      EXPECT_EQ(error, "a BoughtRank is out of range") << c.rank;
+      EXPECT_EQ(states.Error(), "a BoughtRank is out of range") << c.rank;
   }
 }
 
