@@ -14,8 +14,8 @@ namespace {
 using nlohmann::json;
 
 TEST(MazeConfig, ProductionConfigurationLoads) {
-  test::TestClient client;
-  auto config = LoadMazeConfig(client.app.Resources(), kMazeConfigResource);
+  test::TestClient client({.name = "maze-test"});
+  auto config = LoadMazeConfig(client.app().Resources(), kMazeConfigResource);
   ASSERT_TRUE(config) << config.Error();
   EXPECT_EQ(config->specialRoomsCount, 1);
   EXPECT_EQ(config->liftPartsCount, 3);
@@ -115,15 +115,15 @@ TEST(MazeConfig, RefusesABadConfigurationNamingTheFault) {
       {"count past 64 bits", [](json& j) { j["roomCount"] = 18446744073709551615ull; },
        "\"roomCount\" is out of range"},
   };
-  test::TestClient client;
+  test::TestClient client({.name = "maze-test"});
   for (const Case& c : cases) {
     json j = GoodConfig();
     c.edit(j);
-    auto config = ParseMazeConfig(j, client.app.Resources());
+    auto config = ParseMazeConfig(j, client.app().Resources());
     std::string error = config ? ValidateMazeConfig(*config).Error() : config.Error();
     EXPECT_NE(error.find(c.message), std::string::npos) << c.what << ": " << error;
   }
-  auto good = ParseMazeConfig(GoodConfig(), client.app.Resources());
+  auto good = ParseMazeConfig(GoodConfig(), client.app().Resources());
   ASSERT_TRUE(good) << good.Error();
   auto valid = ValidateMazeConfig(*good);
   EXPECT_TRUE(valid) << valid.Error();
@@ -131,10 +131,10 @@ TEST(MazeConfig, RefusesABadConfigurationNamingTheFault) {
 }
 
 TEST(MazeConfig, TemplatesByNameComeFromTheAssets) {
-  test::TestClient client;
+  test::TestClient client({.name = "maze-test"});
   json j = GoodConfig();
   j["roomTemplates"][1] = "Room6x6";
-  auto config = ParseMazeConfig(j, client.app.Resources());
+  auto config = ParseMazeConfig(j, client.app().Resources());
   ASSERT_TRUE(config) << config.Error();
   EXPECT_EQ(config->roomTemplates[1].Name, "Room6x6");
   EXPECT_EQ(config->roomTemplates[1].Size, Int2(6, 6));
@@ -142,8 +142,8 @@ TEST(MazeConfig, TemplatesByNameComeFromTheAssets) {
 }
 
 TEST(MazeConfig, AToolRunAppliesItsOverridesBeforeValidating) {
-  test::TestClient client;
-  const Resources& resources = client.app.Resources();
+  test::TestClient client({.name = "maze-test"});
+  const Resources& resources = client.app().Resources();
   auto production = LoadMazeConfig(resources, {}, {});
   ASSERT_TRUE(production) << production.Error();
   EXPECT_EQ(production->size, LoadMazeConfig(resources, kMazeConfigResource)->size);

@@ -2,7 +2,7 @@
 
 #include "progression/BoostManager.h"
 #include "progression/BoostOffers.h"
-#include "tests/progression/ProgressionTestApp.h"
+#include "tests/support/ProfileClient.h"
 
 namespace doz::test {
 namespace {
@@ -12,7 +12,7 @@ void RunAllBoosts(WallClock& clock) {
 }
 
 TEST(BoostManager, ABoostRunsForSevenMinutesOfWallClock) {
-  TestClient c;
+  ProfileClient c;
   EXPECT_TRUE(BoostManager::GetActiveBoosts().empty());
   EXPECT_TRUE(BoostManager::IsAnyAvailableBoost());
   BoostManager::SetBoostTime(BoostType::Vampirism, c.Clock().Now());
@@ -28,7 +28,7 @@ TEST(BoostManager, ABoostRunsForSevenMinutesOfWallClock) {
 }
 
 TEST(BoostManager, ActiveBoostsInTypeOrderAndRestartingDoesNotAddTime) {
-  TestClient c;
+  ProfileClient c;
   BoostManager::SetBoostTime(BoostType::Exp, c.Clock().Now());
   BoostManager::SetBoostTime(BoostType::Armor, c.Clock().Now());
   EXPECT_EQ(BoostManager::GetActiveBoosts(), (std::vector<BoostType>{BoostType::Armor, BoostType::Exp}));
@@ -42,7 +42,7 @@ TEST(BoostManager, ActiveBoostsInTypeOrderAndRestartingDoesNotAddTime) {
 }
 
 TEST(BoostManager, BoostsKeepRunningAcrossARestart) {
-  TestClient c;
+  ProfileClient c;
   BoostManager::SetBoostTime(BoostType::Damage, c.Clock().Now());
   c.Restart();  // the new client's clock is pinned at the same moment
   c.Clock().Advance(100);
@@ -52,7 +52,7 @@ TEST(BoostManager, BoostsKeepRunningAcrossARestart) {
 }
 
 TEST(BoostOffers, BoostPacksComeAtMostOnceADay) {
-  TestClient c;
+  ProfileClient c;
   EXPECT_TRUE(BoostManager::IsBoostPacksAvailable());
   auto& panel = c.Add<BoostPackPanel>(
       BoostPackPanelConfig{.showTime = 5, .closeButtonDelay = 2, .packs = {{BoostType::Damage, BoostType::Armor}}});
@@ -68,7 +68,7 @@ TEST(BoostOffers, BoostPacksComeAtMostOnceADay) {
 }
 
 TEST(BoostOffers, PackPanelTimesItsCloseButtonAndItsCountdown) {
-  TestClient c;
+  ProfileClient c;
   auto& panel =
       c.Add<BoostPackPanel>(BoostPackPanelConfig{.showTime = 5, .closeButtonDelay = 2, .packs = {{BoostType::Damage}}});
   int hidden = 0;
@@ -89,7 +89,7 @@ TEST(BoostOffers, PackPanelTimesItsCloseButtonAndItsCountdown) {
 }
 
 TEST(BoostOffers, WatchingAPackRestartsItsRunningBoostsWithOneMoment) {
-  TestClient c;
+  ProfileClient c;
   BoostManager::SetBoostTime(BoostType::Armor, c.Clock().Now());
   c.Clock().Advance(300);
   auto& panel =
@@ -107,7 +107,7 @@ TEST(BoostOffers, WatchingAPackRestartsItsRunningBoostsWithOneMoment) {
 }
 
 TEST(BoostOffers, TheOfferBeforePlayComesOncePerMenuVisit) {
-  TestClient c;
+  ProfileClient c;
   EXPECT_EQ(OfferBeforePlay(), PlayOffer::ShowBoostPacks);
   EXPECT_EQ(OfferBeforePlay(), PlayOffer::Proceed);  // second press in the same visit
   ResetBoostOffer();
@@ -120,7 +120,7 @@ TEST(BoostOffers, TheOfferBeforePlayComesOncePerMenuVisit) {
 }
 
 TEST(BoostOffers, ASingleBoostViewActivatesItsBoostWhenTheVideoWasWatched) {
-  TestClient c;
+  ProfileClient c;
   auto& view = c.Add<SingleBoostOffer>(BoostType::Money);
   int redraws = 0;
   view.onChanged = [&] { ++redraws; };
@@ -132,7 +132,7 @@ TEST(BoostOffers, ASingleBoostViewActivatesItsBoostWhenTheVideoWasWatched) {
 }
 
 TEST(BoostOffers, TheInMatchIndicatorShowsMinutesAndSecondsLeft) {
-  TestClient c;
+  ProfileClient c;
   EXPECT_FALSE(IsBoostIndicatorVisible());
   EXPECT_FALSE(BoostIndicatorText(BoostType::Regeneration).has_value());
   BoostManager::SetBoostTime(BoostType::Regeneration, c.Clock().Now());

@@ -6,7 +6,7 @@
 #include "progression/OpenLootboxScreen.h"
 #include "progression/PlayerData.h"
 #include "progression/ShopDataManager.h"
-#include "tests/progression/ProgressionTestApp.h"
+#include "tests/support/ProfileClient.h"
 
 namespace doz::test {
 namespace {
@@ -20,7 +20,7 @@ std::vector<std::unique_ptr<RewardItem>> Prizes(const std::string& clothId = "bo
 }
 
 struct Menu {
-  TestClient c;
+  ProfileClient c;
   LootboxManager* manager;
   std::vector<GameObject*> slots;
   explicit Menu(std::vector<std::unique_ptr<RewardItem>> prizes = Prizes()) {
@@ -182,7 +182,7 @@ TEST(OpenLootboxScreen, AClothPrizeCanBeWornAtOnceAndWearingClosesTheReveal) {
 }
 
 TEST(LootboxRewards, TheShippedListLoadsWithEveryKind) {
-  TestClient c;
+  ProfileClient c;
   auto& manager = c.app().CreateGameObject("Lootboxes").AddComponent<LootboxManager>();
   int money = 0, cloth = 0, boost = 0;
   for (auto& r : manager.rewards) {

@@ -4,13 +4,13 @@
 #include "progression/MatchReward.h"
 #include "progression/PlayerData.h"
 #include "services/AdsManager.h"
-#include "tests/progression/ProgressionTestApp.h"
+#include "tests/support/ProfileClient.h"
 
 namespace doz::test {
 namespace {
 
 TEST(MatchReward, TheMoneyBoostAddsAGreenBonusAndTheNormalButtonPaysIt) {
-  TestClient c;
+  ProfileClient c;
   BoostManager::SetBoostTime(BoostType::Money, c.Clock().Now());
   auto& reward = c.Add<MatchReward>();
   int hidden = 0;
@@ -34,7 +34,7 @@ TEST(MatchReward, TheDoubledOfferTruncatesTheMultipliedAmount) {
     int money, want;
   } cases[] = {{2.0f, 120, 240}, {1.5f, 101, 151}, {1.0f, 7, 7}};
   for (auto k : cases) {
-    TestClient c;
+    ProfileClient c;
     auto& reward = c.Add<MatchReward>();
     reward.Open(k.money, k.money, k.multi);
     EXPECT_EQ(reward.DoubleMoney(), k.want);
@@ -46,7 +46,7 @@ TEST(MatchReward, TheDoubledOfferTruncatesTheMultipliedAmount) {
 }
 
 TEST(MatchReward, ADoubledRewardCrossingALevelRaisesTheLevel) {
-  TestClient c;
+  ProfileClient c;
   PlayerData::SetExperience(900);
   BoostManager::SetBoostTime(BoostType::Exp, c.Clock().Now());
   auto& reward = c.Add<MatchReward>();
@@ -58,7 +58,7 @@ TEST(MatchReward, ADoubledRewardCrossingALevelRaisesTheLevel) {
 }
 
 TEST(MatchReward, BoostsAreLookedAtOnlyWhenThePanelOpens) {
-  TestClient c;
+  ProfileClient c;
   BoostManager::SetBoostTime(BoostType::Money, c.Clock().Now());
   auto& reward = c.Add<MatchReward>();
   reward.Open(100, 0, 2.0f);
@@ -68,7 +68,7 @@ TEST(MatchReward, BoostsAreLookedAtOnlyWhenThePanelOpens) {
 }
 
 TEST(MatchReward, AVideoClosedEarlyPaysNothingAndLeavesThePanelOpen) {
-  TestClient c;
+  ProfileClient c;
   auto mediation = std::make_unique<MediationStandIn>();
   MediationStandIn* ads = mediation.get();
   ads->outcome = AdOutcome::ClosedEarly;

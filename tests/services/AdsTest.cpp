@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "services/AdsManager.h"
-#include "tests/progression/ProgressionTestApp.h"
+#include "tests/support/TestClient.h"
 
 namespace doz::test {
 namespace {

@@ -17,7 +17,7 @@
 
 #include "services/LoaderCSV.h"
 #include "services/LocalizationManager.h"
-#include "tests/progression/ProgressionTestApp.h"
+#include "tests/support/TestClient.h"
 
 namespace doz::test {
 namespace {
@@ -166,7 +166,7 @@ TEST(LocImport, ImportsFromTheServiceIntoATableTheGameReads) {
 
   std::string text = ReadFile(out);
   EXPECT_NE(text.find("\n    \"LocalizationItems\""), std::string::npos);  // indented
-  TestClient c(assets.path());
+  TestClient c({.assetsDir = assets.path()});
   EXPECT_EQ(LocalizationManager::GetText("hello"), "Hello");
   c.app().Device().systemLanguage = 30;
   EXPECT_EQ(LocalizationManager::GetText("hello"), "Привет");

@@ -10,7 +10,7 @@
 #include "progression/ShopDataManager.h"
 #include "services/LocalizationManager.h"
 #include "services/TextLocalization.h"
-#include "tests/progression/ProgressionTestApp.h"
+#include "tests/support/ProfileClient.h"
 
 namespace doz::test {
 namespace {
@@ -33,7 +33,7 @@ struct Table {
 
 TEST(LocalizationManager, TheDeviceLanguageAppliesUntilThePlayerPicksOne) {
   Table table;
-  TestClient c(table.dir.path());
+  ProfileClient c(table.dir.path());
   c.app().Device().systemLanguage = kFrench;
   EXPECT_EQ(LocalizationManager::GetText("hello"), "Bonjour");
   LocalizationManager::SelectLanguage(kRussian);
@@ -46,8 +46,8 @@ TEST(LocalizationManager, TheDeviceLanguageAppliesUntilThePlayerPicksOne) {
 
 TEST(LocalizationManager, WithoutALanguageStoreAPickLastsOnlyAsLongAsTheClient) {
   Table table;
-  App app(AppConfig{.assetsDir = table.dir.path(), .seed = 1});
-  App::CurrentScope scope(app);
+  TestClient client({.assetsDir = table.dir.path()});  // no profile layer
+  App& app = client.app();
   app.Device().systemLanguage = kFrench;
   EXPECT_EQ(LocalizationManager::GetText("hello"), "Bonjour");
   LocalizationManager::SelectLanguage(kRussian);
@@ -58,7 +58,7 @@ TEST(LocalizationManager, WithoutALanguageStoreAPickLastsOnlyAsLongAsTheClient) 
 
 TEST(LocalizationManager, ColumnsAndFallbacks) {
   Table table;
-  TestClient c(table.dir.path());
+  ProfileClient c(table.dir.path());
   const std::pair<int, const char*> cases[] = {{kItalian, "Hello"}, {kSpanish, ""}, {1, "مرحبا"},  {15, "Hallo"},
                                                {20, "Halo"},        {28, "Olá"},    {10, "Hello"}, {0, "Hello"}};
   for (auto [code, want] : cases) {
@@ -71,7 +71,7 @@ TEST(LocalizationManager, ColumnsAndFallbacks) {
 
 TEST(LocalizationManager, AnUnknownKeyIsLoggedAndShownAsItself) {
   Table table;
-  TestClient c(table.dir.path());
+  ProfileClient c(table.dir.path());
   EXPECT_EQ(LocalizationManager::GetText("noSuchKey"), "noSuchKey");
   EXPECT_TRUE(c.app().Log().Contains("Localization Item with name noSuchKey not found!"));
 }
@@ -79,14 +79,14 @@ TEST(LocalizationManager, AnUnknownKeyIsLoggedAndShownAsItself) {
 TEST(LocalizationManager, AMissingOrMalformedTableShowsKeys) {
   TempDirectory assets;
   std::ofstream(assets.path() / "LocalizationData.json") << R"({"LocalizationItems":[{"Name": 3}]})";
-  TestClient c(assets.path());
+  ProfileClient c(assets.path());
   EXPECT_EQ(LocalizationManager::GetText("hello"), "hello");
   EXPECT_TRUE(c.app().Log().Contains("LocalizationData is malformed"));
 }
 
 TEST(TextLocalization, ShowsTheTextWhenEnabledInCapitalsWhenAsked) {
   Table table;
-  TestClient c(table.dir.path());
+  ProfileClient c(table.dir.path());
   c.app().Device().systemLanguage = kRussian;
   GameObject& go = c.app().CreateGameObject("Label");
   auto& label = go.AddComponent<TextLocalization>("title", true);
@@ -102,7 +102,7 @@ TEST(TextLocalization, ShowsTheTextWhenEnabledInCapitalsWhenAsked) {
 
 // Every key the game's code and data ask for, in all eight columns.
 TEST(LocalizationData, TheShippedTableHasEveryKeyInAllEightLanguages) {
-  TestClient c;
+  ProfileClient c;
   std::set<std::string> keys = {"lootboxesCountTitle", "newAchievement", "lootboxNoReward"};
   for (auto& item : ShopDataManager::ShopData().Items()) keys.insert(item.NameLocKey);
   auto& achievements = c.app().CreateGameObject("Achievements").AddComponent<AchievementManager>();

@@ -12,6 +12,7 @@
 #include "services/Log.h"
 #include "services/SoundAction.h"
 #include "services/SoundPlayer.h"
+#include "tests/support/TestClient.h"
 
 namespace doz {
 namespace {
@@ -24,8 +25,6 @@ bool HasError(App& app, const std::string& text) {
 
 class AudioTest : public ::testing::Test {
  protected:
-  AudioTest() : app(AppConfig{.name = "audio", .seed = 3}) { app.SetFixedFrameTime(0.02f); }
-
   AudioManager& MakeManager() {
     mixer = AudioMixer::Create();
     auto voice = mixer->AddGroup("Voice");
@@ -45,8 +44,8 @@ class AudioTest : public ::testing::Test {
   }
   AudioSystem& Audio() { return AudioSystem::Of(app); }
 
-  App app;
-  App::CurrentScope scope{app};
+  test::TestClient client{{.name = "audio", .seed = 3, .fixedFrameTime = 0.02f}};
+  App& app = client.app();
   std::shared_ptr<AudioMixer> mixer;
 };
 

@@ -2,6 +2,7 @@
 
 #include "engine/App.h"
 #include "engine/anim/Animator.h"
+#include "tests/support/TestClient.h"
 
 namespace doz {
 namespace {
@@ -13,8 +14,7 @@ struct Recorder : Component, AnimationEventListener {
 
 class AnimatorTest : public ::testing::Test {
  protected:
-  AnimatorTest() : app(AppConfig{.name = "anim", .seed = 1}) {
-    app.SetFixedFrameTime(0.05f);
+  AnimatorTest() {
     auto setup = std::make_shared<AnimatorSetup>();
     setup->defaultClip = {"Idle", 1.0f, true, {}};
     setup->bindings.push_back({"Attack",
@@ -26,8 +26,8 @@ class AnimatorTest : public ::testing::Test {
     animator->SetSetup(setup);
     recorder = &go.AddComponent<Recorder>();
   }
-  App app;
-  App::CurrentScope scope{app};
+  test::TestClient client{{.name = "anim", .fixedFrameTime = 0.05f}};
+  App& app = client.app();
   Animator* animator;
   Recorder* recorder;
 };
