@@ -71,12 +71,17 @@ TEST_F(AudioTest, GroupVolumeIsLinearInDecibels) {
   EXPECT_FLOAT_EQ(m.SoundVolume(), 0.75f);
 }
 
-TEST_F(AudioTest, StoredVolumesApplyAtStartUpAndDuplicatesGo) {
+TEST_F(AudioTest, StoredVolumesApplyAtStartUp) {
   app.Store().SetFloat("SoundVolume", 0.25f);
   app.Store().Save();
   AudioManager& m = MakeManager();
   EXPECT_NEAR(Db("SoundVolume"), -60, 1e-4f);
   EXPECT_NEAR(Db("VoiceVolume"), 0, 1e-4f);  // default 1
+  EXPECT_EQ(AudioManager::Instance(), &m);
+}
+
+TEST_F(AudioTest, ALaterDuplicateRemovesItself) {
+  AudioManager& m = MakeManager();
   EXPECT_EQ(AudioManager::Instance(), &m);
   GameObject& second = app.CreateGameObject("AudioManager2");
   second.AddComponent<AudioManager>();

@@ -95,6 +95,9 @@ TEST(TextLocalization, ShowsTheTextWhenEnabledInCapitalsWhenAsked) {
   LocalizationManager::SelectLanguage(kFrench);
   go.SetActive(true);
   EXPECT_EQ(label.Text(), "ÉLÈVE À L'ŒUVRE");
+}
+
+TEST(TextLocalization, UpperCasingCoversTheTableLanguagesAndKeepsOtherBytes) {
   EXPECT_EQ(ToUpperText("straße año ação"), "STRAßE AÑO AÇÃO");
   EXPECT_EQ(ToUpperText("ı ş ł"), "I Ş Ł");
   EXPECT_EQ(ToUpperText("\xff\xfe ok"), "\xff\xfe OK");  // bytes that are not UTF-8 stay

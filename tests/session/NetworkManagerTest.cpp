@@ -73,7 +73,7 @@ class Session : public ::testing::Test {
   }
 };
 
-TEST_F(Session, ConnectingReachesTheLobbyWithoutAFailureAndReconnectsWhenAskedAgain) {
+TEST_F(Session, ConnectingReachesTheLobbyWithoutAFailure) {
   App& a = Add("a");
   Events ev(a);
   EXPECT_TRUE(NM(a).IsMaster());  // not connected at all
@@ -85,7 +85,12 @@ TEST_F(Session, ConnectingReachesTheLobbyWithoutAFailureAndReconnectsWhenAskedAg
   EXPECT_FALSE(NM(a).IsConnectingToMaster());
   EXPECT_FALSE(NM(a).IsMaster());  // connected, in no room
   EXPECT_EQ(NM(a).Region(), "eu");
+}
 
+TEST_F(Session, ConnectingAgainWhileConnectedReconnects) {
+  App& a = Add("a");
+  Events ev(a);
+  ASSERT_TRUE(Lobby(a));
   NM(a).ConnectToService();
   EXPECT_TRUE(a.Log().Contains("Already connected. Disconnecting."));
   ASSERT_TRUE(rig->TickUntil([&] { return ev.Count("MasterConnected") == 2; }));
