@@ -33,8 +33,8 @@ App::App(AppConfig config)
   std::error_code ec;
   std::filesystem::create_directories(_dataDir, ec);
   if (ec) _log->Error("Cannot create the data directory {}: {}", _dataDir.string(), ec.message());
-  _resources =
-      std::make_unique<Resources>(_config.assetsDir.empty() ? Resources::DefaultRoot() : _config.assetsDir, *_log);
+  _resources = std::make_unique<doz::Resources>(
+      _config.assetsDir.empty() ? doz::Resources::DefaultRoot() : _config.assetsDir, *_log);
   _routines.onError = [this](const std::string& what) { _log->Error("Routine failed: {}", what); };
   if (!tCurrent) tCurrent = this;
 }

@@ -5,14 +5,14 @@
 #include <cmath>
 
 #include "engine/App.h"
+#include "engine/WallClock.h"
 #include "progression/PlayerData.h"
-#include "progression/WallClock.h"
 #include "services/AdsManager.h"
 
 namespace doz {
 
 namespace {
-void AskForRewardedVideo(IShowAd* requester) {
+void AskForRewardedVideo(Ref<IShowAd> requester) {
   if (AdsManager* ads = AdsManager::Instance()) ads->ShowRewardedVideo(requester);
 }
 }  // namespace
@@ -38,7 +38,7 @@ void BoostPackPanel::Show(std::function<void()> onHidden) {
   _pendingPack.reset();
 }
 
-void BoostPackPanel::Update(float deltaTime) {
+void BoostPackPanel::Tick(float deltaTime) {
   if (!_shown) return;
   if (!_closeButtonShown) {
     _closeTimer -= deltaTime;

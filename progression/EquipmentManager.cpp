@@ -3,7 +3,7 @@
 #include "engine/App.h"
 #include "engine/GameObject.h"
 #include "engine/KeyValueStore.h"
-#include "progression/PersistentInstance.h"
+#include "engine/PersistentInstance.h"
 #include "progression/ShopDataManager.h"
 
 namespace doz {

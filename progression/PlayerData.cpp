@@ -3,7 +3,8 @@
 #include <algorithm>
 
 #include "engine/App.h"
-#include "progression/WallClock.h"
+#include "engine/KeyValueStore.h"
+#include "engine/WallClock.h"
 
 namespace doz {
 

@@ -9,30 +9,18 @@
 // App too.
 #include <string>
 
+#include "common/Types.h"
+#include "engine/DateTime.h"
 #include "engine/Event.h"
 #include "engine/KeyValueStore.h"
 #include "progression/Achievement.h"
-#include "progression/DateTime.h"
 
 namespace doz {
 
 class App;
 
-// The platform's numbering of system languages.
-enum class LanguageCode {
-  Arabic = 1,
-  English = 10,
-  French = 14,
-  German = 15,
-  Indonesian = 20,
-  Portuguese = 28,
-  Russian = 30,
-  Spanish = 34
-};
-
 class PlayerData {
  public:
-  static constexpr int _levelsExpBase = 1000;
   static constexpr int MaxLootboxCount = 3;
   static constexpr float LootboxIntervalSeconds = 600.0f;
 
@@ -97,6 +85,9 @@ class PlayerData {
   static void WriteString(const std::string& key, const std::string& value);
 
  private:
+  // The experience base of the level curve.
+  static constexpr int _levelsExpBase = 1000;
+
   static KeyValueStore& Store();
 };
 

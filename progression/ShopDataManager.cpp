@@ -53,7 +53,7 @@ ShopDataState& State() {
   App& app = App::Current();
   if (auto* s = app.Services().Find<ShopDataState>()) return *s;
   ShopDataState loaded;
-  if (auto j = app.resources().LoadJson("ShopData"))
+  if (auto j = app.Resources().LoadJson("ShopData"))
     loaded.data = ShopDataBase::FromJson(*j, app.Log());
   else
     app.Log().Error("ShopData: the catalogue is missing; the shop is empty");
@@ -81,19 +81,18 @@ void MoveAside(const std::filesystem::path& p, Logger& log) {
 }
 
 std::optional<ShopStates> DefaultStates(App& app) {
-  auto text = app.resources().LoadText("DefaultShopStates");
+  auto text = app.Resources().LoadText("DefaultShopStates");
   if (!text) {
     app.Log().Error("ShopStates: resource \"DefaultShopStates\" not found; starting with an empty record");
     return std::nullopt;
   }
-  std::string error;
-  auto states = ShopStates::FromJson(*text, &error);
+  auto states = ShopStates::FromJson(*text);
   if (!states) {
     app.Log().Error("ShopStates: resource \"DefaultShopStates\" is malformed ({}); starting with an empty record",
-                    error);
+                    states.Error());
     return std::nullopt;
   }
-  return states;
+  return std::move(states).Value();
 }
 }  // namespace
 
@@ -112,7 +111,9 @@ ShopStates ShopDataManager::GetStates(const std::string& fileName) {
     auto text = ReadWhole(path);
     std::string error = "cannot read the file";
     if (text) {
-      if (auto states = ShopStates::FromJson(*text, &error)) return *states;
+      auto states = ShopStates::FromJson(*text);
+      if (states) return std::move(states).Value();
+      error = states.Error();
     }
     app.Log().Error("ShopStates: {} is unreadable ({}); the default record replaces it", path.string(), error);
     MoveAside(path, app.Log());

@@ -16,8 +16,8 @@ std::string MyUtility::GetRandomString(App& app, int length) {
     auto upper = rooms::OsRandomBelow(2);
     if (!letter || !upper) {
       app.Log().Error("Random string from the clock-seeded source: {}", !letter ? letter.Error() : upper.Error());
-      letter = static_cast<uint32_t>(app.clockRandom().Range(0, 25));
-      upper = static_cast<uint32_t>(app.clockRandom().Range(0, 2));
+      letter = static_cast<uint32_t>(app.ClockRandom().Range(0, 25));
+      upper = static_cast<uint32_t>(app.ClockRandom().Range(0, 2));
     }
     char c = static_cast<char>('a' + *letter);
     if (*upper == 0) c = static_cast<char>(c - 'a' + 'A');
@@ -26,8 +26,8 @@ std::string MyUtility::GetRandomString(App& app, int length) {
   return out;
 }
 
-void MyUtility::CopyToClipboard(const std::string& text) { App::Current().device().clipboard = text; }
-std::string MyUtility::GetClipboard() { return App::Current().device().clipboard; }
+void MyUtility::CopyToClipboard(const std::string& text) { App::Current().Device().clipboard = text; }
+std::string MyUtility::GetClipboard() { return App::Current().Device().clipboard; }
 
 MyUtility::Bytes MyUtility::JoinByteArrays(const std::vector<Bytes>& parts) {
   size_t total = 0;

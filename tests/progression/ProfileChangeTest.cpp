@@ -9,7 +9,7 @@
 #include "progression/PlayerData.h"
 #include "progression/ShopDataManager.h"
 #include "progression/ShopRules.h"
-#include "tests/progression/ProgressionTestApp.h"
+#include "tests/support/TestClient.h"
 
 namespace doz::test {
 namespace {
@@ -46,7 +46,7 @@ TEST(ProfileChange, NothingOfAChangeIsOnDiskUntilAllOfItIs) {
       {"a grant across two levels", [] { PlayerData::SetExperience(2500); }},
       {"a match reward with its experience",
        [] {
-         MatchReward reward;
+         auto& reward = App::Current().CreateGameObject("MatchReward").AddComponent<MatchReward>();
          reward.Open(120, 2500, 2.0f);
          reward.OnNormalButton();
        }},
@@ -98,7 +98,7 @@ TEST(ProfileChange, APurchasePaidButNotYetRecordedIsCompletedAtTheNextStart) {
   EXPECT_EQ(PlayerData::Money(), 300);
   EXPECT_FALSE(c.app().Store().HasKey(ShopDataManager::PendingAcquisitionsKey));
   EXPECT_TRUE(c.app().Log().Contains("baseball01 is recorded after an interrupted purchase"));
-  std::ifstream in(c.dir.path() / "ShopStates.txt");
+  std::ifstream in(c.app().DataDir() / "ShopStates.txt");
   std::stringstream text;
   text << in.rdbuf();
   EXPECT_NE(text.str().find("\"baseball01\""), std::string::npos);

@@ -39,9 +39,11 @@ inline const char* DefaultStatesJson() { return R"({"ItemStates":[]})"; }
 
 // One round on the current App's profile.
 inline void RunRound(int round) {
-  MatchReward reward;
+  GameObject& panel = App::Current().CreateGameObject("MatchReward");
+  auto& reward = panel.AddComponent<MatchReward>();
   reward.Open(kRewardMoney, Grant(round), 2.0f);
   reward.OnNormalButton();
+  App::Current().Destroy(panel);
   int item = round / 2;
   if (round % 2 == 1 && item < kItems) {
     ShopScreen shop;

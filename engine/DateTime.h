@@ -1,6 +1,6 @@
 #pragma once
-// Moments of the profile (lootbox openings, boost activations) and their text
-// form in the store. A moment counts 100 ns ticks from 1 January of year 1,
+// Moments of wall-clock time (a lootbox opening, a boost activation) and their
+// text form in the store. A moment counts 100 ns ticks from 1 January of year 1,
 // 00:00:00; the text is one invariant format so a change of the device's
 // culture can never make a stored moment unreadable.
 #include <cstdint>

@@ -3,13 +3,14 @@
 #include "engine/App.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Widgets.h"
+#include "tests/support/TestClient.h"
 
 namespace doz {
 namespace {
 
 class UiTest : public ::testing::Test {
  protected:
-  UiTest() : app(AppConfig{.name = "ui", .seed = 1}) {
+  UiTest() {
     root = &app.CreateGameObject("Canvas");
     root->AddComponent<Canvas>().SetSize({800, 600});
     root->AddComponent<RectTransform>();
@@ -23,8 +24,8 @@ class UiTest : public ::testing::Test {
     rt.SetAnchoredPosition(pos);
     return go;
   }
-  App app;
-  App::CurrentScope scope{app};
+  test::TestClient client{{.name = "ui"}};
+  App& app = client.app();
   GameObject* root;
 };
 

@@ -1,10 +1,10 @@
 #pragma once
-// The "now" of one client's profile: lootbox timer, boosts, boost packs and
-// the run-time funnel all ask it. It reads the system clock (UTC) until a test
+// The wall-clock "now" of one client: timers that outlive a session (lootboxes,
+// boosts) and the run-time funnel ask it. It reads the system clock (UTC) until a test
 // or a tool pins it; a pinned clock moves only when told to.
 #include <optional>
 
-#include "progression/DateTime.h"
+#include "engine/DateTime.h"
 
 namespace doz {
 

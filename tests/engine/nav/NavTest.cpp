@@ -7,14 +7,14 @@
 #include "engine/nav/NavMeshAgent.h"
 #include "engine/nav/NavMeshSurface.h"
 #include "engine/physics/BoxCollider.h"
+#include "tests/support/TestClient.h"
 
 namespace doz {
 namespace {
 
 class NavTest : public ::testing::Test {
  protected:
-  NavTest() : app(AppConfig{.name = "nav", .seed = 1}) {
-    app.SetFixedFrameTime(0.02f);
+  NavTest() {
     GameObject& root = app.CreateGameObject("maze");
     surface = &root.AddComponent<NavMeshSurface>();
     auto box = [&](glm::vec3 pos, glm::vec3 size) {
@@ -32,8 +32,8 @@ class NavTest : public ::testing::Test {
     box({-1.5f, 1, -2}, {9, 2, 0.2f});  // open at the right end
     box({1.5f, 1, 2}, {9, 2, 0.2f});    // open at the left end
   }
-  App app;
-  App::CurrentScope scope{app};
+  test::TestClient client{{.name = "nav", .fixedFrameTime = 0.02f}};
+  App& app = client.app();
   NavMeshSurface* surface;
 };
 
@@ -165,9 +165,8 @@ void PerfectMaze(App& app, GameObject& root, int n, int seed) {
 }
 
 TEST(NavLongPathTest, AgentWalksAPathLongerThanTheCrowdKeeps) {
-  App app(AppConfig{.name = "nav", .seed = 1});
-  App::CurrentScope scope(app);
-  app.SetFixedFrameTime(0.02f);
+  test::TestClient client({.name = "nav", .fixedFrameTime = 0.02f});
+  App& app = client.app();
   GameObject& root = app.CreateGameObject("maze");
   auto& surface = root.AddComponent<NavMeshSurface>();
   PerfectMaze(app, root, 24, 7);

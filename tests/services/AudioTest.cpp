@@ -12,6 +12,7 @@
 #include "services/Log.h"
 #include "services/SoundAction.h"
 #include "services/SoundPlayer.h"
+#include "tests/support/TestClient.h"
 
 namespace doz {
 namespace {
@@ -24,8 +25,6 @@ bool HasError(App& app, const std::string& text) {
 
 class AudioTest : public ::testing::Test {
  protected:
-  AudioTest() : app(AppConfig{.name = "audio", .seed = 3}) { app.SetFixedFrameTime(0.02f); }
-
   AudioManager& MakeManager() {
     mixer = AudioMixer::Create();
     auto voice = mixer->AddGroup("Voice");
@@ -45,8 +44,8 @@ class AudioTest : public ::testing::Test {
   }
   AudioSystem& Audio() { return AudioSystem::Of(app); }
 
-  App app;
-  App::CurrentScope scope{app};
+  test::TestClient client{{.name = "audio", .seed = 3, .fixedFrameTime = 0.02f}};
+  App& app = client.app();
   std::shared_ptr<AudioMixer> mixer;
 };
 
@@ -72,12 +71,17 @@ TEST_F(AudioTest, GroupVolumeIsLinearInDecibels) {
   EXPECT_FLOAT_EQ(m.SoundVolume(), 0.75f);
 }
 
-TEST_F(AudioTest, StoredVolumesApplyAtStartUpAndDuplicatesGo) {
+TEST_F(AudioTest, StoredVolumesApplyAtStartUp) {
   app.Store().SetFloat("SoundVolume", 0.25f);
   ASSERT_TRUE(app.Store().Save());
   AudioManager& m = MakeManager();
   EXPECT_NEAR(Db("SoundVolume"), -60, 1e-4f);
   EXPECT_NEAR(Db("VoiceVolume"), 0, 1e-4f);  // default 1
+  EXPECT_EQ(AudioManager::Instance(), &m);
+}
+
+TEST_F(AudioTest, ALaterDuplicateRemovesItself) {
+  AudioManager& m = MakeManager();
   EXPECT_EQ(AudioManager::Instance(), &m);
   GameObject& second = app.CreateGameObject("AudioManager2");
   second.AddComponent<AudioManager>();

@@ -9,14 +9,13 @@
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/physics/SphereCollider.h"
+#include "tests/support/TestClient.h"
 
 namespace doz {
 namespace {
 
 class PhysicsTest : public ::testing::Test {
  protected:
-  PhysicsTest() : app(AppConfig{.name = "physics", .seed = 1}) { app.SetFixedFrameTime(0.02f); }
-
   BoxCollider& Box(glm::vec3 pos, glm::vec3 size, int layer = 0, const char* name = "box") {
     GameObject& go = app.CreateGameObject(name);
     go.SetLayer(layer);
@@ -27,8 +26,8 @@ class PhysicsTest : public ::testing::Test {
   }
   PhysicsWorld& World() { return PhysicsWorld::Of(app); }
 
-  App app;
-  App::CurrentScope scope{app};
+  test::TestClient client{{.name = "physics", .fixedFrameTime = 0.02f}};
+  App& app = client.app();
 };
 
 TEST_F(PhysicsTest, RaycastGivesFirstHitAndMasksSkipLayers) {

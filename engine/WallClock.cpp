@@ -1,4 +1,4 @@
-#include "progression/WallClock.h"
+#include "engine/WallClock.h"
 
 #include <chrono>
 

@@ -1,7 +1,7 @@
 #pragma once
-// The client-wide managers (equipment, achievements, ads, analytics): the
-// first one created becomes the class-wide Instance and survives scene loads;
-// a later duplicate removes its object at once.
+// The client-wide singletons (the session manager, equipment, achievements,
+// ads, analytics): the first one created becomes the class-wide Instance and
+// survives scene loads; a later duplicate removes its object at once.
 #include "engine/App.h"
 #include "engine/GameObject.h"
 

@@ -1,4 +1,4 @@
-#include "progression/DateTime.h"
+#include "engine/DateTime.h"
 
 #include <fmt/format.h>
 

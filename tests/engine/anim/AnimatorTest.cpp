@@ -2,19 +2,19 @@
 
 #include "engine/App.h"
 #include "engine/anim/Animator.h"
+#include "tests/support/TestClient.h"
 
 namespace doz {
 namespace {
 
 struct Recorder : Component, AnimationEventListener {
   std::vector<std::pair<std::string, float>> calls;
-  void OnAnimationEvent(std::string_view fn) override { calls.emplace_back(std::string(fn), app().time().time()); }
+  void OnAnimationEvent(std::string_view fn) override { calls.emplace_back(std::string(fn), app().Time().time()); }
 };
 
 class AnimatorTest : public ::testing::Test {
  protected:
-  AnimatorTest() : app(AppConfig{.name = "anim", .seed = 1}) {
-    app.SetFixedFrameTime(0.05f);
+  AnimatorTest() {
     auto setup = std::make_shared<AnimatorSetup>();
     setup->defaultClip = {"Idle", 1.0f, true, {}};
     setup->bindings.push_back({"Attack",
@@ -26,8 +26,8 @@ class AnimatorTest : public ::testing::Test {
     animator->SetSetup(setup);
     recorder = &go.AddComponent<Recorder>();
   }
-  App app;
-  App::CurrentScope scope{app};
+  test::TestClient client{{.name = "anim", .fixedFrameTime = 0.05f}};
+  App& app = client.app();
   Animator* animator;
   Recorder* recorder;
 };
@@ -35,7 +35,7 @@ class AnimatorTest : public ::testing::Test {
 TEST_F(AnimatorTest, TriggerClipFiresItsEventsAtTheirTimesOnce) {
   app.Tick();
   animator->SetTrigger("Attack");
-  float start = app.time().time();
+  float start = app.Time().time();
   for (int i = 0; i < 40; ++i) app.Tick();
   ASSERT_EQ(recorder->calls.size(), 2u);
   EXPECT_EQ(recorder->calls[0].first, "PlayWhooshSound");
