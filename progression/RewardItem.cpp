@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/App.h"
-#include "progression/EquipmentManager.h"
+#include "player/EquipmentManager.h"
 #include "progression/PlayerData.h"
 #include "progression/ShopDataManager.h"
 #include "progression/WallClock.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "engine/App.h"
-#include "progression/EquipmentManager.h"
+#include "player/EquipmentManager.h"
 #include "progression/PlayerData.h"
 #include "progression/ShopDataManager.h"
 #include "services/AdsManager.h"

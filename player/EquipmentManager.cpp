@@ -1,4 +1,4 @@
-#include "progression/EquipmentManager.h"
+#include "player/EquipmentManager.h"
 
 #include "engine/App.h"
 #include "engine/GameObject.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/Component.h"
-#include "progression/EquipmentSlot.h"
+#include "player/EquipmentSlot.h"
 
 namespace doz {
 
