@@ -97,6 +97,8 @@ void PlayerController::Awake() {
   _markedDisplacementTimer = _markedDisplacementPeriod;
   // The ragdoll lies still and follows the animated body until death.
   if (RagdollController* r = _ragdoll.Get()) r->EnableRagdoll(false);
+  for (auto& look : _ragdollLooks)
+    if (GameObject* go = look.Get()) go->SetActive(false);
   RegisterCalls();
 }
 
@@ -549,6 +551,9 @@ void PlayerController::ActivateRagdoll(bool activate) {
   if (Animator* anim = _anim.Get()) anim->SetEnabled(!activate);
   RagdollController* ragdoll = _ragdoll.Get();
   if (ragdoll) ragdoll->EnableRagdoll(activate);
+  if (GameObject* model = _model.Get()) model->SetActive(!activate);
+  for (auto& look : _ragdollLooks)
+    if (GameObject* go = look.Get()) go->SetActive(activate);
   // The body falls over backwards, away from whatever stood in front of it.
   if (activate && ragdoll && deathForce > 0)
     ragdoll->AddForce(Position() + transform().forward() * 0.5f + Vec3(0, 1, 0), deathForce);

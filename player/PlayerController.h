@@ -71,6 +71,9 @@ class PlayerController : public Component, public TriggerListener, public net::N
   Ref<Image> _armorBar;
   Ref<GameObject> _healParticles;
   Ref<GameObject> _outline;
+  // The dressed model, and the bones' looks that stand in for it while the body lies as a ragdoll.
+  Ref<GameObject> _model;
+  std::vector<Ref<GameObject>> _ragdollLooks;
   Ref<SoundAction> _freezeSound;
   Ref<SoundAction> _slowSound;
   Ref<SoundAction> _bodyHitSound;
