@@ -13,14 +13,15 @@
 namespace doz::app {
 namespace {
 
-// Walks with "Horizontal"/"Vertical" and turns with "Mouse X".
+// Walks with "Horizontal"/"Vertical" and turns with "Mouse X" (a look delta,
+// so degrees per unit, not per second).
 class CheckWalker : public Component {
  public:
   void Update() override {
     Input& in = Input::Of(app());
     float dt = app().time().deltaTime();
     Transform& t = transform();
-    t.Rotate({0, in.GetAxis("Mouse X") * 90.0f * dt * 10.0f, 0});
+    t.Rotate({0, in.GetAxis("Mouse X") * 2.0f, 0});
     glm::vec3 move = t.forward() * in.GetAxis("Vertical") + t.right() * in.GetAxis("Horizontal");
     t.SetPosition(t.position() + move * 3.0f * dt);
   }

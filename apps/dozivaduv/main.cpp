@@ -37,6 +37,7 @@ int main(int argc, char** argv) {
   std::optional<uint64_t> seed;
   bool fullscreen = false, listScenes = false, mute = false;
   int frames = 0;
+  float frameTime = 0;
   cli.add_option("--server", server, "HOST:PORT of a dozivaduv-roomd (default: the embedded room service)");
   cli.add_option("--name", name, "the player's name (kept in the profile)");
   cli.add_option("--data-dir", dataDir, "where the profile and settings live (default: the user's data folder)");
@@ -51,6 +52,8 @@ int main(int argc, char** argv) {
   cli.add_flag("--mute", mute, "no sound device");
   auto* group = cli.add_option_group("automation", "for tests and recordings");
   group->add_option("--frames", frames, "stop after N frames")->check(CLI::NonNegativeNumber);
+  group->add_option("--frame-time", frameTime, "every frame lasts this many seconds of game time (0: the clock's)")
+      ->check(CLI::Range(0.0f, 0.25f));
   group->add_option("--screenshot", screenshot, "write the last frame as PNG");
   group->add_option("--input-script", script, "replay synthesized input events from a file");
   group->add_option("--ui-dump", uiDump, "write the widget trees as text at exit");
@@ -79,8 +82,9 @@ int main(int argc, char** argv) {
   }
   doz::App app(config);
   doz::App::CurrentScope current(app);
+  if (frameTime > 0) app.SetFixedFrameTime(frameTime);
 
-  // Scenes: the game's (the menu first), then the render check.
+    // Scenes: the game's (the menu first), then the render check.
 #if DOZ_HAVE_CONTENT
   doz::RegisterContent(app);
 #endif

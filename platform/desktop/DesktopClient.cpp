@@ -51,6 +51,7 @@ Result<std::vector<ScriptStep>> ParseInputScript(const std::string& text) {
     std::string rest;
     std::getline(words, rest);
     rest.erase(0, rest.find_first_not_of(' '));
+    rest.erase(rest.find_last_not_of(" \t\r") + 1);
     if (step.command == "type" || step.command == "key-down" || step.command == "key-up" ||
         step.command == "screenshot" || step.command == "dump") {
       // One argument that may hold spaces ("Left Shift", a typed sentence).
@@ -222,6 +223,14 @@ void DesktopClient::DrawFrame() {
 }
 
 void DesktopClient::InjectScript() {
+  for (auto it = _deferred.begin(); it != _deferred.end();) {
+    if (it->first <= _frameIndex) {
+      SDL_PushEvent(&it->second);
+      it = _deferred.erase(it);
+    } else {
+      ++it;
+    }
+  }
   while (_scriptAt < _script.size() && _script[_scriptAt].frame <= _frameIndex) {
     const ScriptStep& s = _script[_scriptAt++];
     SDL_Event e{};
@@ -260,22 +269,24 @@ void DesktopClient::InjectScript() {
         }
       }
     } else if (s.command == "look") {
-      // Holds the look button for the motion, as a player drags the view.
-      for (int phase = 0; phase < 3; ++phase) {
-        SDL_Event m{};
-        if (phase == 1) {
-          m.type = SDL_MOUSEMOTION;
-          m.motion.windowID = windowId;
-          m.motion.xrel = static_cast<int>(num(0));
-          m.motion.yrel = static_cast<int>(num(1));
-        } else {
-          m.type = phase == 0 ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-          m.button.windowID = windowId;
-          m.button.button = SDL_BUTTON_RIGHT;
-          m.button.state = phase == 0 ? SDL_PRESSED : SDL_RELEASED;
-        }
-        SDL_PushEvent(&m);
-      }
+      // Holds the look button over the motion, as a player drags the view.
+      // The press goes now and the motion a frame later: turning the mouse
+      // capture on drops motion already queued.
+      SDL_Event press{}, drag{}, release{};
+      press.type = SDL_MOUSEBUTTONDOWN;
+      press.button.windowID = windowId;
+      press.button.button = SDL_BUTTON_RIGHT;
+      press.button.state = SDL_PRESSED;
+      release = press;
+      release.type = SDL_MOUSEBUTTONUP;
+      release.button.state = SDL_RELEASED;
+      drag.type = SDL_MOUSEMOTION;
+      drag.motion.windowID = windowId;
+      drag.motion.xrel = static_cast<int>(num(0));
+      drag.motion.yrel = static_cast<int>(num(1));
+      SDL_PushEvent(&press);
+      _deferred.push_back({_frameIndex + 1, drag});
+      _deferred.push_back({_frameIndex + 2, release});
     } else if (s.command == "type") {
       e.type = SDL_TEXTINPUT;
       e.text.windowID = windowId;

@@ -7,6 +7,8 @@
 // For automation (tests, recordings) it can replay an input script of
 // synthesized SDL events, stop after a number of frames and write
 // screenshots and widget-tree dumps.
+#include <SDL_events.h>
+
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -19,8 +21,6 @@
 #include "engine/render/MaterialLibrary.h"
 #include "platform/desktop/FrameBuilder.h"
 #include "platform/desktop/Window.h"
-
-union SDL_Event;
 
 namespace doz {
 class App;
@@ -92,6 +92,7 @@ class DesktopClient {
   FrameData _frame;
   std::vector<ScriptStep> _script;
   size_t _scriptAt = 0;
+  std::vector<std::pair<int, SDL_Event>> _deferred;  // synthesized events due at a later frame
   std::vector<std::filesystem::path> _pendingShots, _pendingDumps;
   int _frameIndex = 0;
   bool _quit = false;
