@@ -3,6 +3,10 @@
 // keeps the microphone open, transmitting sends what it hears to the room.
 // The desktop records through SDL2 and Opus; headless clients use the null
 // recorder, which only keeps the switches.
+#include <memory>
+
+#include "engine/App.h"
+
 namespace doz {
 
 class VoiceRecorder {
@@ -27,6 +31,20 @@ class NullVoiceRecorder : public VoiceRecorder {
  private:
   bool _recording = false;
   bool _transmit = false;
+};
+
+// The client's recorder: the one the platform installed (the desktop's), else
+// a null one made on first use.
+struct VoiceService {
+  std::unique_ptr<VoiceRecorder> recorder;
+  static VoiceRecorder& Of(App& app) {
+    auto& service = app.Services().GetOrEmplace<VoiceService>();
+    if (!service.recorder) service.recorder = std::make_unique<NullVoiceRecorder>();
+    return *service.recorder;
+  }
+  static void Install(App& app, std::unique_ptr<VoiceRecorder> r) {
+    app.Services().GetOrEmplace<VoiceService>().recorder = std::move(r);
+  }
 };
 
 }  // namespace doz

@@ -127,6 +127,7 @@ int main(int argc, char** argv) {
   options.inputScript = script;
   options.uiDump = uiDump;
   options.sound = !mute;
+  options.microphoneAllowed = display.microphoneAllowed;
   auto client = doz::desktop::DesktopClient::Create(app, options);
   if (!client) {
     app.Log().Error("dozivaduv: {}", client.Error());

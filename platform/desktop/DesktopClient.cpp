@@ -7,9 +7,12 @@
 #include <sstream>
 
 #include "engine/App.h"
+#include "engine/KeyValueStore.h"
 #include "engine/Resources.h"
+#include "engine/audio/AudioMixer.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/input/Input.h"
+#include "engine/net/RoomService.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Widgets.h"
 #include "platform/desktop/DesktopAudio.h"
@@ -18,6 +21,7 @@
 #include "platform/desktop/Screenshot.h"
 #include "platform/desktop/SoundBank.h"
 #include "platform/desktop/UiDrawer.h"
+#include "platform/desktop/VoiceChat.h"
 
 namespace doz::desktop {
 
@@ -84,6 +88,9 @@ DesktopClient::DesktopClient(App& app, DesktopOptions options) : _app(app), _opt
 
 DesktopClient::~DesktopClient() {
   _drawHook = {};
+  _voiceIn = {};
+  // The microphone and the voice device close with the window's SDL.
+  if (_voice) VoiceService::Install(_app, nullptr);
   // The sound card goes before the bank it reads clips from.
   AudioSystem::Of(_app).SetBackend(nullptr);
   _input.reset();
@@ -126,6 +133,18 @@ Result<std::unique_ptr<DesktopClient>> DesktopClient::Create(App& app, DesktopOp
   c->_sounds = std::make_unique<SoundBank>(app.resources().Root(), app.Log());
   if (c->_options.sound)
     if (auto audio = DesktopAudio::Open(*c->_sounds, app.Log())) AudioSystem::Of(app).SetBackend(std::move(audio));
+
+  // Voice rides on the room service: frames out on its unreliable channel,
+  // the others' frames in from its dispatch.
+  if (auto* rooms = net::RoomService::Find(app)) {
+    auto chat = std::make_unique<VoiceChat>(
+        app.Log(), [rooms](std::span<const uint8_t> p) { return rooms->SendVoice(p); }, c->_options.microphoneAllowed,
+        c->_options.sound);
+    c->_voice = chat.get();
+    c->_voiceIn = rooms->voiceReceived.Subscribe(
+        [voice = chat.get()](PlayerId speaker, const rooms::Bytes& packet) { voice->Receive(speaker, packet); });
+    VoiceService::Install(app, std::move(chat));
+  }
 
   c->BuildOverlays();
   c->_drawHook = app.Hooks().draw.Subscribe([raw = c.get()] { raw->DrawFrame(); });
@@ -352,6 +371,12 @@ int DesktopClient::Run() {
     if (_input->ControlsRequested())
       if (GameObject* panel = _controlsPanel.Get()) panel->SetActive(!panel->activeSelf());
     _ui->FitCanvases(_window->Width(), _window->Height());
+    if (_voice) {
+      // The voice volume setting, as the mixer's voice group reads it (0..1 onto -80..0 dB).
+      float v = std::clamp(_app.Store().GetFloat("VoiceVolume", 1.0f), 0.0f, 1.0f);
+      _voice->SetVolume(DbToGain(-80.0f + 80.0f * v));
+      _voice->Pump();
+    }
     {
       App::CurrentScope scope(_app);
       _app.Tick();

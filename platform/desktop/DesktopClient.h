@@ -35,6 +35,7 @@ class DesktopInput;
 class GlRenderer;
 class SoundBank;
 class UiDrawer;
+class VoiceChat;
 
 struct DesktopOptions {
   WindowOptions window;
@@ -43,6 +44,7 @@ struct DesktopOptions {
   std::filesystem::path inputScript;  // synthesized input, see InputScript
   std::filesystem::path uiDump;       // the widget trees, written at exit
   bool sound = true;
+  bool microphoneAllowed = true;
 };
 
 // "FRAME COMMAND ARGS" lines ('#' starts a comment). Commands:
@@ -89,6 +91,8 @@ class DesktopClient {
   std::unique_ptr<UiDrawer> _ui;
   std::unique_ptr<DesktopInput> _input;
   std::unique_ptr<SoundBank> _sounds;
+  VoiceChat* _voice = nullptr;  // owned by the App's voice service
+  Subscription _voiceIn;
   FrameData _frame;
   std::vector<ScriptStep> _script;
   size_t _scriptAt = 0;
