@@ -189,7 +189,7 @@ void DesktopClient::BuildOverlays() {
   const auto& bindings = ControlBindings();
   float rowH = 40, height = rowH * static_cast<float>(bindings.size() + 1) + 30;
   GameObject& panel = AddWidget(_app, root.transform(), "ControlsPanel", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f},
-                                {0, 0}, {1100, height});
+                                {0, 0}, {1300, height});
   panel.AddComponent<Image>().SetColor({0.03f, 0.03f, 0.05f, 0.88f});
   GameObject& title = AddWidget(_app, panel.transform(), "Title", {0, 1}, {1, 1}, {0.5f, 1}, {0, -12}, {0, rowH});
   auto& titleText = title.AddComponent<Text>();
@@ -197,7 +197,7 @@ void DesktopClient::BuildOverlays() {
   titleText.SetFontSize(30);
   for (size_t i = 0; i < bindings.size(); ++i) {
     float y = -20 - rowH * static_cast<float>(i + 1);
-    GameObject& action = AddWidget(_app, panel.transform(), "Action" + std::to_string(i), {0, 1}, {0.38f, 1}, {0.5f, 1},
+    GameObject& action = AddWidget(_app, panel.transform(), "Action" + std::to_string(i), {0, 1}, {0.45f, 1}, {0.5f, 1},
                                    {0, y}, {0, rowH});
     auto& at = action.AddComponent<Text>();
     at.SetText(bindings[i].action);

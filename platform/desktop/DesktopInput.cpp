@@ -29,12 +29,13 @@ float Stick(SDL_GameController* c, SDL_GameControllerAxis a) {
 
 KeyCode ControllerKey(uint8_t button) {
   switch (button) {
-    case SDL_CONTROLLER_BUTTON_A: return KeyCode::Space;
-    case SDL_CONTROLLER_BUTTON_X: return KeyCode::E;
+    case SDL_CONTROLLER_BUTTON_A: return KeyCode::E;
+    case SDL_CONTROLLER_BUTTON_X: return KeyCode::Q;
     case SDL_CONTROLLER_BUTTON_B: return KeyCode::R;
     case SDL_CONTROLLER_BUTTON_Y: return KeyCode::T;
     case SDL_CONTROLLER_BUTTON_LEFTSHOULDER: return KeyCode::LeftShift;
-    case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: return KeyCode::Mouse0;
+    case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: return KeyCode::Space;
+    case SDL_CONTROLLER_BUTTON_DPAD_UP: return KeyCode::G;
     case SDL_CONTROLLER_BUTTON_BACK: return KeyCode::Escape;
     default: return KeyCode::None;
   }
@@ -46,12 +47,14 @@ const std::vector<ControlBinding>& ControlBindings() {
   static const std::vector<ControlBinding> kBindings = {
       {"Move", "W A S D / arrows / left stick"},
       {"Look", "mouse with right button held, Tab to keep it / right stick"},
-      {"Attack", "left mouse button / RB"},
-      {"Action (use, pick up, open)", "E / X"},
-      {"Jump / confirm", "Space / A"},
-      {"Sprint", "Left Shift / LB"},
-      {"Reload / special", "R / B"},
-      {"Push to talk", "T (hold) / Y"},
+      {"Attack (hold)", "Space / RB"},
+      {"Use, open, pick up; the monster's head", "E / A"},
+      {"Sprint (hold)", "Left Shift / LB"},
+      {"Drop; the monster's area attack (hold)", "Q / X"},
+      {"The monster: ghost or solid", "G / D-pad up"},
+      {"Respawn", "R / B"},
+      {"Push to talk (hold)", "T / Y"},
+      {"Show / hide outlines", "O / P"},
       {"Menu", "Escape / Back"},
       {"Fullscreen", "F11"},
       {"This panel", "F1"},

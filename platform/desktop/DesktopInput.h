@@ -3,7 +3,7 @@
 // and its widget trees:
 //   WASD or the arrows     -> "Horizontal"/"Vertical"
 //   mouse with the right button held (or captured with Tab) -> "Mouse X"/"Mouse Y"
-//   E action, Space, Left Shift, R, T push-to-talk, the left button -> key codes
+//   E action, Space attack, Left Shift sprint, Q, G, R, T push-to-talk, O/P -> key codes
 //   a controller: left stick moves, right stick looks, buttons press the same keys
 // A click on a widget goes to the widget tree; typing goes to the focused field
 // (and is then kept from the game's keys).

@@ -185,7 +185,7 @@ TEST_F(DesktopWindowTest, ClicksAndTypingReachTheWidgetTree) {
   EXPECT_NEAR(std::stod(ui.substr(at + 7)), 0.9, 0.01) << ui;
   // F1 opened the controls panel, which lists the keys.
   EXPECT_EQ(ui.find("ControlsPanel (inactive)"), std::string::npos) << ui;
-  EXPECT_NE(ui.find("Push to talk"), std::string::npos) << ui;
+  EXPECT_NE(ui.find("Push to talk (hold)"), std::string::npos) << ui;
   auto pic = Picture::Load(shot);
   ASSERT_TRUE(pic);
   // The panel is a dark plate over the middle of the view with text on it.
