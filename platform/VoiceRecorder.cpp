@@ -4,9 +4,9 @@
 
 namespace doz {
 
-Voice& Voice::Of(App& app) { return app.Services().GetOrEmplace<Voice>(); }
+VoiceService& VoiceService::Of(App& app) { return app.Services().GetOrEmplace<VoiceService>(); }
 
-void Voice::Install(std::unique_ptr<VoiceRecorder> recorder) {
+void VoiceService::Install(std::unique_ptr<VoiceRecorder> recorder) {
   if (recorder) _recorder = std::move(recorder);
 }
 

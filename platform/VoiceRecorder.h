@@ -44,9 +44,9 @@ class NullVoiceRecorder : public VoiceRecorder {
 inline constexpr std::string_view MicrophonePermission = "android.permission.RECORD_AUDIO";
 
 // The client's recorder slot: the null recorder until a back-end is installed.
-class Voice {
+class VoiceService {
  public:
-  static Voice& Of(App& app);
+  static VoiceService& Of(App& app);
   VoiceRecorder& PrimaryRecorder() { return *_recorder; }
   void Install(std::unique_ptr<VoiceRecorder> recorder);
 

@@ -237,7 +237,7 @@ void PlayerController::UtilityInput() {
 }
 
 void PlayerController::PushToTalk(bool pressed) {
-  VoiceRecorder& recorder = Voice::Of(app()).PrimaryRecorder();
+  VoiceRecorder& recorder = VoiceService::Of(app()).PrimaryRecorder();
   if (pressed) {
     if (!app().Device().microphonePermission) recorder.RequestPermission(MicrophonePermission);
     if (!recorder.IsRecording()) recorder.StartRecording();
