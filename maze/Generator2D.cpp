@@ -431,7 +431,7 @@ void Generator2D::PlaceLiftParts() {
     // Nothing is left for the other parts either.
     if (!room) break;
     room->IsLiftPart = true;
-    partRooms.push_back(room->RoomObj.Get());
+    if (RoomObject* object = room->RoomObj.Get()) partRooms.push_back(object);
   }
   if (ILiftParts* lift = LiftParts::Find(app()))
     lift->MasterPlaceLiftParts(partRooms);
