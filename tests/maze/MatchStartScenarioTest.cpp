@@ -72,5 +72,83 @@ TEST(MatchStart, SixPlayersBuildTheSameMazeAndTheHighestChanceLowestIdPlaysTheDo
   EXPECT_EQ(prisoners, (std::vector<PlayerId>{1, 2, 4, 5, 6}));
 }
 
+TEST(MatchStart, AClientJoiningARoomWhoseMazeExistsBuildsTheSameMazeFromTheBufferedCalls) {
+  MatchRig m;
+  // A match scene started outside a room finds a room by itself; alone there, it generates at once.
+  App& a = m.AddClient("a");
+  a.Scenes().LoadScene("Maze");
+  ASSERT_TRUE(m.AllBuilt({&a}));
+  EXPECT_TRUE(MatchRig::NM(a).InRoom());
+  EXPECT_TRUE(MatchRig::NM(a).IsMaster());
+  m.rig.Tick(5);
+  App& b = m.AddClient("b");
+  b.Scenes().LoadScene("Maze");
+  ASSERT_TRUE(m.AllBuilt({&a, &b})) << LogOf(b);
+  EXPECT_EQ(LoopbackRig::C(b).RoomName(), LoopbackRig::C(a).RoomName());
+  m.rig.Tick(3);
+  EXPECT_EQ(Snapshot(b), Snapshot(a));
+  EXPECT_FALSE(b.Log().Contains("refused"));
+  // The late joiner came in as a human and took a cage of the start room.
+  App::CurrentScope scope(b);
+  EXPECT_EQ(CountViews(b, "Player"), 1);
+  EXPECT_EQ(CountViews(b, "Dovedozoz"), 1);
+}
+
+TEST(MatchStart, TheMasterLeavesDuringTheHandshakeAndTheNextMasterFinishesIt) {
+  MatchRig m;
+  auto apps = m.Room({0, 0, 0});
+  App &a = *apps[0], &b = *apps[1], &c = *apps[2];
+  MatchRig::NM(a).MasterStartGame();
+  // c is still loading while the master leaves.
+  MatchRig::TickOnly({&a, &b}, 20);
+  ASSERT_FALSE(MatchRig::Gen(a)->IsAllPlayersReady());
+  MatchRig::NM(a).LeaveRoom();
+  MatchRig::TickOnly({&a, &b}, 10);
+  // The leaver's announcement stays counted, so the new master goes on with the two it holds.
+  EXPECT_TRUE(MatchRig::NM(b).IsMaster());
+  EXPECT_EQ(MatchRig::Gen(b)->LoadedPlayersCount(), 2);
+  ASSERT_TRUE(m.AllBuilt({&b, &c})) << LogOf(b);
+  m.rig.Tick(3);
+  EXPECT_EQ(Snapshot(c), Snapshot(b));
+  App::CurrentScope scope(c);
+  EXPECT_EQ(PlayerManager::DovedozozPlayerId(), 2);
+}
+
+TEST(MatchStart, TheMasterLeavesAfterTheChoiceBeforeTheMazeAndTheNextMasterRepeatsTheHandshake) {
+  MatchRig m;
+  auto apps = m.Room({0, 4, 0});
+  App &a = *apps[0], &b = *apps[1], &c = *apps[2];
+  MatchRig::NM(a).MasterStartGame();
+  // Everybody loads; the master stops right after it sent its choice.
+  ASSERT_TRUE(m.rig.TickUntil([&] { return MatchRig::Gen(a) && MatchRig::Gen(a)->IsAllPlayersReady(); }));
+  MatchRig::NM(a).LeaveRoom();
+  ASSERT_TRUE(m.AllBuilt({&b, &c})) << LogOf(b);
+  EXPECT_TRUE(MatchRig::NM(b).IsMaster());
+  m.rig.Tick(3);
+  EXPECT_EQ(Snapshot(c), Snapshot(b));
+  // The old master built nothing: it was no longer in the room when its choice came back.
+  EXPECT_TRUE(!MatchRig::Gen(a) || !MatchRig::Gen(a)->IsMazeBuilt());
+  App::CurrentScope scope(c);
+  EXPECT_EQ(PlayerManager::DovedozozPlayerId(), 2);
+  EXPECT_EQ(CountViews(c, "Dovedozoz"), 1);
+  EXPECT_EQ(CountViews(c, "Player"), 1);
+}
+
+TEST(MatchStart, ANonMastersMazeCallIsRefusedByTheMasterAndByEveryoneElse) {
+  MatchRig m;
+  auto apps = m.Room({0, 0, 0});
+  App &a = *apps[0], &b = *apps[1], &c = *apps[2];
+  MatchRig::NM(a).MasterStartGame();
+  ASSERT_TRUE(m.AllBuilt(apps));
+  MazeSnapshot before = Snapshot(a);
+  auto* view = LoopbackRig::S(b).FindView(MatchRig::Gen(b)->GetComponent<net::ReplicatedView>()->Id());
+  view->RPC("RpcBuildMaze", rooms::Target::Others, std::vector<int32_t>(4, 0), std::vector<RoomInfo>{});
+  m.rig.Tick(3);
+  EXPECT_TRUE(a.Log().Contains("\"RpcBuildMaze\" reached the master"));
+  EXPECT_TRUE(c.Log().Contains("\"RpcBuildMaze\" from player 2 refused"));
+  EXPECT_EQ(Snapshot(a), before);
+  EXPECT_EQ(Snapshot(c), before);
+}
+
 }  // namespace
 }  // namespace doz::test
