@@ -150,5 +150,46 @@ TEST(MatchStart, ANonMastersMazeCallIsRefusedByTheMasterAndByEveryoneElse) {
   EXPECT_EQ(Snapshot(c), before);
 }
 
+TEST(MatchStart, APlayerWalkingFromRoomToRoomMovesOneFromTheFirstCountToTheSecondOnEveryClient) {
+  MatchRig m;
+  auto apps = m.Room({5, 0});  // the master plays the Dozivaduv; b is the one human
+  App &a = *apps[0], &b = *apps[1];
+  MatchRig::NM(a).MasterStartGame();
+  ASSERT_TRUE(m.AllBuilt(apps));
+  RoomObject* startOnA = MatchRig::Gen(a)->StartRoomObject();
+  // The human stands in a start cage: the master counts him there, and b hears it.
+  ASSERT_TRUE(m.rig.TickUntil([&] { return startOnA->PlayersCount == 1; })) << LogOf(a);
+  RoomObject* startOnB = MatchRig::Gen(b)->StartRoomObject();
+  ASSERT_TRUE(m.rig.TickUntil([&] { return startOnB->PlayersCount == 1; }));
+  // b walks with the joystick to the middle of a room linked to the start room.
+  Room* start = nullptr;
+  for (Room& r : const_cast<std::vector<Room>&>(MatchRig::Gen(b)->Rooms()))
+    if (r.Type == RoomType::Start) start = &r;
+  ASSERT_TRUE(start && !start->LinkedRooms.empty());
+  RoomObject* targetOnB = start->LinkedRooms[0]->RoomObj.Get();
+  RoomObject* targetOnA = MatchRig::Gen(a)->GetRoom(targetOnB->ViewId());
+  GameObject* walker = nullptr;
+  for (auto* view : b.FindObjectsOfType<net::ReplicatedView>())
+    if (view->Instantiation().templateName == "Player") walker = &view->gameObject();
+  ASSERT_NE(walker, nullptr);
+  Vec3 goal = targetOnB->WorldCenter();
+  bool arrived = m.rig.TickUntil(
+      [&] {
+        Vec3 d = goal - walker->transform().position();
+        d.y = 0;
+        float distance = glm::length(d);
+        Input::Of(b).Touch().SetJoystick(distance > 0.3f ? glm::vec2(d.x, d.z) / distance : glm::vec2(0));
+        return distance <= 0.3f;
+      },
+      2000);
+  ASSERT_TRUE(arrived);
+  Input::Of(b).Touch().SetJoystick(glm::vec2(0));
+  ASSERT_TRUE(m.rig.TickUntil([&] { return targetOnA->PlayersCount == 1 && targetOnB->PlayersCount == 1; }));
+  EXPECT_EQ(startOnA->PlayersCount, 0);
+  EXPECT_EQ(startOnB->PlayersCount, 0);
+  EXPECT_TRUE(targetOnB->IsVisited);
+  EXPECT_FALSE(targetOnA->IsVisited);  // visiting is each client's own
+}
+
 }  // namespace
 }  // namespace doz::test

@@ -362,6 +362,22 @@ TEST(MazeWorld, TheToolsLayoutIsTheGamesLayoutForEverySeed) {
   }
 }
 
+TEST(MazeWorld, ASecondGenerationReplacesTheFirstMazeEntirely) {
+  World w;
+  w.gen->mazeSeed = 3;
+  w.gen->MasterGenerate();
+  int polygons = NavMeshWorld::Of(w.app).PolygonCount();
+  size_t rooms = w.gen->GetRoomObjects().size(), hallways = w.gen->GetHallways().size();
+  ASSERT_GT(polygons, 0);
+  // Same seed again, in the same frame: the old pieces must not reach the new nav-mesh or the lists.
+  w.gen->MasterGenerate();
+  EXPECT_EQ(NavMeshWorld::Of(w.app).PolygonCount(), polygons);
+  EXPECT_EQ(w.gen->GetRoomObjects().size(), rooms);
+  EXPECT_EQ(w.gen->GetHallways().size(), hallways);
+  w.app.Tick(0.0f);
+  EXPECT_EQ(w.gen->MazeRoot()->childCount(), static_cast<int>(rooms + hallways));
+}
+
 TEST(MazeContent, RoomTemplateDataFaultsNameTheTemplateAndTheFault) {
   App app({.name = "data"});
   auto world = MazeWorldSettings::Load(app.resources());
