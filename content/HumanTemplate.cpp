@@ -63,7 +63,7 @@ int EnsureLayer(PhysicsLayers& layers, const char* name) {
 struct HumanData {
   PlayerTuning tuning;
   WeaponTable weapons;
-  std::vector<ShopItemData> wear;     // every catalogue item but the weapons, in catalogue order
+  std::vector<ShopItemData> wear;      // every catalogue item but the weapons, in catalogue order
   std::vector<std::string> weaponIds;  // catalogue weapons, in catalogue order
   int hatHairs = 0;
 };
@@ -128,11 +128,10 @@ std::shared_ptr<const AnimatorSetup> MakeAnimatorSetup(const WeaponTable& weapon
   for (const auto& w : weapons.Weapons()) {
     // The swing: the whoosh as the arm comes down, the blade hurts just after.
     if (attacks.insert(w.attackAnimName).second)
-      setup->bindings.push_back({w.attackAnimName, AnimatorSetup::Kind::Bool,
-                                 AnimationClip{"Swing" + w.weaponName,
-                                               0.9f,
-                                               true,
-                                               {{0.2f, "PlayWhooshSound"}, {0.3f, "EnableAttackTrigger"}}}});
+      setup->bindings.push_back(
+          {w.attackAnimName, AnimatorSetup::Kind::Bool,
+           AnimationClip{
+               "Swing" + w.weaponName, 0.9f, true, {{0.2f, "PlayWhooshSound"}, {0.3f, "EnableAttackTrigger"}}}});
   }
   setup->bindings.push_back({"IsCarrying", AnimatorSetup::Kind::Bool, AnimationClip{"Carry", 1.0f, true, {}}});
   setup->bindings.push_back({"Mask", AnimatorSetup::Kind::Bool, AnimationClip{"MaskWalk", 1.0f, true, {}}});
@@ -311,7 +310,8 @@ GameObject& BuildHuman(App& app, const HumanData& data) {
   Rigidbody& pelvis = Bone(app, ragdoll.transform(), "Pelvis", Vec3(0, 0.9f, 0), nullptr, false,
                            Vec3(0.4f, 0.25f, 0.22f), 10, boneLooks);
   Transform& pt = pelvis.transform();
-  Rigidbody& spine = Bone(app, pt, "Spine", Vec3(0, 0.42f, 0), &pelvis, false, Vec3(0.44f, 0.55f, 0.24f), 12, boneLooks);
+  Rigidbody& spine =
+      Bone(app, pt, "Spine", Vec3(0, 0.42f, 0), &pelvis, false, Vec3(0.44f, 0.55f, 0.24f), 12, boneLooks);
   Bone(app, spine.transform(), "Head", Vec3(0, 0.45f, 0), &spine, true, Vec3(0.3f, 0.3f, 0.3f), 4, boneLooks);
   Bone(app, spine.transform(), "ArmL", Vec3(-0.32f, -0.05f, 0), &spine, true, Vec3(0.12f, 0.6f, 0.12f), 3, boneLooks);
   Bone(app, spine.transform(), "ArmR", Vec3(0.32f, -0.05f, 0), &spine, true, Vec3(0.12f, 0.6f, 0.12f), 3, boneLooks);
@@ -365,12 +365,13 @@ GameObject& BuildHuman(App& app, const HumanData& data) {
     PrimitiveMesh mesh;
     Vec3 size, at;
   };
-  for (const Sign& s : {Sign{"WeaponFx", &bv._weaponFx, PrimitiveMesh::Sphere, Vec3(0.25f), Vec3(0.35f, 1.0f, 0.6f)},
-                        Sign{"ArmorView", &bv._armorView, PrimitiveMesh::Box, Vec3(0.55f, 0.5f, 0.34f), Vec3(0, 1.25f, 0)},
-                        Sign{"RegenFx", &bv._regenFx, PrimitiveMesh::Cylinder, Vec3(1.0f, 0.05f, 1.0f), Vec3(0, 0.05f, 0)},
-                        Sign{"VampireFx", &bv._vampireFx, PrimitiveMesh::Sphere, Vec3(0.2f), Vec3(-0.3f, 1.9f, 0)},
-                        Sign{"MoneySpider", &bv._moneySpiderView, PrimitiveMesh::Sphere, Vec3(0.18f), Vec3(0.3f, 1.6f, -0.2f)},
-                        Sign{"ExpDrone", &bv._expDroneView, PrimitiveMesh::Box, Vec3(0.2f, 0.08f, 0.2f), Vec3(-0.4f, 2.1f, 0)}}) {
+  for (const Sign& s :
+       {Sign{"WeaponFx", &bv._weaponFx, PrimitiveMesh::Sphere, Vec3(0.25f), Vec3(0.35f, 1.0f, 0.6f)},
+        Sign{"ArmorView", &bv._armorView, PrimitiveMesh::Box, Vec3(0.55f, 0.5f, 0.34f), Vec3(0, 1.25f, 0)},
+        Sign{"RegenFx", &bv._regenFx, PrimitiveMesh::Cylinder, Vec3(1.0f, 0.05f, 1.0f), Vec3(0, 0.05f, 0)},
+        Sign{"VampireFx", &bv._vampireFx, PrimitiveMesh::Sphere, Vec3(0.2f), Vec3(-0.3f, 1.9f, 0)},
+        Sign{"MoneySpider", &bv._moneySpiderView, PrimitiveMesh::Sphere, Vec3(0.18f), Vec3(0.3f, 1.6f, -0.2f)},
+        Sign{"ExpDrone", &bv._expDroneView, PrimitiveMesh::Box, Vec3(0.2f, 0.08f, 0.2f), Vec3(-0.4f, 2.1f, 0)}}) {
     GameObject& go = Child(app, boosts.transform(), s.name, s.at);
     Look(go, s.mesh, s.size, "Boost_Glow");
     go.SetActive(false);
@@ -380,7 +381,8 @@ GameObject& BuildHuman(App& app, const HumanData& data) {
   // --- what enemies and the Dozivaduv aim at ---
   GameObject& aims = Child(app, rt, "AimTargets");
   aims.SetLayer(layers.NameToLayer(HumanLayers::AimTarget));
-  for (auto [name, at, radius] : {std::tuple{"AimHead", Vec3(0, 1.68f, 0), 0.25f}, std::tuple{"AimChest", Vec3(0, 1.2f, 0), 0.35f}}) {
+  for (auto [name, at, radius] :
+       {std::tuple{"AimHead", Vec3(0, 1.68f, 0), 0.25f}, std::tuple{"AimChest", Vec3(0, 1.2f, 0), 0.35f}}) {
     GameObject& go = Child(app, aims.transform(), name, at);
     go.SetTag(AimTargetTag);
     auto& sphere = go.AddComponent<SphereCollider>();
@@ -404,8 +406,8 @@ GameObject& BuildHuman(App& app, const HumanData& data) {
   steps._stepLength = t.stepLength;
   steps._rayLength = t.rayLength;
   steps._dummyRaycastPosition = &foot.transform();
-  steps._surfaceLayerMask = DefaultRaycastLayers & ~layers.GetMask({HumanLayers::Player, HumanLayers::Ragdoll,
-                                                                      HumanLayers::AimTarget});
+  steps._surfaceLayerMask =
+      DefaultRaycastLayers & ~layers.GetMask({HumanLayers::Player, HumanLayers::Ragdoll, HumanLayers::AimTarget});
   steps._footstepAudioSource = &footSource;
   for (auto& [type, clips] : t.footstepSounds) {
     SurfaceSound s{type, {}};
@@ -436,7 +438,7 @@ GameObject& BuildCameraRig(App& app, const PlayerTuning& t) {
   rig.cameraTransform = &cam.transform();
   PhysicsLayers& layers = PhysicsLayers::Of(app);
   rig.colliderLayer = DefaultRaycastLayers & ~layers.GetMask({HumanLayers::Player, HumanLayers::Ragdoll,
-                                                               HumanLayers::Zombie, HumanLayers::AimTarget});
+                                                              HumanLayers::Zombie, HumanLayers::AimTarget});
   rig.followSpeed = t.cameraFollowSpeed;
   rig.lookSpeed = t.cameraLookSpeed;
   rig.pivotSpeed = t.cameraPivotSpeed;
@@ -482,13 +484,14 @@ void RegisterHumanTemplates(App& app) {
   for (const ShopItemData& item : ShopDataManager::ShopData().Items()) {
     if (item.ItemType != ShopItemType::Weapon) {
       data->wear.push_back(item);
-      if (item.ItemType == ShopItemType::Hair && !item.Id.empty() && std::isdigit(static_cast<unsigned char>(item.Id.back())))
+      if (item.ItemType == ShopItemType::Hair && !item.Id.empty() &&
+          std::isdigit(static_cast<unsigned char>(item.Id.back())))
         data->hatHairs = std::max(data->hatHairs, item.Id.back() - '0');
       continue;
     }
     if (!data->weapons.Find(item.Id)) {
-      app.Log().Error("The human character is not available: config/weapons has no entry for the catalogue weapon \"{}\"",
-                      item.Id);
+      app.Log().Error(
+          "The human character is not available: config/weapons has no entry for the catalogue weapon \"{}\"", item.Id);
       return;
     }
     data->weaponIds.push_back(item.Id);

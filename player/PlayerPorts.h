@@ -46,7 +46,6 @@ class IPlayerDisplay {
   virtual ~IPlayerDisplay() = default;
   virtual void UpdatePlayerHealth(float part) = 0;
   virtual void UpdatePlayerArmor(float part) = 0;
-  virtual void ShowHitIndicator() = 0;
   virtual void ShowButton(PlayerButton button, bool show) = 0;
   virtual void ShowPanel(PlayerPanel panel, bool show) = 0;
   virtual void ShowHealthRestored() = 0;

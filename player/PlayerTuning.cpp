@@ -20,14 +20,17 @@ Result<void> ReadNumber(const nlohmann::json& section, const std::string& where,
   bool ok = std::isfinite(v) && (range == Range::Any || (range == Range::Positive ? v > 0 : v >= 0));
   if (!ok)
     return Failure(where + "." + key + " must be a " +
-                   (range == Range::Positive ? "number above 0" : range == Range::NonNegative ? "number 0 or more" : "number"));
+                   (range == Range::Positive      ? "number above 0"
+                    : range == Range::NonNegative ? "number 0 or more"
+                                                  : "number"));
   out = v;
   return Success();
 }
 
 std::optional<FootstepSurfaceType> ParseSurface(std::string_view name) {
   for (int i = 0; i <= static_cast<int>(FootstepSurfaceType::Vents); ++i)
-    if (FootstepSurfaceTypeName(static_cast<FootstepSurfaceType>(i)) == name) return static_cast<FootstepSurfaceType>(i);
+    if (FootstepSurfaceTypeName(static_cast<FootstepSurfaceType>(i)) == name)
+      return static_cast<FootstepSurfaceType>(i);
   return std::nullopt;
 }
 
@@ -43,7 +46,7 @@ Result<PlayerTuning> PlayerTuning::FromJson(const nlohmann::json& json, std::str
     if (!json[name].is_object()) return Failure(file + ": \"" + name + "\" must be an object");
     return &json[name];
   };
-#define DOZ_READ(sec, key, field, ...)                                                     \
+#define DOZ_READ(sec, key, field, ...)                                                           \
   if (auto r = ReadNumber(**sec, file + ": " + #sec, key, field __VA_OPT__(, ) __VA_ARGS__); !r) \
     return Failure(r.Error());
 

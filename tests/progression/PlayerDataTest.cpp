@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "progression/BoostManager.h"
 #include "player/EquipmentManager.h"
+#include "progression/BoostManager.h"
 #include "progression/PlayerData.h"
 #include "progression/ShopDataManager.h"
 #include "tests/progression/ProgressionTestApp.h"
