@@ -41,11 +41,6 @@ Result<EnemyTuning> EnemyTuning::FromJson(const nlohmann::json& json, std::strin
   DOZ_TRY(in.Number("ambientPlayChance", z.ambientPlayChance, R::UnitInterval));
   DOZ_TRY(in.Texts("targetTags", z.targetTags));
 
-  DOZ_TRY(in.Enter("spawn"));
-  DOZ_TRY(in.Number("zombieSpawnChance", t.spawn.zombieSpawnChance, R::UnitInterval));
-  DOZ_TRY(in.Number("zombieCountRatio", t.spawn.zombieCountRatio, R::UnitInterval));
-  if (t.spawn.zombieCountRatio < 0.1f) return Failure(in.File() + ": spawn.zombieCountRatio must be at least 0.1");
-
   HunterTuning& h = t.hunter;
   DOZ_TRY(in.Enter("hunter"));
   DOZ_TRY(in.Number("detectionDistance", h.detectionDistance));

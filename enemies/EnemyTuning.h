@@ -1,9 +1,9 @@
 #pragma once
 // The enemies' tuning, read from "config/enemies": the zombie (sight, speeds,
-// strike, recovery, death, groans), the zombie spawn rule, the hunter's sight
-// and the spring head that the hunter and the Dozivaduv share. A missing value
-// keeps its default; a bad one is refused with a message naming the file and
-// the value.
+// strike, recovery, death, groans), the hunter's sight and the spring head
+// that the hunter and the Dozivaduv share. (The zombie spawn rule is the
+// zombie manager's, in "config/zombies".) A missing value keeps its default; a
+// bad one is refused with a message naming the file and the value.
 #include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <string_view>
@@ -41,11 +41,6 @@ struct ZombieTuning {
   std::vector<std::string> targetTags = {"Player"};
 };
 
-struct ZombieSpawnTuning {
-  float zombieSpawnChance = 0.6f;
-  float zombieCountRatio = 0.5f;
-};
-
 struct HunterTuning {
   float detectionDistance = 20;
   float eyeHeight = 2.2f;
@@ -70,7 +65,6 @@ struct HeadTuning {
 
 struct EnemyTuning {
   ZombieTuning zombie;
-  ZombieSpawnTuning spawn;
   HunterTuning hunter;
   HeadTuning head;
 

@@ -67,6 +67,7 @@ std::string ValidateTemplate(const RoomTemplate& t, size_t index) {
   if (t.Size.x < 1 || t.Size.y < 1)
     return fmt::format("room template {}: size {}x{} must be at least 1x1", name, t.Size.x, t.Size.y);
   if (t.Passes.empty()) return fmt::format("room template {} has no door slots, so no hallway can reach it", name);
+  if (t.SetCount < 1) return fmt::format("room template {} has no furnishing", name);
   if (t.Passes.size() > RoomPasses::kMaxPasses)
     return fmt::format("room template {} has {} door slots; at most {} are supported", name, t.Passes.size(),
                        RoomPasses::kMaxPasses);
@@ -135,6 +136,13 @@ std::optional<RoomTemplate> ParseRoomTemplate(const json& j, std::string& error)
       return std::nullopt;
     }
     t.Passes.push_back(offset);
+  }
+  if (auto sets = j.find("sets"); sets != j.end()) {
+    if (!sets->is_array() || sets->empty()) {
+      error = where + ": \"sets\" must be a non-empty array of furnishings";
+      return std::nullopt;
+    }
+    t.SetCount = static_cast<int32_t>(std::min<size_t>(sets->size(), INT32_MAX));
   }
   if (std::string e = ValidateTemplate(t, 0); !e.empty()) {
     error = e;
