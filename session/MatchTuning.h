@@ -5,6 +5,7 @@
 #include <nlohmann/json_fwd.hpp>
 #include <string_view>
 
+#include "common/Types.h"
 #include "engine/Mathf.h"
 #include "engine/Result.h"
 
