@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "engine/App.h"
 #include "common/Types.h"
+#include "engine/App.h"
 #include "engine/Transform.h"
 
 namespace doz {

@@ -227,8 +227,8 @@ void GameController::RespawnPlayer(bool lockCage) {
       app().Log().Error("No respawn point in a scene without a maze");
       return;
     }
-    const RespawnPoint& p = respawnPoints[static_cast<size_t>(
-        app().random().Range(0, static_cast<int32_t>(respawnPoints.size())))];
+    const RespawnPoint& p =
+        respawnPoints[static_cast<size_t>(app().random().Range(0, static_cast<int32_t>(respawnPoints.size())))];
     pc->CmdRespawn(p.position, Vec3(0));
   } else {
     RoomObject* room = generator->LastRespawnRoom.Get();
@@ -242,7 +242,8 @@ void GameController::RespawnPlayer(bool lockCage) {
     // Every cage taken: the player's own cage if it is in this room, else the first one.
     if (!cage) {
       RespawnCage* own = CurrentCage.Get();
-      cage = own && own->CheckPrisoner(local) && own->GetComponentInParent<RoomObject>() == room ? own : room->GetCage(0);
+      cage =
+          own && own->CheckPrisoner(local) && own->GetComponentInParent<RoomObject>() == room ? own : room->GetCage(0);
     }
     if (!cage || !cage->RespawnPoint()) {
       app().Log().Error("Respawn room {} has no cage: the player is not respawned", room->gameObject().name());

@@ -15,9 +15,8 @@ GameEventsManager* GameEventsManager::Instance() {
 void GameEventsManager::Awake() {
   app().SetInstance<GameEventsManager>(this);
   if (net::ReplicatedView* view = View())
-    view->On<int32_t, std::string, int32_t>("RpcItemEvent", [this](int32_t id, std::string name, int32_t type) {
-      RpcItemEvent(id, name, type);
-    });
+    view->On<int32_t, std::string, int32_t>(
+        "RpcItemEvent", [this](int32_t id, std::string name, int32_t type) { RpcItemEvent(id, name, type); });
 }
 
 void GameEventsManager::OnDestroy() { app().ClearInstance<GameEventsManager>(this); }

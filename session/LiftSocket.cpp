@@ -24,8 +24,9 @@ void LiftSocket::Awake() {
     view->On<int32_t>("RpcSetItemInSocket", [this](int32_t carrier) {
       auto& s = net::RoomService::Of(app());
       if (s.InRoom() && carrier != s.CurrentSender()) {
-        app().Log().Error("\"RpcSetItemInSocket\" on {} for player {} from player {} refused: a carrier sets his own part",
-                          gameObject().name(), carrier, s.CurrentSender());
+        app().Log().Error(
+            "\"RpcSetItemInSocket\" on {} for player {} from player {} refused: a carrier sets his own part",
+            gameObject().name(), carrier, s.CurrentSender());
         return;
       }
       RpcSetItemInSocket(carrier);

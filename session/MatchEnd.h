@@ -8,7 +8,6 @@
 
 #include "engine/Component.h"
 #include "engine/Event.h"
-#include "engine/Event.h"
 #include "progression/MatchReward.h"
 #include "session/WireTypes.h"
 

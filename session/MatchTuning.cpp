@@ -29,8 +29,8 @@ struct Reader {
     const auto& j = s[key];
     double v = j.is_number() ? j.get<double>() : NAN;
     if (!std::isfinite(v) || (strict ? v <= min : v < min))
-      return Failure(fmt::format("{}: {}{} must be a number {} {}", file, where, key, strict ? "above" : "of at least",
-                                 min));
+      return Failure(
+          fmt::format("{}: {}{} must be a number {} {}", file, where, key, strict ? "above" : "of at least", min));
     out = static_cast<float>(v);
     return Success();
   }

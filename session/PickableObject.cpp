@@ -111,7 +111,8 @@ void PickableObject::MasterCarryRequest(PlayerId requester) {
     return;
   }
   if (s.InRoom() && !s.Client().FindPlayer(requester)) {
-    app().Log().Error("\"RpcCarryRequest\" on {} for player {} refused: not in the room", gameObject().name(), requester);
+    app().Log().Error("\"RpcCarryRequest\" on {} for player {} refused: not in the room", gameObject().name(),
+                      requester);
     return;
   }
   // One carrier at a time: the first request wins; a later one while the

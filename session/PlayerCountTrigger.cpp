@@ -17,7 +17,8 @@ std::vector<PlayerController*> PlayerCountTrigger::Players() const {
 }
 
 bool PlayerCountTrigger::Contains(const PlayerController& player) const {
-  return std::any_of(_playersIn.begin(), _playersIn.end(), [&](const Ref<PlayerController>& p) { return p == &player; });
+  return std::any_of(_playersIn.begin(), _playersIn.end(),
+                     [&](const Ref<PlayerController>& p) { return p == &player; });
 }
 
 void PlayerCountTrigger::Start() {

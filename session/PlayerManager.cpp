@@ -5,8 +5,8 @@
 #include "engine/App.h"
 #include "engine/net/ReplicatedView.h"
 #include "engine/net/RoomService.h"
-#include "progression/PlayerData.h"
 #include "progression/AchievementManager.h"
+#include "progression/PlayerData.h"
 #include "session/MatchHud.h"
 #include "session/MatchPorts.h"
 #include "session/NetworkManager.h"
@@ -146,7 +146,8 @@ void PlayerManager::RpcSetDovedozoz(PlayerId id) {
 }
 
 GameObject* PlayerManager::CreatePlayer(const Transform& spawnPoint) {
-  GameObject* go = net::RoomService::Of(app()).Instantiate(playerTemplate, spawnPoint.position(), spawnPoint.rotation());
+  GameObject* go =
+      net::RoomService::Of(app()).Instantiate(playerTemplate, spawnPoint.position(), spawnPoint.rotation());
   if (go)
     if (IMatchController* match = MatchController::Find(app())) match->SetPlayer(*go);
   return go;

@@ -51,7 +51,8 @@ Task* TaskManager::ItemTask(int32_t index) const {
 }
 
 int32_t TaskManager::CompletedItemTasks() const {
-  return static_cast<int32_t>(std::count_if(_itemTasks.begin(), _itemTasks.end(), [](Task* t) { return t->isComplete; }));
+  return static_cast<int32_t>(
+      std::count_if(_itemTasks.begin(), _itemTasks.end(), [](Task* t) { return t->isComplete; }));
 }
 
 void TaskManager::ShowFirstTasks() {
