@@ -110,8 +110,8 @@ int main(int argc, char** argv) {
     doz::PlayerData::SetPlayerName(name);
     doz::PlayerData::SetIsNameSet(true);
   }
-  app.device().systemLanguage = doz::app::SystemLanguage();
-  app.device().microphonePermission = display.microphoneAllowed;
+  app.Device().systemLanguage = doz::app::SystemLanguage();
+  app.Device().microphonePermission = display.microphoneAllowed;
 
   // The room service before the game asks for it, so the game finds this one.
   doz::net::RoomServiceConfig rooms;
