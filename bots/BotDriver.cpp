@@ -54,7 +54,7 @@ void BotDriver::Step() {
   BotIntent intent;
   if (_world.role == BotRole::Human)
     intent = _human.Think(_world);
-  else if (_world.role == BotRole::Dozivaduv)
+  else if (_world.role == BotRole::Dozivaduv && _config.playsDozivaduv)
     intent = _dozivaduv.Think(_world);
   Apply(intent);
 }

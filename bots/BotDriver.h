@@ -26,6 +26,8 @@ struct BotDriverConfig {
   float lookGain = 0.02f;
   // Sprint only when the camera already faces the way (sprint runs along it).
   float sprintAlignment = 0.95f;
+  // False: a bot in the Dozivaduv's seat leaves it unplayed (matches of the humans alone).
+  bool playsDozivaduv = true;
 };
 
 class BotDriver {

@@ -13,9 +13,9 @@
 namespace doz::bots {
 
 struct BotIntent {
-  std::optional<Vec3> goTo;          // a point to walk to over the nav-mesh
-  std::optional<Vec3> steerStraight; // a point to walk at directly (a close target)
-  std::optional<Vec3> lookAt;        // turn the camera to face this point (aiming)
+  std::optional<Vec3> goTo;           // a point to walk to over the nav-mesh
+  std::optional<Vec3> steerStraight;  // a point to walk at directly (a close target)
+  std::optional<Vec3> lookAt;         // turn the camera to face this point (aiming)
   float arriveDistance = 0.8f;
   bool sprint = false;
   std::vector<KeyCode> tap;  // pressed this frame, released the next

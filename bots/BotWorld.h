@@ -39,6 +39,8 @@ struct BotWorld {
   int32_t keys = 0;
   // Something usable is in reach (its hint or the action button shows).
   bool canInteract = false;
+  // Standing in an open cage (the match starts so): the way out is through its door.
+  std::optional<Vec3> cageExit;
   std::vector<SeenThing> liftParts;    // on the floor, free to take
   std::vector<SeenThing> sockets;      // empty lift sockets that take the carried part
   std::vector<SeenThing> keysOnFloor;  // key pick-ups

@@ -20,7 +20,7 @@ struct DozivaduvTuning {
   float stalkDistance = 14.0f;   // a ghost keeps this far from humans until it may take form
   float hideAfterAlone = 12.0f;  // seconds without prey before turning ghost to travel
   float reviveDelayMin = 1.0f, reviveDelayMax = 2.5f;
-  float formDelayMax = 2.0f;     // a short seeded wait before taking solid form
+  float formDelayMax = 2.0f;  // a short seeded wait before taking solid form
 };
 
 class DozivaduvBrain {

@@ -95,6 +95,12 @@ BotIntent HumanBrain::Think(const BotWorld& world) {
     intent.goal = "frozen";
     return intent;
   }
+  if (world.cageExit) {
+    intent.goal = "leave cage";
+    intent.steerStraight = *world.cageExit;
+    intent.arriveDistance = 0.2f;
+    return intent;
+  }
 
   // Zombies: fight what is at hand, run from it when too weak and there is room to run.
   if (const SeenThing* z = Nearest(world, world.zombies); z && Flat(world.position, z->position) < _tuning.fightRange) {
