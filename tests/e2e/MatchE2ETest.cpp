@@ -14,21 +14,10 @@
 namespace doz::sim {
 namespace {
 
-// The cage door's leaf is a static box collider: the opening routine turns its
-// hinge but the physics keeps the leaf where it was, so nobody can walk out of
-// a start cage. Until the cage moves its leaf itself, these tests move it.
-void SyncCageDoors(App& app) {
-  for (Collider* c : app.FindObjectsOfType<Collider>()) {
-    Transform* parent = c->transform().parent();
-    if (parent && parent->gameObject().name() == "DoorHinge") c->SyncTransform();
-  }
-}
-
 SimSettings Quick(int players) {
   SimSettings s;
   s.players = players;
   s.maxMinutes = 0.5;
-  s.afterFrame = SyncCageDoors;
   return s;
 }
 
