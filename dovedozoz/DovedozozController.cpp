@@ -429,8 +429,11 @@ void DovedozozController::RpcToGhostForm(bool ghost) {
       cc->SetEnabled(true);
     }
   }
-  if (!IsOwner())
+  if (!IsOwner()) {
     if (GameObject* model = _modelView.Get()) model->SetActive(!ghost);
+    for (auto& part : _hiddenWithModel)
+      if (GameObject* go = part.Get()) go->SetActive(!ghost);
+  }
   if (DovedozozFreezeZone* zone = _aoeFreezeTrigger.Get()) zone->Hide();
   if (GameObject* fx = _castFx.Get()) fx->SetActive(false);
   if (GameObject* canvas = _canvas.Get()) canvas->SetActive(!ghost);

@@ -57,6 +57,8 @@ class DovedozozController : public Component, public net::NetworkInstantiateHand
   Ref<SoundAction> _bodyHitSound;
   Ref<GameObject> _hunterAreaTrigger;
   Ref<GameObject> _modelView;
+  // Parts outside the model that the humans must not see of a ghost either (the head, the spring).
+  std::vector<Ref<GameObject>> _hiddenWithModel;
   std::vector<Ref<MaterialSwitch>> _materialSwitches;
   Ref<Collider> _doorTrigger;
   Ref<Collider> _capsuleCollider;
