@@ -60,6 +60,12 @@ bool ZombieMovementController::IsTargetReached(Vec3 target, float maxDistance) c
   return glm::length(target - transform().position()) <= maxDistance;
 }
 
+bool ZombieMovementController::IsBackAtPost(float maxDistance) const {
+  Vec3 d = transform().position() - _startPosition;
+  d.y = 0;
+  return glm::length(d) <= maxDistance;
+}
+
 bool ZombieMovementController::IsCurrentMovePointReached() {
   NavMeshAgent* agent = Agent();
   if (!agent) return true;

@@ -29,6 +29,9 @@ class ZombieMovementController : public Component {
   void RotateTo(Vec3 target);
   bool IsTargetReached(Vec3 target, float maxDistance) const;
   bool IsCurrentMovePointReached();
+  // Within maxDistance of its post on the ground plane: the agent walks on the
+  // nav-mesh, which lies up to a voxel above the floor the post stands on.
+  bool IsBackAtPost(float maxDistance) const;
 
   void Awake() override;
 

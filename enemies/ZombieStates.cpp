@@ -210,7 +210,7 @@ void ZombieReturn::Rule() {
     return;
   }
   ZombieMovementController* m = Movement(*this);
-  if (m && m->IsTargetReached(m->StartPosition(), ReturnThreshold)) SwitchState<ZombieIdle>();
+  if (m && m->IsBackAtPost(ReturnThreshold)) SwitchState<ZombieIdle>();
 }
 
 void ZombieDie::OnStart(ZombieStateController& c) {
