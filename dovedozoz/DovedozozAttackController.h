@@ -44,6 +44,8 @@ class DovedozozAttackController : public Component {
   // The human locked on by the crosshair in the last frame, if any.
   Prey* AimedPrey() const;
   glm::vec2 CrosshairCanvasPosition() const { return _crosshair; }
+  // The crosshair's resting pixel: a little above the picture's centre.
+  glm::vec2 CrosshairPixel() const { return _camCenterPixelPosition; }
   DovedozozController* Main();
 
   void Attack();

@@ -20,11 +20,11 @@ class DovedozozRespawnBlock : public Component {
   Ref<Image> _respawnButtonFill;
   Ref<Text> _timerText;
   Ref<Text> _respawnStatusText;
-  std::string _cooldownTimerLockKey = "DovedozozRespawnTimer";
-  std::string _isCooldownLocKey = "DovedozozRespawnCooldown";
-  std::string _gameNotStartedLocKey = "DovedozozGameNotStarted";
-  std::string _playersNearLocKey = "DovedozozPlayersNear";
-  std::string _canRespawnLocKey = "DovedozozCanRespawn";
+  std::string _cooldownTimerLockKey = "dovedozoz_respawnTimer";
+  std::string _isCooldownLocKey = "dovedozoz_respawnCooldown";
+  std::string _gameNotStartedLocKey = "dovedozoz_gameNotStarted";
+  std::string _playersNearLocKey = "dovedozoz_playersNear";
+  std::string _canRespawnLocKey = "dovedozoz_canRespawn";
 
   int32_t LastStatus() const { return _status; }
 
