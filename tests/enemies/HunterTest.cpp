@@ -9,8 +9,8 @@
 #include "enemies/HunterStateController.h"
 #include "enemies/HunterStates.h"
 #include "engine/anim/Animator.h"
-#include "player/AnimatorController.h"
 #include "engine/physics/SphereCollider.h"
+#include "player/AnimatorController.h"
 #include "tests/enemies/EnemyFixture.h"
 
 namespace doz::test {

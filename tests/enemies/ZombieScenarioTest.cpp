@@ -9,8 +9,8 @@
 #include "enemies/ZombieStateController.h"
 #include "enemies/ZombieStates.h"
 #include "engine/anim/Animator.h"
-#include "player/AnimatorController.h"
 #include "engine/nav/NavMeshAgent.h"
+#include "player/AnimatorController.h"
 #include "player/RagdollController.h"
 #include "tests/enemies/EnemyFixture.h"
 
@@ -147,7 +147,8 @@ TEST_P(ZombieKill, TheKillIsCreditedOnceAndTheBodyGoesAfterItsDelay) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Credit, ZombieKill,
-                         ::testing::Values(KillCase{"ByThePlayerWhoStruck", true}, KillCase{"ByATrapToItsLastPrey", false}),
+                         ::testing::Values(KillCase{"ByThePlayerWhoStruck", true},
+                                           KillCase{"ByATrapToItsLastPrey", false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ZombieScenario, WhenTheMasterLeavesMidChaseTheNextMastersZombieHuntsOn) {

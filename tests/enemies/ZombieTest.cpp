@@ -49,13 +49,16 @@ TEST_P(ZombieSight, SeesOnlyInItsConeInRangeAndInClearLineExceptCloseBy) {
 }
 
 // View angle 60 (dot limit 1/3), range 12, blind radius 2; the wall stands 3 m ahead, 4 m wide.
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ZombieSight,
-    ::testing::Values(SightCase{"AheadInTheOpen", Vec3(5, 0, 6), true}, SightCase{"BehindTheWall", Vec3(0, 0, 6), false},
-                      SightCase{"AtTheSide", Vec3(6, 0, 0), false}, SightCase{"FrontQuarter", Vec3(-5, 0, 5), true},
-                      SightCase{"CloseBehind", Vec3(0, 0, -1.5f), true}, SightCase{"FarBehind", Vec3(0, 0, -5), false},
-                      SightCase{"CloseBehindTheWall", Vec3(0, 0, 3.5f), false}, SightCase{"OutOfRange", Vec3(3, 0, 13), false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, ZombieSight,
+                         ::testing::Values(SightCase{"AheadInTheOpen", Vec3(5, 0, 6), true},
+                                           SightCase{"BehindTheWall", Vec3(0, 0, 6), false},
+                                           SightCase{"AtTheSide", Vec3(6, 0, 0), false},
+                                           SightCase{"FrontQuarter", Vec3(-5, 0, 5), true},
+                                           SightCase{"CloseBehind", Vec3(0, 0, -1.5f), true},
+                                           SightCase{"FarBehind", Vec3(0, 0, -5), false},
+                                           SightCase{"CloseBehindTheWall", Vec3(0, 0, 3.5f), false},
+                                           SightCase{"OutOfRange", Vec3(3, 0, 13), false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ZombieLook, TheBlindRadiusSeesThroughWallsAndTheConeEdgeIsInclusive) {
   Alone s;
