@@ -47,8 +47,10 @@ struct Rect {
     return min.x < o.max.x && o.min.x < max.x && min.y < o.max.y && o.min.y < max.y;
   }
   bool Contains(glm::vec2 p) const { return p.x > min.x && p.x < max.x && p.y > min.y && p.y < max.y; }
+  // Data is written to the centimetre: a millimetre of slack against rounding.
   bool Inside(const Rect& o) const {
-    return min.x >= o.min.x && min.y >= o.min.y && max.x <= o.max.x && max.y <= o.max.y;
+    constexpr float e = 1e-3f;
+    return min.x >= o.min.x - e && min.y >= o.min.y - e && max.x <= o.max.x + e && max.y <= o.max.y + e;
   }
   Rect Grown(float by) const { return {min - by, max + by}; }
 };
@@ -184,7 +186,9 @@ Result<RoomTemplateData> RoomTemplateData::FromJson(const json& j, const MazeWor
           return Failure(fmt::format("{}: size {}x{}x{} must be positive and no higher than the walls", what, b.size.x,
                                      b.size.y, b.size.z));
         Rect r = Around(b.at, {b.size.x, b.size.z});
-        if (!r.Inside(inner)) return Failure(what + ": the box leaves the room");
+        if (!r.Inside(inner))
+          return Failure(fmt::format("{}: the box ({}, {}) to ({}, {}) leaves the floor inside the walls", what,
+                                     r.min.x, r.min.y, r.max.x, r.max.y));
         for (size_t p = 0; p < doorways.size(); ++p)
           if (r.Overlaps(doorways[p])) return Failure(fmt::format("{}: the box blocks door slot {}", what, p));
         solid.push_back(r);

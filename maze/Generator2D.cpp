@@ -324,16 +324,27 @@ void Generator2D::RebuildNavMesh() {
 // ---------------------------------------------------------------- construction
 
 void Generator2D::ClearScene() {
+  // Destroys wait for the end of the frame; the old pieces leave the maze root
+  // and the world now, so the new maze's nav-mesh and physics do not see them.
+  auto retire = [](GameObject& go) {
+    go.SetActive(false);
+    go.transform().SetParent(nullptr, true);
+  };
   auto* service = net::RoomService::Find(app());
   for (auto& ref : _roomObjectsList)
     if (RoomObject* room = ref.Get()) {
+      GameObject& go = room->gameObject();
+      retire(go);
       if (service && room->View() && room->View()->IsMine())
-        service->Destroy(room->gameObject());
+        service->Destroy(go);
       else
-        app().Destroy(room->gameObject());
+        app().Destroy(go);
     }
   for (auto& ref : _hallwaysList)
-    if (Hallway* hallway = ref.Get()) app().Destroy(hallway->gameObject());
+    if (Hallway* hallway = ref.Get()) {
+      retire(hallway->gameObject());
+      app().Destroy(hallway->gameObject());
+    }
   _roomObjectsList.clear();
   _hallwaysList.clear();
   _startRoom.Reset();
@@ -431,7 +442,7 @@ void Generator2D::PlaceLiftParts() {
     // Nothing is left for the other parts either.
     if (!room) break;
     room->IsLiftPart = true;
-    partRooms.push_back(room->RoomObj.Get());
+    if (RoomObject* object = room->RoomObj.Get()) partRooms.push_back(object);
   }
   if (ILiftParts* lift = LiftParts::Find(app()))
     lift->MasterPlaceLiftParts(partRooms);
