@@ -3,6 +3,10 @@
 // zombies go on hunting.
 #include <glm/geometric.hpp>
 
+#include "enemies/Hunter.h"
+#include "enemies/HunterHitDetector.h"
+#include "enemies/HunterStateController.h"
+#include "enemies/HunterStates.h"
 #include "enemies/Zombie.h"
 #include "enemies/ZombieLookController.h"
 #include "enemies/ZombieMovementController.h"
@@ -181,6 +185,84 @@ TEST(ZombieScenario, ZombieCallsFromANonMasterAreRefusedWithALogLine) {
   EXPECT_FALSE(zombie.IsDead());
   EXPECT_FALSE(rig.On<Zombie>(1, zombie)->IsDead());
   EXPECT_TRUE(rig.A(0).Log().Contains("RpcDie on Zombie from player 2 refused"));
+}
+
+}  // namespace
+}  // namespace doz::test
+
+namespace doz::test {
+namespace {
+
+// A monster body as the hit detector sees it: its health, its area and its bar.
+struct FakeBody : Component, IHunterBody {
+  float bar = -1;
+  bool areaOn = true, barShown = true;
+  Health* HealthComponent() override { return GetComponent<Health>(); }
+  void EnableHunterAreaTrigger(bool enable) override { areaOn = enable; }
+  void SetHealthBar(float part) override { bar = part; }
+  void HideHealthBar() override { barShown = false; }
+};
+
+TEST(HunterHitDetectorScenario, TheMasterCreditsPlayersHitsOnlyAndEveryClientDrawsTheBar) {
+  EnemyRig rig;
+  rig.Join({"master", "hitter"});
+  for (auto& c : rig.clients)
+    c.app->Templates().Register("Body", [](App& a) -> GameObject& {
+      GameObject& go = a.CreateGameObject("Body");
+      go.AddComponent<net::ReplicatedView>();
+      go.AddComponent<Health>().SetMaxHp(200);
+      go.AddComponent<FakeBody>();
+      go.AddComponent<HunterHitDetector>();
+      return go;
+    });
+  GameObject* body = net::RoomService::Of(rig.A(0)).InstantiateRoomObject("Body", Vec3(0), Quat(1, 0, 0, 0));
+  ASSERT_NE(body, nullptr);
+  rig.Tick(4);
+  FakeBody& onMaster = *body->GetComponent<FakeBody>();
+  FakeBody& onHitter = *rig.On<FakeBody>(1, body->transform());
+  EXPECT_FLOAT_EQ(onMaster.bar, 1);
+  PlayerId hitter = IdOf(rig.A(1));
+  rig.On<Health>(1, body->transform())->CmdDamage(50, hitter);
+  rig.Tick(4);
+  EXPECT_FLOAT_EQ(onMaster.bar, 0.75f);
+  EXPECT_FLOAT_EQ(onHitter.bar, 0.75f);
+  EXPECT_EQ(rig.clients[0].roster->dovedozozHits, (std::vector<PlayerId>{hitter}));
+  EXPECT_TRUE(rig.clients[1].roster->dovedozozHits.empty());
+  // A heal names no player: the master's bar keeps its value, the others follow.
+  body->GetComponent<Health>()->CmdHeal(20);
+  rig.Tick(4);
+  EXPECT_FLOAT_EQ(onMaster.bar, 0.75f);
+  EXPECT_FLOAT_EQ(onHitter.bar, 0.85f);
+  EXPECT_EQ(rig.clients[0].roster->dovedozozHits.size(), 1u);
+  rig.On<Health>(1, body->transform())->CmdDamage(500, hitter);
+  rig.Tick(4);
+  for (FakeBody* b : {&onMaster, &onHitter}) {
+    EXPECT_FALSE(b->areaOn);
+    EXPECT_FALSE(b->barShown);
+  }
+}
+
+TEST(HunterScenario, TheHunterThinksOnTheMasterOnlyAndANewMasterRestartsItWalking) {
+  EnemyRig rig;
+  rig.Join({"master", "next"});
+  std::vector<Hunter*> hunters;
+  for (size_t i = 0; i < 2; ++i) {
+    App::CurrentScope scope(rig.A(i));
+    GameObject* go = PlaceHunter(rig.A(i), Vec3(0), Quat(1, 0, 0, 0));
+    ASSERT_NE(go, nullptr);
+    go->GetComponent<Hunter>()->_startIdle = true;
+    hunters.push_back(go->GetComponent<Hunter>());
+  }
+  EXPECT_EQ(hunters[0]->GetComponent<net::ReplicatedView>()->Id(),
+            hunters[1]->GetComponent<net::ReplicatedView>()->Id());
+  rig.Tick(5);
+  ASSERT_NE(hunters[0]->StateController()->State(), nullptr);
+  EXPECT_NE(dynamic_cast<IdleState*>(hunters[0]->StateController()->State()), nullptr);
+  EXPECT_EQ(hunters[1]->StateController()->State(), nullptr);
+  net::RoomService::Of(rig.A(0)).Client().LeaveRoom();
+  ASSERT_TRUE(rig.TickUntil([&] { return net::RoomService::Of(rig.A(1)).Client().IsMaster(); }, 20));
+  rig.Tick();
+  EXPECT_NE(dynamic_cast<WalkingHunterState*>(hunters[1]->StateController()->State()), nullptr);
 }
 
 }  // namespace

@@ -3,9 +3,11 @@
 #include <glm/geometric.hpp>
 
 #include "enemies/Zombie.h"
+#include "enemies/ZombieAmbientSound.h"
 #include "enemies/ZombieAttackController.h"
 #include "enemies/ZombieLookController.h"
 #include "engine/anim/Animator.h"
+#include "services/SoundAction.h"
 #include "tests/enemies/EnemyFixture.h"
 
 namespace doz::test {
@@ -117,6 +119,28 @@ TEST(ZombieAttackRhythm, StrikesAtOnceAfterAResetAndThenEveryDelay) {
     s.app.Tick();
   }
   EXPECT_EQ(strikes, 2);
+}
+
+}  // namespace
+}  // namespace doz::test
+
+namespace doz::test {
+namespace {
+
+TEST(ZombieGroans, GroanAfterAboutTheirDelayAndFallSilentOnDeath) {
+  Alone s;
+  auto& groans = *s.zombie->GetComponent<ZombieAmbientSound>();
+  groans._delay = 0.5f;
+  groans._playChance = 1;
+  s.app.Tick();
+  // The first pause is the delay times a draw in [0.5, 1.5].
+  EXPECT_GE(groans.Timer(), 0.25f);
+  EXPECT_LE(groans.Timer(), 0.75f);
+  for (int f = 0; f < 40; ++f) s.app.Tick();
+  EXPECT_NE(groans._ambientSound->ActiveClip(), nullptr);
+  EXPECT_TRUE(groans.IsActive());
+  s.zombie->HealthComponent()->CmdDamage(1000, kNoPlayer);
+  EXPECT_FALSE(groans.IsActive());
 }
 
 }  // namespace
