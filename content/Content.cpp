@@ -1,9 +1,11 @@
 #include "content/Content.h"
 
+#include "content/DovedozozTemplate.h"
 #include "content/HumanTemplate.h"
 #include "content/MazeScenes.h"
 #include "content/MazeTemplates.h"
 #include "content/WorldConventions.h"
+#include "content/ZombieTemplate.h"
 #include "engine/App.h"
 
 namespace doz {
@@ -12,6 +14,8 @@ void RegisterContent(App& app) {
   world::ApplyWorldConventions(app);
   if (auto registered = RegisterMazeTemplates(app); !registered) app.Log().Error("{}", registered.Error());
   RegisterHumanTemplates(app);
+  RegisterDovedozozTemplates(app);
+  RegisterZombieTemplates(app);
   RegisterScenes(app);
 }
 

@@ -328,13 +328,13 @@ uint32_t HeadCollisionMask(App& app) {
 void RegisterDovedozozTemplates(App& app) {
   EnsureEnemyLayers(app);
   auto data = std::make_shared<MonsterData>();
-  auto tuning = DovedozozTuning::Load(app.resources());
+  auto tuning = DovedozozTuning::Load(app.Resources());
   if (!tuning) {
     app.Log().Error("The Dozivaduv is not available: {}", tuning.Error());
     return;
   }
   data->tuning = std::move(*tuning);
-  auto enemies = EnemyTuning::Load(app.resources());
+  auto enemies = EnemyTuning::Load(app.Resources());
   if (!enemies) {
     app.Log().Error("The Dozivaduv is not available: {}", enemies.Error());
     return;

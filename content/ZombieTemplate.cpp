@@ -205,7 +205,7 @@ GameObject& BuildZombie(App& app, const ZombieTuning& t) {
 
 void RegisterZombieTemplates(App& app) {
   EnsureEnemyLayers(app);
-  auto tuning = EnemyTuning::Load(app.resources());
+  auto tuning = EnemyTuning::Load(app.Resources());
   if (!tuning) {
     app.Log().Error("The zombie is not available: {}", tuning.Error());
     return;

@@ -126,7 +126,7 @@ void DovedozozAttackController::OnAttackEnd() {
 }
 
 void DovedozozAttackController::Update() {
-  float dt = app().time().deltaTime();
+  float dt = app().Time().deltaTime();
   if (_cooldownTimer > 0 && _attackType == HeadAttackType::None) _cooldownTimer -= dt;
   HeadFlight();
   IDovedozozDisplay* display = DovedozozPorts::Display(app());

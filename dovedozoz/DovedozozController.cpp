@@ -194,7 +194,7 @@ void DovedozozController::OnDestroy() { _subscriptions.clear(); }
 void DovedozozController::Update() {
   if (!IsOwner()) return;
   App::CurrentScope scope(app());
-  float dt = app().time().deltaTime();
+  float dt = app().Time().deltaTime();
   Input& input = Input::Of(app());
   if (input.GetKeyDown(KeyCode::R) && IsDead()) CmdRespawn();
   CharacterController* cc = Mover();

@@ -51,7 +51,7 @@ void DovedozozGhostStatusController::Advance(float dt) {
 
 void DovedozozGhostStatusController::Update() {
   DovedozozController* main = Main();
-  if (main && main->IsOwner()) Advance(app().time().deltaTime());
+  if (main && main->IsOwner()) Advance(app().Time().deltaTime());
 }
 
 }  // namespace doz

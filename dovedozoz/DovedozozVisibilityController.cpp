@@ -54,7 +54,7 @@ void DovedozozVisibilityController::Advance(float dt) {
 
 void DovedozozVisibilityController::Update() {
   DovedozozController* main = Main();
-  if (main && main->IsOwner()) Advance(app().time().deltaTime());
+  if (main && main->IsOwner()) Advance(app().Time().deltaTime());
 }
 
 }  // namespace doz

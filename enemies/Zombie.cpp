@@ -136,7 +136,7 @@ void Zombie::RpcDie() {
 
 void Zombie::Update() {
   if (!_isWaitDestroy) return;
-  _destroyTimer -= app().time().deltaTime();
+  _destroyTimer -= app().Time().deltaTime();
   if (_destroyTimer > 0) return;
   _isWaitDestroy = false;
   net::ReplicatedView* view = View();

@@ -23,7 +23,7 @@ void ZombieAttackController::Start() {
 }
 
 void ZombieAttackController::HandleAttack() {
-  _delayTimer -= app().time().deltaTime();
+  _delayTimer -= app().Time().deltaTime();
   if (_delayTimer > 0) return;
   _delayTimer = _attackDelay;
   if (Zombie* z = Main())

@@ -183,7 +183,7 @@ void ZombieDamaged::OnEnd() {
   Flag(*this, "Damaged", false);
 }
 void ZombieDamaged::Rule() {
-  _timer -= app().time().deltaTime();
+  _timer -= app().Time().deltaTime();
   if (_timer > 0) return;
   Sight sight = Look(*this);
   if (sight.visible && sight.inReach)

@@ -152,8 +152,8 @@ TEST(DovedozozTuningFile, BadValuesAreRefusedNamingTheFileAndTheValue) {
   }
   // The shipped files read.
   App app(AppConfig{.name = "tuning", .seed = 1});
-  EXPECT_TRUE(DovedozozTuning::Load(app.resources()));
-  EXPECT_TRUE(EnemyTuning::Load(app.resources()));
+  EXPECT_TRUE(DovedozozTuning::Load(app.Resources()));
+  EXPECT_TRUE(EnemyTuning::Load(app.Resources()));
 }
 
 }  // namespace
