@@ -33,6 +33,10 @@ int main(int argc, char** argv) {
   cli.add_option("--timeout-ms", net.peerTimeoutMs, "silence after which a client is timed out")
       ->capture_default_str()
       ->check(CLI::Range(200u, 600000u));
+  cli.add_option("--pass-ms", net.passMs,
+                 "how long one pass takes in traffic before it flushes (0: after every arrival)")
+      ->capture_default_str()
+      ->check(CLI::Range(0.0, 50.0));
   cli.add_option("--log-level", logLevel, "debug, info, warning or error")
       ->capture_default_str()
       ->check(CLI::IsMember({"debug", "info", "warning", "error"}));
