@@ -79,6 +79,7 @@ class EnetServer : public ServerOutput {
   void Service(uint32_t timeoutMs);
   uint16_t Port() const;
   ServerCore& Core() { return _core; }
+  const ServerCore& Core() const { return _core; }
 
   void Send(ConnId conn, const SharedBytes& bytes, Channel channel) override;
   void Close(ConnId conn) override;
