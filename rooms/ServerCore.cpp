@@ -524,7 +524,7 @@ struct ServerCore::Impl {
         break;
       case Kind::Voice:
         // Only on the unreliable channel: a late voice frame is worth nothing.
-        if (channel != Channel::Unreliable) return Drop(c, "Voice", "voice goes on the unreliable channel");
+        if (channel != Channel::Unreliable) return Drop(c, "Voice", "voice goes on the unreliable channel"), true;
         if (needRoom()) ToRoom(*c.room, Stamp(bytes, c.playerId), c.playerId, Channel::Unreliable);
         break;
       case Kind::LoadScene:
