@@ -1,0 +1,48 @@
+#pragma once
+// The menu scene's keeper: it opens the menu's screens when the scene starts,
+// keeps the connection to the room service alive with a periodic check, and
+// moves the menu camera between the model stands (start, shop, lobby).
+#include "engine/Component.h"
+#include "engine/Ref.h"
+
+namespace doz {
+
+class GameObject;
+class InterfaceModelsManager;
+
+class MenuManager : public Component {
+ public:
+  static MenuManager* Instance();
+
+  // Configured.
+  float _connectionCheckInterval = 5.0f;
+  Ref<GameObject> _mainCamTransform;
+  Ref<InterfaceModelsManager> _startModels;
+  Ref<InterfaceModelsManager> _lobbyModels;
+  Ref<InterfaceModelsManager> _shopModels;
+
+  void Awake() override;
+  void Start() override;
+  void Update() override;
+  void OnDestroy() override;
+
+  void ShowStartModels();
+  void HideStartModels();
+  void ShowShopModels();
+  void HideShopModels();
+  void ShowLobbyModels();
+  void HideLobbyModels();
+  // The start stand's human model (spot 0) or the Dozivaduv (spot 1).
+  void ShowHumanModel(bool human);
+  // The lootbox-opening view takes the camera and the start panel away.
+  void ShowOpenLootboxHolder();
+  void HideOpenLootboxHolder();
+
+  float Timer() const { return _timer; }
+
+ private:
+  void MoveCamera(InterfaceModelsManager* stand);
+  float _timer = 0;
+};
+
+}  // namespace doz

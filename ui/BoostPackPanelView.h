@@ -1,0 +1,43 @@
+#pragma once
+// The boost-pack offer (at most once a day, before play): the packs with
+// their boosts and watch buttons, a countdown bar, and a close button that
+// appears after a short delay. However it closes, the continuation runs.
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "engine/Ref.h"
+#include "progression/BoostOffers.h"
+#include "ui/Panel.h"
+
+namespace doz {
+
+class Button;
+class GameObject;
+class Image;
+class Text;
+
+class BoostPackPanelView : public Panel {
+ public:
+  explicit BoostPackPanelView(BoostPackPanelConfig config = {}) : _rules(std::make_unique<BoostPackPanel>(config)) {}
+
+  void Build();
+  void ShowWithContinuation(std::function<void()> onHidden);
+  void Show() override { ShowWithContinuation(nullptr); }
+  void Update() override;
+
+  void WatchPack(size_t pack);
+  void Close();
+  BoostPackPanel& Rules() { return *_rules; }
+
+ private:
+  void Redraw();
+  std::unique_ptr<BoostPackPanel> _rules;
+  std::vector<Ref<Button>> _watchButtons;
+  std::vector<Ref<GameObject>> _activeMarks;
+  Ref<Button> _closeButton;
+  Ref<Text> _timerText;
+  Ref<Image> _progress;
+};
+
+}  // namespace doz
