@@ -47,7 +47,10 @@ void Engine_StoreSetSave(benchmark::State& state) {
   int i = 0;
   for (auto _ : state) {
     store.SetInt("Money", ++i);
-    store.Save();
+    if (!store.Save()) {
+      state.SkipWithError("the store refused a save");
+      break;
+    }
   }
   state.SetLabel("bounded by the disk's flush");
 }

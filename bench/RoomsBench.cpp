@@ -82,11 +82,10 @@ void Rooms_EncodeDecodeCall8(benchmark::State& state) {
   Limits limits;
   Bytes buffer;
   Message out;
-  std::string error;
   for (auto _ : state) {
     buffer.clear();
     Encode(call, buffer);
-    bool ok = Decode(buffer, limits, out, error);
+    bool ok = Decode(buffer, limits, out).Ok();
     benchmark::DoNotOptimize(ok);
     benchmark::DoNotOptimize(out.args.data());
   }
@@ -98,9 +97,8 @@ BENCHMARK(Rooms_EncodeDecodeCall8);
 void Rooms_EnetRoom6x60(benchmark::State& state) {
   for (auto _ : state) {
     EnetServer server(EnetServerConfig{.bind = "127.0.0.1", .port = 0}, ServerConfig{});
-    std::string error;
-    if (!server.Start(error)) {
-      state.SkipWithError(error.c_str());
+    if (auto started = server.Start(); !started) {
+      state.SkipWithError(started.Error().c_str());
       return;
     }
     std::atomic<bool> stop{false};

@@ -134,7 +134,7 @@ void World_FixedStep2000Boxes6Capsules50Agents(benchmark::State& state) {
     p.AddComponent<Walker>();
   }
   std::vector<NavMeshAgent*> agents;
-  Random& rnd = app.random();
+  Random& rnd = app.Random();
   auto cellCentre = [&] {
     return glm::vec3((rnd.Range(0, kCells) + 0.5f) * kCell, 0, (rnd.Range(0, kCells) + 0.5f) * kCell);
   };

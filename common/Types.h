@@ -37,4 +37,18 @@ using PlayerId = int32_t;
 // Outside a room, and the attacker id of zombies, hunters and traps.
 constexpr PlayerId kNoPlayer = -1;
 
+// The platform's numbering of system languages: what the profile stores and
+// the localization table's columns follow. Other codes (a device's language)
+// read as English text.
+enum class LanguageCode {
+  Arabic = 1,
+  English = 10,
+  French = 14,
+  German = 15,
+  Indonesian = 20,
+  Portuguese = 28,
+  Russian = 30,
+  Spanish = 34
+};
+
 }  // namespace doz

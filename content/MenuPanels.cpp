@@ -10,6 +10,7 @@
 #include "progression/EquipmentManager.h"
 #include "progression/Lootbox.h"
 #include "progression/LootboxManager.h"
+#include "progression/PlayerDataLanguage.h"
 #include "services/AdsManager.h"
 #include "services/AnalyticManager.h"
 #include "services/AudioManager.h"
@@ -97,6 +98,8 @@ void RegisterMenuTemplates(App& app) {
 }
 
 void BuildMenuServices(App& app) {
+  // Localization reads the picked language from this client's profile.
+  UsePlayerDataLanguage(app);
   App::BuildScope build(app);
   auto single = [&](const char* name, auto add) {
     GameObject& go = app.CreateGameObject(name);

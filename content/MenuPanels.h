@@ -9,7 +9,8 @@ class Scene;
 // The replicated objects the menu creates through the room service.
 void RegisterMenuTemplates(App& app);
 // The program-wide singletons the first scene creates; a later copy removes
-// itself, so building the menu again keeps the first ones.
+// itself, so building the menu again keeps the first ones. Also gives the
+// client's localization its profile's stored language.
 void BuildMenuServices(App& app);
 // The stage, the menu's managers and every panel, registered with the
 // scene's UIManager. The menu opens its first screen when the scene starts.

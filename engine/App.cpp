@@ -33,8 +33,8 @@ App::App(AppConfig config)
   std::error_code ec;
   std::filesystem::create_directories(_dataDir, ec);
   if (ec) _log->Error("Cannot create the data directory {}: {}", _dataDir.string(), ec.message());
-  _resources =
-      std::make_unique<Resources>(_config.assetsDir.empty() ? Resources::DefaultRoot() : _config.assetsDir, *_log);
+  _resources = std::make_unique<doz::Resources>(
+      _config.assetsDir.empty() ? doz::Resources::DefaultRoot() : _config.assetsDir, *_log);
   _routines.onError = [this](const std::string& what) { _log->Error("Routine failed: {}", what); };
   if (!tCurrent) tCurrent = this;
 }
@@ -50,7 +50,8 @@ App::~App() {
     _objects.clear();
     _services.Clear();
     _scenes._active.reset();
-    if (_store) _store->Save();
+    // A refused commit is logged by the store.
+    if (_store) (void)_store->Save();
   }
   // The scope above restored the previous current App, which may be this one.
   if (tCurrent == this) tCurrent = nullptr;

@@ -81,16 +81,17 @@ class App {
     App* _previous;
   };
 
-  const std::string& name() const { return _config.name; }
+  // Accessors share their type's name; the types are spelled doz::X inside App.
+  const std::string& Name() const { return _config.name; }
   Logger& Log() { return *_log; }
-  Time& time() { return _time; }
-  const Time& time() const { return _time; }
-  Random& random() { return _random; }
-  Random& clockRandom() { return _clockRandom; }
-  Device& device() { return _device; }
+  doz::Time& Time() { return _time; }
+  const doz::Time& Time() const { return _time; }
+  doz::Random& Random() { return _random; }
+  doz::Random& ClockRandom() { return _clockRandom; }
+  doz::Device& Device() { return _device; }
   const std::filesystem::path& DataDir() const { return _dataDir; }
   KeyValueStore& Store();
-  Resources& resources() { return *_resources; }
+  doz::Resources& Resources() { return *_resources; }
   SceneManager& Scenes() { return _scenes; }
   TemplateRegistry& Templates() { return _templates; }
   RoutineScheduler& Routines() { return _routines; }
@@ -196,14 +197,14 @@ class App {
 
   AppConfig _config;
   std::unique_ptr<Logger> _log;
-  Time _time;
-  Random _random;
-  Random _clockRandom;
-  Device _device;
+  doz::Time _time;
+  doz::Random _random;
+  doz::Random _clockRandom;
+  doz::Device _device;
   std::filesystem::path _dataDir;
   std::unique_ptr<TempDirectory> _tempDataDir;  // when no data directory was configured
   std::unique_ptr<KeyValueStore> _store;
-  std::unique_ptr<Resources> _resources;
+  std::unique_ptr<doz::Resources> _resources;
   ObjectRegistry _registry;
   RoutineScheduler _routines;
   SceneManager _scenes;

@@ -31,9 +31,8 @@ bool IsUtf8(const std::string& s) {
 // casing keeps its texts UTF-8 and is done after one pass.
 void CheckTable(const doz::LocalizationData& data) {
   std::string written = data.ToJson();
-  std::string error;
-  auto again = doz::LocalizationData::FromJson(written, &error);
-  Check(again.has_value());
+  auto again = doz::LocalizationData::FromJson(written);
+  Check(again.Ok());
   Check(again->ToJson() == written);
   for (const auto& item : data.LocalizationItems) {
     Check(data.GetLocalizationItem(item.Name) != nullptr);
@@ -52,10 +51,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Arbitrary bytes never trip the upper casing.
   (void)doz::ToUpperText(text);
 #if defined(FUZZ_TABLE)
-  std::string error;
-  auto table = doz::LocalizationData::FromJson(text, &error);
+  auto table = doz::LocalizationData::FromJson(text);
   if (!table) {
-    Check(!error.empty());
+    Check(!table.Error().empty());
     return 0;
   }
   // Every item and member reads as written; absent members read as empty.

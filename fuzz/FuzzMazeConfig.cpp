@@ -41,16 +41,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   doz::Logger& log = fuzz::QuietLog();
   static const doz::Resources resources(doz::Resources::DefaultRoot(), log);
 
-  std::string error;
-  if (auto t = doz::ParseRoomTemplate(j, error))
+  if (auto t = doz::ParseRoomTemplate(j))
     CheckTemplate(j, *t);
   else
-    Check(!error.empty());
+    Check(!t.Error().empty());
 
-  error.clear();
-  auto config = doz::ParseMazeConfig(j, resources, error);
+  auto config = doz::ParseMazeConfig(j, resources);
   if (!config) {
-    Check(!error.empty());
+    Check(!config.Error().empty());
     return 0;
   }
   Check(SameInt2(j["size"], config->size));
@@ -67,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   // A configuration that validates can make a maze: sizes are bounded and
   // every template fits.
-  if (doz::ValidateMazeConfig(*config).empty()) {
+  if (doz::ValidateMazeConfig(*config)) {
     Check(config->size.x <= doz::kMaxMazeSide && config->size.y <= doz::kMaxMazeSide);
     Check(config->roomCount >= 3 && config->specialRoomsCount >= 1);
     for (const auto& t : config->roomTemplates) Check(t.Size.x + 3 <= config->size.x && t.Size.y + 3 <= config->size.y);

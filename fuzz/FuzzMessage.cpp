@@ -24,16 +24,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   rooms::Limits limits;
   limits.maxMessageBytes = 1 << 16;
   rooms::Message m;
-  std::string error;
   std::span<const uint8_t> in(data, size);
-  if (rooms::Decode(in, limits, m, error)) {
+  if (auto decoded = rooms::Decode(in, limits, m)) {
     // What decodes re-encodes to something that decodes to the same bytes.
     rooms::Bytes again = rooms::Encode(m);
     rooms::Message m2;
-    Check(rooms::Decode(again, limits, m2, error));
+    Check(rooms::Decode(again, limits, m2).Ok());
     Check(rooms::Encode(m2) == again);
   } else {
-    Check(!error.empty());
+    Check(!decoded.Error().empty());
   }
 
   // The server takes the input as frames of a welcomed client in a room:
@@ -59,6 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     server.OnReceive(1 + (n & 1), std::span<const uint8_t>(data + pos, n),
                      (n & 2) ? rooms::Channel::Unreliable : rooms::Channel::Reliable);
     pos += n;
+    server.Tick();
   }
   server.OnDisconnect(1);
   server.OnDisconnect(2);

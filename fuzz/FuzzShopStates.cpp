@@ -20,10 +20,10 @@ struct Client {
   std::string defaultRecord;
   Client() {
     app = std::make_unique<doz::App>(doz::AppConfig{.dataDir = dir.path(), .seed = 1});
-    auto text = app->resources().LoadText("DefaultShopStates");
+    auto text = app->Resources().LoadText("DefaultShopStates");
     Check(text.has_value());
     auto states = doz::ShopStates::FromJson(*text);
-    Check(states.has_value());
+    Check(states.Ok());
     defaultRecord = states->ToJson();
   }
 };
@@ -31,10 +31,9 @@ struct Client {
 // The decoder's contract: what it accepts holds exactly what the text says,
 // and writes back to a text that reads as the same record.
 std::optional<doz::ShopStates> Decode(std::string_view text) {
-  std::string error;
-  auto states = doz::ShopStates::FromJson(text, &error);
+  auto states = doz::ShopStates::FromJson(text);
   if (!states) {
-    Check(!error.empty());
+    Check(!states.Error().empty());
     return std::nullopt;
   }
   auto j = nlohmann::json::parse(text, nullptr, false);
@@ -48,10 +47,10 @@ std::optional<doz::ShopStates> Decode(std::string_view text) {
     Check(fuzz::SameInt(list[i]["BoughtRank"], s.BoughtRank));
   }
   std::string written = states->ToJson();
-  auto again = doz::ShopStates::FromJson(written, &error);
-  Check(again.has_value());
+  auto again = doz::ShopStates::FromJson(written);
+  Check(again.Ok());
   Check(again->ToJson() == written);
-  return states;
+  return std::move(states).Value();
 }
 
 }  // namespace

@@ -17,15 +17,14 @@ void Generator2D::Awake() {
 
 void Generator2D::OnDestroy() { app().ClearInstance<Generator2D>(this); }
 
-bool Generator2D::LoadConfig(std::string_view resourceName) {
-  std::string error;
-  auto config = LoadMazeConfig(app().resources(), resourceName, error);
+Result<void> Generator2D::LoadConfig(std::string_view resourceName) {
+  auto config = LoadMazeConfig(app().Resources(), resourceName);
   if (!config) {
-    app().Log().Error(error);
-    return false;
+    app().Log().Error(config.Error());
+    return Failure(config.Error());
   }
   SetConfig(std::move(*config));
-  return true;
+  return Success();
 }
 
 void Generator2D::SetConfig(MazeConfig config) {
@@ -34,18 +33,18 @@ void Generator2D::SetConfig(MazeConfig config) {
   _hallwaysList.clear();
 }
 
-bool Generator2D::GenerateLayout(LayoutTimings* timings) {
+Result<void> Generator2D::GenerateLayout(LayoutTimings* timings) {
   _builtRooms.clear();
   _hallwaysList.clear();
-  return _layout.Generate(app().random(), timings);
+  return _layout.Generate(app().Random(), timings);
 }
 
 void Generator2D::PlaceRooms() {
   _builtRooms.clear();
-  _layout.PlaceRooms(app().random());
+  _layout.PlaceRooms(app().Random());
 }
-bool Generator2D::Triangulate() { return _layout.Triangulate(); }
-bool Generator2D::CreateHallways() { return _layout.CreateHallways(); }
+Result<void> Generator2D::Triangulate() { return _layout.Triangulate(); }
+Result<void> Generator2D::CreateHallways() { return _layout.CreateHallways(); }
 void Generator2D::PathfindHallways() {
   _hallwaysList.clear();
   _layout.PathfindHallways();

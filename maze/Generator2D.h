@@ -27,21 +27,21 @@ class Generator2D : public Component, public MazeBuilder {
   void Awake() override;
   void OnDestroy() override;
 
-  // Reads the configuration from a resource; false (logged) when it is
+  // Reads the configuration from a resource; fails (logged) when it is
   // missing or refused, and the previous configuration stays.
-  bool LoadConfig(std::string_view resourceName = kMazeConfigResource);
+  Result<void> LoadConfig(std::string_view resourceName = kMazeConfigResource);
   void SetConfig(MazeConfig config);
   const MazeConfig& Config() const { return _layout.Config(); }
 
   // The layout part of a master's generation: draws the seed from the
   // client's process-wide source, starts a new grid and room list and runs the
-  // four steps. False (logged) when the configuration cannot make a maze.
-  bool GenerateLayout(LayoutTimings* timings = nullptr);
+  // four steps. Fails (logged) when the configuration cannot make a maze.
+  Result<void> GenerateLayout(LayoutTimings* timings = nullptr);
 
   // The steps on their own, drawing from the client's process-wide source.
   void PlaceRooms();
-  bool Triangulate();
-  bool CreateHallways();
+  Result<void> Triangulate();
+  Result<void> CreateHallways();
   void PathfindHallways();
 
   // --- building hooks ---

@@ -2,7 +2,10 @@
 
 #include <fmt/format.h>
 
+#include <fstream>
 #include <nlohmann/json.hpp>
+#include <sstream>
+#include <utility>
 
 #include "engine/Resources.h"
 #include "maze/RoomPasses.h"
@@ -23,33 +26,24 @@ bool ToInt32(const json& v, int32_t& out) {
   return true;
 }
 
-bool ReadInt2(const json& j, const char* key, Int2& out, std::string& error, std::string_view where) {
+Result<Int2> ReadInt2(const json& j, const char* key, std::string_view where) {
   auto it = j.find(key);
   if (it == j.end() || !it->is_array() || it->size() != 2 || !(*it)[0].is_number_integer() ||
-      !(*it)[1].is_number_integer()) {
-    error = fmt::format("{}: \"{}\" must be an array of two integers", where, key);
-    return false;
-  }
+      !(*it)[1].is_number_integer())
+    return Failure(fmt::format("{}: \"{}\" must be an array of two integers", where, key));
   int32_t x = 0, y = 0;
-  if (!ToInt32((*it)[0], x) || !ToInt32((*it)[1], y)) {
-    error = fmt::format("{}: \"{}\" is out of range", where, key);
-    return false;
-  }
-  out = Int2{x, y};
-  return true;
+  if (!ToInt32((*it)[0], x) || !ToInt32((*it)[1], y))
+    return Failure(fmt::format("{}: \"{}\" is out of range", where, key));
+  return Int2{x, y};
 }
 
-bool ReadInt(const json& j, const char* key, int32_t& out, std::string& error) {
+Result<int32_t> ReadInt(const json& j, const char* key) {
   auto it = j.find(key);
-  if (it == j.end() || !it->is_number_integer()) {
-    error = fmt::format("maze configuration: \"{}\" must be an integer", key);
-    return false;
-  }
-  if (!ToInt32(*it, out)) {
-    error = fmt::format("maze configuration: \"{}\" is out of range", key);
-    return false;
-  }
-  return true;
+  if (it == j.end() || !it->is_number_integer())
+    return Failure(fmt::format("maze configuration: \"{}\" must be an integer", key));
+  int32_t out = 0;
+  if (!ToInt32(*it, out)) return Failure(fmt::format("maze configuration: \"{}\" is out of range", key));
+  return out;
 }
 
 // Where a door slot's cell lies relative to the footprint: it must be one of
@@ -62,132 +56,140 @@ bool IsInFrontOfDoor(const RoomTemplate& t, Int2 offset) {
   return (alongX && (y == -1 || y == t.Size.y)) || (alongY && (x == -1 || x == t.Size.x));
 }
 
-std::string ValidateTemplate(const RoomTemplate& t, size_t index) {
+Result<void> ValidateTemplate(const RoomTemplate& t, size_t index) {
   std::string name = t.Name.empty() ? fmt::format("#{}", index) : fmt::format("\"{}\"", t.Name);
   if (t.Size.x < 1 || t.Size.y < 1)
-    return fmt::format("room template {}: size {}x{} must be at least 1x1", name, t.Size.x, t.Size.y);
-  if (t.Passes.empty()) return fmt::format("room template {} has no door slots, so no hallway can reach it", name);
+    return Failure(fmt::format("room template {}: size {}x{} must be at least 1x1", name, t.Size.x, t.Size.y));
+  if (t.Passes.empty())
+    return Failure(fmt::format("room template {} has no door slots, so no hallway can reach it", name));
   if (t.Passes.size() > RoomPasses::kMaxPasses)
-    return fmt::format("room template {} has {} door slots; at most {} are supported", name, t.Passes.size(),
-                       RoomPasses::kMaxPasses);
+    return Failure(fmt::format("room template {} has {} door slots; at most {} are supported", name, t.Passes.size(),
+                               RoomPasses::kMaxPasses));
   for (size_t i = 0; i < t.Passes.size(); ++i)
     if (!IsInFrontOfDoor(t, t.Passes[i]))
-      return fmt::format(
+      return Failure(fmt::format(
           "room template {}: door slot {} offset ({}, {}) does not point at a cell just outside the {}x{} footprint",
-          name, i, t.Passes[i].x, t.Passes[i].y, t.Size.x, t.Size.y);
-  return {};
+          name, i, t.Passes[i].x, t.Passes[i].y, t.Size.x, t.Size.y));
+  return Success();
 }
 
 }  // namespace
 
-std::string ValidateMazeConfig(const MazeConfig& c) {
+Result<void> ValidateMazeConfig(const MazeConfig& c) {
   if (c.size.x < 1 || c.size.y < 1 || c.size.x > kMaxMazeSide || c.size.y > kMaxMazeSide)
-    return fmt::format("size {}x{} is not a maze size (1 to {} cells a side)", c.size.x, c.size.y, kMaxMazeSide);
+    return Failure(
+        fmt::format("size {}x{} is not a maze size (1 to {} cells a side)", c.size.x, c.size.y, kMaxMazeSide));
   if (c.specialRoomsCount < 1)
-    return fmt::format("_specialRoomsCount is {}: at least one special room (the start room, template 0) is needed",
-                       c.specialRoomsCount);
+    return Failure(
+        fmt::format("_specialRoomsCount is {}: at least one special room (the start room, template 0) is needed",
+                    c.specialRoomsCount));
   if (c.roomTemplates.size() <= static_cast<size_t>(c.specialRoomsCount))
-    return fmt::format("{} room templates for {} special rooms: the common rooms need at least one more template",
-                       c.roomTemplates.size(), c.specialRoomsCount);
-  if (c.roomCount < 3) return fmt::format("roomCount is {}: the hallways need at least three rooms", c.roomCount);
+    return Failure(
+        fmt::format("{} room templates for {} special rooms: the common rooms need at least one more template",
+                    c.roomTemplates.size(), c.specialRoomsCount));
+  if (c.roomCount < 3)
+    return Failure(fmt::format("roomCount is {}: the hallways need at least three rooms", c.roomCount));
   if (c.roomCount < c.specialRoomsCount)
-    return fmt::format("roomCount {} is below _specialRoomsCount {}: every special room must be placed", c.roomCount,
-                       c.specialRoomsCount);
-  if (c.liftPartsCount < 0) return fmt::format("_liftPartsCount is {}: it cannot be negative", c.liftPartsCount);
+    return Failure(fmt::format("roomCount {} is below _specialRoomsCount {}: every special room must be placed",
+                               c.roomCount, c.specialRoomsCount));
+  if (c.liftPartsCount < 0)
+    return Failure(fmt::format("_liftPartsCount is {}: it cannot be negative", c.liftPartsCount));
   if (c.roomCount - 1 < c.liftPartsCount)
-    return fmt::format("roomCount {} leaves {} rooms besides the start room for {} lift parts", c.roomCount,
-                       c.roomCount - 1, c.liftPartsCount);
+    return Failure(fmt::format("roomCount {} leaves {} rooms besides the start room for {} lift parts", c.roomCount,
+                               c.roomCount - 1, c.liftPartsCount));
   for (size_t i = 0; i < c.roomTemplates.size(); ++i) {
     const RoomTemplate& t = c.roomTemplates[i];
-    if (std::string e = ValidateTemplate(t, i); !e.empty()) return e;
+    if (auto valid = ValidateTemplate(t, i); !valid) return valid;
     // A room keeps one free row and column at the low edges and two at the high ones.
     if (int64_t{t.Size.x} + 3 > c.size.x || int64_t{t.Size.y} + 3 > c.size.y)
-      return fmt::format("room template \"{}\" ({}x{}) does not fit a {}x{} maze, which holds rooms up to {}x{}",
-                         t.Name, t.Size.x, t.Size.y, c.size.x, c.size.y, std::max(c.size.x - 3, 0),
-                         std::max(c.size.y - 3, 0));
+      return Failure(
+          fmt::format("room template \"{}\" ({}x{}) does not fit a {}x{} maze, which holds rooms up to {}x{}", t.Name,
+                      t.Size.x, t.Size.y, c.size.x, c.size.y, std::max(c.size.x - 3, 0), std::max(c.size.y - 3, 0)));
   }
-  return {};
+  return Success();
 }
 
-std::optional<RoomTemplate> ParseRoomTemplate(const json& j, std::string& error) {
-  if (!j.is_object()) {
-    error = "room template: must be a JSON object";
-    return std::nullopt;
-  }
+Result<RoomTemplate> ParseRoomTemplate(const json& j) {
+  if (!j.is_object()) return Failure("room template: must be a JSON object");
   RoomTemplate t;
   auto name = j.find("name");
-  if (name == j.end() || !name->is_string() || name->get_ref<const std::string&>().empty()) {
-    error = "room template: \"name\" must be a non-empty string";
-    return std::nullopt;
-  }
+  if (name == j.end() || !name->is_string() || name->get_ref<const std::string&>().empty())
+    return Failure("room template: \"name\" must be a non-empty string");
   t.Name = name->get<std::string>();
   std::string where = fmt::format("room template \"{}\"", t.Name);
-  if (!ReadInt2(j, "size", t.Size, error, where)) return std::nullopt;
+  auto size = ReadInt2(j, "size", where);
+  if (!size) return Failure(size.Error());
+  t.Size = *size;
   auto passes = j.find("passes");
-  if (passes == j.end() || !passes->is_array()) {
-    error = where + ": \"passes\" must be an array of door slots";
-    return std::nullopt;
-  }
+  if (passes == j.end() || !passes->is_array()) return Failure(where + ": \"passes\" must be an array of door slots");
   for (const json& p : *passes) {
-    Int2 offset;
-    if (!p.is_object() || !ReadInt2(p, "offset", offset, error, where + " door slot")) {
-      if (!p.is_object()) error = where + ": every door slot must be an object with an \"offset\"";
-      return std::nullopt;
-    }
-    t.Passes.push_back(offset);
+    if (!p.is_object()) return Failure(where + ": every door slot must be an object with an \"offset\"");
+    auto offset = ReadInt2(p, "offset", where + " door slot");
+    if (!offset) return Failure(offset.Error());
+    t.Passes.push_back(*offset);
   }
-  if (std::string e = ValidateTemplate(t, 0); !e.empty()) {
-    error = e;
-    return std::nullopt;
-  }
+  if (auto valid = ValidateTemplate(t, 0); !valid) return Failure(valid.Error());
   return t;
 }
 
-std::optional<MazeConfig> ParseMazeConfig(const json& j, const Resources& resources, std::string& error) {
-  if (!j.is_object()) {
-    error = "maze configuration: must be a JSON object";
-    return std::nullopt;
-  }
+Result<MazeConfig> ParseMazeConfig(const json& j, const Resources& resources) {
+  if (!j.is_object()) return Failure("maze configuration: must be a JSON object");
   MazeConfig c;
-  if (!ReadInt2(j, "size", c.size, error, "maze configuration") || !ReadInt(j, "roomCount", c.roomCount, error) ||
-      !ReadInt(j, "_specialRoomsCount", c.specialRoomsCount, error) ||
-      !ReadInt(j, "_liftPartsCount", c.liftPartsCount, error))
-    return std::nullopt;
-  auto templates = j.find("roomTemplates");
-  if (templates == j.end() || !templates->is_array()) {
-    error = "maze configuration: \"roomTemplates\" must be an array of template names or objects";
-    return std::nullopt;
+  auto size = ReadInt2(j, "size", "maze configuration");
+  if (!size) return Failure(size.Error());
+  c.size = *size;
+  for (auto [key, field] : {std::pair{"roomCount", &c.roomCount}, std::pair{"_specialRoomsCount", &c.specialRoomsCount},
+                            std::pair{"_liftPartsCount", &c.liftPartsCount}}) {
+    auto value = ReadInt(j, key);
+    if (!value) return Failure(value.Error());
+    *field = *value;
   }
+  auto templates = j.find("roomTemplates");
+  if (templates == j.end() || !templates->is_array())
+    return Failure("maze configuration: \"roomTemplates\" must be an array of template names or objects");
   for (const json& entry : *templates) {
     std::optional<json> loaded;
     const json* source = &entry;
     if (entry.is_string()) {
       std::string name = "maze/rooms/" + entry.get<std::string>();
-      if (!Resources::IsSafeName(name) || !(loaded = resources.LoadJson(name))) {
-        error = fmt::format("maze configuration: room template \"{}\" cannot be loaded", entry.get<std::string>());
-        return std::nullopt;
-      }
+      if (!Resources::IsSafeName(name) || !(loaded = resources.LoadJson(name)))
+        return Failure(
+            fmt::format("maze configuration: room template \"{}\" cannot be loaded", entry.get<std::string>()));
       source = &*loaded;
     }
-    auto t = ParseRoomTemplate(*source, error);
-    if (!t) return std::nullopt;
+    auto t = ParseRoomTemplate(*source);
+    if (!t) return Failure(t.Error());
     c.roomTemplates.push_back(std::move(*t));
   }
   return c;
 }
 
-std::optional<MazeConfig> LoadMazeConfig(const Resources& resources, std::string_view name, std::string& error) {
+Result<MazeConfig> LoadMazeConfig(const Resources& resources, std::string_view name) {
   auto j = resources.LoadJson(name);
-  if (!j) {
-    error = fmt::format("maze configuration \"{}\" is missing or not valid JSON", name);
-    return std::nullopt;
+  if (!j) return Failure(fmt::format("maze configuration \"{}\" is missing or not valid JSON", name));
+  auto config = ParseMazeConfig(*j, resources);
+  if (!config) return config;
+  if (auto valid = ValidateMazeConfig(*config); !valid) return Failure("maze configuration: " + valid.Error());
+  return config;
+}
+
+Result<MazeConfig> LoadMazeConfig(const Resources& resources, const std::filesystem::path& file,
+                                  const MazeConfigOverrides& overrides) {
+  std::optional<json> j;
+  if (!file.empty()) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    j = json::parse(text.str(), nullptr, false);
+    if (!in || j->is_discarded()) return Failure(fmt::format("{} is not valid JSON", file.string()));
+  } else if (!(j = resources.LoadJson(kMazeConfigResource))) {
+    return Failure(fmt::format("the production configuration \"{}\" is missing", kMazeConfigResource));
   }
-  auto config = ParseMazeConfig(*j, resources, error);
-  if (!config) return std::nullopt;
-  if (std::string e = ValidateMazeConfig(*config); !e.empty()) {
-    error = "maze configuration: " + e;
-    return std::nullopt;
-  }
+  auto config = ParseMazeConfig(*j, resources);
+  if (!config) return config;
+  if (overrides.size) config->size = *overrides.size;
+  if (overrides.roomCount) config->roomCount = *overrides.roomCount;
+  if (auto valid = ValidateMazeConfig(*config); !valid) return Failure("impossible configuration: " + valid.Error());
   return config;
 }
 

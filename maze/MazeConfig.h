@@ -14,6 +14,7 @@
 // h div 2) from the lowest cell) to the cell just outside the footprint in
 // front of the door.
 #include <cstdint>
+#include <filesystem>
 #include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "common/Types.h"
+#include "engine/Result.h"
 
 namespace doz {
 
@@ -47,14 +49,25 @@ inline constexpr std::string_view kMazeConfigResource = "maze/MazeConfig";
 // Generous bounds that keep a mistyped size from allocating gigabytes.
 inline constexpr int32_t kMaxMazeSide = 1000;
 
-// Why the configuration cannot make a maze, or empty when it can.
-std::string ValidateMazeConfig(const MazeConfig& config);
+// Fails with the reason when the configuration cannot make a maze.
+Result<void> ValidateMazeConfig(const MazeConfig& config);
 
-// Parsing and loading give none and say why in `error`. Parsing checks the
-// shape and every template; loading also validates the whole configuration
-// (callers that override values after parsing validate themselves).
-std::optional<RoomTemplate> ParseRoomTemplate(const nlohmann::json& json, std::string& error);
-std::optional<MazeConfig> ParseMazeConfig(const nlohmann::json& json, const Resources& resources, std::string& error);
-std::optional<MazeConfig> LoadMazeConfig(const Resources& resources, std::string_view name, std::string& error);
+// Parsing checks the shape and every template; loading also validates the
+// whole configuration (callers that override values after parsing validate
+// themselves).
+Result<RoomTemplate> ParseRoomTemplate(const nlohmann::json& json);
+Result<MazeConfig> ParseMazeConfig(const nlohmann::json& json, const Resources& resources);
+Result<MazeConfig> LoadMazeConfig(const Resources& resources, std::string_view name);
+
+// What the maze tool may change of a configuration before it is validated.
+struct MazeConfigOverrides {
+  std::optional<Int2> size;
+  std::optional<int32_t> roomCount;
+};
+// A JSON file of the configuration format, or the production resource when
+// `file` is empty, with the overrides applied, then validated. Templates named
+// in a file come from the resources' maze/rooms/ as well.
+Result<MazeConfig> LoadMazeConfig(const Resources& resources, const std::filesystem::path& file,
+                                  const MazeConfigOverrides& overrides);
 
 }  // namespace doz

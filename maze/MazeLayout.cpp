@@ -43,14 +43,13 @@ void MazeLayout::SetConfig(MazeConfig config) {
   BeginGeneration(0);
 }
 
-bool MazeLayout::Fail(std::string message) {
-  _lastError = std::move(message);
-  if (_log) _log->Error(_lastError);
-  return false;
+Failure MazeLayout::Fail(std::string message) const {
+  if (_log) _log->Error(message);
+  return Failure(std::move(message));
 }
 
-bool MazeLayout::Generate(Random& source, LayoutTimings* timings) {
-  if (std::string e = ValidateMazeConfig(_config); !e.empty()) return Fail("Maze configuration refused: " + e);
+Result<void> MazeLayout::Generate(Random& source, LayoutTimings* timings) {
+  if (auto valid = ValidateMazeConfig(_config); !valid) return Fail("Maze configuration refused: " + valid.Error());
   BeginGeneration(source.Range(0, 1000));
   {
     StepClock clock(timings ? &timings->placeRooms : nullptr);
@@ -58,15 +57,15 @@ bool MazeLayout::Generate(Random& source, LayoutTimings* timings) {
   }
   {
     StepClock clock(timings ? &timings->triangulate : nullptr);
-    if (!Triangulate()) return false;
+    if (auto done = Triangulate(); !done) return done;
   }
   {
     StepClock clock(timings ? &timings->createHallways : nullptr);
-    if (!CreateHallways()) return false;
+    if (auto done = CreateHallways(); !done) return done;
   }
   StepClock clock(timings ? &timings->pathfindHallways : nullptr);
   PathfindHallways();
-  return true;
+  return Success();
 }
 
 void MazeLayout::BeginGeneration(int32_t seed) {
@@ -84,7 +83,6 @@ void MazeLayout::BeginGeneration(int32_t seed) {
   _treeEdgeCount = 0;
   _unjoinedRooms = 0;
   _hallwayCells.clear();
-  _lastError.clear();
 }
 
 bool MazeLayout::Fits(const IntRect& b) const {
@@ -141,7 +139,7 @@ void MazeLayout::PlaceRooms(Random& source) {
   }
 }
 
-bool MazeLayout::Triangulate() {
+Result<void> MazeLayout::Triangulate() {
   if (_rooms.empty()) return Fail("Maze generation failed: no room was placed, so there is nothing to join");
   _vertices.clear();
   _vertexList.clear();
@@ -153,10 +151,10 @@ bool MazeLayout::Triangulate() {
   }
   for (auto& v : _vertices) _vertexList.push_back(&v);
   delaunay.Rebuild(_vertexList);
-  return true;
+  return Success();
 }
 
-bool MazeLayout::CreateHallways() {
+Result<void> MazeLayout::CreateHallways() {
   selectedEdges.clear();
   _treeEdgeCount = 0;
   if (delaunay.Edges.empty())
@@ -185,7 +183,7 @@ bool MazeLayout::CreateHallways() {
   _unjoinedRooms = static_cast<int32_t>(_rooms.size()) - 1 - _treeEdgeCount;
   if (_unjoinedRooms > 0 && _log)
     _log->Warning("Maze generation: {} room(s) are joined to no other room and cannot be reached", _unjoinedRooms);
-  return true;
+  return Success();
 }
 
 void MazeLayout::PathfindHallways() {

@@ -17,6 +17,7 @@
 
 #include "common/Types.h"
 #include "engine/Random.h"
+#include "engine/Result.h"
 #include "maze/CellType.h"
 #include "maze/Delaunay2D.h"
 #include "maze/DungeonPathfinder2D.h"
@@ -88,10 +89,10 @@ class MazeLayout {
   const MazeConfig& Config() const { return _config; }
 
   // One whole generation: draws the seed of the seeded generator from
-  // `random` over [0, 1000), starts afresh and runs the four steps. False when
-  // the configuration is refused or too few rooms were placed for hallways;
-  // LastError() says why (also logged).
-  bool Generate(Random& random, LayoutTimings* timings = nullptr);
+  // `random` over [0, 1000), starts afresh and runs the four steps. Fails when
+  // the configuration is refused or too few rooms were placed for hallways
+  // (the reason is also logged).
+  Result<void> Generate(Random& random, LayoutTimings* timings = nullptr);
 
   // A new grid, an empty room list and a new seeded generator.
   void BeginGeneration(int32_t seed);
@@ -104,11 +105,11 @@ class MazeLayout {
   // Keeps one empty cell to every placed room (corners included) and the grid
   // margins: one free column and row at the low edges, two at the high ones.
   bool Fits(const IntRect& bounds) const;
-  // False (with LastError) when no room exists.
-  bool Triangulate();
-  // False (with LastError) when the triangulation has no edge: fewer than
+  // Fails (logged) when no room exists.
+  Result<void> Triangulate();
+  // Fails (logged) when the triangulation has no edge: fewer than
   // three rooms, or all on one line.
-  bool CreateHallways();
+  Result<void> CreateHallways();
   void PathfindHallways();
 
   // --- queries ---
@@ -130,14 +131,14 @@ class MazeLayout {
   int32_t UnjoinedRoomCount() const { return _unjoinedRooms; }
   // Distinct hallway cells of the routes, in the order their pieces were placed.
   const std::vector<Int2>& HallwayCells() const { return _hallwayCells; }
-  const std::string& LastError() const { return _lastError; }
 
   static Room& RoomOf(const Graphs::Vertex<>* vertex) {
     return *static_cast<const Graphs::Vertex<Room*>*>(vertex)->Item;
   }
 
  private:
-  bool Fail(std::string message);
+  // Logs the reason and hands it back.
+  Failure Fail(std::string message) const;
 
   MazeBuilder* _builder;
   Logger* _log;
@@ -160,7 +161,6 @@ class MazeLayout {
   std::vector<Int2> _routeCells;
   std::vector<uint8_t> _piecePlaced;
   std::vector<Int2> _hallwayCells;
-  std::string _lastError;
 };
 
 }  // namespace doz

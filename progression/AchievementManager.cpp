@@ -4,9 +4,9 @@
 
 #include "engine/App.h"
 #include "engine/GameObject.h"
+#include "engine/PersistentInstance.h"
 #include "engine/Resources.h"
 #include "progression/LootboxManager.h"
-#include "progression/PersistentInstance.h"
 #include "progression/PlayerData.h"
 
 namespace doz {
@@ -47,7 +47,7 @@ void AchievementManager::Awake() {
   _isInstance = ClaimPersistentInstance(*this);
   if (!_isInstance) return;
   if (!_configured)
-    if (auto j = app().resources().LoadJson("AchievementData")) achievesData = AchievementDataFromJson(*j, app().Log());
+    if (auto j = app().Resources().LoadJson("AchievementData")) achievesData = AchievementDataFromJson(*j, app().Log());
   LoadAchievements();
 }
 
@@ -68,6 +68,7 @@ void AchievementManager::LoadAchievements() {
 
 void AchievementManager::SaveAchievements() {
   App::CurrentScope scope(app());
+  auto change = PlayerData::BeginChange();
   for (auto& a : achieves) PlayerData::SaveAchievement(a);
 }
 
@@ -127,6 +128,8 @@ void AchievementManager::ActivateAchievements(int freeSlots) {
 
 void AchievementManager::LevelUpAllCompleted() {
   App::CurrentScope scope(app());
+  // The levels collected and the lootboxes they pay are one change.
+  auto change = PlayerData::BeginChange();
   for (Achievement* a : GetCompleted()) {
     a->isActive = false;
     a->level += 1;

@@ -3,8 +3,8 @@
 #include <array>
 
 #include "engine/App.h"
+#include "engine/WallClock.h"
 #include "progression/PlayerData.h"
-#include "progression/WallClock.h"
 
 namespace doz {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "progression/DateTime.h"
+#include "engine/DateTime.h"
 
 namespace doz {
 

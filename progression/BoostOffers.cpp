@@ -5,13 +5,14 @@
 #include <cmath>
 
 #include "engine/App.h"
-#include "progression/WallClock.h"
+#include "engine/WallClock.h"
+#include "progression/PlayerData.h"
 #include "services/AdsManager.h"
 
 namespace doz {
 
 namespace {
-void AskForRewardedVideo(IShowAd* requester) {
+void AskForRewardedVideo(Ref<IShowAd> requester) {
   if (AdsManager* ads = AdsManager::Instance()) ads->ShowRewardedVideo(requester);
 }
 }  // namespace
@@ -19,8 +20,11 @@ void AskForRewardedVideo(IShowAd* requester) {
 void SingleBoostOffer::Watch() { AskForRewardedVideo(this); }
 
 void SingleBoostOffer::OnAdShown() {
-  BoostManager::SetBoostTime(_type, WallClock::Current().Now());
-  BoostManager::SetIsAnyAdWatched(true);
+  {
+    auto change = PlayerData::BeginChange();
+    BoostManager::SetBoostTime(_type, WallClock::Current().Now());
+    BoostManager::SetIsAnyAdWatched(true);
+  }
   if (onChanged) onChanged();
 }
 
@@ -34,7 +38,7 @@ void BoostPackPanel::Show(std::function<void()> onHidden) {
   _pendingPack.reset();
 }
 
-void BoostPackPanel::Update(float deltaTime) {
+void BoostPackPanel::Tick(float deltaTime) {
   if (!_shown) return;
   if (!_closeButtonShown) {
     _closeTimer -= deltaTime;
@@ -70,7 +74,10 @@ void BoostPackPanel::OnAdShown() {
   if (!_pendingPack || *_pendingPack >= _config.packs.size()) return;
   // One moment for the whole pack; running ones restart from it.
   DateTime now = WallClock::Current().Now();
-  for (BoostType b : _config.packs[*_pendingPack]) BoostManager::SetBoostTime(b, now);
+  {
+    auto change = PlayerData::BeginChange();
+    for (BoostType b : _config.packs[*_pendingPack]) BoostManager::SetBoostTime(b, now);
+  }
   _pendingPack.reset();
   Hide();
 }

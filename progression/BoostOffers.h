@@ -7,13 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "engine/Component.h"
 #include "progression/BoostManager.h"
 #include "services/IShowAd.h"
 
 namespace doz {
 
 // One view of the single-boost panel.
-class SingleBoostOffer : public IShowAd {
+class SingleBoostOffer : public Component, public IShowAd {
  public:
   explicit SingleBoostOffer(BoostType type) : _type(type) {}
   BoostType Type() const { return _type; }
@@ -34,13 +35,14 @@ struct BoostPackPanelConfig {
   std::vector<std::vector<BoostType>> packs;
 };
 
-class BoostPackPanel : public IShowAd {
+class BoostPackPanel : public Component, public IShowAd {
  public:
   explicit BoostPackPanel(BoostPackPanelConfig config) : _config(std::move(config)) {}
 
   // Stores now as BoostPacksTime; `onHidden` runs however the panel is hidden.
   void Show(std::function<void()> onHidden);
-  void Update(float deltaTime);
+  // The panel calls it every frame: the close button delay and the countdown.
+  void Tick(float deltaTime);
   void Close() { Hide(); }
 
   bool IsShown() const { return _shown; }

@@ -3,7 +3,7 @@
 #include "engine/App.h"
 #include "engine/GameObject.h"
 #include "engine/KeyValueStore.h"
-#include "progression/PersistentInstance.h"
+#include "engine/PersistentInstance.h"
 #include "progression/ShopDataManager.h"
 
 namespace doz {
@@ -38,7 +38,7 @@ void EquipmentManager::SaveEquippedItems() {
   KeyValueStore& store = app().Store();
   for (auto& slot : _slots)
     store.SetString(SlotKey(slot.Slot()), slot.Item() ? slot.Item()->Id : GetDefaultItemId(slot.Slot()));
-  store.Save();
+  (void)store.Save();  // a refusal is logged by the store
 }
 
 EquipmentSlot* EquipmentManager::GetSlot(ShopItemType type) {
@@ -61,7 +61,7 @@ std::string EquipmentManager::GetEquippedItemId(ShopItemType slot) {
 void EquipmentManager::SetEquippedItemId(ShopItemType slot, const std::string& itemId) {
   KeyValueStore& store = App::Current().Store();
   store.SetString(SlotKey(slot), itemId);
-  store.Save();
+  (void)store.Save();  // a refusal is logged by the store
 }
 
 std::string EquipmentManager::GetDefaultItemId(ShopItemType slot) {

@@ -3,12 +3,12 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/App.h"
+#include "engine/PersistentInstance.h"
 #include "engine/Resources.h"
 #include "engine/Transform.h"
+#include "engine/WallClock.h"
 #include "progression/AchievementManager.h"
-#include "progression/PersistentInstance.h"
 #include "progression/PlayerData.h"
-#include "progression/WallClock.h"
 
 namespace doz {
 
@@ -17,7 +17,7 @@ LootboxManager* LootboxManager::Instance() { return CurrentInstance<LootboxManag
 void LootboxManager::Awake() {
   app().SetInstance<LootboxManager>(this);
   if (!_configured)
-    if (auto j = app().resources().LoadJson("LootboxRewards")) rewards = RewardsFromJson(*j, app().Log());
+    if (auto j = app().Resources().LoadJson("LootboxRewards")) rewards = RewardsFromJson(*j, app().Log());
 }
 
 void LootboxManager::OnDestroy() { app().ClearInstance<LootboxManager>(this); }
@@ -70,7 +70,7 @@ RewardItem* LootboxManager::GetRandomReward() {
       sum += r->weight;
     }
   if (sum > 0 && sum <= INT32_MAX) {
-    int r = app().random().Range(0, static_cast<int32_t>(sum));
+    int r = app().Random().Range(0, static_cast<int32_t>(sum));
     for (RewardItem* c : candidates) {
       if (r < c->weight) return c;
       r -= c->weight;
@@ -87,6 +87,8 @@ bool LootboxManager::OpenLootbox() {
   reward = GetRandomReward();
   if (!reward) return false;
   if (Lootbox* box = currentLootbox.Get()) box->Open();
+  // The box taken, its timer and the achievements it frees are one change.
+  auto change = PlayerData::BeginChange();
   SetLootboxAmount(LootboxAmount() - 1);
   UpdateLootboxesVisual();
   PlayerData::SetLastLootboxOpenTime(WallClock::Current().Now());

@@ -32,9 +32,13 @@ void MatchReward::Pay(int money, int exp, int chance) {
   // Each path pays once and closes the panel.
   if (!_open) return;
   _open = false;
-  PlayerData::SetMoney(PlayerData::Money() + money);
-  PlayerData::SetExperience(PlayerData::Experience() + exp);
-  PlayerData::SetDovedozozChance(PlayerData::DovedozozChance() + chance);
+  {
+    // The money, the experience (with its levels) and the chance are one change.
+    auto change = PlayerData::BeginChange();
+    PlayerData::SetMoney(PlayerData::Money() + money);
+    PlayerData::SetExperience(PlayerData::Experience() + exp);
+    PlayerData::SetDovedozozChance(PlayerData::DovedozozChance() + chance);
+  }
   if (onHidden) onHidden();
 }
 

@@ -4,11 +4,12 @@
 #include <functional>
 #include <string>
 
+#include "engine/Component.h"
 #include "services/IShowAd.h"
 
 namespace doz {
 
-class MatchReward : public IShowAd {
+class MatchReward : public Component, public IShowAd {
  public:
   // moneyReward/expReward come from the roster; boosts are looked at here only.
   void Open(int moneyReward, int expReward, float doubleRewardMulti);

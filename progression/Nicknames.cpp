@@ -10,7 +10,7 @@ namespace doz {
 
 std::vector<std::string> LoadNicknames(App& app) {
   std::vector<std::string> out;
-  auto text = app.resources().LoadText("Nicknames");
+  auto text = app.Resources().LoadText("Nicknames");
   if (!text) {
     app.Log().Error("Nicknames: resource \"Nicknames\" not found");
     return out;
@@ -31,7 +31,8 @@ bool EnsurePlayerName(App& app) {
   auto names = LoadNicknames(app);
   // Without a list the default name stays and the next start panel tries again.
   if (names.empty()) return false;
-  PlayerData::SetPlayerName(names[app.random().Range(0, static_cast<int32_t>(names.size()))]);
+  auto change = PlayerData::BeginChange();
+  PlayerData::SetPlayerName(names[app.Random().Range(0, static_cast<int32_t>(names.size()))]);
   PlayerData::SetIsNameSet(true);
   return true;
 }

@@ -43,7 +43,7 @@ void OpenLootboxScreen::Show() {
   UpdateAmountText();
 }
 
-void OpenLootboxScreen::Update(float deltaTime) {
+void OpenLootboxScreen::Tick(float deltaTime) {
   if (!isOnTime) {
     float t = PlayerData::LootboxOpenTimeLeft();
     _view.timer = FormatTime(t);

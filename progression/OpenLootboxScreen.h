@@ -5,13 +5,14 @@
 #include <optional>
 #include <string>
 
+#include "engine/Component.h"
 #include "engine/Ref.h"
 #include "progression/LootboxManager.h"
 #include "services/IShowAd.h"
 
 namespace doz {
 
-class OpenLootboxScreen : public IShowAd {
+class OpenLootboxScreen : public Component, public IShowAd {
  public:
   static constexpr float RevealDelaySeconds = 2.0f;
 
@@ -42,8 +43,8 @@ class OpenLootboxScreen : public IShowAd {
   void EnterFromStartScreen();
 
   void Show();
-  // Every frame: the timer (until it has run out) and the pending reveal.
-  void Update(float deltaTime);
+  // The screen calls it every frame: the timer (until it has run out) and the pending reveal.
+  void Tick(float deltaTime);
   void TapToPanel();
   void WatchAd();
   void OnAdShown() override;

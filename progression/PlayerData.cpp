@@ -4,7 +4,7 @@
 
 #include "engine/App.h"
 #include "engine/KeyValueStore.h"
-#include "progression/WallClock.h"
+#include "engine/WallClock.h"
 
 namespace doz {
 
@@ -34,9 +34,14 @@ const std::string kLevel = "ExpLevel";
 const std::string kExperience = "Experience";
 const std::string kLootboxOpenTime = "LootboxOpenTime";
 const std::string kLootboxCount = "LootboxCount";
+
+// The store logs a refused commit with its reason and keeps the writes pending
+// for the next save; the profile's setters have no caller to tell.
+void Flush(KeyValueStore& store) { (void)store.Save(); }
 }  // namespace
 
 KeyValueStore& PlayerData::Store() { return App::Current().Store(); }
+KeyValueStore::Batch PlayerData::BeginChange() { return KeyValueStore::Batch(Store()); }
 
 Event<>& PlayerData::MoneyChangedEvent() { return Events().money; }
 Event<>& PlayerData::ExpChangedEvent() { return Events().exp; }
@@ -46,11 +51,11 @@ bool PlayerData::ReadFlag(const std::string& key) { return Store().GetInt(key, 0
 void PlayerData::WriteFlag(const std::string& key, bool value) { WriteInt(key, value ? 1 : 0); }
 void PlayerData::WriteInt(const std::string& key, int value) {
   Store().SetInt(key, value);
-  Store().Save();
+  Flush(Store());
 }
 void PlayerData::WriteString(const std::string& key, const std::string& value) {
   Store().SetString(key, value);
-  Store().Save();
+  Flush(Store());
 }
 
 DateTime PlayerData::ReadDateTime(const std::string& key) {
@@ -73,7 +78,7 @@ void PlayerData::SetLanguage(int code) { WriteInt(kLanguage, code); }
 float PlayerData::LookSense() { return Store().GetFloat(kLookSense, 1.0f); }
 void PlayerData::SetLookSense(float value) {
   Store().SetFloat(kLookSense, value);
-  Store().Save();
+  Flush(Store());
 }
 void PlayerData::SetIsRated(bool value) { WriteFlag(kIsRated, value); }
 void PlayerData::SetIsRegionSelected(bool value) { WriteFlag(kIsRegionSelected, value); }
@@ -96,6 +101,7 @@ void PlayerData::SetMoney(int value) {
 
 int PlayerData::Level() { return Store().GetInt(kLevel, 0); }
 void PlayerData::SetLevel(int value) {
+  auto change = BeginChange();
   WriteInt(kLevel, value);
   LevelChangedEvent().Raise();
   SetIsShopOpened(false);
@@ -103,6 +109,8 @@ void PlayerData::SetLevel(int value) {
 
 int PlayerData::Experience() { return Store().GetInt(kExperience, 0); }
 void PlayerData::SetExperience(int value) {
+  // The experience taken and the levels given for it are one change.
+  auto change = BeginChange();
   WriteInt(kExperience, value);
   CheckLevelUp(value);
   ExpChangedEvent().Raise();
@@ -145,7 +153,7 @@ void PlayerData::SaveAchievement(const Achievement& achievement) {
   Store().SetInt(name + " level", achievement.level);
   Store().SetInt(name + " amount", achievement.currentAmount);
   Store().SetInt(name + " isActive", achievement.isActive ? 1 : 0);
-  Store().Save();
+  Flush(Store());
 }
 
 }  // namespace doz

@@ -2,33 +2,25 @@
 // The player's persistent profile: a static facade over the client's
 // KeyValueStore. Every getter reads its key, every setter writes it and saves
 // the store at once, so nothing is cached and nothing is lost to a crash.
-// Resolves through App::Current(); the three events live in the App too.
+// A change of several keys (a level-up, a reward with its experience, a
+// purchase with its money) runs inside BeginChange(), which defers those saves
+// to one commit at its end, so a crash leaves the old profile or the new one,
+// never a mix. Resolves through App::Current(); the three events live in the
+// App too.
 #include <string>
 
+#include "common/Types.h"
+#include "engine/DateTime.h"
 #include "engine/Event.h"
+#include "engine/KeyValueStore.h"
 #include "progression/Achievement.h"
-#include "progression/DateTime.h"
 
 namespace doz {
 
 class App;
-class KeyValueStore;
-
-// The platform's numbering of system languages.
-enum class LanguageCode {
-  Arabic = 1,
-  English = 10,
-  French = 14,
-  German = 15,
-  Indonesian = 20,
-  Portuguese = 28,
-  Russian = 30,
-  Spanish = 34
-};
 
 class PlayerData {
  public:
-  static constexpr int _levelsExpBase = 1000;
   static constexpr int MaxLootboxCount = 3;
   static constexpr float LootboxIntervalSeconds = 600.0f;
 
@@ -75,6 +67,10 @@ class PlayerData {
   static int LootboxCount();
   static void SetLootboxCount(int value);
 
+  // One logical change of the profile; the saves inside it commit together
+  // when the returned scope ends. Scopes nest.
+  static KeyValueStore::Batch BeginChange();
+
   static Achievement LoadAchievement(AchievementType type);
   static void SaveAchievement(const Achievement& achievement);
 
@@ -89,6 +85,9 @@ class PlayerData {
   static void WriteString(const std::string& key, const std::string& value);
 
  private:
+  // The experience base of the level curve.
+  static constexpr int _levelsExpBase = 1000;
+
   static KeyValueStore& Store();
 };
 

@@ -3,10 +3,10 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/App.h"
+#include "engine/WallClock.h"
 #include "progression/EquipmentManager.h"
 #include "progression/PlayerData.h"
 #include "progression/ShopDataManager.h"
-#include "progression/WallClock.h"
 #include "services/LocalizationManager.h"
 
 namespace doz {

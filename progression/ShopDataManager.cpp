@@ -7,6 +7,7 @@
 
 #include "engine/App.h"
 #include "engine/DataFile.h"
+#include "engine/KeyValueStore.h"
 #include "engine/Resources.h"
 
 namespace doz {
@@ -17,15 +18,47 @@ struct ShopDataState {
   ShopStates states;
 };
 
+// Ids of paid items not yet known to be in the saved record, one per line.
+std::vector<std::string> NotedAcquisitions(KeyValueStore& store) {
+  std::vector<std::string> ids;
+  std::istringstream lines(store.GetString(ShopDataManager::PendingAcquisitionsKey, ""));
+  for (std::string id; std::getline(lines, id);)
+    if (!id.empty()) ids.push_back(id);
+  return ids;
+}
+
+void ForgetNotedAcquisitions(KeyValueStore& store) {
+  if (!store.HasKey(ShopDataManager::PendingAcquisitionsKey)) return;
+  store.DeleteKey(ShopDataManager::PendingAcquisitionsKey);
+  (void)store.Save();  // a refusal is logged; the note is only completed again
+}
+
+void CompleteNotedAcquisitions(App& app, ShopStates& states) {
+  auto ids = NotedAcquisitions(app.Store());
+  if (ids.empty()) return;
+  for (auto& id : ids) {
+    if (ShopItemState* s = states.GetItemState(id)) {
+      s->IsBought = true;
+      continue;
+    }
+    int rank = 0;
+    for (auto& s : states.ItemStates) rank = std::max(rank, s.BoughtRank);
+    states.AddItemState({id, true, rank + 1});
+    app.Log().Info("ShopStates: the paid item {} is recorded after an interrupted purchase", id);
+  }
+  if (ShopDataManager::SaveStates(ShopDataManager::StatesFileName, states)) ForgetNotedAcquisitions(app.Store());
+}
+
 ShopDataState& State() {
   App& app = App::Current();
   if (auto* s = app.Services().Find<ShopDataState>()) return *s;
   ShopDataState loaded;
-  if (auto j = app.resources().LoadJson("ShopData"))
+  if (auto j = app.Resources().LoadJson("ShopData"))
     loaded.data = ShopDataBase::FromJson(*j, app.Log());
   else
     app.Log().Error("ShopData: the catalogue is missing; the shop is empty");
   loaded.states = ShopDataManager::GetStates(ShopDataManager::StatesFileName);
+  CompleteNotedAcquisitions(app, loaded.states);
   return app.Services().Emplace<ShopDataState>(std::move(loaded));
 }
 
@@ -48,19 +81,18 @@ void MoveAside(const std::filesystem::path& p, Logger& log) {
 }
 
 std::optional<ShopStates> DefaultStates(App& app) {
-  auto text = app.resources().LoadText("DefaultShopStates");
+  auto text = app.Resources().LoadText("DefaultShopStates");
   if (!text) {
     app.Log().Error("ShopStates: resource \"DefaultShopStates\" not found; starting with an empty record");
     return std::nullopt;
   }
-  std::string error;
-  auto states = ShopStates::FromJson(*text, &error);
+  auto states = ShopStates::FromJson(*text);
   if (!states) {
     app.Log().Error("ShopStates: resource \"DefaultShopStates\" is malformed ({}); starting with an empty record",
-                    error);
+                    states.Error());
     return std::nullopt;
   }
-  return states;
+  return std::move(states).Value();
 }
 }  // namespace
 
@@ -79,7 +111,9 @@ ShopStates ShopDataManager::GetStates(const std::string& fileName) {
     auto text = ReadWhole(path);
     std::string error = "cannot read the file";
     if (text) {
-      if (auto states = ShopStates::FromJson(*text, &error)) return *states;
+      auto states = ShopStates::FromJson(*text);
+      if (states) return std::move(states).Value();
+      error = states.Error();
     }
     app.Log().Error("ShopStates: {} is unreadable ({}); the default record replaces it", path.string(), error);
     MoveAside(path, app.Log());
@@ -102,7 +136,19 @@ bool ShopDataManager::SaveStates(const std::string& fileName, const ShopStates& 
   return true;
 }
 
-bool ShopDataManager::Save() { return SaveStates(StatesFileName, States()); }
+bool ShopDataManager::Save() {
+  if (!SaveStates(StatesFileName, States())) return false;
+  // The saved record holds every item noted so far.
+  ForgetNotedAcquisitions(App::Current().Store());
+  return true;
+}
+
+void ShopDataManager::NoteAcquisition(const std::string& id) {
+  KeyValueStore& store = App::Current().Store();
+  std::string noted = store.GetString(PendingAcquisitionsKey, "");
+  store.SetString(PendingAcquisitionsKey, noted + id + "\n");
+  (void)store.Save();  // a refusal is logged by the store
+}
 
 int ShopDataManager::GetMaxRank() {
   int best = 0;
@@ -117,7 +163,11 @@ int ShopDataManager::GetMaxRank() {
 void ShopDataManager::AddState(const std::string& id, bool bought) {
   ShopStates& states = States();
   if (ShopItemState* s = states.GetItemState(id)) {
-    if (s->IsBought) return;
+    if (s->IsBought) {
+      // Nothing changes in the record, but a note for this item is done with.
+      if (!NotedAcquisitions(App::Current().Store()).empty()) Save();
+      return;
+    }
     // An existing state keeps its rank when it becomes bought.
     s->IsBought = true;
   } else {

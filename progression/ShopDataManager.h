@@ -25,6 +25,15 @@ class ShopDataManager {
   static bool SaveStates(const std::string& fileName, const ShopStates& states);
   static bool Save();
 
+  // A purchase pays from the profile's store but records the item in this
+  // file. Called inside the payment's PlayerData::BeginChange(), it notes the
+  // item in the same commit as the money; the note goes once a record holding
+  // the item is saved, and a note left by a crash in between is completed
+  // when the record is next loaded. So a purchase is never paid without the
+  // item, nor the item had without the payment.
+  static void NoteAcquisition(const std::string& id);
+  static constexpr const char* PendingAcquisitionsKey = "ShopPendingItems";
+
   // Largest BoughtRank in the record; 0 when it holds no states.
   static int GetMaxRank();
   static void AddState(const std::string& id, bool bought);

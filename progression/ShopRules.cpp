@@ -88,7 +88,12 @@ bool ShopScreen::Confirm() {
   if (!found) return false;
   ShopItemData item = *found;
   if (PlayerData::Money() < item.Price) return false;
-  PlayerData::SetMoney(PlayerData::Money() - item.Price);
+  {
+    // The payment and the note of what it bought commit together.
+    auto change = PlayerData::BeginChange();
+    PlayerData::SetMoney(PlayerData::Money() - item.Price);
+    ShopDataManager::NoteAcquisition(item.Id);
+  }
   ShopDataManager::AddState(item.Id, true);
   OpenCategory(_type);
   bool listed = std::any_of(_category.owned.begin(), _category.owned.end(), [&](auto& o) { return o.Id == item.Id; });

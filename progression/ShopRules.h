@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/Component.h"
 #include "progression/ShopItemData.h"
 #include "services/IShowAd.h"
 
@@ -64,7 +65,7 @@ class ShopScreen {
 };
 
 // The panel offering money for a rewarded video when money is short.
-class NotEnoughMoneyOffer : public IShowAd {
+class NotEnoughMoneyOffer : public Component, public IShowAd {
  public:
   static constexpr int MinimalRewardAmount = 1000;
   static constexpr int MaximalRewardAmount = 3000;

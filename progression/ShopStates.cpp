@@ -28,11 +28,8 @@ std::string ShopStates::ToJson() const {
   return root.dump();
 }
 
-std::optional<ShopStates> ShopStates::FromJson(std::string_view text, std::string* error) {
-  auto fail = [&](const char* why) -> std::optional<ShopStates> {
-    if (error) *error = why;
-    return std::nullopt;
-  };
+Result<ShopStates> ShopStates::FromJson(std::string_view text) {
+  auto fail = [](const char* why) { return Failure(why); };
   auto j = nlohmann::json::parse(text, nullptr, false);
   if (j.is_discarded()) return fail("not JSON");
   if (!j.is_object() || !j.contains("ItemStates") || !j["ItemStates"].is_array()) return fail("no ItemStates list");

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/Result.h"
+
 namespace doz {
 
 struct ShopItemState {
@@ -27,7 +29,7 @@ struct ShopStates {
   // Compact JSON, members in the order "Id", "IsBought", "BoughtRank".
   std::string ToJson() const;
   // None when the text is not JSON of that layout (the reason goes to `error`).
-  static std::optional<ShopStates> FromJson(std::string_view text, std::string* error = nullptr);
+  static Result<ShopStates> FromJson(std::string_view text);
 };
 
 }  // namespace doz

@@ -186,7 +186,6 @@ void Client::OnTransportDisconnected(DisconnectCause cause) { _inbox.push_back({
 void Client::Service(const std::function<bool()>& mayContinue) {
   if (_transport) _transport->Poll(*this);
   Message m;
-  std::string error;
   while (!_inbox.empty()) {
     if (mayContinue && !mayContinue()) return;
     Inbound in = std::move(_inbox.front());
@@ -211,8 +210,8 @@ void Client::Service(const std::function<bool()>& mayContinue) {
         return;
       }
       case Inbound::Data:
-        if (!Decode(in.bytes, _config.limits, m, error)) {
-          Log(LogLevel::Error, fmt::format("dropped a message from the server: {}", error));
+        if (auto decoded = Decode(in.bytes, _config.limits, m); !decoded) {
+          Log(LogLevel::Error, fmt::format("dropped a message from the server: {}", decoded.Error()));
           break;
         }
         Handle(m);
@@ -244,11 +243,10 @@ const PlayerRecord& Client::LocalPlayer() const {
 }
 
 bool Client::ValidateArgs(const Message& m) {
-  std::string why;
   for (const Value& v : m.args)
-    if (!_types.Validate(v, &why)) {
+    if (auto valid = _types.Validate(v); !valid) {
       Log(LogLevel::Error, fmt::format("dropped {} \"{}\" of view {} from player {}: {}", KindName(m.kind), m.name,
-                                       m.viewId, m.sender, why));
+                                       m.viewId, m.sender, valid.Error()));
       return false;
     }
   return true;
@@ -264,9 +262,15 @@ void Client::Handle(Message& m) {
       _listener.OnConnectedToMaster();
       break;
     case Kind::Refused:
-      Log(LogLevel::Error,
-          fmt::format("the server refused the connection: {} (it speaks protocol {})", m.text, m.code));
-      _refusedCause = DisconnectCause::ProtocolMismatch;
+      // A full server says so with its own code; any other refusal is of the protocol version.
+      if (m.code == kServerFull) {
+        Log(LogLevel::Error, fmt::format("the server refused the connection: {}", m.text));
+        _refusedCause = DisconnectCause::ServerDisconnect;
+      } else {
+        Log(LogLevel::Error,
+            fmt::format("the server refused the connection: {} (it speaks protocol {})", m.text, m.code));
+        _refusedCause = DisconnectCause::ProtocolMismatch;
+      }
       break;
     case Kind::LobbyEntered:
       if (_state == ClientState::ConnectedToMaster) _state = ClientState::InLobby;

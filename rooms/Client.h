@@ -11,7 +11,6 @@
 
 #include "rooms/Log.h"
 #include "rooms/Protocol.h"
-#include "rooms/ServerCore.h"
 #include "rooms/Transport.h"
 #include "rooms/Value.h"
 

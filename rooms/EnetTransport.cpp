@@ -13,6 +13,20 @@ constexpr size_t kChannels = 2;
 ENetPacket* MakePacket(const uint8_t* data, size_t size, Channel channel) {
   return enet_packet_create(data, size, channel == Channel::Reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
 }
+
+// ENet's own defaults let one peer make the host hold 32 MiB per packet and
+// as much again in reassembly: a message over the protocol's bound is refused
+// by ENet before it is ever put together, and a peer's partial data is capped.
+void BoundHost(ENetHost* host, const Limits& limits, size_t waitingMessages) {
+  host->maximumPacketSize = limits.maxMessageBytes;
+  host->maximumWaitingData = limits.maxMessageBytes * waitingMessages;
+}
+
+std::string AddressText(const ENetAddress& address) {
+  char text[64];
+  if (enet_address_get_host_ip(&address, text, sizeof text) != 0) return fmt::format("{:08x}", address.host);
+  return text;
+}
 }  // namespace
 
 bool ParseHostPort(const std::string& text, std::string& host, uint16_t& port) {
@@ -41,20 +55,17 @@ EnetServer::~EnetServer() {
   enet_deinitialize();
 }
 
-bool EnetServer::Start(std::string& error) {
+doz::Result<void> EnetServer::Start() {
   ENetAddress address{};
   if (enet_address_set_host_ip(&address, _config.bind.c_str()) != 0 &&
-      enet_address_set_host(&address, _config.bind.c_str()) != 0) {
-    error = fmt::format("cannot resolve bind address '{}'", _config.bind);
-    return false;
-  }
+      enet_address_set_host(&address, _config.bind.c_str()) != 0)
+    return doz::Failure(fmt::format("cannot resolve bind address '{}'", _config.bind));
   address.port = _config.port;
   _host = enet_host_create(&address, _config.maxPeers, kChannels, 0, 0);
-  if (!_host) {
-    error = fmt::format("cannot bind {}:{}", _config.bind, _config.port);
-    return false;
-  }
-  return true;
+  if (!_host) return doz::Failure(fmt::format("cannot bind {}:{}", _config.bind, _config.port));
+  // Two messages in reassembly per peer: an honest client sends one large call at a time.
+  BoundHost(_host, _core.config().limits, 2);
+  return doz::Success();
 }
 
 uint16_t EnetServer::Port() const { return _host ? _host->address.port : 0; }
@@ -67,6 +78,7 @@ void EnetServer::Service(uint32_t timeoutMs) {
     HandleEvent(&event);
     r = enet_host_check_events(_host, &event);
   }
+  _core.Tick();
   enet_host_flush(_host);
 }
 
@@ -78,7 +90,7 @@ void EnetServer::HandleEvent(void* e) {
       event.peer->data = reinterpret_cast<void*>(static_cast<uintptr_t>(id));
       enet_peer_timeout(event.peer, 0, _config.peerTimeoutMs, _config.peerTimeoutMs);
       _peers[id] = event.peer;
-      _core.OnConnect(id);
+      _core.OnConnect(id, AddressText(event.peer->address));
       break;
     }
     case ENET_EVENT_TYPE_RECEIVE: {
@@ -105,6 +117,17 @@ void EnetServer::Send(ConnId conn, const SharedBytes& bytes, Channel channel) {
   enet_peer_send(it->second, static_cast<uint8_t>(channel), MakePacket(bytes->data(), bytes->size(), channel));
 }
 
+size_t EnetServer::Backlog(ConnId conn) const {
+  auto it = _peers.find(conn);
+  if (it == _peers.end()) return 0;
+  ENetPeer* peer = it->second;
+  size_t bytes = peer->reliableDataInTransit;
+  for (ENetListIterator i = enet_list_begin(&peer->outgoingCommands); i != enet_list_end(&peer->outgoingCommands);
+       i = enet_list_next(i))
+    bytes += reinterpret_cast<ENetOutgoingCommand*>(i)->fragmentLength;
+  return bytes;
+}
+
 void EnetServer::Close(ConnId conn) {
   auto it = _peers.find(conn);
   if (it == _peers.end()) return;
@@ -114,8 +137,8 @@ void EnetServer::Close(ConnId conn) {
 
 // ---------------------------------------------------------------- client
 
-EnetClientTransport::EnetClientTransport(std::string host, uint16_t port, uint32_t timeoutMs)
-    : _hostName(std::move(host)), _port(port), _timeoutMs(timeoutMs) {
+EnetClientTransport::EnetClientTransport(std::string host, uint16_t port, uint32_t timeoutMs, Limits limits)
+    : _hostName(std::move(host)), _port(port), _timeoutMs(timeoutMs), _limits(limits) {
   enet_initialize();
 }
 
@@ -131,6 +154,8 @@ bool EnetClientTransport::Connect() {
   address.port = _port;
   _host = enet_host_create(nullptr, 1, kChannels, 0, 0);
   if (!_host) return false;
+  // A joiner's replay arrives in pieces, but several may land in one poll.
+  BoundHost(_host, _limits, 16);
   _peer = enet_host_connect(_host, &address, kChannels, 0);
   if (!_peer) {
     enet_host_destroy(_host);

@@ -6,6 +6,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "engine/Result.h"
 #include "rooms/ServerCore.h"
 #include "rooms/Transport.h"
 
@@ -29,8 +30,8 @@ class EnetServer : public ServerOutput {
   EnetServer(const EnetServer&) = delete;
   EnetServer& operator=(const EnetServer&) = delete;
 
-  // False with `error` when the address cannot be bound.
-  bool Start(std::string& error);
+  // Fails with the reason when the address cannot be resolved or bound.
+  doz::Result<void> Start();
   // Waits up to `timeoutMs` for traffic, then handles everything that arrived.
   void Service(uint32_t timeoutMs);
   uint16_t Port() const;
@@ -38,6 +39,7 @@ class EnetServer : public ServerOutput {
 
   void Send(ConnId conn, const SharedBytes& bytes, Channel channel) override;
   void Close(ConnId conn) override;
+  size_t Backlog(ConnId conn) const override;
 
  private:
   void HandleEvent(void* event);
@@ -51,7 +53,8 @@ class EnetServer : public ServerOutput {
 // A client's connection to HOST:PORT.
 class EnetClientTransport : public ClientTransport {
  public:
-  EnetClientTransport(std::string host, uint16_t port, uint32_t timeoutMs = 10000);
+  // `limits` bound what ENet itself takes in before the client core sees it.
+  EnetClientTransport(std::string host, uint16_t port, uint32_t timeoutMs = 10000, Limits limits = {});
   // Without Disconnect() first, the server hears nothing: it times the client out.
   ~EnetClientTransport() override;
   bool Connect() override;
@@ -64,6 +67,7 @@ class EnetClientTransport : public ClientTransport {
   std::string _hostName;
   uint16_t _port;
   uint32_t _timeoutMs;
+  Limits _limits;
   ENetHost* _host = nullptr;
   ENetPeer* _peer = nullptr;
   bool _connected = false;

@@ -16,7 +16,7 @@ struct LoopbackNetwork::Link {
 
 class LoopbackTransport : public ClientTransport {
  public:
-  explicit LoopbackTransport(LoopbackNetwork& net) : _net(net) {}
+  LoopbackTransport(LoopbackNetwork& net, std::string address) : _net(net), _address(std::move(address)) {}
   ~LoopbackTransport() override {
     // A vanished client: the server sees the connection close without a goodbye.
     if (_link && _link->open) _net.Post({LoopbackNetwork::Inbound::Disconnect, _link->conn, {}, Channel::Reliable});
@@ -26,7 +26,7 @@ class LoopbackTransport : public ClientTransport {
     if (_link && _link->open) return false;
     _link = std::make_shared<LoopbackNetwork::Link>();
     _link->open = true;
-    _link->conn = _net.Open(_link);
+    _link->conn = _net.Open(_link, _address);
     return true;
   }
   void Send(const Bytes& bytes, Channel channel) override {
@@ -58,20 +58,21 @@ class LoopbackTransport : public ClientTransport {
 
  private:
   LoopbackNetwork& _net;
+  std::string _address;
   std::shared_ptr<LoopbackNetwork::Link> _link;
 };
 
 LoopbackNetwork::LoopbackNetwork(ServerConfig config) : _server(std::move(config), *this) {}
 LoopbackNetwork::~LoopbackNetwork() = default;
 
-std::unique_ptr<ClientTransport> LoopbackNetwork::CreateTransport() {
-  return std::make_unique<LoopbackTransport>(*this);
+std::unique_ptr<ClientTransport> LoopbackNetwork::CreateTransport(std::string address) {
+  return std::make_unique<LoopbackTransport>(*this, std::move(address));
 }
 
-ConnId LoopbackNetwork::Open(std::shared_ptr<Link> link) {
+ConnId LoopbackNetwork::Open(std::shared_ptr<Link> link, std::string address) {
   ConnId id = _nextConn++;
   _links[id] = std::move(link);
-  Post({Inbound::Connect, id, {}, Channel::Reliable});
+  Post({Inbound::Connect, id, {}, Channel::Reliable, std::move(address)});
   return id;
 }
 
@@ -85,8 +86,9 @@ void LoopbackNetwork::Pump() {
     if (it == _links.end()) continue;
     switch (in.type) {
       case Inbound::Connect:
-        _server.OnConnect(in.conn);
+        // The link is up before the server speaks: a refusal arrives after the connect.
         it->second->toClient.push_back({Link::Event::Connected, nullptr, Channel::Reliable, DisconnectCause::None});
+        _server.OnConnect(in.conn, in.address);
         break;
       case Inbound::Data: _server.OnReceive(in.conn, in.bytes, in.channel); break;
       case Inbound::Disconnect:
@@ -95,6 +97,7 @@ void LoopbackNetwork::Pump() {
         break;
     }
   }
+  _server.Tick();
   _pumping = false;
 }
 

@@ -5,6 +5,7 @@
 // reaches a client only in that client's own poll.
 #include <deque>
 #include <memory>
+#include <string>
 #include <unordered_map>
 
 #include "rooms/ServerCore.h"
@@ -18,9 +19,11 @@ class LoopbackNetwork : public ServerOutput {
   ~LoopbackNetwork() override;
 
   ServerCore& Server() { return _server; }
-  // The network must outlive its transports.
-  std::unique_ptr<ClientTransport> CreateTransport();
-  // The server takes everything sent to it so far (and what that causes).
+  // The network must outlive its transports. `address` is the source the
+  // server sees (empty: not counted against the per-address bounds).
+  std::unique_ptr<ClientTransport> CreateTransport(std::string address = {});
+  // The server takes everything sent to it so far (and what that causes),
+  // then makes one pass of its own (replays in pieces, held log lines).
   void Pump();
 
   void Send(ConnId conn, const SharedBytes& bytes, Channel channel) override;
@@ -35,8 +38,9 @@ class LoopbackNetwork : public ServerOutput {
     ConnId conn;
     Bytes bytes;
     Channel channel;
+    std::string address;  // of a Connect
   };
-  ConnId Open(std::shared_ptr<Link> link);
+  ConnId Open(std::shared_ptr<Link> link, std::string address);
   void Post(Inbound in) { _toServer.push_back(std::move(in)); }
 
   ServerCore _server;

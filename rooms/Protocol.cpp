@@ -267,26 +267,19 @@ Bytes Encode(const Message& m) {
   return out;
 }
 
-bool Decode(std::span<const uint8_t> in, const Limits& limits, Message& m, std::string& error) {
-  if (in.size() > limits.maxMessageBytes) {
-    error = fmt::format("message of {} bytes over the bound of {}", in.size(), limits.maxMessageBytes);
-    return false;
-  }
+doz::Result<void> Decode(std::span<const uint8_t> in, const Limits& limits, Message& m) {
+  if (in.size() > limits.maxMessageBytes)
+    return doz::Failure(fmt::format("message of {} bytes over the bound of {}", in.size(), limits.maxMessageBytes));
   ByteReader r(in, limits);
   uint8_t kind = r.U8();
-  if (!r.Ok() || !IsKnownKind(kind)) {
-    error = r.Ok() ? fmt::format("unknown message kind {}", kind) : r.Error();
-    return false;
-  }
+  if (!r.Ok() || !IsKnownKind(kind))
+    return doz::Failure(r.Ok() ? fmt::format("unknown message kind {}", kind) : r.Error());
   m.kind = static_cast<Kind>(kind);
   ReadIo io{r};
   Fields(io, m, limits);
   if (r.Ok() && !r.AtEnd()) r.Fail(fmt::format("{} trailing bytes", r.Remaining()));
-  if (!r.Ok()) {
-    error = fmt::format("{}: {}", KindName(m.kind), r.Error());
-    return false;
-  }
-  return true;
+  if (!r.Ok()) return doz::Failure(fmt::format("{}: {}", KindName(m.kind), r.Error()));
+  return doz::Success();
 }
 
 }  // namespace rooms

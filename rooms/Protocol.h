@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/Result.h"
 #include "rooms/Codec.h"
 #include "rooms/Limits.h"
 #include "rooms/Value.h"
@@ -16,6 +17,12 @@
 namespace rooms {
 
 constexpr uint16_t kProtocolVersion = 1;
+
+// Each player creates view ids in its own block: [id * kViewIdsPerPlayer, (id+1) * kViewIdsPerPlayer).
+// Player ids are never reused in a room, so ids never collide, also after a
+// master switch. Block 0 is the scene's fixed ids, controlled by the master.
+constexpr int32_t kViewIdsPerPlayer = 100000;
+constexpr int32_t kMaxPlayerId = INT32_MAX / kViewIdsPerPlayer - 1;
 
 // Operations (client -> server) and notices (server -> client) share one numbering.
 enum class Kind : uint8_t {
@@ -115,7 +122,10 @@ struct Message {
   Target target = Target::All;
   bool flag = false;  // room-owned creation; which flags SetRoomFlags sets
   std::string name;   // room, method, template, scene, app id
-  std::string text;   // nickname, error text, region
+  // The nickname (joins, creation, SetNickname, PlayerProperties), the reason
+  // of a refusal or ErrorInfo, the region (Hello, Welcome), or the room's
+  // current scene (RoomJoined).
+  std::string text;
   std::array<float, 3> position{};
   std::array<float, 4> rotation{1, 0, 0, 0};  // w, x, y, z
   std::vector<Value> args;
@@ -135,8 +145,9 @@ bool IsKnownKind(uint8_t kind);
 
 void Encode(const Message& m, Bytes& out);
 Bytes Encode(const Message& m);
-// False with `error` set for malformed input or a broken bound; `out` is then
+// Fills `out` (reusing its storage: the hot path allocates nothing once warm);
+// a failure names the malformed field or the broken bound, and `out` is then
 // unspecified. Trailing bytes are malformed.
-bool Decode(std::span<const uint8_t> in, const Limits& limits, Message& out, std::string& error);
+doz::Result<void> Decode(std::span<const uint8_t> in, const Limits& limits, Message& out);
 
 }  // namespace rooms

@@ -4,12 +4,15 @@
 // replicated objects, remote calls with targets and buffering, player
 // properties, scene loads, and the bounds that protect a room from one
 // misbehaving client. The server stamps every message with its sender's id.
+//
+// Every bound that memory depends on is in bytes: what a room buffers for late
+// joiners, what its players' properties hold (so that a RoomJoined always fits
+// the client's message bound), and what one connection may make the server log.
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
-#include <unordered_map>
+#include <string_view>
 #include <vector>
 
 #include "rooms/Limits.h"
@@ -32,16 +35,29 @@ struct ServerConfig {
   double stateBurst = 4000;
   size_t maxBufferedCallsPerRoom = 4096;
   size_t maxObjectsPerRoom = 4096;
+  // What a room keeps for late joiners (creations and buffered calls), in
+  // encoded bytes. A room at the bound refuses further buffering and tells the sender.
+  size_t maxBufferedBytesPerRoom = 4 * 1024 * 1024;
+  // One player's nickname and properties, encoded, and all players' of a room.
+  // The room's bound is kept under the message bound, less room for the rest of a RoomJoined.
+  size_t maxPlayerBytes = 16 * 1024;
+  size_t maxRoomPlayerBytes = 128 * 1024;
+  size_t maxRoomNameBytes = 128;
+  // A joiner's replay goes out in pieces: at most this much per pass, and only
+  // while the transport holds less than `replayBacklogBytes` unsent for it.
+  size_t replayBytesPerPass = 64 * 1024;
+  size_t replayBacklogBytes = 256 * 1024;
+  // Per source address (a LAN party never meets these; a host holding thousands does).
+  size_t maxConnectionsPerAddress = 256;
+  size_t maxRoomsPerAddress = 64;
+  // Log lines one connection (or one address) may cause per window; what is
+  // over is counted and told in one summary line when the window ends.
+  size_t logLinesPerWindow = 10;
+  double logWindowSeconds = 10;
   LogFn log;
   // Seconds; the steady clock when empty.
   std::function<double()> clock;
 };
-
-// Each player creates view ids in its own block: [id * kViewIdsPerPlayer, (id+1) * kViewIdsPerPlayer).
-// Player ids are never reused in a room, so ids never collide, also after a
-// master switch. Block 0 is the scene's fixed ids, controlled by the master.
-constexpr int32_t kViewIdsPerPlayer = 100000;
-constexpr int32_t kMaxPlayerId = INT32_MAX / kViewIdsPerPlayer - 1;
 
 class ServerCore {
  public:
@@ -50,101 +66,32 @@ class ServerCore {
   ServerCore(const ServerCore&) = delete;
   ServerCore& operator=(const ServerCore&) = delete;
 
-  void OnConnect(ConnId conn);
+  // `address` is where the connection comes from; connections and rooms are
+  // bounded per address. An empty address is not counted (in-process clients).
+  void OnConnect(ConnId conn, std::string_view address = {});
   void OnReceive(ConnId conn, std::span<const uint8_t> bytes, Channel channel);
   // The connection is gone (goodbye, time-out, closed): the player leaves its room.
   void OnDisconnect(ConnId conn);
+  // Once per transport pass: continues joiners' replays and writes the
+  // summary lines of connections whose log was held back.
+  void Tick();
 
-  const ServerConfig& config() const { return _config; }
-  size_t RoomCount() const { return _rooms.size(); }
-  size_t ConnectionCount() const { return _conns.size(); }
-  uint64_t Deliveries() const { return _deliveries; }
+  const ServerConfig& config() const;
+  size_t RoomCount() const;
+  size_t ConnectionCount() const;
+  uint64_t Deliveries() const;
   // Visible or not, for diagnostics and tests.
   std::vector<RoomListing> Rooms() const;
-  // The master and the buffered-call count of a room; -1 / 0 when there is no such room.
+  // The master, the buffered-call count and the buffered bytes of a room; -1 / 0 / 0 when there is no such room.
   int32_t MasterOf(const std::string& room) const;
   size_t BufferedCallsOf(const std::string& room) const;
+  size_t BufferedBytesOf(const std::string& room) const;
+  // Bytes still waiting in joiners' replays, over all connections.
+  size_t PendingReplayBytes() const;
 
  private:
-  struct Room;
-  struct Conn {
-    ConnId id = 0;
-    bool welcomed = false;
-    bool inLobby = false;
-    Room* room = nullptr;
-    int32_t playerId = -1;
-    double tokens = 0, stateTokens = 0, lastRefill = 0, lastDropLog = -1e18;
-    uint64_t droppedSinceLog = 0;
-  };
-  struct Player {
-    int32_t id;
-    ConnId conn;
-    std::string nickname;
-    PropertyTable properties;
-  };
-  struct View {
-    int32_t owner;  // 0: the room
-  };
-  struct CachedEvent {
-    int32_t sender;
-    int32_t viewId;
-    bool isCreation;
-    bool roomOwned;
-    SharedBytes bytes;
-  };
-  struct Room {
-    std::string name;
-    RoomOptions options;
-    uint64_t order = 0;
-    std::vector<Player> players;  // ascending ids
-    int32_t masterId = 0;
-    int32_t nextPlayerId = 1;
-    std::unordered_map<int32_t, View> views;
-    std::vector<CachedEvent> cache;
-    size_t bufferedCalls = 0;
-    std::string scene;
-    bool listed = false;  // the lobby currently shows it
-  };
-
-  double Now() const;
-  void Log(LogLevel level, std::string_view text) const;
-  void Drop(const Conn& c, std::string_view what, std::string_view why);
-  bool TakeToken(Conn& c, Channel channel);
-  void Send(const Conn& c, const Message& m);
-  void Send(ConnId conn, const SharedBytes& bytes, Channel channel = Channel::Reliable);
-  void ToRoom(Room& room, const SharedBytes& bytes, int32_t except, Channel channel = Channel::Reliable);
-  Player* FindPlayer(Room& room, int32_t id);
-  Conn* ConnOf(ConnId id);
-
-  void HandleHello(Conn& c, const Message& m);
-  void HandleCreate(Conn& c, Message& m);
-  void HandleJoin(Conn& c, Room& room, Message& m);
-  void HandleJoinRandom(Conn& c, Message& m);
-  void HandleRoomFlags(Conn& c, const Message& m);
-  void HandleProperties(Conn& c, Message& m);
-  void HandleInstantiate(Conn& c, Message& m);
-  void HandleDestroy(Conn& c, const Message& m);
-  void HandleRpc(Conn& c, const Message& m, std::span<const uint8_t> raw);
-  void HandleState(Conn& c, const Message& m, std::span<const uint8_t> raw);
-  void HandleLoadScene(Conn& c, const Message& m, std::span<const uint8_t> raw);
-
-  void EnterRoom(Conn& c, Room& room, Message& m);
-  void LeaveRoom(Conn& c, bool notifyLeaver);
-  void RemoveCachedView(Room& room, int32_t viewId);
-  // Room-list delta for the lobby: added/changed while visible, removed when it stops being listed.
-  void NotifyLobby(Room& room, bool gone);
-  RoomListing ListingOf(const Room& room, bool removed) const;
-  bool Controls(const Room& room, int32_t player, int32_t viewId) const;
-  // Copies a client's bytes with the stamped sender id written over theirs.
-  SharedBytes Stamp(std::span<const uint8_t> raw, int32_t sender) const;
-
-  ServerConfig _config;
-  ServerOutput& _out;
-  std::unordered_map<ConnId, Conn> _conns;
-  std::map<std::string, std::unique_ptr<Room>> _rooms;
-  uint64_t _roomOrder = 0;
-  uint64_t _deliveries = 0;
-  uint64_t _generatedNames = 0;
+  struct Impl;
+  std::unique_ptr<Impl> _impl;
 };
 
 }  // namespace rooms

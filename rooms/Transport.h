@@ -20,6 +20,9 @@ class ServerOutput {
   virtual void Send(ConnId conn, const SharedBytes& bytes, Channel channel) = 0;
   // Ends a connection from the server side (refused handshake, goodbye).
   virtual void Close(ConnId conn) = 0;
+  // Bytes handed over for `conn` that have not left yet (or are not yet
+  // acknowledged): the server holds back a joiner's replay while this is high.
+  virtual size_t Backlog(ConnId) const { return 0; }
 };
 
 enum class DisconnectCause {

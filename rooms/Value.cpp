@@ -21,24 +21,19 @@ std::string KindName(const Value& value) {
   return std::visit(V{}, value.v);
 }
 
-bool CustomTypes::Validate(const Value& value, std::string* why) const {
+doz::Result<void> CustomTypes::Validate(const Value& value) const {
   if (const auto* arr = value.As<ValueArray>()) {
     for (const Value& item : *arr)
-      if (!Validate(item, why)) return false;
-    return true;
+      if (auto r = Validate(item); !r) return r;
+    return doz::Success();
   }
   const auto* c = value.As<CustomValue>();
-  if (!c) return true;
+  if (!c) return doz::Success();
   auto it = _entries.find(c->code);
-  if (it == _entries.end()) {
-    if (why) *why = fmt::format("unknown custom type code {}", c->code);
-    return false;
-  }
-  if (!it->second.validate(c->data)) {
-    if (why) *why = fmt::format("{} of {} bytes does not read", KindName(value), c->data.size());
-    return false;
-  }
-  return true;
+  if (it == _entries.end()) return doz::Failure(fmt::format("unknown custom type code {}", c->code));
+  if (!it->second.validate(c->data))
+    return doz::Failure(fmt::format("{} of {} bytes does not read", KindName(value), c->data.size()));
+  return doz::Success();
 }
 
 }  // namespace rooms

@@ -14,6 +14,8 @@
 #include <variant>
 #include <vector>
 
+#include "engine/Result.h"
+
 namespace rooms {
 
 using Bytes = std::vector<uint8_t>;
@@ -98,8 +100,9 @@ class CustomTypes {
     if (!c || !code || c->code != *code) return std::nullopt;
     return std::any_cast<const Reader<T>&>(_entries.at(*code).read)(c->data);
   }
-  // True when every custom value inside (arrays included) has a known code and reads.
-  bool Validate(const Value& value, std::string* why = nullptr) const;
+  // Every custom value inside (arrays included) has a known code and reads;
+  // a failure names the first one that does not.
+  doz::Result<void> Validate(const Value& value) const;
 
  private:
   struct Entry {

@@ -2,7 +2,7 @@
 
 #include "engine/App.h"
 #include "engine/GameObject.h"
-#include "progression/PersistentInstance.h"
+#include "engine/PersistentInstance.h"
 
 namespace doz {
 
@@ -10,7 +10,7 @@ AdsManager* AdsManager::Instance() { return CurrentInstance<AdsManager>(); }
 
 void AdsManager::Awake() { _isInstance = ClaimPersistentInstance(*this); }
 
-bool AdsManager::IsDevelopment() const { return !_manager || app().device().isDevelopmentEnvironment; }
+bool AdsManager::IsDevelopment() const { return !_manager || app().Device().isDevelopmentEnvironment; }
 
 void AdsManager::Start() {
   if (!_isInstance) return;
@@ -57,24 +57,18 @@ void AdsManager::OnAdLoaded(AdKind kind) {
   }
 }
 
-void AdsManager::Remember(IShowAd* requester) {
-  _requester = requester;
-  _requesterToken = requester ? requester->AdToken() : std::weak_ptr<void>();
-}
-
 void AdsManager::CallRequester() {
-  IShowAd* r = _requester;
-  bool alive = r && !_requesterToken.expired();
-  Remember(nullptr);
-  if (alive) r->OnAdShown();
+  Ref<IShowAd> r = _requester;
+  _requester = nullptr;
+  if (IShowAd* alive = r.Get()) alive->OnAdShown();
 }
 
-void AdsManager::ShowInterstitial(IShowAd* requester) {
+void AdsManager::ShowInterstitial(Ref<IShowAd> requester) {
   if (IsDevelopment()) {
-    if (requester) requester->OnAdShown();
+    if (IShowAd* r = requester.Get()) r->OnAdShown();
     return;
   }
-  Remember(requester);
+  _requester = requester;
   if (_manager->IsReady(AdKind::Interstitial)) {
     _manager->Show(AdKind::Interstitial);
     return;
@@ -84,12 +78,12 @@ void AdsManager::ShowInterstitial(IShowAd* requester) {
   InterstitialAdNotReady.Raise();
 }
 
-void AdsManager::ShowRewardedVideo(IShowAd* requester) {
+void AdsManager::ShowRewardedVideo(Ref<IShowAd> requester) {
   if (IsDevelopment()) {
-    if (requester) requester->OnAdShown();
+    if (IShowAd* r = requester.Get()) r->OnAdShown();
     return;
   }
-  Remember(requester);
+  _requester = requester;
   if (_manager->IsReady(AdKind::Rewarded))
     _manager->Show(AdKind::Rewarded);
   else

@@ -8,6 +8,7 @@
 
 #include "engine/Component.h"
 #include "engine/Event.h"
+#include "engine/Ref.h"
 #include "services/AdMediation.h"
 #include "services/IShowAd.h"
 
@@ -25,8 +26,9 @@ class AdsManager : public Component {
   void Start() override;
   void OnDestroy() override;
 
-  void ShowInterstitial(IShowAd* requester);
-  void ShowRewardedVideo(IShowAd* requester);
+  // The requester is a component implementing IShowAd (null: no callback).
+  void ShowInterstitial(Ref<IShowAd> requester);
+  void ShowRewardedVideo(Ref<IShowAd> requester);
 
   bool IsLoaded() const { return _isLoaded; }
   Event<> AdsLoadedEvent;
@@ -44,15 +46,13 @@ class AdsManager : public Component {
   bool IsDevelopment() const;
   void OnAdLoaded(AdKind kind);
   void MarkLoaded();
-  void Remember(IShowAd* requester);
   // Calls the remembered requester (if it still exists) and forgets it.
   void CallRequester();
 
   bool _showStartAd = false;
   std::unique_ptr<IAdMediation> _manager;
   std::string _managerId;
-  IShowAd* _requester = nullptr;
-  std::weak_ptr<void> _requesterToken;
+  Ref<IShowAd> _requester;
   bool _isLoaded = false;
   bool _isLoadedEventSent = false;
   bool _isStartAdShown = false;

@@ -54,7 +54,7 @@ Routine AmbienceController::Fade(AmbienceType type) {
     set(day, dayVolume, maxDayVolume, type == AmbienceType::DAY);
     set(night, nightVolume, maxNightVolume, type == AmbienceType::NIGHT);
     set(chase, chaseVolume, maxChaseVolume, type == AmbienceType::CHASE);
-    timeElapsed += app().time().deltaTime();
+    timeElapsed += app().Time().deltaTime();
     co_await NextFrame();
   }
   _fade = 0;

@@ -2,8 +2,8 @@
 
 #include "engine/App.h"
 #include "engine/GameObject.h"
-#include "progression/PersistentInstance.h"
-#include "progression/WallClock.h"
+#include "engine/PersistentInstance.h"
+#include "engine/WallClock.h"
 
 namespace doz {
 

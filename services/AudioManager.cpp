@@ -54,13 +54,13 @@ float AudioManager::SoundVolume() const { return app().Store().GetFloat("SoundVo
 
 void AudioManager::SetVoiceVolume(float v) {
   app().Store().SetFloat("VoiceVolume", v);
-  app().Store().Save();
+  (void)app().Store().Save();  // a refusal is logged by the store
   SetGroupVolume(AudioGroupName::Voice, v);
 }
 
 void AudioManager::SetSoundVolume(float v) {
   app().Store().SetFloat("SoundVolume", v);
-  app().Store().Save();
+  (void)app().Store().Save();  // a refusal is logged by the store
   SetGroupVolume(AudioGroupName::Sound, v);
 }
 

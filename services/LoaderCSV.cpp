@@ -16,11 +16,8 @@ bool LoaderCSV::IsValidToken(const std::string& text) {
   return true;
 }
 
-bool LoaderCSV::Validate(std::string* error) const {
-  auto fail = [&](const char* why) {
-    if (error) *error = why;
-    return false;
-  };
+Result<void> LoaderCSV::Validate() const {
+  auto fail = [](const char* why) { return Failure(why); };
   const std::string& h = _settings.host;
   if (h.rfind("http://", 0) != 0 && h.rfind("https://", 0) != 0)
     return fail("the host must start with http:// or https://");
@@ -30,7 +27,7 @@ bool LoaderCSV::Validate(std::string* error) const {
   if (!IsValidToken(_settings.spreadsheetId)) return fail("the spreadsheet id may hold only letters, digits, - and _");
   if (!IsValidToken(_settings.apiKey))
     return fail("the API key is missing or holds characters other than letters, digits, - and _");
-  return true;
+  return Success();
 }
 
 std::string LoaderCSV::RequestUrl() const {
@@ -64,9 +61,8 @@ void LoaderCSV::ConvertToLocalizationData(const std::vector<std::vector<std::str
 }
 
 bool LoaderCSV::LoadSpreadsheet(const HttpGet& get, const std::filesystem::path& tableFile) {
-  std::string error;
-  if (!Validate(&error)) {
-    _log.Error("Localization import not started: {}", error);
+  if (auto valid = Validate(); !valid) {
+    _log.Error("Localization import not started: {}", valid.Error());
     return false;
   }
   HttpResponse response = get(RequestUrl(), {{KeyHeader, _settings.apiKey}});
@@ -90,8 +86,8 @@ bool LoaderCSV::LoadSpreadsheet(const HttpGet& get, const std::filesystem::path&
   }
   LocalizationData data;
   ConvertToLocalizationData(*rows, data);
-  if (!LocalizationManager::UpdateLocalizationData(data, tableFile, &error)) {
-    _log.Error("Localization data not written: {}", error);
+  if (auto written = LocalizationManager::UpdateLocalizationData(data, tableFile); !written) {
+    _log.Error("Localization data not written: {}", written.Error());
     return false;
   }
   _log.Info("Localization data downloaded and set.");

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/Result.h"
 #include "services/LocalizationData.h"
 
 namespace doz {
@@ -44,8 +45,8 @@ class LoaderCSV {
   // Ids and keys are letters, digits, "-" and "_", so neither can change the
   // request's path or add a header.
   static bool IsValidToken(const std::string& text);
-  // The settings are usable; the reason of the first fault goes to `error`.
-  bool Validate(std::string* error) const;
+  // The settings are usable, or the reason of the first fault.
+  Result<void> Validate() const;
   std::string RequestUrl() const;
 
   // Fetches, converts and writes the table file. The file is left unchanged

@@ -88,11 +88,8 @@ std::string LocalizationData::ToJson() const {
   return root.dump(4) + "\n";
 }
 
-std::optional<LocalizationData> LocalizationData::FromJson(std::string_view text, std::string* error) {
-  auto fail = [&](std::string why) -> std::optional<LocalizationData> {
-    if (error) *error = std::move(why);
-    return std::nullopt;
-  };
+Result<LocalizationData> LocalizationData::FromJson(std::string_view text) {
+  auto fail = [](std::string why) { return Failure(std::move(why)); };
   auto j = nlohmann::json::parse(text, nullptr, false);
   if (j.is_discarded()) return fail("not JSON");
   if (!j.is_object() || !j.contains("LocalizationItems") || !j["LocalizationItems"].is_array())

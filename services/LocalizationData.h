@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/Result.h"
+
 namespace doz {
 
 class Logger;
@@ -33,7 +35,7 @@ struct LocalizationData {
   // Indented JSON, members in the order of TextItem's fields.
   std::string ToJson() const;
   // None (with the reason in `error`) for text that is not such a table.
-  static std::optional<LocalizationData> FromJson(std::string_view text, std::string* error = nullptr);
+  static Result<LocalizationData> FromJson(std::string_view text);
 };
 
 // Upper case for the table's scripts (Latin with its accents, Cyrillic);

@@ -2,10 +2,11 @@
 
 #include <algorithm>
 
+#include "common/Types.h"
 #include "engine/App.h"
 #include "engine/DataFile.h"
 #include "engine/Resources.h"
-#include "progression/PlayerData.h"
+#include "services/LocalizationInterfaces.h"
 
 namespace doz {
 
@@ -14,16 +15,22 @@ struct LocalizationState {
   LocalizationData data;
 };
 
+// The stored language, or the pick of this run when no store was given.
+struct LanguageState {
+  std::unique_ptr<IStoredLanguage> stored;
+  std::optional<int> unstoredPick;
+};
+LanguageState& Language(App& app) { return app.Services().GetOrEmplace<LanguageState>(); }
+
 LocalizationState& State() {
   App& app = App::Current();
   if (auto* s = app.Services().Find<LocalizationState>()) return *s;
   LocalizationState state;
-  if (auto text = app.resources().LoadText("LocalizationData")) {
-    std::string error;
-    if (auto data = LocalizationData::FromJson(*text, &error))
+  if (auto text = app.Resources().LoadText("LocalizationData")) {
+    if (auto data = LocalizationData::FromJson(*text))
       state.data = std::move(*data);
     else
-      app.Log().Error("LocalizationData is malformed ({}); texts show their keys", error);
+      app.Log().Error("LocalizationData is malformed ({}); texts show their keys", data.Error());
   } else {
     app.Log().Error("LocalizationData not found; texts show their keys");
   }
@@ -33,9 +40,13 @@ LocalizationState& State() {
 
 const LocalizationData& LocalizationManager::Data() { return State().data; }
 
+void SetStoredLanguage(App& app, std::unique_ptr<IStoredLanguage> stored) { Language(app).stored = std::move(stored); }
+
 int LocalizationManager::CurrentLanguage() {
-  if (PlayerData::IsLanguageSelected()) return PlayerData::Language();
-  return App::Current().device().systemLanguage;
+  App& app = App::Current();
+  LanguageState& language = Language(app);
+  std::optional<int> picked = language.stored ? language.stored->PickedLanguage(app) : language.unstoredPick;
+  return picked ? *picked : app.Device().systemLanguage;
 }
 
 std::string LocalizationManager::GetText(std::string_view itemName) {
@@ -53,8 +64,14 @@ std::string LocalizationManager::GetText(std::string_view itemName, bool upperCa
 }
 
 void LocalizationManager::SelectLanguage(int code) {
-  PlayerData::SetIsLanguageSelected(true);
-  PlayerData::SetLanguage(code);
+  App& app = App::Current();
+  LanguageState& language = Language(app);
+  if (language.stored) {
+    language.stored->StorePickedLanguage(app, code);
+    return;
+  }
+  app.Log().Error("No store for the picked language: language {} is kept until the client ends", code);
+  language.unstoredPick = code;
 }
 
 int LocalizationManager::SelectedButtonCode(const std::vector<int>& buttonCodes) {
@@ -63,11 +80,10 @@ int LocalizationManager::SelectedButtonCode(const std::vector<int>& buttonCodes)
   return static_cast<int>(LanguageCode::English);
 }
 
-bool LocalizationManager::UpdateLocalizationData(const LocalizationData& data, const std::filesystem::path& file,
-                                                 std::string* error) {
-  if (WriteFileReplacing(file, data.ToJson())) return true;
-  if (error) *error = "cannot write " + file.string();
-  return false;
+Result<void> LocalizationManager::UpdateLocalizationData(const LocalizationData& data,
+                                                         const std::filesystem::path& file) {
+  if (WriteFileReplacing(file, data.ToJson())) return Success();
+  return Failure("cannot write " + file.string());
 }
 
 }  // namespace doz

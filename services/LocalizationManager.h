@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/Result.h"
 #include "services/LocalizationData.h"
 
 namespace doz {
@@ -28,9 +29,8 @@ class LocalizationManager {
   static int SelectedButtonCode(const std::vector<int>& buttonCodes);
 
   // Importer only: writes the table file (indented JSON) through a temporary
-  // file and a rename. False with the reason in `error` when it failed.
-  static bool UpdateLocalizationData(const LocalizationData& data, const std::filesystem::path& file,
-                                     std::string* error = nullptr);
+  // file and a rename; the file is unchanged when it fails.
+  static Result<void> UpdateLocalizationData(const LocalizationData& data, const std::filesystem::path& file);
 };
 
 }  // namespace doz

@@ -28,7 +28,7 @@ void Log::Add(const std::string& text) {
 }
 
 void FpsCounter::Update() {
-  _elapsed += app().time().unscaledDeltaTime();
+  _elapsed += app().Time().unscaledDeltaTime();
   ++_frames;
   // A small tolerance: fifty frames of 0.02 s add up to just under a second in floats.
   if (_elapsed + 1e-5 < 1.0) return;

@@ -25,7 +25,7 @@ void SoundAction::Play() {
   // No clips is a configuration fault: stay silent rather than fail.
   if (_clips.empty()) return;
   _activeClip = _playType == SoundPlayType::PlayRandom
-                    ? _clips[static_cast<size_t>(app().random().Range(0, static_cast<int>(_clips.size())))]
+                    ? _clips[static_cast<size_t>(app().Random().Range(0, static_cast<int>(_clips.size())))]
                     : _clips.front();
   SoundPlayer* player = _genericPlayer.Get();
   if (!player) {

@@ -52,7 +52,7 @@ Routine InitialPanel::ConnectLater() {
 float InitialPanel::Progress() const { return _maxLoadingTime > 0 ? 1.0f - _timer / _maxLoadingTime : 1.0f; }
 
 void InitialPanel::Update() {
-  _timer -= app().time().deltaTime();
+  _timer -= app().Time().deltaTime();
   if (_timer > 0) {
     if (Image* bar = _progressImage.Get()) bar->SetFillAmount(Progress());
     NetworkManager* network = app().GetInstance<NetworkManager>();

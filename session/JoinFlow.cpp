@@ -10,7 +10,7 @@ bool JoinFlow::Begin(App& app, Success success, Fail fail, const std::function<v
                      std::function<void()> onSuccess, std::function<void()> onFailure) {
   App::CurrentScope scope(app);
   NetworkManager* network = app.GetInstance<NetworkManager>();
-  if (!network || network->IsConnectingToRoom) return false;
+  if (!network || network->IsConnectingToRoom()) return false;
   Cancel();
   _onSuccess = std::move(onSuccess);
   _onFailure = std::move(onFailure);

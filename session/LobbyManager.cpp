@@ -71,15 +71,9 @@ void LobbyManager::Awake() {
     NotifyPanel();
   });
   view->On<std::vector<int32_t>, std::vector<bool>>(
-      "RpcSyncPlayersStatus", [this](std::vector<int32_t> ids, std::vector<bool> statuses) {
+      "RpcSyncPlayersStatus", [this](const std::vector<int32_t>& ids, const std::vector<bool>& statuses) {
         if (!FromMaster("RpcSyncPlayersStatus")) return;
-        if (ids.size() != statuses.size()) {
-          app().Log().Error("Lobby: status table of {} ids and {} statuses; ignored", ids.size(), statuses.size());
-          return;
-        }
-        _playersStatus.clear();
-        for (size_t i = 0; i < ids.size(); ++i) _playersStatus[ids[i]] = statuses[i];
-        NotifyPanel();
+        SyncPlayersStatus(ids, statuses);
       });
   view->On<>("RpcScenePreLoad", [this] {
     if (!FromMaster("RpcScenePreLoad")) return;
@@ -92,6 +86,16 @@ void LobbyManager::Awake() {
     _subscriptions.push_back(
         NetworkManager::PlayerLeaveEvent().Subscribe([this](const NetPlayer& p) { OnPlayerLeft(p.ActorNumber); }));
   }
+}
+
+void LobbyManager::SyncPlayersStatus(const std::vector<int32_t>& ids, const std::vector<bool>& statuses) {
+  if (ids.size() != statuses.size()) {
+    app().Log().Error("Lobby: status table of {} ids and {} statuses; ignored", ids.size(), statuses.size());
+    return;
+  }
+  _playersStatus.clear();
+  for (size_t i = 0; i < ids.size(); ++i) _playersStatus[ids[i]] = statuses[i];
+  NotifyPanel();
 }
 
 void LobbyManager::OnDestroy() {

@@ -15,8 +15,26 @@ MenuManager* MenuManager::Instance() {
   return app ? app->GetInstance<MenuManager>() : nullptr;
 }
 
-void MenuManager::Awake() { app().SetInstance<MenuManager>(this); }
-void MenuManager::OnDestroy() { app().ClearInstance<MenuManager>(this); }
+void MenuManager::Awake() {
+  app().SetInstance<MenuManager>(this);
+  UiPorts::Of(app()).menuSession = Ref<IMenuSession>(this);
+}
+
+void MenuManager::OnDestroy() {
+  app().ClearInstance<MenuManager>(this);
+  UiPorts& ports = UiPorts::Of(app());
+  if (ports.menuSession == this) ports.menuSession.Reset();
+}
+
+bool MenuManager::IsServiceConnected() const {
+  NetworkManager* network = app().GetInstance<NetworkManager>();
+  return network && network->IsServiceConnected();
+}
+
+InterfaceModelSpot* MenuManager::ShopModelSpot() const {
+  InterfaceModelsManager* stand = _shopModels.Get();
+  return stand ? stand->GetSpot() : nullptr;
+}
 
 void MenuManager::Start() {
   App::CurrentScope scope(app());
@@ -31,8 +49,8 @@ void MenuManager::Start() {
 
 void MenuManager::Update() {
   NetworkManager* network = app().GetInstance<NetworkManager>();
-  if (!network || network->IsServiceConnected() || network->IsConnectingToMaster) return;
-  _timer -= app().time().deltaTime();
+  if (!network || network->IsServiceConnected() || network->IsConnectingToMaster()) return;
+  _timer -= app().Time().deltaTime();
   if (_timer <= 0) {
     network->ConnectToService();
     _timer = _connectionCheckInterval;

@@ -4,13 +4,14 @@
 // moves the menu camera between the model stands (start, shop, lobby).
 #include "engine/Component.h"
 #include "engine/Ref.h"
+#include "ui/UiPorts.h"
 
 namespace doz {
 
 class GameObject;
 class InterfaceModelsManager;
 
-class MenuManager : public Component {
+class MenuManager : public Component, public IMenuSession {
  public:
   static MenuManager* Instance();
 
@@ -28,15 +29,17 @@ class MenuManager : public Component {
 
   void ShowStartModels();
   void HideStartModels();
-  void ShowShopModels();
-  void HideShopModels();
+  bool IsServiceConnected() const override;
+  void ShowShopModels() override;
+  void HideShopModels() override;
+  InterfaceModelSpot* ShopModelSpot() const override;
   void ShowLobbyModels();
   void HideLobbyModels();
   // The start stand's human model (spot 0) or the Dozivaduv (spot 1).
   void ShowHumanModel(bool human);
   // The lootbox-opening view takes the camera and the start panel away.
   void ShowOpenLootboxHolder();
-  void HideOpenLootboxHolder();
+  void HideOpenLootboxHolder() override;
 
   float Timer() const { return _timer; }
 

@@ -1,23 +1,33 @@
 #include "session/MyUtility.h"
 
 #include "engine/App.h"
+#include "rooms/OsRandom.h"
 
 namespace doz {
 
 std::string MyUtility::GetRandomString(int length) { return GetRandomString(App::Current(), length); }
 
 std::string MyUtility::GetRandomString(App& app, int length) {
+  // A private key is the room's only lock: both draws come from the system's
+  // random source, so no clock or seed tells what the next key is.
   std::string out;
   for (int i = 0; i < length; ++i) {
-    char c = static_cast<char>(app.clockRandom().Range(97, 122));  // 'a' .. 'y'
-    if (app.random().Range(0, 2) == 0) c = static_cast<char>(c - 'a' + 'A');
+    auto letter = rooms::OsRandomBelow(25);  // 'a' .. 'y'
+    auto upper = rooms::OsRandomBelow(2);
+    if (!letter || !upper) {
+      app.Log().Error("Random string from the clock-seeded source: {}", !letter ? letter.Error() : upper.Error());
+      letter = static_cast<uint32_t>(app.ClockRandom().Range(0, 25));
+      upper = static_cast<uint32_t>(app.ClockRandom().Range(0, 2));
+    }
+    char c = static_cast<char>('a' + *letter);
+    if (*upper == 0) c = static_cast<char>(c - 'a' + 'A');
     out.push_back(c);
   }
   return out;
 }
 
-void MyUtility::CopyToClipboard(const std::string& text) { App::Current().device().clipboard = text; }
-std::string MyUtility::GetClipboard() { return App::Current().device().clipboard; }
+void MyUtility::CopyToClipboard(const std::string& text) { App::Current().Device().clipboard = text; }
+std::string MyUtility::GetClipboard() { return App::Current().Device().clipboard; }
 
 MyUtility::Bytes MyUtility::JoinByteArrays(const std::vector<Bytes>& parts) {
   size_t total = 0;

@@ -15,7 +15,8 @@ class MyUtility {
   using Bytes = std::vector<uint8_t>;
 
   // n letters from "a".."y" ("z" never occurs), each upper-cased on a coin
-  // toss: letters from the clock-seeded source, the toss from the global one.
+  // toss; letters and tosses come from the system's random source (private
+  // keys are made with it).
   static std::string GetRandomString(int length);
   static std::string GetRandomString(App& app, int length);
 

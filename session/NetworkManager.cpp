@@ -5,6 +5,7 @@
 
 #include "engine/App.h"
 #include "engine/GameObject.h"
+#include "engine/PersistentInstance.h"
 #include "session/MyUtility.h"
 #include "session/SessionInterfaces.h"
 #include "session/WireTypes.h"
@@ -49,16 +50,10 @@ Event<>& NetworkManager::RoomListUpdatedEvent() { return Shared().roomListUpdate
 net::RoomService& NetworkManager::Service() const { return net::RoomService::Of(app()); }
 
 void NetworkManager::Awake() {
-  NetworkManager* first = app().GetInstance<NetworkManager>();
-  if (first && first != this) {
-    _isDuplicate = true;
-    app().Destroy(gameObject());
-    return;
-  }
-  app().SetInstance<NetworkManager>(this);
-  app().DontDestroyOnLoad(gameObject());
+  _isDuplicate = !ClaimPersistentInstance(*this);
+  if (_isDuplicate) return;
   _settings = NetworkSettings::Load(app());
-  _connectionTimeout = connectionTimeout > 0 ? connectionTimeout : _settings.connectionTimeout;
+  _connectionTimeout = _configuredTimeout > 0 ? _configuredTimeout : _settings.connectionTimeout;
   net::RoomService* service = net::RoomService::Find(app());
   if (!service) {
     net::RoomServiceConfig config;
@@ -80,7 +75,7 @@ void NetworkManager::Awake() {
   _subscriptions.push_back(s.createdRoom.Subscribe([this] { OnCreatedRoom(); }));
   _subscriptions.push_back(s.joinRoomFailed.Subscribe([this](int16_t, const std::string&) {
     // The request is over: its countdown must not report it a second time.
-    IsConnectingToRoom = false;
+    _isConnectingToRoom = false;
     JoinFailedEvent().Raise();
   }));
   _subscriptions.push_back(s.joinRandomFailed.Subscribe([this](int16_t, const std::string&) { OnJoinRandomFailed(); }));
@@ -104,17 +99,17 @@ void NetworkManager::OnDestroy() {
 
 void NetworkManager::Update() {
   if (_isDuplicate) return;
-  float dt = app().time().deltaTime();
-  if (IsConnectingToMaster) {
+  float dt = app().Time().deltaTime();
+  if (_isConnectingToMaster) {
     _timeoutTimer -= dt;
     if (_timeoutTimer <= 0) {
-      IsConnectingToMaster = false;
+      _isConnectingToMaster = false;
       MasterFailedEvent().Raise();
     }
-  } else if (IsConnectingToRoom) {
+  } else if (_isConnectingToRoom) {
     _timeoutTimer -= dt;
     if (_timeoutTimer <= 0) {
-      IsConnectingToRoom = false;
+      _isConnectingToRoom = false;
       JoinFailedEvent().Raise();
       JoinRandomFailedEvent().Raise();
     }
@@ -195,9 +190,9 @@ void NetworkManager::ConnectToService() {
     client.Disconnect();
     return;
   }
-  IsConnectingToMaster = Service().Connect();
+  _isConnectingToMaster = Service().Connect();
   _timeoutTimer = _connectionTimeout;
-  if (IsConnectingToMaster)
+  if (_isConnectingToMaster)
     app().Log().Info("Connecting to Region '" + Service().config().fixedRegion + "'");
   else
     MasterFailedEvent().Raise();
@@ -213,9 +208,9 @@ void NetworkManager::InitPlayer() {
 void NetworkManager::JoinRandomRoom() {
   InitPlayer();
   Shared(app()).isPrivateRoom = false;
-  IsConnectingToRoom = Service().Client().JoinRandomRoom();
+  _isConnectingToRoom = Service().Client().JoinRandomRoom();
   _timeoutTimer = _connectionTimeout;
-  if (!IsConnectingToRoom) JoinRandomFailedEvent().Raise();
+  if (!_isConnectingToRoom) JoinRandomFailedEvent().Raise();
 }
 
 bool NetworkManager::CreateRoom() {
@@ -240,9 +235,9 @@ void NetworkManager::CreatePrivateRoom(const std::string& key) {
                              .isOpen = true,
                              .cleanupCacheOnLeave = true,
                              .broadcastPropsChangeToAll = true};
-  IsConnectingToRoom = Service().Client().CreateRoom(key, options);
+  _isConnectingToRoom = Service().Client().CreateRoom(key, options);
   _timeoutTimer = _connectionTimeout;
-  if (!IsConnectingToRoom) JoinFailedEvent().Raise();
+  if (!_isConnectingToRoom) JoinFailedEvent().Raise();
 }
 
 void NetworkManager::JoinPrivateRoom(const std::string& key) {
@@ -253,9 +248,9 @@ void NetworkManager::JoinPrivateRoom(const std::string& key) {
 
 void NetworkManager::JoinRoom(const std::string& name) {
   InitPlayer();
-  IsConnectingToRoom = Service().Client().JoinRoom(name);
+  _isConnectingToRoom = Service().Client().JoinRoom(name);
   _timeoutTimer = _connectionTimeout;
-  if (!IsConnectingToRoom) JoinFailedEvent().Raise();
+  if (!_isConnectingToRoom) JoinFailedEvent().Raise();
 }
 
 void NetworkManager::JoinListedRoom(const std::string& name) {
@@ -302,32 +297,32 @@ void NetworkManager::OnConnectedToMaster() { Service().Client().JoinLobby(); }
 
 void NetworkManager::OnJoinedLobby() {
   ClearRoomCache();
-  IsConnectingToMaster = false;
+  _isConnectingToMaster = false;
   MasterConnectedEvent().Raise();
   _isWaitingForMaster = false;
 }
 
 void NetworkManager::OnJoinedRoom() {
   RefreshPlayers();
-  IsConnectingToRoom = false;
+  _isConnectingToRoom = false;
   JoinRoomEvent().Raise(true);
 }
 
 void NetworkManager::OnCreatedRoom() {
-  IsConnectingToRoom = false;
+  _isConnectingToRoom = false;
   RefreshPlayers();
   CreateRoomEvent().Raise();
 }
 
 void NetworkManager::OnJoinRandomFailed() {
-  IsConnectingToRoom = CreateRoom();
+  _isConnectingToRoom = CreateRoom();
   _timeoutTimer = _connectionTimeout;
-  if (!IsConnectingToRoom) JoinRandomFailedEvent().Raise();
+  if (!_isConnectingToRoom) JoinRandomFailedEvent().Raise();
 }
 
 void NetworkManager::OnCreateRoomFailed(int16_t code, const std::string& message) {
   app().Log().Error("Failed to create a room. Code: '{}', msg: '{}'", code, message);
-  IsConnectingToRoom = false;
+  _isConnectingToRoom = false;
   JoinRandomFailedEvent().Raise();
   JoinFailedEvent().Raise();
   Report("CreateRoomFailed", "errorMessage", message);

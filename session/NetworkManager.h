@@ -23,12 +23,6 @@ class NetworkManager : public Component {
   static constexpr uint8_t MaxPlayers = 6;
   static constexpr const char* MatchSceneName = "Maze";
 
-  // Configured on the manager object; 0 or less: the settings' value.
-  float connectionTimeout = 0.0f;
-
-  bool IsConnectingToMaster = false;
-  bool IsConnectingToRoom = false;
-
   // --- class-wide state (outlives an instance; per client) ---
   static NetworkManager* Instance();
   static bool IsPrivateRoom();
@@ -45,6 +39,14 @@ class NetworkManager : public Component {
   int32_t PrivateKeyLenght() const { return _privateKeyLenght; }
   float TimeoutTimer() const { return _timeoutTimer; }
   float ConnectionTimeout() const { return _connectionTimeout; }
+  // Configured on the manager object; 0 or less: the settings' value.
+  void SetConnectionTimeout(float seconds) {
+    _configuredTimeout = seconds;
+    if (seconds > 0) _connectionTimeout = seconds;
+  }
+  // A connection to the service, or a room request, was started and its time-out runs.
+  bool IsConnectingToMaster() const { return _isConnectingToMaster; }
+  bool IsConnectingToRoom() const { return _isConnectingToRoom; }
 
   // --- queries ---
   bool IsServiceConnected() const;
@@ -105,8 +107,11 @@ class NetworkManager : public Component {
   NetPlayer ToNetPlayer(const rooms::PlayerRecord& p) const;
 
   int32_t _privateKeyLenght = 8;
+  float _configuredTimeout = 0.0f;
   float _connectionTimeout = 15.0f;
   float _timeoutTimer = 0.0f;
+  bool _isConnectingToMaster = false;
+  bool _isConnectingToRoom = false;
   std::vector<NetPlayer> _players;
   bool _isPlayerListInit = false;
   // By room name, in the order names were first added.

@@ -10,8 +10,8 @@ namespace doz {
 NetworkSettings NetworkSettings::Load(App& app) {
   NetworkSettings s;
   constexpr const char* kResource = "config/Network";
-  if (!app.resources().Resolve(kResource)) return s;
-  auto json = app.resources().LoadJson(kResource);
+  if (!app.Resources().Resolve(kResource)) return s;
+  auto json = app.Resources().LoadJson(kResource);
   if (!json || !json->is_object()) return s;
   auto text = [&](const char* key, std::string& into) {
     if (auto it = json->find(key); it != json->end()) {

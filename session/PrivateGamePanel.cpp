@@ -59,7 +59,7 @@ void PrivateGamePanel::CheckClipboard() {
   InputField* field = _keyField.Get();
   if (!field) return;
   int length = KeyLength();
-  const std::string& clip = app().device().clipboard;
+  const std::string& clip = app().Device().clipboard;
   if (static_cast<int>(field->text().size()) != length && static_cast<int>(clip.size()) == length) field->SetText(clip);
 }
 

@@ -65,8 +65,11 @@ void RegionPanel::OnApplyClicked() {
   App::CurrentScope scope(app());
   NetworkManager* network = app().GetInstance<NetworkManager>();
   if (network && !_selectedRegion.empty() && _selectedRegion != network->Region()) {
-    PlayerData::SetIsRegionSelected(true);
-    PlayerData::SetRegionSelected(_selectedRegion);
+    {
+      auto change = PlayerData::BeginChange();
+      PlayerData::SetIsRegionSelected(true);
+      PlayerData::SetRegionSelected(_selectedRegion);
+    }
     _connected = NetworkManager::MasterConnectedEvent().Subscribe([this] {
       FinishReconnect();
       Hide();

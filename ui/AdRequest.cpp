@@ -6,18 +6,18 @@ namespace doz {
 
 namespace AdRequest {
 
-void RewardedVideo(IShowAd& requester) {
+void RewardedVideo(Ref<IShowAd> requester) {
   if (AdsManager* ads = AdsManager::Instance())
-    ads->ShowRewardedVideo(&requester);
-  else
-    requester.OnAdShown();
+    ads->ShowRewardedVideo(requester);
+  else if (IShowAd* r = requester.Get())
+    r->OnAdShown();
 }
 
-void Interstitial(IShowAd& requester) {
+void Interstitial(Ref<IShowAd> requester) {
   if (AdsManager* ads = AdsManager::Instance())
-    ads->ShowInterstitial(&requester);
-  else
-    requester.OnAdShown();
+    ads->ShowInterstitial(requester);
+  else if (IShowAd* r = requester.Get())
+    r->OnAdShown();
 }
 
 }  // namespace AdRequest

@@ -4,13 +4,15 @@
 // is called back when it is over; without one the screen is called back at
 // once, as the ads front itself does when it has no service. The player is
 // never left without the promised reward because there is no ads service.
+#include "engine/Ref.h"
+#include "services/IShowAd.h"
+
 namespace doz {
 
-class IShowAd;
-
 namespace AdRequest {
-void RewardedVideo(IShowAd& requester);
-void Interstitial(IShowAd& requester);
+// The requester is a component implementing IShowAd.
+void RewardedVideo(Ref<IShowAd> requester);
+void Interstitial(Ref<IShowAd> requester);
 }  // namespace AdRequest
 
 }  // namespace doz

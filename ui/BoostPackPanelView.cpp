@@ -11,9 +11,11 @@ namespace doz {
 
 void BoostPackPanelView::Build() {
   GameObject& root = gameObject();
+  BoostPackPanel& rules = root.AddComponent<BoostPackPanel>(_config);
+  _rules = &rules;
   UiFactory::AddClickBlocker(root);
   UiFactory::AddLocalizedText(root, "Title", Layout::TopBand(30, 80), "boostPacksTitle", 52);
-  const auto& packs = _rules->Config().packs;
+  const auto& packs = rules.Config().packs;
   _watchButtons.clear();
   _activeMarks.clear();
   for (size_t p = 0; p < packs.size(); ++p) {
@@ -46,7 +48,9 @@ void BoostPackPanelView::Build() {
 void BoostPackPanelView::ShowWithContinuation(std::function<void()> onHidden) {
   Panel::Show();
   App::CurrentScope scope(app());
-  _rules->Show([this, next = std::move(onHidden)] {
+  BoostPackPanel* rules = _rules.Get();
+  if (!rules) return;
+  rules->Show([this, next = std::move(onHidden)] {
     Hide();
     if (next) next();
   });
@@ -54,29 +58,37 @@ void BoostPackPanelView::ShowWithContinuation(std::function<void()> onHidden) {
 }
 
 void BoostPackPanelView::Update() {
-  _rules->Update(app().time().deltaTime());
+  BoostPackPanel* rules = _rules.Get();
+  if (!rules) return;
+  rules->Tick(app().Time().deltaTime());
   if (IsShown()) Redraw();
 }
 
 void BoostPackPanelView::WatchPack(size_t pack) {
   App::CurrentScope scope(app());
-  _rules->WatchPack(pack);
+  BoostPackPanel* rules = _rules.Get();
+  if (!rules) return;
+  rules->WatchPack(pack);
   // Without the ads front the pack is given at once, as every watch button does.
-  if (!AdsManager::Instance()) _rules->OnAdShown();
+  if (!AdsManager::Instance()) rules->OnAdShown();
 }
 
-void BoostPackPanelView::Close() { _rules->Close(); }
+void BoostPackPanelView::Close() {
+  if (BoostPackPanel* rules = _rules.Get()) rules->Close();
+}
 
 void BoostPackPanelView::Redraw() {
+  BoostPackPanel* rules = _rules.Get();
+  if (!rules) return;
   App::CurrentScope scope(app());
   for (size_t p = 0; p < _watchButtons.size(); ++p) {
-    bool watch = _rules->PackShowsWatchButton(p);
+    bool watch = rules->PackShowsWatchButton(p);
     if (Button* b = _watchButtons[p].Get()) b->gameObject().SetActive(watch);
     if (GameObject* a = _activeMarks[p].Get()) a->SetActive(!watch);
   }
-  if (Button* b = _closeButton.Get()) b->gameObject().SetActive(_rules->CloseButtonShown());
-  if (Text* t = _timerText.Get()) t->SetText(_rules->TimerText());
-  if (Image* i = _progress.Get()) i->SetFillAmount(_rules->Progress());
+  if (Button* b = _closeButton.Get()) b->gameObject().SetActive(rules->CloseButtonShown());
+  if (Text* t = _timerText.Get()) t->SetText(rules->TimerText());
+  if (Image* i = _progress.Get()) i->SetFillAmount(rules->Progress());
 }
 
 }  // namespace doz

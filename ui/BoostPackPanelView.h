@@ -19,7 +19,7 @@ class Text;
 
 class BoostPackPanelView : public Panel {
  public:
-  explicit BoostPackPanelView(BoostPackPanelConfig config = {}) : _rules(std::make_unique<BoostPackPanel>(config)) {}
+  explicit BoostPackPanelView(BoostPackPanelConfig config = {}) : _config(std::move(config)) {}
 
   void Build();
   void ShowWithContinuation(std::function<void()> onHidden);
@@ -28,11 +28,13 @@ class BoostPackPanelView : public Panel {
 
   void WatchPack(size_t pack);
   void Close();
-  BoostPackPanel& Rules() { return *_rules; }
+  // The pack rules, a component on this panel made by Build.
+  BoostPackPanel* Rules() const { return _rules.Get(); }
 
  private:
   void Redraw();
-  std::unique_ptr<BoostPackPanel> _rules;
+  BoostPackPanelConfig _config;
+  Ref<BoostPackPanel> _rules;
   std::vector<Ref<Button>> _watchButtons;
   std::vector<Ref<GameObject>> _activeMarks;
   Ref<Button> _closeButton;

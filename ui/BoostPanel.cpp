@@ -25,8 +25,10 @@ void BoostPanel::Build() {
     Icons::Apply(icon, Icons::ForBoost(type));
     UiFactory::AddLocalizedText(row, "Name", Layout::At({0, 0.5f}, {110, 0}, {520, 80}), "boost_" + name, 32);
     Row r;
-    r.offer = std::make_unique<SingleBoostOffer>(type);
-    r.offer->onChanged = [this] { Redraw(); };
+    // The offer sits on its row, so an ad answered after the panel is gone finds nobody.
+    SingleBoostOffer& offer = row.AddComponent<SingleBoostOffer>(type);
+    offer.onChanged = [this] { Redraw(); };
+    r.offer = &offer;
     r.watchButton = &UiFactory::AddButton(
         row, "WatchButton", Layout::At({1, 0.5f}, {-16, 0}, {340, 76}), "boostWatch", [this, type] { Watch(type); },
         UiColors::Good);
@@ -67,7 +69,9 @@ void BoostPanel::Update() { Redraw(); }
 void BoostPanel::Redraw() {
   App::CurrentScope scope(app());
   for (auto& row : _rows) {
-    auto left = BoostIndicatorText(row.offer->Type());
+    SingleBoostOffer* offer = row.offer.Get();
+    if (!offer) continue;
+    auto left = BoostIndicatorText(offer->Type());
     if (Button* b = row.watchButton.Get()) b->gameObject().SetActive(!left);
     if (GameObject* a = row.activeBlock.Get()) a->SetActive(left.has_value());
     if (Text* t = row.timeText.Get(); t && left) t->SetText(*left);
@@ -77,7 +81,8 @@ void BoostPanel::Redraw() {
 void BoostPanel::Watch(BoostType type) {
   App::CurrentScope scope(app());
   for (auto& row : _rows)
-    if (row.offer->Type() == type && row.offer->ShowsWatchButton()) AdRequest::RewardedVideo(*row.offer);
+    if (SingleBoostOffer* offer = row.offer.Get(); offer && offer->Type() == type && offer->ShowsWatchButton())
+      AdRequest::RewardedVideo(offer);
 }
 
 void BoostPanel::OnContinue() {

@@ -33,7 +33,7 @@ class BoostPanel : public Panel {
  private:
   void Redraw();
   struct Row {
-    std::unique_ptr<SingleBoostOffer> offer;
+    Ref<SingleBoostOffer> offer;
     Ref<Button> watchButton;
     Ref<GameObject> activeBlock;
     Ref<Text> timeText;

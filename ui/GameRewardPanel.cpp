@@ -9,6 +9,7 @@ namespace doz {
 
 void GameRewardPanel::Build() {
   GameObject& root = gameObject();
+  _reward = &root.AddComponent<MatchReward>();
   UiFactory::AddClickBlocker(root);
   UiFactory::AddLocalizedText(root, "Title", Layout::TopBand(60, 80), "rewardTitle", 52);
   auto offer = [&](const char* name, float x, Ref<Text>& money, Ref<Text>& exp) -> GameObject& {
@@ -37,32 +38,37 @@ void GameRewardPanel::ShowReward(int moneyReward, int expReward, float doubleRew
   // Bound afresh each opening.
   if (Button* b = _normalButton.Get()) UiFactory::SetOnClick(*b, [this] { OnNormalButton(); });
   if (Button* b = _doubleButton.Get()) UiFactory::SetOnClick(*b, [this] { OnDoubleButton(); });
-  _reward.onHidden = [this] { OnPaid(); };
-  _reward.Open(moneyReward, expReward, doubleRewardMulti);
+  MatchReward* reward = _reward.Get();
+  if (!reward) return;
+  reward->onHidden = [this] { OnPaid(); };
+  reward->Open(moneyReward, expReward, doubleRewardMulti);
   Refresh();
 }
 
 void GameRewardPanel::Refresh() {
-  if (Text* t = _normalMoneyText.Get()) t->SetText(_reward.NormalMoneyText());
-  if (Text* t = _normalExpText.Get()) t->SetText(_reward.NormalExpText());
-  if (Text* t = _doubleMoneyText.Get()) t->SetText(_reward.DoubleMoneyText());
-  if (Text* t = _doubleExpText.Get()) t->SetText(_reward.DoubleExpText());
+  MatchReward* reward = _reward.Get();
+  if (!reward) return;
+  if (Text* t = _normalMoneyText.Get()) t->SetText(reward->NormalMoneyText());
+  if (Text* t = _normalExpText.Get()) t->SetText(reward->NormalExpText());
+  if (Text* t = _doubleMoneyText.Get()) t->SetText(reward->DoubleMoneyText());
+  if (Text* t = _doubleExpText.Get()) t->SetText(reward->DoubleExpText());
 }
 
 void GameRewardPanel::OnNormalButton() {
   App::CurrentScope scope(app());
-  _reward.OnNormalButton();
+  if (MatchReward* reward = _reward.Get()) reward->OnNormalButton();
 }
 
 void GameRewardPanel::OnDoubleButton() {
   App::CurrentScope scope(app());
-  if (!_reward.IsOpen()) return;
+  MatchReward* reward = _reward.Get();
+  if (!reward || !reward->IsOpen()) return;
   // Without the ads front the doubled reward is paid at once, as every watch
   // button does.
   if (AdsManager::Instance())
-    _reward.OnDoubleButton();
+    reward->OnDoubleButton();
   else
-    _reward.OnAdShown();
+    reward->OnAdShown();
 }
 
 void GameRewardPanel::OnPaid() {

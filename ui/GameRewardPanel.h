@@ -25,11 +25,11 @@ class GameRewardPanel : public Panel {
   void OnDoubleButton();
   // Raised once the panel has paid and closed.
   Event<> Closed;
-  const MatchReward& Reward() const { return _reward; }
+  MatchReward* Reward() const { return _reward.Get(); }
 
  private:
   void OnPaid();
-  MatchReward _reward;
+  Ref<MatchReward> _reward;
   Ref<Text> _normalMoneyText, _normalExpText, _doubleMoneyText, _doubleExpText;
   Ref<Button> _normalButton, _doubleButton;
 };

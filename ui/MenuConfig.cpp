@@ -104,8 +104,8 @@ Result<MenuConfig> MenuConfig::Parse(const std::string& jsonText) {
 }
 
 MenuConfig MenuConfig::Load(App& app) {
-  if (!app.resources().Resolve(Resource)) return {};
-  auto text = app.resources().LoadText(Resource);
+  if (!app.Resources().Resolve(Resource)) return {};
+  auto text = app.Resources().LoadText(Resource);
   if (!text) return {};
   auto parsed = Parse(*text);
   if (!parsed) {

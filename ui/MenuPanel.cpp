@@ -2,8 +2,8 @@
 
 #include "engine/App.h"
 #include "engine/GameObject.h"
-#include "session/NetworkManager.h"
 #include "ui/UIManager.h"
+#include "ui/UiPorts.h"
 
 namespace doz {
 
@@ -21,10 +21,10 @@ void MenuPanel::HidePanel(const Ref<Panel>& panel) {
 
 void MenuPanel::Show() {
   Panel::Show();
-  NetworkManager* network = app().GetInstance<NetworkManager>();
-  if (!app().device().internetReachable)
+  IMenuSession* session = UiPorts::MenuSession(app());
+  if (!app().Device().internetReachable)
     ShowPanel(noInternetPanel);
-  else if (network && network->IsServiceConnected())
+  else if (session && session->IsServiceConnected())
     ShowPanel(startPanel);
   else
     ShowPanel(initialPanel);

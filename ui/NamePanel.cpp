@@ -44,8 +44,11 @@ void NamePanel::OnApply() {
     if (FieldGuard* g = _guard.Get()) g->ShowMessage(name.Error());
     return;
   }
-  PlayerData::SetIsNameSet(true);
-  PlayerData::SetPlayerName(*name);
+  {
+    auto change = PlayerData::BeginChange();
+    PlayerData::SetIsNameSet(true);
+    PlayerData::SetPlayerName(*name);
+  }
   if (MenuPanel* menu = MenuPanel::Instance())
     if (Panel* start = menu->startPanel.Get()) start->Refresh();
   Hide();

@@ -14,7 +14,7 @@ void NoInternetPanel::Build() {
 }
 
 void NoInternetPanel::Update() {
-  if (!app().device().internetReachable) return;
+  if (!app().Device().internetReachable) return;
   Hide();
   if (MenuPanel* menu = MenuPanel::Instance()) MenuPanel::ShowPanel(menu->initialPanel);
 }

@@ -2,11 +2,11 @@
 
 #include "engine/App.h"
 #include "progression/LootboxManager.h"
-#include "session/MenuManager.h"
 #include "ui/AdRequest.h"
 #include "ui/Icons.h"
 #include "ui/MenuPanel.h"
 #include "ui/UiFactory.h"
+#include "ui/UiPorts.h"
 
 namespace doz {
 
@@ -51,16 +51,17 @@ void OpenLootboxPanel::Show() {
     app().Log().Error("OpenLootboxPanel: no LootboxManager in the scene");
     return;
   }
-  _screen = std::make_unique<OpenLootboxScreen>(*manager);
+  DropScreen();
+  _screen = &gameObject().AddComponent<OpenLootboxScreen>(*manager);
   _screen->Show();
-  _screen->Update(0);
+  _screen->Tick(0);
   Redraw();
 }
 
 void OpenLootboxPanel::Update() {
   if (!_screen) return;
   App::CurrentScope scope(app());
-  _screen->Update(app().time().deltaTime());
+  _screen->Tick(app().Time().deltaTime());
   Redraw();
 }
 
@@ -98,6 +99,11 @@ void OpenLootboxPanel::Redraw() {
   }
 }
 
+void OpenLootboxPanel::DropScreen() {
+  if (OpenLootboxScreen* screen = _screen.Get()) app().Destroy(*screen);
+  _screen.Reset();
+}
+
 void OpenLootboxPanel::OnTap() {
   if (!_screen) return;
   App::CurrentScope scope(app());
@@ -124,9 +130,9 @@ void OpenLootboxPanel::OnWear() {
 void OpenLootboxPanel::OnBack() {
   App::CurrentScope scope(app());
   if (_screen && _screen->GetView().panelShown) _screen->BackToMenu();
-  _screen.reset();
+  DropScreen();
   Hide();
-  if (MenuManager* menu = MenuManager::Instance()) menu->HideOpenLootboxHolder();
+  if (IMenuSession* menu = UiPorts::MenuSession(app())) menu->HideOpenLootboxHolder();
   if (MenuPanel* menu = MenuPanel::Instance())
     if (Panel* start = menu->startPanel.Get()) start->Refresh();
 }

@@ -26,11 +26,13 @@ class OpenLootboxPanel : public Panel {
   void OnWatch();
   void OnWear();
   void OnBack();
-  OpenLootboxScreen* Screen() { return _screen.get(); }
+  OpenLootboxScreen* Screen() { return _screen.Get(); }
 
  private:
   void Redraw();
-  std::unique_ptr<OpenLootboxScreen> _screen;
+  void DropScreen();
+  // One opening's rules, a component on this panel for as long as the opening lasts.
+  Ref<OpenLootboxScreen> _screen;
   Ref<Text> _amountText, _timerText, _rewardTitle;
   Ref<GameObject> _openLabel, _continueLabel, _rewardBlock, _noPrizeNotice;
   Ref<Button> _watchButton, _wearButton, _backButton;

@@ -99,7 +99,7 @@ void SettingsPanel::Show() {
     if (Slider* s = _sound.Get()) s->SetValueWithoutNotify(app().Store().GetFloat("SoundVolume", 1));
   }
   if (Slider* s = _sensitivity.Get()) s->SetValueWithoutNotify(PlayerData::LookSense());
-  SelectLanguage(PlayerData::IsLanguageSelected() ? PlayerData::Language() : app().device().systemLanguage);
+  SelectLanguage(PlayerData::IsLanguageSelected() ? PlayerData::Language() : app().Device().systemLanguage);
 }
 
 void SettingsPanel::SelectLanguage(int code) {

@@ -7,12 +7,12 @@
 #include "progression/PlayerData.h"
 #include "progression/ShopDataManager.h"
 #include "services/LocalizationManager.h"
-#include "session/MenuManager.h"
 #include "ui/AdRequest.h"
 #include "ui/Icons.h"
 #include "ui/InterfaceModelSpot.h"
 #include "ui/MenuPanel.h"
 #include "ui/UiFactory.h"
+#include "ui/UiPorts.h"
 #include "ui/ValuesBlock.h"
 
 namespace doz {
@@ -31,6 +31,7 @@ GameObject& Modal(GameObject& root, const char* name, const char* titleKey) {
 
 void ShopPanel::Build() {
   GameObject& root = gameObject();
+  _moneyOffer = &root.AddComponent<NotEnoughMoneyOffer>();
   UiFactory::AddImage(root, "Background", Layout::Stretch(), UiColors::Backdrop).SetRaycastTarget(false);
   UiFactory::AddLocalizedText(root, "Title", Layout::TopBand(20, 70), "shopTitle", 48);
   GameObject& values = UiFactory::Node(root, "ValuesBlock", Layout::At({0, 1}, {30, -30}, {600, 70}));
@@ -109,7 +110,7 @@ void ShopPanel::Build() {
       money, "WatchButton", Layout::Center(0, -80, 600, 100), "notEnoughMoneyWatch", [this] { OnWatchForMoney(); },
       UiColors::Good);
   UiFactory::AddButton(money, "CloseButton", Layout::Center(0, -200, 300, 90), "close", [this, &money] {
-    _moneyOffer.Close();
+    if (NotEnoughMoneyOffer* offer = _moneyOffer.Get()) offer->Close();
     money.SetActive(false);
   });
   _notEnoughMoneyPanel = &money;
@@ -129,12 +130,12 @@ void ShopPanel::Show() {
   for (auto* g : {_confirmPanel.Get(), _notEnoughMoneyPanel.Get(), _notEnoughLevelPanel.Get()})
     if (g) g->SetActive(false);
   _shop.Open();
-  if (MenuManager* menu = MenuManager::Instance()) menu->ShowShopModels();
+  if (IMenuSession* menu = UiPorts::MenuSession(app())) menu->ShowShopModels();
   Redraw();
 }
 
 void ShopPanel::Hide() {
-  if (MenuManager* menu = MenuManager::Instance()) menu->HideShopModels();
+  if (IMenuSession* menu = UiPorts::MenuSession(app())) menu->HideShopModels();
   Panel::Hide();
 }
 
@@ -152,9 +153,8 @@ void ShopPanel::OnCategory(ShopItemType type) {
 }
 
 void ShopPanel::Preview(const std::string& id) {
-  MenuManager* menu = MenuManager::Instance();
-  InterfaceModelsManager* stand = menu ? menu->_shopModels.Get() : nullptr;
-  if (InterfaceModelSpot* spot = stand ? stand->GetSpot() : nullptr) spot->SetEquipView(_shop.CategoryType(), id);
+  IMenuSession* menu = UiPorts::MenuSession(app());
+  if (InterfaceModelSpot* spot = menu ? menu->ShopModelSpot() : nullptr) spot->SetEquipView(_shop.CategoryType(), id);
 }
 
 void ShopPanel::OnOwnedRow(int index) {
@@ -186,8 +186,10 @@ void ShopPanel::OnBuy() {
       if (GameObject* p = _notEnoughLevelPanel.Get()) p->SetActive(true);
       break;
     case BuyDecision::NotEnoughMoney:
-      _moneyOffer.Open();
-      if (Text* t = _moneyRewardText.Get()) t->SetText(fmt::format("+{}", _moneyOffer.Reward()));
+      if (NotEnoughMoneyOffer* offer = _moneyOffer.Get()) {
+        offer->Open();
+        if (Text* t = _moneyRewardText.Get()) t->SetText(fmt::format("+{}", offer->Reward()));
+      }
       if (GameObject* p = _notEnoughMoneyPanel.Get()) p->SetActive(true);
       break;
     case BuyDecision::Confirm:
@@ -214,8 +216,10 @@ void ShopPanel::OnApply() {
 
 void ShopPanel::OnWatchForMoney() {
   App::CurrentScope scope(app());
-  AdRequest::RewardedVideo(_moneyOffer);
-  if (!_moneyOffer.IsOpen())
+  NotEnoughMoneyOffer* offer = _moneyOffer.Get();
+  if (!offer) return;
+  AdRequest::RewardedVideo(offer);
+  if (!offer->IsOpen())
     if (GameObject* p = _notEnoughMoneyPanel.Get()) p->SetActive(false);
 }
 
@@ -227,7 +231,8 @@ void ShopPanel::OnBack() {
 void ShopPanel::Redraw() {
   App::CurrentScope scope(app());
   // An ad answered later (on a device) closes the money offer when it pays.
-  if (GameObject* p = _notEnoughMoneyPanel.Get(); p && p->activeSelf() && !_moneyOffer.IsOpen()) p->SetActive(false);
+  if (GameObject* p = _notEnoughMoneyPanel.Get(); p && p->activeSelf() && !(_moneyOffer && _moneyOffer->IsOpen()))
+    p->SetActive(false);
   for (size_t t = 0; t < _tabs.size(); ++t)
     if (Image* bg = _tabs[t].Get() ? _tabs[t]->GetComponent<Image>() : nullptr)
       bg->SetColor(static_cast<int>(_shop.CategoryType()) == static_cast<int>(t) ? UiColors::Button : UiColors::Frame);

@@ -52,7 +52,7 @@ class ShopPanel : public Panel {
   void Preview(const std::string& id);
 
   ShopScreen _shop;
-  NotEnoughMoneyOffer _moneyOffer;
+  Ref<NotEnoughMoneyOffer> _moneyOffer;
   std::vector<Ref<Button>> _tabs;
   std::vector<Row> _owned, _offers;
   Ref<Button> _buyButton, _applyButton;

@@ -7,16 +7,12 @@
 #include <charconv>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <regex>
-#include <sstream>
 #include <string>
 
 #include "MazeOutput.h"
 #include "engine/App.h"
-#include "engine/Resources.h"
 #include "maze/MazeLayout.h"
 
 namespace {
@@ -70,33 +66,19 @@ int Run(int argc, char** argv) {
 
   // The client's scratch data folder goes with the App: the tool keeps nothing.
   doz::App app({.name = "maze", .seed = *seed, .logToStderr = true, .logLevel = doz::LogLevel::Warning});
-  std::string error;
-  std::optional<doz::MazeConfig> config;
-  if (!configFile.empty()) {
-    std::ifstream in(configFile, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    auto j = nlohmann::json::parse(text.str(), nullptr, false);
-    if (!in || j.is_discarded()) return Refuse(fmt::format("{} is not valid JSON", configFile));
-    config = doz::ParseMazeConfig(j, app.resources(), error);
-  } else if (auto j = app.resources().LoadJson(doz::kMazeConfigResource)) {
-    config = doz::ParseMazeConfig(*j, app.resources(), error);
-  } else {
-    error = fmt::format("the production configuration \"{}\" is missing", doz::kMazeConfigResource);
-  }
-  if (!config) return Refuse(error);
+  doz::MazeConfigOverrides overrides;
   if (!sizeText.empty()) {
-    auto size = ParseSize(sizeText);
-    if (!size) return Refuse(fmt::format("--size \"{}\" is not WxH (for example 40x40)", sizeText));
-    config->size = *size;
+    overrides.size = ParseSize(sizeText);
+    if (!overrides.size) return Refuse(fmt::format("--size \"{}\" is not WxH (for example 40x40)", sizeText));
   }
-  if (rooms) config->roomCount = *rooms;
-  if (std::string e = doz::ValidateMazeConfig(*config); !e.empty()) return Refuse("impossible configuration: " + e);
+  overrides.roomCount = rooms;
+  auto config = doz::LoadMazeConfig(app.Resources(), configFile, overrides);
+  if (!config) return Refuse(config.Error());
 
   doz::MazeLayout layout(nullptr, &app.Log());
   layout.SetConfig(std::move(*config));
   doz::LayoutTimings t;
-  if (!layout.Generate(app.random(), &t)) return Refuse(layout.LastError());
+  if (auto generated = layout.Generate(app.Random(), &t); !generated) return Refuse(generated.Error());
 
   const doz::MazeConfig& c = layout.Config();
   std::string summary = fmt::format(

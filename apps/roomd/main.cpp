@@ -19,6 +19,17 @@ int main(int argc, char** argv) {
   cli.add_option("--bind", net.bind, "address to bind")->capture_default_str();
   cli.add_option("--region", core.region, "region label given to clients")->capture_default_str();
   cli.add_option("--max-rooms", core.maxRooms, "most rooms at once")->capture_default_str()->check(CLI::PositiveNumber);
+  cli.add_option("--max-connections-per-address", core.maxConnectionsPerAddress,
+                 "most connections from one address at once")
+      ->capture_default_str()
+      ->check(CLI::PositiveNumber);
+  cli.add_option("--max-rooms-per-address", core.maxRoomsPerAddress, "most rooms created from one address at once")
+      ->capture_default_str()
+      ->check(CLI::PositiveNumber);
+  cli.add_option("--max-buffered-bytes", core.maxBufferedBytesPerRoom,
+                 "bytes of creations and buffered calls one room keeps for late joiners")
+      ->capture_default_str()
+      ->check(CLI::Range(size_t{64 * 1024}, size_t{1} << 30));
   cli.add_option("--timeout-ms", net.peerTimeoutMs, "silence after which a client is timed out")
       ->capture_default_str()
       ->check(CLI::Range(200u, 600000u));
@@ -53,9 +64,8 @@ int main(int argc, char** argv) {
   }
 
   rooms::EnetServer server(net, core);
-  std::string error;
-  if (!server.Start(error)) {
-    log->error("{}", error);
+  if (auto started = server.Start(); !started) {
+    log->error("{}", started.Error());
     return 1;
   }
   log->info("listening on {}:{}", net.bind, server.Port());

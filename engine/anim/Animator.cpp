@@ -128,6 +128,6 @@ void Animator::Advance(float dt) {
   }
 }
 
-void Animator::Update() { Advance(app().time().deltaTime()); }
+void Animator::Update() { Advance(app().Time().deltaTime()); }
 
 }  // namespace doz

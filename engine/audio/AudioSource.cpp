@@ -73,7 +73,7 @@ void AudioSource::Start() {
 
 void AudioSource::Update() {
   if (!_playing) return;
-  _time += app().time().deltaTime() * std::abs(_pitch);
+  _time += app().Time().deltaTime() * std::abs(_pitch);
   float len = _clip ? _clip->length : 0;
   if (_time < len) return;
   if (_loop && len > 0) {

@@ -46,7 +46,7 @@ void AudioSystem::NotifyPlay(AudioSource& s, const AudioClip& clip, float volume
   r.is3D = s.spatialBlend() > 0;
   r.minDistance = s.minDistance();
   r.maxDistance = s.maxDistance();
-  r.time = _app.time().timeAsDouble();
+  r.time = _app.Time().timeAsDouble();
   r.oneShot = oneShot;
   _backend->OnPlay(r);
   _played.push_back(std::move(r));
@@ -59,7 +59,7 @@ void AudioSystem::NotifyStop(AudioSource& s) {
 void AudioSystem::SubmitVoices() {
   std::erase_if(_sources, [](const Ref<AudioSource>& r) { return !r; });
   glm::vec3 ears = ListenerPosition();
-  float dt = _app.time().deltaTime();
+  float dt = _app.Time().deltaTime();
   std::vector<Voice> voices;
   for (auto& r : _sources) {
     AudioSource& s = *r;

@@ -166,7 +166,7 @@ bool BuildTile(rcContext& ctx, const NavMeshBuildSettings& s, const NavMeshGeome
 }  // namespace
 
 NavMeshWorld::NavMeshWorld(App& app) : _app(app), _impl(std::make_unique<Impl>()) {
-  _stepHook = app.Hooks().physicsStep.Subscribe([this] { Step(_app.time().fixedDeltaTime()); });
+  _stepHook = app.Hooks().physicsStep.Subscribe([this] { Step(_app.Time().fixedDeltaTime()); });
 }
 
 NavMeshWorld::~NavMeshWorld() {

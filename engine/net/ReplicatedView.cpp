@@ -39,13 +39,13 @@ bool ReplicatedView::Receive(const std::string& method, PlayerId sender, const s
   RoomService* s = Service();
   PlayerId previous = s ? s->_currentSender : kNoPlayer;
   if (s) s->_currentSender = sender;
-  std::string why;
   // Copy: a handler may register handlers (or destroy the object).
   Handler handler = it->second;
-  bool ok = handler(args, Types(), why);
+  Result<void> done = handler(args, Types());
   if (s) s->_currentSender = previous;
-  if (!ok) app().Log().Error("RPC \"{}\" on view {} from player {} refused: {}", method, _viewId, sender, why);
-  return ok;
+  if (!done)
+    app().Log().Error("RPC \"{}\" on view {} from player {} refused: {}", method, _viewId, sender, done.Error());
+  return done.Ok();
 }
 
 bool ReplicatedView::Send(const std::string& method, RpcTarget target, PlayerId player,

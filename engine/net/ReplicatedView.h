@@ -14,6 +14,7 @@
 
 #include "common/Types.h"
 #include "engine/Component.h"
+#include "engine/Result.h"
 #include "engine/net/NetArgs.h"
 #include "rooms/Codec.h"
 #include "rooms/Protocol.h"
@@ -62,12 +63,10 @@ class ReplicatedView : public Component {
   template <class... A, class F>
   void On(const std::string& method, F handler) {
     _handlers[method] = [handler = std::move(handler)](const std::vector<rooms::Value>& args,
-                                                       const rooms::CustomTypes& types, std::string& why) {
-      if (args.size() != sizeof...(A)) {
-        why = fmt::format("expects {} argument(s), got {}", sizeof...(A), args.size());
-        return false;
-      }
-      return Invoke<A...>(handler, args, types, why, std::index_sequence_for<A...>{});
+                                                       const rooms::CustomTypes& types) -> Result<void> {
+      if (args.size() != sizeof...(A))
+        return Failure(fmt::format("expects {} argument(s), got {}", sizeof...(A), args.size()));
+      return Invoke<A...>(handler, args, types, std::index_sequence_for<A...>{});
     };
   }
   bool HasHandler(const std::string& method) const { return _handlers.count(method) > 0; }
@@ -107,25 +106,23 @@ class ReplicatedView : public Component {
 
  private:
   friend class RoomService;
-  using Handler = std::function<bool(const std::vector<rooms::Value>&, const rooms::CustomTypes&, std::string&)>;
+  using Handler = std::function<Result<void>(const std::vector<rooms::Value>&, const rooms::CustomTypes&)>;
 
   template <class... A, class F, size_t... I>
-  static bool Invoke(F& handler, const std::vector<rooms::Value>& args, const rooms::CustomTypes& types,
-                     std::string& why, std::index_sequence<I...>) {
+  static Result<void> Invoke(F& handler, const std::vector<rooms::Value>& args, const rooms::CustomTypes& types,
+                             std::index_sequence<I...>) {
     std::tuple<std::optional<std::decay_t<A>>...> decoded{ArgTraits<std::decay_t<A>>::FromValue(args[I], types)...};
-    bool ok = true;
+    std::string why;  // the first argument that did not decode
     (
         [&] {
-          if (ok && !std::get<I>(decoded)) {
+          if (why.empty() && !std::get<I>(decoded))
             why = fmt::format("argument {} should be {}, got {}", I, std::string(ArgTraits<std::decay_t<A>>::Name()),
                               rooms::KindName(args[I]));
-            ok = false;
-          }
         }(),
         ...);
-    if (!ok) return false;
+    if (!why.empty()) return Failure(std::move(why));
     handler(std::move(*std::get<I>(decoded))...);
-    return true;
+    return Success();
   }
 
   template <class... A>

@@ -55,7 +55,7 @@ void RoomService::Dispatch() {
 
 void RoomService::Flush() {
   if (_client.InRoom() && _config.sendRate > 0) {
-    _sendTimer -= _app.time().unscaledDeltaTime();
+    _sendTimer -= _app.Time().unscaledDeltaTime();
     if (_sendTimer <= 0) {
       _sendTimer += 1.0f / _config.sendRate;
       if (_sendTimer <= 0) _sendTimer = 1.0f / _config.sendRate;

@@ -37,7 +37,7 @@ void TransformStream::Awake() {
 void TransformStream::Update() {
   auto* view = GetComponent<ReplicatedView>();
   if (!_hasTarget || !view || view->IsMine()) return;
-  float t = std::min(1.0f, lerpRate * app().time().deltaTime());
+  float t = std::min(1.0f, lerpRate * app().Time().deltaTime());
   transform().SetPosition(glm::mix(transform().position(), _targetPosition, t));
   transform().SetRotation(glm::slerp(transform().rotation(), _targetRotation, t));
 }

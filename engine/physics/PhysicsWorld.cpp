@@ -131,7 +131,7 @@ PhysicsWorld::PhysicsWorld(App& app) : _app(app), _impl(std::make_unique<Impl>()
   _impl->world.setGravity(Bt(_gravity));
   // Static and sleeping movers get their bounds updated by hand when they move.
   _impl->world.setForceUpdateAllAabbs(false);
-  _stepHook = app.Hooks().physicsStep.Subscribe([this] { Step(_app.time().fixedDeltaTime()); });
+  _stepHook = app.Hooks().physicsStep.Subscribe([this] { Step(_app.Time().fixedDeltaTime()); });
 }
 
 PhysicsWorld::~PhysicsWorld() {
@@ -628,7 +628,7 @@ uint32_t PhysicsWorld::MoveCharacter(CharacterController& cc, glm::vec3 motion) 
   t.SetPosition(t.position() + (pos - start));
   self.object->setWorldTransform(btTransform(upright, Bt(pos)));
   _impl->world.updateSingleAabb(self.object.get());
-  float dt = _app.time().deltaTime();
+  float dt = _app.Time().deltaTime();
   cc._velocity = dt > 0 ? (pos - start) / dt : glm::vec3(0);
   cc._flags = flags;
   cc._isGrounded = (flags & CollidedBelow) != 0;

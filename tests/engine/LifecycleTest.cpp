@@ -110,6 +110,32 @@ TEST(Lifecycle, DestroyIsDeferredCallsOnDestroyOnceAndNullsRefs) {
   EXPECT_TRUE(Ref<GameObject>(again));
 }
 
+struct Greeter {
+  virtual ~Greeter() = default;
+  virtual int Greet() = 0;
+};
+struct GreeterComponent : Component, Greeter {
+  int Greet() override { return 7; }
+};
+
+TEST(Lifecycle, AHandleToAnInterfaceReadsItsComponentUntilTheObjectIsGone) {
+  App app(TestConfig());
+  GameObject& go = app.CreateGameObject("g");
+  auto& c = go.AddComponent<GreeterComponent>();
+  Ref<Greeter> byPointer(&c);
+  Ref<Greeter> byHandle = Ref<GreeterComponent>(c);
+  ASSERT_TRUE(byPointer);
+  EXPECT_EQ(byPointer->Greet(), 7);
+  EXPECT_EQ(byPointer.Get(), static_cast<Greeter*>(&c));
+  EXPECT_TRUE(byHandle == byPointer);
+  app.Destroy(go);
+  app.Tick(0.016f);
+  EXPECT_TRUE(byPointer == nullptr);
+  EXPECT_TRUE(byHandle == nullptr);
+  app.CreateGameObject("reuses the slot").AddComponent<GreeterComponent>();
+  EXPECT_TRUE(byPointer == nullptr);
+}
+
 TEST(Lifecycle, DeactivatingAParentStopsChildrenAndDisablesOnce) {
   CallLog log;
   App app(TestConfig());
@@ -232,10 +258,10 @@ TEST(App, TwoAppsSeeOnlyTheirOwnInstanceStoreAndRandom) {
   EXPECT_EQ(b.Store().GetInt("Money", -1), -1);
   EXPECT_NE(a.DataDir(), b.DataDir());
   // Same seed, separate sources: drawing from one does not move the other.
-  int first = b.random().Range(0, 1000);
-  for (int i = 0; i < 10; ++i) a.random().Range(0, 1000);
+  int first = b.Random().Range(0, 1000);
+  for (int i = 0; i < 10; ++i) a.Random().Range(0, 1000);
   App c(TestConfig("c"));
-  EXPECT_EQ(c.random().Range(0, 1000), first);
+  EXPECT_EQ(c.Random().Range(0, 1000), first);
   // A destroyed instance reads as gone.
   a.Destroy(ma->gameObject());
   a.Tick(0.01f);
@@ -270,7 +296,7 @@ TEST(App, ADestroyedAppIsNeverLeftCurrentAndTakesItsMadeUpDataDirectory) {
   auto first = std::make_unique<App>(TestConfig("first"));
   EXPECT_EQ(App::CurrentOrNull(), first.get());
   first->Store().SetInt("x", 1);
-  first->Store().Save();
+  ASSERT_TRUE(first->Store().Save());
   std::filesystem::path dir = first->DataDir();
   EXPECT_TRUE(std::filesystem::exists(dir / "store.sqlite"));
   first.reset();

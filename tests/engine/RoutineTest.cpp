@@ -10,7 +10,7 @@ struct Runner : Component {
   std::vector<uint64_t> frames;
   void Mark(const std::string& m) {
     marks.push_back(m);
-    frames.push_back(app().time().frameCount());
+    frames.push_back(app().Time().frameCount());
   }
   Routine WaitThenMark(float s) {
     Mark("begin");

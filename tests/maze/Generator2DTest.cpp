@@ -31,22 +31,22 @@ std::vector<uint8_t> Reachable(const MazeLayout& layout, Int2 from) {
 
 // Configures the layout with the production configuration, loaded as the game loads it.
 ::testing::AssertionResult UseProductionConfig(test::TestClient& client, MazeLayout& layout) {
-  std::string error;
-  auto config = LoadMazeConfig(client.app.resources(), kMazeConfigResource, error);
-  if (!config) return ::testing::AssertionFailure() << error;
+  auto config = LoadMazeConfig(client.app().Resources(), kMazeConfigResource);
+  if (!config) return ::testing::AssertionFailure() << config.Error();
   layout.SetConfig(*config);
   return ::testing::AssertionSuccess();
 }
 
 TEST(ProductionMaze, PropertiesHoldOverTwoHundredSeeds) {
-  test::TestClient client;
+  test::TestClient client({.name = "maze-test"});
   MazeLayout layout;
   ASSERT_TRUE(UseProductionConfig(client, layout));
   const Int2 size = layout.MazeSize();
   for (uint64_t seed = 0; seed < 200; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
-    client.app.random().InitState(seed);
-    ASSERT_TRUE(layout.Generate(client.app.random())) << layout.LastError();
+    client.app().Random().InitState(seed);
+    auto generated = layout.Generate(client.app().Random());
+    ASSERT_TRUE(generated) << generated.Error();
     const auto& rooms = layout.Rooms();
     ASSERT_GE(rooms.size(), 12u);
     ASSERT_LE(rooms.size(), 16u);
@@ -83,10 +83,10 @@ TEST(ProductionMaze, PropertiesHoldOverTwoHundredSeeds) {
 
 TEST(ProductionMaze, OneSeedGivesOneMaze) {
   auto generate = [](uint64_t seed) {
-    test::TestClient client(seed);
+    test::TestClient client({.name = "maze-test", .seed = seed});
     MazeLayout layout;
     EXPECT_TRUE(UseProductionConfig(client, layout));
-    layout.Generate(client.app.random());
+    EXPECT_TRUE(layout.Generate(client.app().Random()));
     std::vector<int32_t> cells;
     for (CellType c : layout.Grid().data) cells.push_back(static_cast<int32_t>(c));
     for (const Room& r : layout.Rooms()) cells.insert(cells.end(), {r.bounds.x, r.bounds.y, r.templateIndex});
@@ -98,16 +98,12 @@ TEST(ProductionMaze, OneSeedGivesOneMaze) {
 
 class Generator2DTest : public ::testing::Test {
  protected:
-  Generator2D& MakeGenerator() {
-    App::CurrentScope scope(client.app);
-    return client.app.CreateGameObject("Maze").AddComponent<Generator2D>();
-  }
-  test::TestClient client{3};
+  Generator2D& MakeGenerator() { return client.app().CreateGameObject("Maze").AddComponent<Generator2D>(); }
+  test::TestClient client{{.name = "maze-test", .seed = 3}};
 };
 
 TEST_F(Generator2DTest, GeneratesTheProductionLayoutAndRecordsWhatWouldBeBuilt) {
   Generator2D& generator = MakeGenerator();
-  App::CurrentScope scope(client.app);
   EXPECT_EQ(Generator2D::Instance(), &generator);
   ASSERT_TRUE(generator.LoadConfig());
   EXPECT_EQ(generator.MazeSize(), generator.Config().size);
@@ -129,14 +125,13 @@ TEST_F(Generator2DTest, GeneratesTheProductionLayoutAndRecordsWhatWouldBeBuilt) 
   ASSERT_TRUE(generator.GenerateLayout());
   EXPECT_EQ(generator.BuiltRooms().size(), generator.Rooms().size());
 
-  client.app.Destroy(generator.gameObject());
-  client.app.Tick(0.016f);
+  client.app().Destroy(generator.gameObject());
+  client.app().Tick(0.016f);
   EXPECT_EQ(Generator2D::Instance(), nullptr);
 }
 
 TEST_F(Generator2DTest, TooFewRoomsIsAClearErrorNotACrash) {
   Generator2D& generator = MakeGenerator();
-  App::CurrentScope scope(client.app);
   struct Case {
     const char* what;
     Int2 size;
@@ -148,9 +143,9 @@ TEST_F(Generator2DTest, TooFewRoomsIsAClearErrorNotACrash) {
   for (const Case& c : cases) {
     generator.SetConfig(
         test::MakeConfig(c.size, 6, {test::MakeTemplate("Start", c.room), test::MakeTemplate("R", c.room)}));
-    client.app.Log().ClearCaptured();
+    client.app().Log().ClearCaptured();
     EXPECT_FALSE(generator.GenerateLayout()) << c.what;
-    EXPECT_TRUE(client.app.Log().Contains("at least three rooms not on one line")) << c.what;
+    EXPECT_TRUE(client.app().Log().Contains("at least three rooms not on one line")) << c.what;
   }
   EXPECT_FALSE(generator.LoadConfig("maze/NoSuchConfig"));
   EXPECT_EQ(generator.Config().size, Int2(60, 6));  // the previous configuration stays
@@ -177,13 +172,14 @@ uint64_t Fingerprint(const MazeLayout& layout) {
 TEST(ProductionMaze, PinnedSeedsGiveThePinnedMazesOnEveryMachine) {
   // A change here means one seed no longer gives the same maze everywhere:
   // a draw moved, or floating-point results differ on this machine.
-  test::TestClient client;
+  test::TestClient client({.name = "maze-test"});
   MazeLayout layout;
   ASSERT_TRUE(UseProductionConfig(client, layout));
   std::vector<uint64_t> got;
   for (uint64_t seed : {3u, 7u, 1000u}) {
-    client.app.random().InitState(seed);
-    ASSERT_TRUE(layout.Generate(client.app.random())) << layout.LastError();
+    client.app().Random().InitState(seed);
+    auto generated = layout.Generate(client.app().Random());
+    ASSERT_TRUE(generated) << generated.Error();
     got.push_back(Fingerprint(layout));
   }
   EXPECT_EQ(got, (std::vector<uint64_t>{1849901949890790419ull, 18074534238460406139ull, 2211444839842478150ull}));

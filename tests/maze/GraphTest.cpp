@@ -117,7 +117,8 @@ class HallwayGraphTest : public ::testing::Test {
     layout.AddRoom({4, 18}, 1);
     layout.AddRoom({25, 25}, 1);
     ASSERT_TRUE(layout.Triangulate());
-    ASSERT_TRUE(layout.CreateHallways()) << layout.LastError();
+    auto created = layout.CreateHallways();
+    ASSERT_TRUE(created) << created.Error();
   }
   MazeLayout layout;
 };
@@ -165,16 +166,18 @@ TEST(HallwayGraph, TooFewOrCollinearRoomsAreAnErrorNotACrash) {
   layout.SetConfig(
       test::MakeConfig({60, 20}, 3, {test::MakeTemplate("Start", {3, 3}), test::MakeTemplate("R", {3, 3})}));
   layout.BeginGeneration(0);
-  EXPECT_FALSE(layout.Triangulate());
-  EXPECT_NE(layout.LastError().find("no room"), std::string::npos);
+  auto triangulated = layout.Triangulate();
+  EXPECT_FALSE(triangulated);
+  EXPECT_NE(triangulated.Error().find("no room"), std::string::npos);
 
   for (int rooms : {1, 2, 3}) {
     layout.BeginGeneration(0);
     for (int i = 0; i < rooms; ++i)
       layout.AddRoom({2 + 6 * i, 5}, i == 0 ? 0 : 1, i == 0 ? RoomType::Start : RoomType::Common);
     ASSERT_TRUE(layout.Triangulate());
-    EXPECT_FALSE(layout.CreateHallways()) << rooms;
-    EXPECT_NE(layout.LastError().find("at least three rooms not on one line"), std::string::npos);
+    auto created = layout.CreateHallways();
+    EXPECT_FALSE(created) << rooms;
+    EXPECT_NE(created.Error().find("at least three rooms not on one line"), std::string::npos);
     EXPECT_TRUE(layout.SelectedEdges().empty());
   }
 }

@@ -1,10 +1,12 @@
 // Loading and checking the maze configuration.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <nlohmann/json.hpp>
 
 #include "MazeTestUtil.h"
 #include "engine/Resources.h"
+#include "engine/TempDirectory.h"
 
 namespace doz {
 namespace {
@@ -12,10 +14,9 @@ namespace {
 using nlohmann::json;
 
 TEST(MazeConfig, ProductionConfigurationLoads) {
-  test::TestClient client;
-  std::string error;
-  auto config = LoadMazeConfig(client.app.resources(), kMazeConfigResource, error);
-  ASSERT_TRUE(config) << error;
+  test::TestClient client({.name = "maze-test"});
+  auto config = LoadMazeConfig(client.app().Resources(), kMazeConfigResource);
+  ASSERT_TRUE(config) << config.Error();
   EXPECT_EQ(config->specialRoomsCount, 1);
   EXPECT_EQ(config->liftPartsCount, 3);
   EXPECT_GE(config->roomCount, 12);
@@ -114,31 +115,52 @@ TEST(MazeConfig, RefusesABadConfigurationNamingTheFault) {
       {"count past 64 bits", [](json& j) { j["roomCount"] = 18446744073709551615ull; },
        "\"roomCount\" is out of range"},
   };
-  test::TestClient client;
+  test::TestClient client({.name = "maze-test"});
   for (const Case& c : cases) {
     json j = GoodConfig();
     c.edit(j);
-    std::string error;
-    auto config = ParseMazeConfig(j, client.app.resources(), error);
-    if (config) error = ValidateMazeConfig(*config);
+    auto config = ParseMazeConfig(j, client.app().Resources());
+    std::string error = config ? ValidateMazeConfig(*config).Error() : config.Error();
     EXPECT_NE(error.find(c.message), std::string::npos) << c.what << ": " << error;
   }
-  std::string error;
-  auto good = ParseMazeConfig(GoodConfig(), client.app.resources(), error);
-  ASSERT_TRUE(good) << error;
-  EXPECT_EQ(ValidateMazeConfig(*good), "");
+  auto good = ParseMazeConfig(GoodConfig(), client.app().Resources());
+  ASSERT_TRUE(good) << good.Error();
+  auto valid = ValidateMazeConfig(*good);
+  EXPECT_TRUE(valid) << valid.Error();
+  EXPECT_EQ(valid.Error(), "");
 }
 
 TEST(MazeConfig, TemplatesByNameComeFromTheAssets) {
-  test::TestClient client;
+  test::TestClient client({.name = "maze-test"});
   json j = GoodConfig();
   j["roomTemplates"][1] = "Room6x6";
-  std::string error;
-  auto config = ParseMazeConfig(j, client.app.resources(), error);
-  ASSERT_TRUE(config) << error;
+  auto config = ParseMazeConfig(j, client.app().Resources());
+  ASSERT_TRUE(config) << config.Error();
   EXPECT_EQ(config->roomTemplates[1].Name, "Room6x6");
   EXPECT_EQ(config->roomTemplates[1].Size, Int2(6, 6));
   EXPECT_FALSE(config->roomTemplates[1].Passes.empty());
+}
+
+TEST(MazeConfig, AToolRunAppliesItsOverridesBeforeValidating) {
+  test::TestClient client({.name = "maze-test"});
+  const Resources& resources = client.app().Resources();
+  auto production = LoadMazeConfig(resources, {}, {});
+  ASSERT_TRUE(production) << production.Error();
+  EXPECT_EQ(production->size, LoadMazeConfig(resources, kMazeConfigResource)->size);
+
+  TempDirectory dir;
+  json tooFew = GoodConfig();
+  tooFew["roomCount"] = 2;
+  std::ofstream(dir.path() / "few.json") << tooFew.dump();
+  std::ofstream(dir.path() / "broken.json") << "{\"size\": [20,";
+  auto refused = LoadMazeConfig(resources, dir.path() / "few.json", {});
+  EXPECT_EQ(refused.Error(), "impossible configuration: roomCount is 2: the hallways need at least three rooms");
+  auto mended = LoadMazeConfig(resources, dir.path() / "few.json", {.size = Int2{30, 25}, .roomCount = 4});
+  ASSERT_TRUE(mended) << mended.Error();
+  EXPECT_EQ(mended->size, Int2(30, 25));
+  EXPECT_EQ(mended->roomCount, 4);
+  auto broken = LoadMazeConfig(resources, dir.path() / "broken.json", {});
+  EXPECT_EQ(broken.Error(), (dir.path() / "broken.json").string() + " is not valid JSON");
 }
 
 TEST(MazeLayout, GenerateRefusesAnInvalidConfiguration) {
@@ -146,8 +168,9 @@ TEST(MazeLayout, GenerateRefusesAnInvalidConfiguration) {
   MazeConfig config = test::MakeConfig({20, 20}, 5, {test::MakeTemplate("Start", {3, 3})});
   layout.SetConfig(config);
   Random source(1);
-  EXPECT_FALSE(layout.Generate(source));
-  EXPECT_NE(layout.LastError().find("at least one more template"), std::string::npos) << layout.LastError();
+  auto generated = layout.Generate(source);
+  EXPECT_FALSE(generated);
+  EXPECT_NE(generated.Error().find("at least one more template"), std::string::npos) << generated.Error();
   EXPECT_TRUE(layout.Rooms().empty());
 }
 

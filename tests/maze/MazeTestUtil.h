@@ -8,6 +8,7 @@
 
 #include "engine/App.h"
 #include "maze/MazeLayout.h"
+#include "tests/support/TestClient.h"
 
 namespace doz::test {
 
@@ -28,12 +29,6 @@ inline RoomTemplate MakeTemplate(std::string name, Int2 size, std::string sides 
 inline MazeConfig MakeConfig(Int2 size, int32_t roomCount, std::vector<RoomTemplate> templates) {
   return MazeConfig{size, roomCount, 1, 0, std::move(templates)};
 }
-
-struct TestClient {
-  // The App removes its own scratch folder.
-  explicit TestClient(uint64_t seed = 1) : app({.name = "maze-test", .seed = seed}) {}
-  App app;
-};
 
 // Records what the layout asked to build.
 struct RecordingBuilder : MazeBuilder {

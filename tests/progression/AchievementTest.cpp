@@ -3,7 +3,7 @@
 #include "progression/AchievementManager.h"
 #include "progression/LootboxManager.h"
 #include "progression/PlayerData.h"
-#include "tests/progression/ProgressionTestApp.h"
+#include "tests/support/ProfileClient.h"
 
 namespace doz::test {
 namespace {
@@ -22,7 +22,7 @@ std::vector<AchievementType> Types(const std::vector<Achievement*>& list) {
 }
 
 struct Fixture {
-  TestClient c;
+  ProfileClient c;
   AchievementManager* m;
   explicit Fixture(std::vector<AchievementData> data = Data()) {
     m = &c.app().CreateGameObject("Achievements").AddComponent<AchievementManager>(std::move(data));
@@ -116,7 +116,7 @@ TEST(AchievementManager, ATypeWithoutDataIsReportedAndChangesNothing) {
 }
 
 TEST(AchievementManager, TheShippedDataCoversTheFourTypesAndALaterDuplicateRemovesItself) {
-  TestClient c;
+  ProfileClient c;
   auto& m = c.app().CreateGameObject("Achievements").AddComponent<AchievementManager>();
   for (int t = 0; t < AchievementTypeCount; ++t) {
     const AchievementData* d = m.GetAchieveData(static_cast<AchievementType>(t));

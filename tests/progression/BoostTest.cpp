@@ -2,7 +2,7 @@
 
 #include "progression/BoostManager.h"
 #include "progression/BoostOffers.h"
-#include "tests/progression/ProgressionTestApp.h"
+#include "tests/support/ProfileClient.h"
 
 namespace doz::test {
 namespace {
@@ -12,7 +12,7 @@ void RunAllBoosts(WallClock& clock) {
 }
 
 TEST(BoostManager, ABoostRunsForSevenMinutesOfWallClock) {
-  TestClient c;
+  ProfileClient c;
   EXPECT_TRUE(BoostManager::GetActiveBoosts().empty());
   EXPECT_TRUE(BoostManager::IsAnyAvailableBoost());
   BoostManager::SetBoostTime(BoostType::Vampirism, c.Clock().Now());
@@ -28,7 +28,7 @@ TEST(BoostManager, ABoostRunsForSevenMinutesOfWallClock) {
 }
 
 TEST(BoostManager, ActiveBoostsInTypeOrderAndRestartingDoesNotAddTime) {
-  TestClient c;
+  ProfileClient c;
   BoostManager::SetBoostTime(BoostType::Exp, c.Clock().Now());
   BoostManager::SetBoostTime(BoostType::Armor, c.Clock().Now());
   EXPECT_EQ(BoostManager::GetActiveBoosts(), (std::vector<BoostType>{BoostType::Armor, BoostType::Exp}));
@@ -42,7 +42,7 @@ TEST(BoostManager, ActiveBoostsInTypeOrderAndRestartingDoesNotAddTime) {
 }
 
 TEST(BoostManager, BoostsKeepRunningAcrossARestart) {
-  TestClient c;
+  ProfileClient c;
   BoostManager::SetBoostTime(BoostType::Damage, c.Clock().Now());
   c.Restart();  // the new client's clock is pinned at the same moment
   c.Clock().Advance(100);
@@ -52,9 +52,10 @@ TEST(BoostManager, BoostsKeepRunningAcrossARestart) {
 }
 
 TEST(BoostOffers, BoostPacksComeAtMostOnceADay) {
-  TestClient c;
+  ProfileClient c;
   EXPECT_TRUE(BoostManager::IsBoostPacksAvailable());
-  BoostPackPanel panel({.showTime = 5, .closeButtonDelay = 2, .packs = {{BoostType::Damage, BoostType::Armor}}});
+  auto& panel = c.Add<BoostPackPanel>(
+      BoostPackPanelConfig{.showTime = 5, .closeButtonDelay = 2, .packs = {{BoostType::Damage, BoostType::Armor}}});
   int hidden = 0;
   panel.Show([&] { ++hidden; });
   panel.Close();  // closed without watching anything
@@ -67,30 +68,32 @@ TEST(BoostOffers, BoostPacksComeAtMostOnceADay) {
 }
 
 TEST(BoostOffers, PackPanelTimesItsCloseButtonAndItsCountdown) {
-  TestClient c;
-  BoostPackPanel panel({.showTime = 5, .closeButtonDelay = 2, .packs = {{BoostType::Damage}}});
+  ProfileClient c;
+  auto& panel =
+      c.Add<BoostPackPanel>(BoostPackPanelConfig{.showTime = 5, .closeButtonDelay = 2, .packs = {{BoostType::Damage}}});
   int hidden = 0;
   panel.Show([&] { ++hidden; });
   EXPECT_FALSE(panel.CloseButtonShown());
   EXPECT_EQ(panel.TimerText(), "0:05");
-  panel.Update(0.5f);
+  panel.Tick(0.5f);
   EXPECT_EQ(panel.TimerText(), "0:05");  // 4.5 s taken up
   EXPECT_FLOAT_EQ(panel.Progress(), 0.9f);
-  panel.Update(1.6f);
+  panel.Tick(1.6f);
   EXPECT_TRUE(panel.CloseButtonShown());
   EXPECT_EQ(panel.TimerText(), "0:03");
-  panel.Update(3.0f);
+  panel.Tick(3.0f);
   EXPECT_FALSE(panel.IsShown());
   EXPECT_EQ(hidden, 1);
-  panel.Update(1.0f);
+  panel.Tick(1.0f);
   EXPECT_EQ(hidden, 1);
 }
 
 TEST(BoostOffers, WatchingAPackRestartsItsRunningBoostsWithOneMoment) {
-  TestClient c;
+  ProfileClient c;
   BoostManager::SetBoostTime(BoostType::Armor, c.Clock().Now());
   c.Clock().Advance(300);
-  BoostPackPanel panel({.packs = {{BoostType::Damage, BoostType::Armor}, {BoostType::Armor}}});
+  auto& panel =
+      c.Add<BoostPackPanel>(BoostPackPanelConfig{.packs = {{BoostType::Damage, BoostType::Armor}, {BoostType::Armor}}});
   int hidden = 0;
   panel.Show([&] { ++hidden; });
   EXPECT_TRUE(panel.PackShowsWatchButton(0));
@@ -104,7 +107,7 @@ TEST(BoostOffers, WatchingAPackRestartsItsRunningBoostsWithOneMoment) {
 }
 
 TEST(BoostOffers, TheOfferBeforePlayComesOncePerMenuVisit) {
-  TestClient c;
+  ProfileClient c;
   EXPECT_EQ(OfferBeforePlay(), PlayOffer::ShowBoostPacks);
   EXPECT_EQ(OfferBeforePlay(), PlayOffer::Proceed);  // second press in the same visit
   ResetBoostOffer();
@@ -117,8 +120,8 @@ TEST(BoostOffers, TheOfferBeforePlayComesOncePerMenuVisit) {
 }
 
 TEST(BoostOffers, ASingleBoostViewActivatesItsBoostWhenTheVideoWasWatched) {
-  TestClient c;
-  SingleBoostOffer view(BoostType::Money);
+  ProfileClient c;
+  auto& view = c.Add<SingleBoostOffer>(BoostType::Money);
   int redraws = 0;
   view.onChanged = [&] { ++redraws; };
   EXPECT_TRUE(view.ShowsWatchButton());
@@ -129,7 +132,7 @@ TEST(BoostOffers, ASingleBoostViewActivatesItsBoostWhenTheVideoWasWatched) {
 }
 
 TEST(BoostOffers, TheInMatchIndicatorShowsMinutesAndSecondsLeft) {
-  TestClient c;
+  ProfileClient c;
   EXPECT_FALSE(IsBoostIndicatorVisible());
   EXPECT_FALSE(BoostIndicatorText(BoostType::Regeneration).has_value());
   BoostManager::SetBoostTime(BoostType::Regeneration, c.Clock().Now());

@@ -2,13 +2,13 @@
 
 #include "progression/EquipmentManager.h"
 #include "progression/ShopDataManager.h"
-#include "tests/progression/ProgressionTestApp.h"
+#include "tests/support/ProfileClient.h"
 
 namespace doz::test {
 namespace {
 
 TEST(EquipmentManager, FreshProfileWearsTheDefaults) {
-  TestClient c;
+  ProfileClient c;
   auto& eq = c.app().CreateGameObject("Equipment").AddComponent<EquipmentManager>();
   EXPECT_EQ(EquipmentManager::Instance(), &eq);
   ASSERT_EQ(eq.GetAllSlots().size(), 6u);
@@ -26,7 +26,7 @@ TEST(EquipmentManager, FreshProfileWearsTheDefaults) {
 }
 
 TEST(EquipmentManager, EquippingAHairTakesTheHatOffAndStoresEverySlot) {
-  TestClient c;
+  ProfileClient c;
   auto& eq = c.app().CreateGameObject("Equipment").AddComponent<EquipmentManager>();
   eq.EquipItem(*ShopDataManager::ShopData().GetItem("panama01"));
   EXPECT_EQ(c.app().Store().GetString("EqSlotHat"), "panama01");
@@ -40,7 +40,7 @@ TEST(EquipmentManager, EquippingAHairTakesTheHatOffAndStoresEverySlot) {
 }
 
 TEST(EquipmentManager, AnUnknownStoredIdLeavesItsSlotEmpty) {
-  TestClient c;
+  ProfileClient c;
   EquipmentManager::SetEquippedItemId(ShopItemType::Pants, "pants_from_an_old_version");
   auto& eq = c.app().CreateGameObject("Equipment").AddComponent<EquipmentManager>();
   EXPECT_FALSE(eq.GetSlot(ShopItemType::Pants)->IsEquipped());
@@ -50,7 +50,7 @@ TEST(EquipmentManager, AnUnknownStoredIdLeavesItsSlotEmpty) {
 }
 
 TEST(EquipmentManager, ALaterDuplicateRemovesItself) {
-  TestClient c;
+  ProfileClient c;
   auto& first = c.app().CreateGameObject("Equipment").AddComponent<EquipmentManager>();
   GameObject& second = c.app().CreateGameObject("Equipment2");
   second.AddComponent<EquipmentManager>();

@@ -6,7 +6,7 @@
 #include "progression/OpenLootboxScreen.h"
 #include "progression/PlayerData.h"
 #include "progression/ShopDataManager.h"
-#include "tests/progression/ProgressionTestApp.h"
+#include "tests/support/ProfileClient.h"
 
 namespace doz::test {
 namespace {
@@ -20,7 +20,7 @@ std::vector<std::unique_ptr<RewardItem>> Prizes(const std::string& clothId = "bo
 }
 
 struct Menu {
-  TestClient c;
+  ProfileClient c;
   LootboxManager* manager;
   std::vector<GameObject*> slots;
   explicit Menu(std::vector<std::unique_ptr<RewardItem>> prizes = Prizes()) {
@@ -64,9 +64,9 @@ TEST(LootboxManager, NoDrawablePrizeIsLoggedAndUsesNothingUp) {
   EXPECT_EQ(PlayerData::LootboxCount(), 2);
   EXPECT_EQ(PlayerData::LastLootboxOpenTime(), DateTime::MinValue());
 
-  OpenLootboxScreen screen(*m.manager);
+  auto& screen = m.c.Add<OpenLootboxScreen>(*m.manager);
   screen.Show();
-  screen.Update(0.02f);
+  screen.Tick(0.02f);
   screen.TapToPanel();
   EXPECT_TRUE(screen.GetView().noPrizeNotice);
   EXPECT_FALSE(screen.isLootboxOpened);
@@ -110,12 +110,12 @@ TEST(OpenLootboxScreen, FormatTime) {
 
 TEST(OpenLootboxScreen, TapOpensRevealsAfterTwoSecondsAndContinueShowsTheNewTimer) {
   Menu m;
-  OpenLootboxScreen screen(*m.manager);
+  auto& screen = m.c.Add<OpenLootboxScreen>(*m.manager);
   EXPECT_TRUE(OpenLootboxScreen::IsLootboxButtonVisible());
   screen.EnterFromStartScreen();
   EXPECT_FALSE(screen.GetView().startPanelShown);
   EXPECT_EQ(screen.GetView().amountText, "Lootboxes: 2");
-  screen.Update(0.02f);  // never opened: the timer has run out
+  screen.Tick(0.02f);  // never opened: the timer has run out
   EXPECT_TRUE(screen.isReadyToOpen);
   EXPECT_TRUE(screen.isOnTime);
   EXPECT_FALSE(screen.GetView().watchButton);
@@ -128,10 +128,10 @@ TEST(OpenLootboxScreen, TapOpensRevealsAfterTwoSecondsAndContinueShowsTheNewTime
   EXPECT_FALSE(screen.GetView().backButton);
   screen.TapToPanel();  // not ready to continue yet
   EXPECT_TRUE(screen.isLootboxOpened);
-  screen.Update(1.9f);
+  screen.Tick(1.9f);
   EXPECT_FALSE(screen.GetView().rewardBlock);
   EXPECT_EQ(PlayerData::Money(), moneyBefore);
-  screen.Update(0.2f);
+  screen.Tick(0.2f);
   EXPECT_TRUE(screen.GetView().rewardBlock);
   EXPECT_TRUE(screen.isReadyToContinue);
   EXPECT_EQ(screen.GetView().rewardTitle, m.manager->Reward()->Text());
@@ -141,7 +141,7 @@ TEST(OpenLootboxScreen, TapOpensRevealsAfterTwoSecondsAndContinueShowsTheNewTime
   EXPECT_FALSE(m.manager->currentLootbox->isOpen);
   EXPECT_TRUE(screen.GetView().panelShown);  // one box left: stays in the view
   m.c.Clock().Advance(0.5);
-  screen.Update(0.02f);
+  screen.Tick(0.02f);
   EXPECT_EQ(screen.GetView().timer, "9:59");
   EXPECT_TRUE(screen.GetView().watchButton);
   EXPECT_TRUE(screen.GetView().timerText);
@@ -149,13 +149,13 @@ TEST(OpenLootboxScreen, TapOpensRevealsAfterTwoSecondsAndContinueShowsTheNewTime
   screen.TapToPanel();  // the timer runs: nothing opens
   EXPECT_FALSE(screen.isLootboxOpened);
   m.c.Clock().Advance(60);
-  screen.Update(0.02f);
+  screen.Tick(0.02f);
   EXPECT_EQ(screen.GetView().timer, "8:59");
 
   // A watched video opens at once; using the last box leaves the view.
   screen.WatchAd();
   EXPECT_TRUE(screen.isLootboxOpened);
-  screen.Update(2.0f);
+  screen.Tick(2.0f);
   screen.Continue();
   EXPECT_EQ(PlayerData::LootboxCount(), 0);
   EXPECT_FALSE(screen.GetView().panelShown);
@@ -167,11 +167,11 @@ TEST(OpenLootboxScreen, AClothPrizeCanBeWornAtOnceAndWearingClosesTheReveal) {
   cloth.push_back(std::make_unique<RewardCloth>("cloth", 1, "boots03"));
   Menu m(std::move(cloth));
   auto& eq = m.c.app().CreateGameObject("Equipment").AddComponent<EquipmentManager>();
-  OpenLootboxScreen screen(*m.manager);
+  auto& screen = m.c.Add<OpenLootboxScreen>(*m.manager);
   screen.Show();
-  screen.Update(0.02f);
+  screen.Tick(0.02f);
   screen.TapToPanel();
-  screen.Update(2.0f);
+  screen.Tick(2.0f);
   EXPECT_TRUE(screen.GetView().wearButton);
   EXPECT_TRUE(ShopDataManager::IsItemBought("boots03"));
   screen.OnWearButton();
@@ -182,7 +182,7 @@ TEST(OpenLootboxScreen, AClothPrizeCanBeWornAtOnceAndWearingClosesTheReveal) {
 }
 
 TEST(LootboxRewards, TheShippedListLoadsWithEveryKind) {
-  TestClient c;
+  ProfileClient c;
   auto& manager = c.app().CreateGameObject("Lootboxes").AddComponent<LootboxManager>();
   int money = 0, cloth = 0, boost = 0;
   for (auto& r : manager.rewards) {

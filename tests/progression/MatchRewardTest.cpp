@@ -4,15 +4,15 @@
 #include "progression/MatchReward.h"
 #include "progression/PlayerData.h"
 #include "services/AdsManager.h"
-#include "tests/progression/ProgressionTestApp.h"
+#include "tests/support/ProfileClient.h"
 
 namespace doz::test {
 namespace {
 
 TEST(MatchReward, TheMoneyBoostAddsAGreenBonusAndTheNormalButtonPaysIt) {
-  TestClient c;
+  ProfileClient c;
   BoostManager::SetBoostTime(BoostType::Money, c.Clock().Now());
-  MatchReward reward;
+  auto& reward = c.Add<MatchReward>();
   int hidden = 0;
   reward.onHidden = [&] { ++hidden; };
   reward.Open(120, 0, 2.0f);
@@ -34,8 +34,8 @@ TEST(MatchReward, TheDoubledOfferTruncatesTheMultipliedAmount) {
     int money, want;
   } cases[] = {{2.0f, 120, 240}, {1.5f, 101, 151}, {1.0f, 7, 7}};
   for (auto k : cases) {
-    TestClient c;
-    MatchReward reward;
+    ProfileClient c;
+    auto& reward = c.Add<MatchReward>();
     reward.Open(k.money, k.money, k.multi);
     EXPECT_EQ(reward.DoubleMoney(), k.want);
     EXPECT_EQ(reward.DoubleExpText(), std::to_string(k.want));
@@ -46,10 +46,10 @@ TEST(MatchReward, TheDoubledOfferTruncatesTheMultipliedAmount) {
 }
 
 TEST(MatchReward, ADoubledRewardCrossingALevelRaisesTheLevel) {
-  TestClient c;
+  ProfileClient c;
   PlayerData::SetExperience(900);
   BoostManager::SetBoostTime(BoostType::Exp, c.Clock().Now());
-  MatchReward reward;
+  auto& reward = c.Add<MatchReward>();
   reward.Open(0, 150, 2.0f);  // (150 + 150) x 2 = 600
   EXPECT_EQ(reward.NormalExpText(), "150 <color=green>+150</color>");
   reward.OnAdShown();
@@ -58,9 +58,9 @@ TEST(MatchReward, ADoubledRewardCrossingALevelRaisesTheLevel) {
 }
 
 TEST(MatchReward, BoostsAreLookedAtOnlyWhenThePanelOpens) {
-  TestClient c;
+  ProfileClient c;
   BoostManager::SetBoostTime(BoostType::Money, c.Clock().Now());
-  MatchReward reward;
+  auto& reward = c.Add<MatchReward>();
   reward.Open(100, 0, 2.0f);
   c.Clock().Advance(1000);  // the boost ends while the panel is open
   reward.OnNormalButton();
@@ -68,13 +68,13 @@ TEST(MatchReward, BoostsAreLookedAtOnlyWhenThePanelOpens) {
 }
 
 TEST(MatchReward, AVideoClosedEarlyPaysNothingAndLeavesThePanelOpen) {
-  TestClient c;
+  ProfileClient c;
   auto mediation = std::make_unique<MediationStandIn>();
   MediationStandIn* ads = mediation.get();
   ads->outcome = AdOutcome::ClosedEarly;
   c.app().CreateGameObject("Ads").AddComponent<AdsManager>(std::move(mediation));
   c.app().Tick(0.02f);
-  MatchReward reward;
+  auto& reward = c.Add<MatchReward>();
   reward.Open(100, 100, 2.0f);
   reward.OnDoubleButton();
   ads->FinishAllAds();

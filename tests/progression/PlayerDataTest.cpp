@@ -4,13 +4,13 @@
 #include "progression/EquipmentManager.h"
 #include "progression/PlayerData.h"
 #include "progression/ShopDataManager.h"
-#include "tests/progression/ProgressionTestApp.h"
+#include "tests/support/ProfileClient.h"
 
 namespace doz::test {
 namespace {
 
 TEST(PlayerData, FreshProfileReadsEveryDefault) {
-  TestClient c;
+  ProfileClient c;
   EXPECT_EQ(PlayerData::PlayerName(), "Anon");
   EXPECT_EQ(PlayerData::Money(), 600);
   EXPECT_EQ(PlayerData::Level(), 0);
@@ -28,7 +28,7 @@ TEST(PlayerData, FreshProfileReadsEveryDefault) {
 }
 
 TEST(PlayerData, EverySetterIsDurableAtOnce) {
-  TestClient c;
+  ProfileClient c;
   PlayerData::SetMoney(1234);
   PlayerData::SetPlayerName("Tomáš");
   EXPECT_FALSE(c.app().Store().HasPendingWrites());
@@ -44,7 +44,7 @@ TEST(PlayerData, LevelCurveSubtractsTheThresholdOfTheLevelHeldWhenTheGrantArrive
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(testing::Message() << "level " << k.level << " + " << k.grant);
-    TestClient c;
+    ProfileClient c;
     PlayerData::SetLevel(k.level);
     int levelEvents = 0;
     auto sub = PlayerData::LevelChangedEvent().Subscribe([&] { ++levelEvents; });
@@ -53,13 +53,13 @@ TEST(PlayerData, LevelCurveSubtractsTheThresholdOfTheLevelHeldWhenTheGrantArrive
     EXPECT_EQ(PlayerData::Experience(), k.wantExp);
     EXPECT_EQ(levelEvents, k.levelEvents);
   }
-  TestClient c;
+  ProfileClient c;
   PlayerData::SetExperience(999);
   EXPECT_FLOAT_EQ(PlayerData::LevelProgress(), 0.999f);
 }
 
 TEST(PlayerData, WorkedExampleNotifiesInNestingOrder) {
-  TestClient c;
+  ProfileClient c;
   std::vector<std::string> log;
   auto e = PlayerData::ExpChangedEvent().Subscribe([&] { log.push_back("exp"); });
   auto l =
@@ -71,7 +71,7 @@ TEST(PlayerData, WorkedExampleNotifiesInNestingOrder) {
 }
 
 TEST(PlayerData, LootboxCountIsClampedAndTheTimerCountsDownFromTenMinutes) {
-  TestClient c;
+  ProfileClient c;
   PlayerData::SetLootboxCount(5);
   EXPECT_EQ(PlayerData::LootboxCount(), 3);
   PlayerData::SetLootboxCount(-1);
@@ -86,7 +86,7 @@ TEST(PlayerData, LootboxCountIsClampedAndTheTimerCountsDownFromTenMinutes) {
 }
 
 TEST(PlayerData, FlagsAreTrueOnlyForOne) {
-  TestClient c;
+  ProfileClient c;
   KeyValueStore& store = c.app().Store();
   for (int stored : {0, 1, 2, -1}) {
     for (const char* key : {"IsNameSet", "IsLanguageSelected", "IsDovedozozShown", "IsMaskHistory", "IsLiftPartHistory",
@@ -103,7 +103,7 @@ TEST(PlayerData, FlagsAreTrueOnlyForOne) {
 }
 
 TEST(PlayerData, AchievementIsActiveAboveZeroAndIsSavedAsOne) {
-  TestClient c;
+  ProfileClient c;
   c.app().Store().SetInt("ZOMBIE_KILLS isActive", 2);
   c.app().Store().SetInt("ZOMBIE_KILLS amount", 7);
   Achievement a = PlayerData::LoadAchievement(AchievementType::ZOMBIE_KILLS);
@@ -115,7 +115,7 @@ TEST(PlayerData, AchievementIsActiveAboveZeroAndIsSavedAsOne) {
 }
 
 TEST(PlayerData, TheMoneyBoostNeverOverwritesTheMoney) {
-  TestClient c;
+  ProfileClient c;
   PlayerData::SetMoney(777);
   BoostManager::SetBoostTime(BoostType::Money, c.Clock().Now());
   EXPECT_EQ(PlayerData::Money(), 777);
@@ -124,20 +124,8 @@ TEST(PlayerData, TheMoneyBoostNeverOverwritesTheMoney) {
   EXPECT_TRUE(BoostManager::HasBoost(BoostType::Money));
 }
 
-TEST(DateTimeText, RoundTripsAndRefusesWhatItDidNotWrite) {
-  EXPECT_EQ(FormatDateTime(DateTime::MinValue()), "0001-01-01 00:00:00");
-  DateTime leap = DateTime::FromCivil(2024, 2, 29, 23, 59, 58);
-  EXPECT_EQ(FormatDateTime(leap), "2024-02-29 23:59:58");
-  EXPECT_EQ(ParseDateTime(FormatDateTime(leap)), leap);
-  EXPECT_EQ(ParseDateTime("0001-01-01 00:00:00"), DateTime::MinValue());
-  for (const char* bad : {"", "14.03.2026 12:00:00", "2023-02-29 10:00:00", "2026-13-01 00:00:00",
-                          "2026-01-01 24:00:00", "2026-01-01T00:00:00", "2026-01-01 00:00:00 "})
-    EXPECT_FALSE(ParseDateTime(bad).has_value()) << bad;
-  EXPECT_DOUBLE_EQ(SecondsBetween(DateTime::FromCivil(1999, 12, 31, 23, 59, 0), DateTime::FromCivil(2000, 1, 1)), 60.0);
-}
-
 TEST(PlayerData, AStoredTimeThatCannotBeReadCountsAsLongPast) {
-  TestClient c;
+  ProfileClient c;
   c.app().Store().SetString("LootboxOpenTime", "14/03/2026 12:00");
   EXPECT_EQ(PlayerData::LastLootboxOpenTime(), DateTime::MinValue());
   EXPECT_EQ(PlayerData::LootboxOpenTimeLeft(), 0.0f);
@@ -145,7 +133,7 @@ TEST(PlayerData, AStoredTimeThatCannotBeReadCountsAsLongPast) {
 }
 
 TEST(PlayerData, ProfileOwnershipAndEquipmentSurviveARestart) {
-  TestClient c;
+  ProfileClient c;
   PlayerData::SetPlayerName("NightOwl");
   PlayerData::SetMoney(4321);
   PlayerData::SetExperience(1500);
@@ -199,7 +187,7 @@ namespace doz::test {
 namespace {
 
 TEST(Nicknames, ANewPlayerGetsOneOfTheShippedNicknamesOnce) {
-  TestClient c;
+  ProfileClient c;
   auto names = LoadNicknames(c.app());
   EXPECT_GE(names.size(), 100u);
   EXPECT_TRUE(EnsurePlayerName(c.app()));

@@ -8,7 +8,7 @@
 #include "progression/PlayerData.h"
 #include "progression/ShopDataManager.h"
 #include "progression/ShopRules.h"
-#include "tests/progression/ProgressionTestApp.h"
+#include "tests/support/ProfileClient.h"
 
 namespace doz::test {
 namespace {
@@ -44,8 +44,8 @@ const char* kSmallCatalogue = R"({"Items":[
   {"Id":"e","ItemType":"Shoes","Price":10}]})";
 
 TEST(ShopDataManager, FirstRunWritesTheDefaultRecordAndTheNextRunReadsTheFile) {
-  TestClient c;
-  auto path = c.dir.path() / "ShopStates.txt";
+  ProfileClient c;
+  auto path = c.app().DataDir() / "ShopStates.txt";
   EXPECT_TRUE(ShopDataManager::IsItemBought("hair01_01"));
   ASSERT_TRUE(std::filesystem::exists(path));
   EXPECT_EQ(ReadFile(path), ShopDataManager::States().ToJson());
@@ -61,8 +61,8 @@ TEST(ShopDataManager, FirstRunWritesTheDefaultRecordAndTheNextRunReadsTheFile) {
 }
 
 TEST(ShopDataManager, AddStateRanksNewItemsAfterEverythingAndLeavesOwnedOnesAlone) {
-  TestClient c;
-  auto path = c.dir.path() / "ShopStates.txt";
+  ProfileClient c;
+  auto path = c.app().DataDir() / "ShopStates.txt";
   int before = ShopDataManager::GetMaxRank();
   ShopDataManager::AddState("boots02", true);
   ShopDataManager::AddState("tshirt02", true);
@@ -88,41 +88,41 @@ TEST(ShopDataManager, AddStateRanksNewItemsAfterEverythingAndLeavesOwnedOnesAlon
 
 TEST(ShopDataManager, AnEmptyRecordRanksItsFirstItemOne) {
   Assets assets(kSmallCatalogue, R"({"ItemStates":[]})");
-  TestClient c(assets.dir.path());
+  ProfileClient c(assets.dir.path());
   EXPECT_EQ(ShopDataManager::GetMaxRank(), 0);
   ShopDataManager::AddState("a", true);
   EXPECT_EQ(ShopDataManager::ItemRank("a"), 1);
 }
 
 TEST(ShopDataManager, AMalformedRecordIsKeptAsideAndReplacedByTheDefault) {
-  TestClient c;
-  auto path = c.dir.path() / "ShopStates.txt";
+  ProfileClient c;
+  auto path = c.app().DataDir() / "ShopStates.txt";
   const std::string broken = R"({"ItemStates":[{"Id":"boots02","IsBought":true,"BoughtRank":6},{"Id":)";
   WriteFile(path, broken);
   EXPECT_TRUE(ShopDataManager::IsItemBought("hair01_01"));
   EXPECT_FALSE(ShopDataManager::IsItemBought("boots02"));
   EXPECT_TRUE(c.app().Log().Contains("ShopStates"));
-  EXPECT_EQ(ReadFile(c.dir.path() / "ShopStates.txt.broken-1"), broken);
+  EXPECT_EQ(ReadFile(c.app().DataDir() / "ShopStates.txt.broken-1"), broken);
   EXPECT_EQ(ReadFile(path), ShopDataManager::States().ToJson());
-  EXPECT_FALSE(std::filesystem::exists(c.dir.path() / "ShopStates.txt.tmp"));
+  EXPECT_FALSE(std::filesystem::exists(c.app().DataDir() / "ShopStates.txt.tmp"));
 }
 
 TEST(ShopDataManager, MissingResourcesGiveAnEmptyShopAndWriteNothing) {
   TempDirectory emptyAssets;
-  TestClient c(emptyAssets.path());
+  ProfileClient c(emptyAssets.path());
   EXPECT_TRUE(ShopDataManager::ShopData().Items().empty());
   EXPECT_TRUE(ShopDataManager::States().ItemStates.empty());
-  EXPECT_FALSE(std::filesystem::exists(c.dir.path() / "ShopStates.txt"));
+  EXPECT_FALSE(std::filesystem::exists(c.app().DataDir() / "ShopStates.txt"));
   EXPECT_TRUE(c.app().Log().Contains("DefaultShopStates"));
 }
 
 TEST(ShopDataManager, AFailingWriteKeepsThePreviousRecord) {
-  TestClient c;
+  ProfileClient c;
   ShopDataManager::AddState("boots02", true);
-  auto path = c.dir.path() / "ShopStates.txt";
+  auto path = c.app().DataDir() / "ShopStates.txt";
   std::string before = ReadFile(path);
   // A directory where the temporary file should go makes the write fail.
-  std::filesystem::create_directory(c.dir.path() / "ShopStates.txt.tmp");
+  std::filesystem::create_directory(c.app().DataDir() / "ShopStates.txt.tmp");
   ShopDataManager::AddState("boots03", true);
   EXPECT_EQ(ReadFile(path), before);
   EXPECT_TRUE(c.app().Log().Contains("cannot save"));
@@ -156,18 +156,17 @@ TEST(ShopStates, RanksOutsideIntAreRefusedAndNotWrapped) {
                         {"-2147483648", INT32_MIN}};
   for (const Case& c : cases) {
     std::string text = std::string(R"({"ItemStates":[{"Id":"a","IsBought":true,"BoughtRank":)") + c.rank + "}]}";
-    std::string error;
-    auto states = ShopStates::FromJson(text, &error);
-    ASSERT_EQ(states.has_value(), c.read.has_value()) << c.rank;
+    auto states = ShopStates::FromJson(text);
+    ASSERT_EQ(states.Ok(), c.read.has_value()) << c.rank;
     if (states)
       EXPECT_EQ(states->ItemStates.at(0).BoughtRank, *c.read) << c.rank;
     else
-      EXPECT_EQ(error, "a BoughtRank is out of range") << c.rank;
+      EXPECT_EQ(states.Error(), "a BoughtRank is out of range") << c.rank;
   }
 }
 
 TEST(ShopCatalogue, ShipsEveryCategoryAndTheStartingItems) {
-  TestClient c;
+  ProfileClient c;
   const ShopDataBase& shop = ShopDataManager::ShopData();
   const std::pair<ShopItemType, size_t> minimum[] = {{ShopItemType::Hat, 4},       {ShopItemType::Hair, 4},
                                                      {ShopItemType::Outerwear, 4}, {ShopItemType::Pants, 4},
@@ -190,7 +189,7 @@ TEST(ShopCatalogue, ShipsEveryCategoryAndTheStartingItems) {
 
 TEST(ShopRules, CategoryListsOffersByPriceAndOwnedItemsNewestFirst) {
   Assets assets(kSmallCatalogue, R"({"ItemStates":[{"Id":"c","IsBought":true,"BoughtRank":1}]})");
-  TestClient c(assets.dir.path());
+  ProfileClient c(assets.dir.path());
   ShopCategory hats = BuildCategory(ShopItemType::Hat);
   EXPECT_EQ(Ids(hats.offers), (std::vector<std::string>{"d", "b", "a"}));
   EXPECT_EQ(Ids(hats.owned), (std::vector<std::string>{"c"}));
@@ -203,7 +202,7 @@ TEST(ShopRules, CategoryListsOffersByPriceAndOwnedItemsNewestFirst) {
 
 TEST(ShopRules, LocksAndTheBuyDecision) {
   Assets assets(kSmallCatalogue, R"({"ItemStates":[]})");
-  TestClient c(assets.dir.path());
+  ProfileClient c(assets.dir.path());
   const ShopDataBase& shop = ShopDataManager::ShopData();
   PlayerData::SetMoney(60);
   OfferLocks d = GetOfferLocks(*shop.GetItem("d"));  // 50, no level
@@ -222,7 +221,7 @@ TEST(ShopRules, LocksAndTheBuyDecision) {
 }
 
 TEST(ShopRules, ConfirmPaysRecordsSelectsAndEquips) {
-  TestClient c;
+  ProfileClient c;
   GameObject& go = c.app().CreateGameObject("Equipment");
   auto& eq = go.AddComponent<EquipmentManager>();
   ShopScreen shop;
@@ -262,9 +261,9 @@ TEST(ShopRules, NotEnoughMoneyRewardIsAFifthCutToTensWithinBounds) {
   const std::pair<int, int> cases[] = {{4000, 1000}, {12345, 2460}, {20000, 3000}, {0, 1000}, {14999, 2990}};
   for (auto [money, reward] : cases) EXPECT_EQ(NotEnoughMoneyOffer::RewardFor(money), reward) << money;
 
-  TestClient c;
+  ProfileClient c;
   PlayerData::SetMoney(12345);
-  NotEnoughMoneyOffer offer;
+  auto& offer = c.Add<NotEnoughMoneyOffer>();
   offer.Open();
   EXPECT_EQ(offer.Reward(), 2460);
   offer.Watch();  // no ads front: nothing happens

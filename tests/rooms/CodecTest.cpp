@@ -81,37 +81,39 @@ TEST(Protocol, MessagesRoundTripFieldByField) {
   Limits limits;
   for (const Message& m : {rpc, joined, list}) {
     Message out;
-    std::string error;
-    ASSERT_TRUE(Decode(Encode(m), limits, out, error)) << error;
+    auto decoded = Decode(Encode(m), limits, out);
+    ASSERT_TRUE(decoded) << decoded.Error();
     EXPECT_EQ(Encode(out), Encode(m)) << KindName(m.kind);
   }
   Message out;
-  std::string error;
-  ASSERT_TRUE(Decode(Encode(joined), limits, out, error));
+  ASSERT_TRUE(Decode(Encode(joined), limits, out));
   EXPECT_EQ(out.players[0].properties.at("score"), Value(5));
   EXPECT_FALSE(out.options.isVisible);
-  ASSERT_TRUE(Decode(Encode(list), limits, out, error));
+  ASSERT_TRUE(Decode(Encode(list), limits, out));
   EXPECT_EQ(out.rooms, list.rooms);
 }
 
 TEST(Protocol, RefusesTrailingBytesUnknownKindsTargetsAndOversize) {
   Limits limits;
   Message out;
-  std::string error;
   Bytes b = Encode(Message{.kind = Kind::Destroy, .viewId = 5});
   b.push_back(0);
-  EXPECT_FALSE(Decode(b, limits, out, error));
-  EXPECT_EQ(error, "Destroy: 1 trailing bytes");
-  EXPECT_FALSE(Decode(Bytes{200}, limits, out, error));
-  EXPECT_EQ(error, "unknown message kind 200");
-  EXPECT_FALSE(Decode(Bytes{}, limits, out, error));
+  auto decoded = Decode(b, limits, out);
+  EXPECT_FALSE(decoded);
+  EXPECT_EQ(decoded.Error(), "Destroy: 1 trailing bytes");
+  decoded = Decode(Bytes{200}, limits, out);
+  EXPECT_FALSE(decoded);
+  EXPECT_EQ(decoded.Error(), "unknown message kind 200");
+  EXPECT_FALSE(Decode(Bytes{}, limits, out));
   Bytes rpc = Encode(Message{.kind = Kind::Rpc, .name = "x"});
   rpc[9] = 42;  // the target byte
-  EXPECT_FALSE(Decode(rpc, limits, out, error));
-  EXPECT_EQ(error, "Rpc: unknown call target 42");
+  decoded = Decode(rpc, limits, out);
+  EXPECT_FALSE(decoded);
+  EXPECT_EQ(decoded.Error(), "Rpc: unknown call target 42");
   limits.maxMessageBytes = 8;
-  EXPECT_FALSE(Decode(Encode(Message{.kind = Kind::Rpc, .name = "RpcLongName"}), limits, out, error));
-  EXPECT_NE(error.find("over the bound of 8"), std::string::npos);
+  decoded = Decode(Encode(Message{.kind = Kind::Rpc, .name = "RpcLongName"}), limits, out);
+  EXPECT_FALSE(decoded);
+  EXPECT_NE(decoded.Error().find("over the bound of 8"), std::string::npos);
 }
 
 TEST(CustomTypes, ValidatesCodesAndReadsInsideArrays) {
@@ -130,12 +132,13 @@ TEST(CustomTypes, ValidatesCodesAndReadsInsideArrays) {
   EXPECT_FALSE(types.Register<int16_t>('Q', {}, {}));  // code taken
   Value v = types.Make<int64_t>(int64_t{1} << 40);
   EXPECT_EQ(types.Read<int64_t>(v), int64_t{1} << 40);
-  std::string why;
-  EXPECT_TRUE(types.Validate(Value(ValueArray{v, Value(1)}), &why));
-  EXPECT_FALSE(types.Validate(Value(ValueArray{Value(CustomValue{'Q', Bytes(3)})}), &why));
-  EXPECT_EQ(why, "custom 'Q' of 3 bytes does not read");
-  EXPECT_FALSE(types.Validate(Value(CustomValue{'Z', {}}), &why));
-  EXPECT_EQ(why, "unknown custom type code 90");
+  EXPECT_TRUE(types.Validate(Value(ValueArray{v, Value(1)})));
+  auto valid = types.Validate(Value(ValueArray{Value(CustomValue{'Q', Bytes(3)})}));
+  EXPECT_FALSE(valid);
+  EXPECT_EQ(valid.Error(), "custom 'Q' of 3 bytes does not read");
+  valid = types.Validate(Value(CustomValue{'Z', {}}));
+  EXPECT_FALSE(valid);
+  EXPECT_EQ(valid.Error(), "unknown custom type code 90");
 }
 
 }  // namespace

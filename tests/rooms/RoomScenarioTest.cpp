@@ -98,14 +98,14 @@ TEST(RoomScenario, AllViaServerArrivesInTheSameOrderEverywhereTheSenderToo) {
   for (int round = 0; round < 3; ++round) {
     for (size_t i = 0; i < apps.size(); ++i) {
       App& app = *apps[(i + round) % apps.size()];
-      LoopbackRig::S(app).FindView(id)->RPC("RpcNote", Target::AllViaServer, fmt::format("{}{}", app.name(), round));
+      LoopbackRig::S(app).FindView(id)->RPC("RpcNote", Target::AllViaServer, fmt::format("{}{}", app.Name(), round));
       app.Tick();  // each sends in its own frame, interleaved with the others' dispatch
     }
   }
   rig.Tick(3);
   auto reference = LoopbackRig::SeenBy(*apps[0]).Only("RpcNote");
   EXPECT_EQ(reference.size(), 12u);
-  for (App* app : apps) EXPECT_EQ(LoopbackRig::SeenBy(*app).Only("RpcNote"), reference) << app->name();
+  for (App* app : apps) EXPECT_EQ(LoopbackRig::SeenBy(*app).Only("RpcNote"), reference) << app->Name();
 }
 
 TEST(RoomScenario, MasterAndOnePlayerTargetsAndPropertiesKeptForLateJoiners) {

@@ -14,63 +14,12 @@
 
 #include "rooms/Client.h"
 #include "rooms/EnetTransport.h"
+#include "tests/rooms/RoomdProcess.h"
 
 namespace rooms {
 namespace {
 
-// The server process, its port read from its "listening on" line.
-class Roomd {
- public:
-  Roomd() {
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    _pid = fork();
-    if (_pid == 0) {
-      dup2(fds[1], STDERR_FILENO);
-      close(fds[0]);
-      execl(DOZ_ROOMD_PATH, DOZ_ROOMD_PATH, "--port", "0", "--bind", "127.0.0.1", "--region", "eu", "--timeout-ms",
-            "1000", "--log-level", "info", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(fds[1]);
-    _out = fdopen(fds[0], "r");
-    char line[512];
-    std::regex listening(R"(listening on 127\.0\.0\.1:(\d+))");
-    while (fgets(line, sizeof line, _out)) {
-      _log += line;
-      std::cmatch m;
-      if (std::regex_search(line, m, listening)) {
-        port = static_cast<uint16_t>(std::stoi(m[1].str()));
-        break;
-      }
-    }
-  }
-  // SIGTERM, then the rest of its log; the exit code says whether it stopped cleanly.
-  int Stop() {
-    if (_pid <= 0) return -1;
-    kill(_pid, SIGTERM);
-    char line[512];
-    while (_out && fgets(line, sizeof line, _out)) _log += line;
-    int status = 0;
-    waitpid(_pid, &status, 0);
-    _pid = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  ~Roomd() {
-    if (_pid > 0) {
-      kill(_pid, SIGKILL);
-      waitpid(_pid, nullptr, 0);
-    }
-    if (_out) fclose(_out);
-  }
-  const std::string& Log() const { return _log; }
-  uint16_t port = 0;
-
- private:
-  pid_t _pid = -1;
-  FILE* _out = nullptr;
-  std::string _log;
-};
+using Roomd = test::RoomdProcess;
 
 struct Recorder : ClientListener {
   std::vector<std::string> seen;

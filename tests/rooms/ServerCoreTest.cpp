@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 
 #include "rooms/Client.h"
+#include "rooms/LogText.h"
 #include "rooms/Loopback.h"
 
 namespace rooms {
@@ -29,12 +31,20 @@ struct Recorder : ClientListener {
   void OnJoinedLobby() override { seen.push_back("lobby"); }
   void OnDisconnected(DisconnectCause c) override { seen.push_back(fmt::format("disconnected:{}", CauseName(c))); }
   void OnJoinedRoom() override { seen.push_back("joined"); }
-  void OnJoinRoomFailed(int16_t code, const std::string&) override {
+  void OnJoinRoomFailed(int16_t code, const std::string& message) override {
     seen.push_back(fmt::format("joinFailed:{}", code));
+    lastFailure = message;
   }
-  void OnCreateRoomFailed(int16_t code, const std::string&) override {
+  void OnCreateRoomFailed(int16_t code, const std::string& message) override {
     seen.push_back(fmt::format("createFailed:{}", code));
+    lastFailure = message;
   }
+  void OnJoinRandomFailed(int16_t code, const std::string& message) override {
+    seen.push_back(fmt::format("randomFailed:{}", code));
+    lastFailure = message;
+  }
+  void OnErrorInfo(const std::string& text) override { seen.push_back("error:" + text); }
+  std::string lastFailure;
   void OnRoomListUpdate(const std::vector<RoomListing>& list) override {
     for (auto& l : list)
       seen.push_back(fmt::format("list:{}:{}/{}{}{}", l.name, l.playerCount, l.maxPlayers, l.isOpen ? "" : ":closed",
@@ -79,18 +89,21 @@ class ServerRules : public ::testing::Test {
     peers.clear();
     net = std::make_unique<LoopbackNetwork>(std::move(c));
   }
-  Peer& Add() {
+  Peer& Add(const std::string& address = {}, bool expectReady = true) {
     peers.push_back(std::make_unique<Peer>(ClientConfig{"test", "eu", {}, {}}));
     Peer& p = *peers.back();
-    auto tap = std::make_unique<Tap>(net->CreateTransport());
+    auto tap = std::make_unique<Tap>(net->CreateTransport(address));
     p.tap = tap.get();
     EXPECT_TRUE(p.client.Connect(std::move(tap)));
     Pump();
-    EXPECT_TRUE(p.client.IsConnectedAndReady());
+    if (expectReady) {
+      EXPECT_TRUE(p.client.IsConnectedAndReady());
+    }
     return p;
   }
-  Peer& InRoom(const std::string& room, RoomOptions options = {}) {
+  Peer& InRoom(const std::string& room, RoomOptions options = {}, const PropertyTable& props = {}) {
     Peer& p = Add();
+    p.client.SetLocalProperties(props);
     if (net->Server().MasterOf(room) < 0)
       EXPECT_TRUE(p.client.CreateRoom(room, options));
     else
@@ -120,9 +133,8 @@ TEST_F(ServerRules, HandshakeOfAnotherVersionIsRefused) {
     void OnTransportConnected() override { got.push_back("connected"); }
     void OnTransportMessage(std::span<const uint8_t> b, Channel) override {
       Message m;
-      std::string e;
       Limits l;
-      got.push_back(Decode(b, l, m, e) ? KindName(m.kind) : "bad");
+      got.push_back(Decode(b, l, m) ? KindName(m.kind) : "bad");
     }
     void OnTransportDisconnected(DisconnectCause c) override { got.push_back(CauseName(c)); }
   } sink;
@@ -295,6 +307,241 @@ TEST_F(ServerRules, LobbyGetsAddedChangedAndRemovedButNeverAHiddenRoom) {
   EXPECT_EQ(lists, (std::vector<std::string>{"list:open:1/6", "list:open:2/6", "list:open:2/6:closed",
                                              "list:SECRETKY:1/6", "list:open:1/6:closed", "list:SECRETKY:0/6:removed",
                                              "list:open:0/6:closed:removed"}));
+}
+
+std::vector<Value> Blob(size_t bytes) { return {Value(Bytes(bytes, 7))}; }
+
+TEST_F(ServerRules, BufferedStateIsBoundInBytesAndTheSenderIsToldWhy) {
+  ServerConfig cfg = Config();
+  cfg.maxBufferedBytesPerRoom = 64 * 1024;
+  Reset(cfg);
+  Peer& a = InRoom("r");
+  Peer& b = InRoom("r");
+  for (int i = 0; i < 8; ++i) a.client.Rpc(5, "RpcBig", Target::AllBuffered, -1, Blob(10 * 1024));
+  int32_t view = a.client.AllocateViewId();
+  a.client.Instantiate(view, "Zombie", {}, {1, 0, 0, 0}, Blob(10 * 1024), false);
+  Pump();
+  // Six calls of ~10 KiB fit; the seventh, the eighth and the creation are refused whole, for everybody.
+  EXPECT_EQ(net->Server().BufferedCallsOf("r"), 6u);
+  EXPECT_LE(net->Server().BufferedBytesOf("r"), 64u * 1024);
+  EXPECT_EQ(b.rec.Count("rpc:RpcBig"), 6u);
+  EXPECT_EQ(b.rec.Count("create:"), 0u);
+  EXPECT_EQ(a.rec.Count("error:buffered call \"RpcBig\" refused: room 'r' keeps"), 2u);
+  EXPECT_EQ(a.rec.Count("error:Instantiate of \"Zombie\" refused"), 1u);
+  EXPECT_EQ(LogCount("over the bound of 65536 buffered bytes per room"), 3u);
+  // Unbuffered calls still flow, and a late joiner gets exactly what was kept.
+  a.client.Rpc(5, "RpcLive", Target::Others, -1, Blob(10 * 1024));
+  Peer& late = InRoom("r");
+  Pump(6);
+  EXPECT_EQ(b.rec.Count("rpc:RpcLive"), 1u);
+  EXPECT_EQ(late.rec.Count("rpc:RpcBig"), 6u);
+  // A leaver takes its calls with it, and the room buffers again.
+  a.client.LeaveRoom();
+  Pump();
+  EXPECT_EQ(net->Server().BufferedBytesOf("r"), 0u);
+  b.client.Rpc(5, "RpcBig", Target::AllBuffered, -1, Blob(10 * 1024));
+  Pump();
+  EXPECT_EQ(net->Server().BufferedCallsOf("r"), 1u);
+}
+
+TEST_F(ServerRules, AJoinersReplayGoesOutInPiecesBeforeWhatTheRoomSaysMeanwhile) {
+  ServerConfig cfg = Config();
+  cfg.replayBytesPerPass = 16 * 1024;
+  Reset(cfg);
+  Peer& a = InRoom("r");
+  for (int i = 0; i < 20; ++i) a.client.Rpc(5, fmt::format("RpcKept{:02}", i), Target::AllBuffered, -1, Blob(8 * 1024));
+  Pump();
+  Peer& late = Add();
+  late.client.JoinRoom("r");
+  late.client.Service();  // the join is handled and the first piece goes out
+  EXPECT_GT(net->Server().PendingReplayBytes(), 100u * 1024);
+  a.client.Rpc(5, "RpcLive", Target::Others, -1, {});
+  Pump(20);
+  EXPECT_EQ(net->Server().PendingReplayBytes(), 0u);
+  std::vector<std::string> calls;
+  for (auto& e : late.rec.seen)
+    if (e.rfind("rpc:", 0) == 0) calls.push_back(e);
+  ASSERT_EQ(calls.size(), 21u);
+  for (int i = 0; i < 20; ++i) EXPECT_EQ(calls[i], fmt::format("rpc:RpcKept{:02}:1", i));
+  EXPECT_EQ(calls.back(), "rpc:RpcLive:1");
+}
+
+TEST_F(ServerRules, PlayerPropertiesAreBoundPerPlayerAndPerRoomSoEveryJoinFits) {
+  ServerConfig cfg = Config();
+  cfg.maxPlayerBytes = 2048;
+  cfg.maxRoomPlayerBytes = 4800;
+  Reset(cfg);
+  auto text = [](size_t n) { return Value(std::string(n, 'p')); };
+  Peer& a = InRoom("r", {}, {{"look", text(1500)}});
+  Peer& b = InRoom("r", {}, {{"look", text(1500)}});
+  // Over the player's bound: refused, the sender told, nobody sees the change.
+  a.client.SetLocalProperties({{"look", text(3000)}});
+  Pump();
+  EXPECT_EQ(a.rec.Count("error:SetProperties refused: the player's properties would take"), 1u);
+  EXPECT_EQ(b.rec.Count("props:"), 0u);
+  EXPECT_EQ(b.client.FindPlayer(1)->properties.at("look"), text(1500));
+
+  struct Case {
+    const char* what;
+    size_t bytes;
+    std::string event;
+  } cases[] = {
+      {"over the player's bound", 3000, fmt::format("joinFailed:{}", kInvalidOperation)},
+      {"over what the room has left", 1800, fmt::format("joinFailed:{}", kGameFull)},
+      {"within both", 1500, "joined"},
+  };
+  for (const Case& c : cases) {
+    Peer& p = Add();
+    p.client.SetLocalProperties({{"look", text(c.bytes)}});
+    p.client.JoinRoom("r");
+    Pump();
+    EXPECT_EQ(p.rec.Count(c.event), 1u) << c.what << ": " << p.rec.lastFailure;
+  }
+  EXPECT_EQ(net->Server().Rooms()[0].playerCount, 3);
+  // The room is now near its bound: growing a player's share past it is refused too.
+  b.client.SetLocalProperties({{"look", text(2000)}});
+  Pump();
+  EXPECT_EQ(b.rec.Count("error:SetProperties refused: the room's player properties would take"), 1u);
+}
+
+TEST_F(ServerRules, WithTheDefaultsTheLargestAcceptedRoomStillFitsTheClientsBound) {
+  // Six players each as large as allowed, one message on join: every one decodes at the client.
+  std::vector<Peer*> inRoom;
+  for (int i = 0; i < 6; ++i) {
+    Peer& p = Add();
+    PropertyTable props;
+    for (int k = 0; k < 64; ++k) props[fmt::format("k{}", k)] = Value(std::string(4000, 'x'));
+    p.client.SetLocalProperties(props);  // 256 KiB: far over the player's bound
+    i == 0 ? p.client.CreateRoom("r", {}) : p.client.JoinRoom("r");
+    Pump();
+    EXPECT_FALSE(p.client.InRoom());
+    PropertyTable fits;
+    for (int k = 0; k < 64; ++k) fits[fmt::format("k{}", k)] = k < 3 ? Value(std::string(4000, 'x')) : Value();
+    p.client.SetLocalProperties(fits);
+    net->Server().MasterOf("r") < 0 ? p.client.CreateRoom("r", {}) : p.client.JoinRoom("r");
+    Pump();
+    EXPECT_TRUE(p.client.InRoom()) << i << ": " << p.rec.lastFailure;
+    EXPECT_EQ(p.client.Players().size(), static_cast<size_t>(i + 1));
+  }
+}
+
+TEST_F(ServerRules, OneConnectionsLogIsHeldPastItsAllowanceAndToldInOneLine) {
+  ServerConfig cfg = Config();
+  cfg.logLinesPerWindow = 5;
+  cfg.logWindowSeconds = 10;
+  Reset(cfg);
+  Peer& a = InRoom("r");
+  Peer& b = InRoom("r");
+  size_t before = serverLog.size();
+  for (int i = 0; i < 50; ++i) a.tap->Send(Bytes{static_cast<uint8_t>(Kind::Rpc), 1, 2}, Channel::Reliable);
+  Pump();
+  EXPECT_EQ(serverLog.size() - before, 5u);
+  // Another connection has its own allowance.
+  b.tap->Send(Bytes{static_cast<uint8_t>(Kind::Rpc), 1, 2}, Channel::Reliable);
+  Pump();
+  EXPECT_EQ(LogCount("dropped a malformed message from player 2"), 1u);
+  now += 10;
+  Pump();
+  EXPECT_EQ(LogCount("connection 1: 45 more log line(s) held back in the last 10 s"), 1u);
+  // A new window: the connection may log again, and nothing more is summed up.
+  a.tap->Send(Bytes{static_cast<uint8_t>(Kind::Rpc), 1, 2}, Channel::Reliable);
+  now += 10;
+  Pump();
+  EXPECT_EQ(LogCount("dropped a malformed message from player 1"), 6u);
+  EXPECT_EQ(LogCount("held back"), 1u);
+}
+
+TEST_F(ServerRules, RoomNamesAreBoundAndFreeOfControlCharactersAndLoggedEscaped) {
+  struct Case {
+    std::string name;
+    bool created;
+  } cases[] = {
+      {"Mira's public game_aBc", true},
+      {"\xD0\x9A\xD0\xBE\xD0\xBC\xD0\xBD\xD0\xB0\xD1\x82\xD0\xB0", true},  // UTF-8 text is a name like any other
+      {std::string(128, 'n'), true},
+      {std::string(129, 'n'), false},
+      {"two\nlines", false},
+      {"tab\there", false},
+      {"del\x7F", false},
+      {"next line \xC2\x85", false},
+  };
+  for (const Case& c : cases) {
+    Peer& p = Add();
+    p.client.CreateRoom(c.name, {});
+    Pump();
+    EXPECT_EQ(p.client.InRoom(), c.created) << EscapeForLog(c.name) << ": " << p.rec.lastFailure;
+    if (!c.created) {
+      EXPECT_EQ(p.rec.Count(fmt::format("createFailed:{}", kInvalidOperation)), 1u);
+    }
+  }
+  EXPECT_EQ(LogCount("CreateRoom 'two\\nlines'"), 1u);
+  for (auto& line : serverLog) EXPECT_EQ(line.find('\n'), std::string::npos) << line;
+}
+
+TEST_F(ServerRules, UnnamedRoomsGetNamesNobodyGuesses) {
+  std::set<std::string> names;
+  for (int i = 0; i < 20; ++i) {
+    Peer& p = Add();
+    p.client.CreateRoom("", RoomOptions{.isVisible = false});
+    Pump();
+    ASSERT_TRUE(p.client.InRoom());
+    const std::string& name = p.client.RoomName();
+    EXPECT_EQ(name.size(), 5u + 16u) << name;
+    EXPECT_EQ(name.rfind("room-", 0), 0u) << name;
+    names.insert(name);
+  }
+  EXPECT_EQ(names.size(), 20u);
+  EXPECT_EQ(names.count("room-1"), 0u);
+}
+
+TEST_F(ServerRules, ConnectionsAndRoomsAreBoundPerAddress) {
+  ServerConfig cfg = Config();
+  cfg.maxConnectionsPerAddress = 3;
+  cfg.maxRoomsPerAddress = 2;
+  Reset(cfg);
+  Peer* crowd[3];
+  for (Peer*& p : crowd) p = &Add("10.0.0.1");
+  Peer& extra = Add("10.0.0.1", false);
+  EXPECT_FALSE(extra.client.IsConnected());
+  EXPECT_EQ(extra.rec.Count("disconnected:DisconnectByServerLogic"), 1u);
+  EXPECT_EQ(LogCount("from 10.0.0.1 refused: over the bound of 3 connections per address"), 1u);
+  Peer& honest = Add("10.0.0.2");
+  EXPECT_TRUE(honest.client.IsConnectedAndReady());
+
+  crowd[0]->client.CreateRoom("one", {});
+  crowd[1]->client.CreateRoom("two", {});
+  crowd[2]->client.CreateRoom("three", {});
+  honest.client.CreateRoom("mine", {});
+  Pump();
+  EXPECT_TRUE(crowd[0]->client.InRoom() && crowd[1]->client.InRoom() && honest.client.InRoom());
+  EXPECT_EQ(crowd[2]->rec.Count(fmt::format("createFailed:{}", kServerFull)), 1u);
+  EXPECT_EQ(crowd[2]->rec.lastFailure, "Too many rooms from your address");
+  // A room that ends gives its place back; so does a connection that closes.
+  crowd[0]->client.LeaveRoom();
+  Pump();
+  crowd[2]->client.CreateRoom("three", {});
+  crowd[0]->client.Disconnect();
+  Pump();
+  EXPECT_TRUE(crowd[2]->client.InRoom());
+  EXPECT_TRUE(Add("10.0.0.1").client.IsConnectedAndReady());
+}
+
+TEST(LogText, EscapesWhatCouldBreakOrForgeALine) {
+  struct Case {
+    std::string in;
+    std::string out;
+  } cases[] = {
+      {"plain room", "plain room"},
+      {"Mira's \"game\"", "Mira\\'s \\\"game\\\""},
+      {"a\nb\r\tc", "a\\nb\\x0D\\x09c"},
+      {"back\\slash", "back\\\\slash"},
+      {"\xD0\x9A\xC2\x85\xE2\x80\xA8", "\xD0\x9A\\x85\\u2028"},
+      {"bad \xFF\xC0\xAF", "bad \\xFF\\xC0\\xAF"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(EscapeForLog(c.in), c.out) << c.in;
+  EXPECT_EQ(EscapeForLog(std::string(100, 'x'), 10), "xxxxxxxxxx...(+90 bytes)");
+  EXPECT_EQ(FindControlCharacter("ok\x01"), 2u);
+  EXPECT_EQ(FindControlCharacter("\xD0\x9A ok \xFF"), std::string::npos);
 }
 
 }  // namespace

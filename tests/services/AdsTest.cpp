@@ -1,14 +1,19 @@
 #include <gtest/gtest.h>
 
 #include "services/AdsManager.h"
-#include "tests/progression/ProgressionTestApp.h"
+#include "tests/support/TestClient.h"
 
 namespace doz::test {
 namespace {
 
-struct Requester : IShowAd {
+// A screen asking for ads: a component, as the ads front holds it by handle.
+struct Requester : Component, IShowAd {
   int shown = 0;
-  void OnAdShown() override { ++shown; }
+  int* calls = nullptr;  // outlives the requester
+  void OnAdShown() override {
+    ++shown;
+    if (calls) ++*calls;
+  }
 };
 
 struct Ads {
@@ -19,7 +24,7 @@ struct Ads {
   std::vector<Subscription> subs;
 
   explicit Ads(bool withService, bool showStartAd = false, bool development = false) {
-    c.app().device().isDevelopmentEnvironment = development;
+    c.app().Device().isDevelopmentEnvironment = development;
     GameObject& go = c.app().CreateGameObject("Ads");
     if (withService) {
       auto s = std::make_unique<MediationStandIn>();
@@ -41,7 +46,7 @@ TEST(AdsManager, WithoutAServiceEveryRequestIsAnsweredAtOnce) {
   Ads a(false);
   EXPECT_TRUE(a.ads->IsLoaded());
   EXPECT_EQ(a.loaded, 1);
-  Requester r;
+  auto& r = a.c.Add<Requester>();
   a.ads->ShowRewardedVideo(&r);
   a.ads->ShowInterstitial(&r);
   a.ads->ShowInterstitial(nullptr);
@@ -52,7 +57,7 @@ TEST(AdsManager, TheDevelopmentEnvironmentShowsNoAdsEvenWithAService) {
   Ads a(true, true, true);
   EXPECT_TRUE(a.ads->IsLoaded());
   EXPECT_FALSE(a.service->Initialized());
-  Requester r;
+  auto& r = a.c.Add<Requester>();
   a.ads->ShowRewardedVideo(&r);
   EXPECT_EQ(r.shown, 1);
   EXPECT_TRUE(a.service->Shown().empty());
@@ -65,7 +70,7 @@ TEST(AdsManager, NothingReadyStillCallsTheRequesterBack) {
   EXPECT_FALSE(a.ads->IsLoaded());
   a.service->interstitialReady = false;
   a.service->rewardedReady = false;
-  Requester r;
+  auto& r = a.c.Add<Requester>();
   a.ads->ShowRewardedVideo(&r);
   EXPECT_EQ(r.shown, 1);
   EXPECT_EQ(a.notReady, 1);
@@ -93,7 +98,7 @@ TEST(AdsManager, OutcomesOfShownAds) {
     Ads a(true);
     a.service->rewardedReady = k.rewardedReady;
     a.service->outcome = k.outcome;
-    Requester r;
+    auto& r = a.c.Add<Requester>();
     if (k.asked == AdKind::Rewarded)
       a.ads->ShowRewardedVideo(&r);
     else
@@ -110,7 +115,8 @@ TEST(AdsManager, OutcomesOfShownAds) {
 
 TEST(AdsManager, TwoRequestsInARowCallBackOnlyTheSecond) {
   Ads a(true);
-  Requester first, second;
+  auto& first = a.c.Add<Requester>();
+  auto& second = a.c.Add<Requester>();
   a.ads->ShowRewardedVideo(&first);
   a.ads->ShowRewardedVideo(&second);
   a.service->FinishAllAds();
@@ -120,12 +126,14 @@ TEST(AdsManager, TwoRequestsInARowCallBackOnlyTheSecond) {
 
 TEST(AdsManager, ARequesterThatIsGoneIsNotCalled) {
   Ads a(true);
-  {
-    Requester gone;
-    a.ads->ShowRewardedVideo(&gone);
-  }
+  int calls = 0;
+  auto& gone = a.c.Add<Requester>();
+  gone.calls = &calls;
+  a.ads->ShowRewardedVideo(&gone);
+  a.c.app().Destroy(gone.gameObject());
+  a.c.app().Tick(0.02f);
   a.service->FinishAllAds();  // must not touch the destroyed requester
-  SUCCEED();
+  EXPECT_EQ(calls, 0);
 }
 
 TEST(AdsManager, TheStartAdIsShownOnlyOnTheFirstInterstitialLoad) {

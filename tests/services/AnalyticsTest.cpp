@@ -5,7 +5,7 @@
 
 #include "services/AnalyticManager.h"
 #include "services/ClickAnalytics.h"
-#include "tests/progression/ProgressionTestApp.h"
+#include "tests/support/TestClient.h"
 
 namespace doz::test {
 namespace {
@@ -54,7 +54,7 @@ TEST(AnalyticManager, EventsGoToTheDataDirectoryOneJsonLineEach) {
   a.ReportEvent("MazeGenerated");
   auto& click = c.app().CreateGameObject("Button").AddComponent<ClickAnalytics>("ButtonClick", "button", "shop");
   click.OnClick();
-  std::ifstream in(c.dir.path() / "analytics.jsonl");
+  std::ifstream in(c.app().DataDir() / "analytics.jsonl");
   std::vector<nlohmann::json> lines;
   for (std::string line; std::getline(in, line);) lines.push_back(nlohmann::json::parse(line));
   ASSERT_EQ(lines.size(), 5u);

@@ -17,7 +17,7 @@
 
 #include "services/LoaderCSV.h"
 #include "services/LocalizationManager.h"
-#include "tests/progression/ProgressionTestApp.h"
+#include "tests/support/TestClient.h"
 
 namespace doz::test {
 namespace {
@@ -166,14 +166,14 @@ TEST(LocImport, ImportsFromTheServiceIntoATableTheGameReads) {
 
   std::string text = ReadFile(out);
   EXPECT_NE(text.find("\n    \"LocalizationItems\""), std::string::npos);  // indented
-  TestClient c(assets.path());
+  TestClient c({.assetsDir = assets.path()});
   EXPECT_EQ(LocalizationManager::GetText("hello"), "Hello");
-  c.app().device().systemLanguage = 30;
+  c.app().Device().systemLanguage = 30;
   EXPECT_EQ(LocalizationManager::GetText("hello"), "Привет");
   EXPECT_EQ(LocalizationManager::GetText("short"), "");  // a cell the service left out
-  c.app().device().systemLanguage = 34;
+  c.app().Device().systemLanguage = 34;
   EXPECT_EQ(LocalizationManager::GetText("spanishGap"), "");
-  c.app().device().systemLanguage = 20;
+  c.app().Device().systemLanguage = 20;
   EXPECT_EQ(LocalizationManager::GetText("spanishGap"), "Celah");
   ASSERT_EQ(LocalizationManager::Data().LocalizationItems.size(), 3u);
 }

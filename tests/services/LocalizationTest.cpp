@@ -10,7 +10,7 @@
 #include "progression/ShopDataManager.h"
 #include "services/LocalizationManager.h"
 #include "services/TextLocalization.h"
-#include "tests/progression/ProgressionTestApp.h"
+#include "tests/support/ProfileClient.h"
 
 namespace doz::test {
 namespace {
@@ -33,33 +33,45 @@ struct Table {
 
 TEST(LocalizationManager, TheDeviceLanguageAppliesUntilThePlayerPicksOne) {
   Table table;
-  TestClient c(table.dir.path());
-  c.app().device().systemLanguage = kFrench;
+  ProfileClient c(table.dir.path());
+  c.app().Device().systemLanguage = kFrench;
   EXPECT_EQ(LocalizationManager::GetText("hello"), "Bonjour");
   LocalizationManager::SelectLanguage(kRussian);
   EXPECT_EQ(LocalizationManager::GetText("hello"), "Привет");
   c.Restart();
-  c.app().device().systemLanguage = kFrench;
+  c.app().Device().systemLanguage = kFrench;
   EXPECT_EQ(LocalizationManager::GetText("hello"), "Привет");
   EXPECT_EQ(LocalizationManager::SelectedButtonCode({10, 14, 30}), kRussian);
 }
 
+TEST(LocalizationManager, WithoutALanguageStoreAPickLastsOnlyAsLongAsTheClient) {
+  Table table;
+  TestClient client({.assetsDir = table.dir.path()});  // no profile layer
+  App& app = client.app();
+  app.Device().systemLanguage = kFrench;
+  EXPECT_EQ(LocalizationManager::GetText("hello"), "Bonjour");
+  LocalizationManager::SelectLanguage(kRussian);
+  EXPECT_EQ(LocalizationManager::GetText("hello"), "Привет");
+  EXPECT_TRUE(app.Log().Contains("No store for the picked language: language 30 is kept until the client ends"));
+  EXPECT_FALSE(app.Store().HasKey("Language"));
+}
+
 TEST(LocalizationManager, ColumnsAndFallbacks) {
   Table table;
-  TestClient c(table.dir.path());
+  ProfileClient c(table.dir.path());
   const std::pair<int, const char*> cases[] = {{kItalian, "Hello"}, {kSpanish, ""}, {1, "مرحبا"},  {15, "Hallo"},
                                                {20, "Halo"},        {28, "Olá"},    {10, "Hello"}, {0, "Hello"}};
   for (auto [code, want] : cases) {
-    c.app().device().systemLanguage = code;
+    c.app().Device().systemLanguage = code;
     EXPECT_EQ(LocalizationManager::GetText("hello"), want) << code;  // the first of two equal keys
   }
-  c.app().device().systemLanguage = kItalian;
+  c.app().Device().systemLanguage = kItalian;
   EXPECT_EQ(LocalizationManager::SelectedButtonCode({10, 14, 30}), 10);
 }
 
 TEST(LocalizationManager, AnUnknownKeyIsLoggedAndShownAsItself) {
   Table table;
-  TestClient c(table.dir.path());
+  ProfileClient c(table.dir.path());
   EXPECT_EQ(LocalizationManager::GetText("noSuchKey"), "noSuchKey");
   EXPECT_TRUE(c.app().Log().Contains("Localization Item with name noSuchKey not found!"));
 }
@@ -67,15 +79,15 @@ TEST(LocalizationManager, AnUnknownKeyIsLoggedAndShownAsItself) {
 TEST(LocalizationManager, AMissingOrMalformedTableShowsKeys) {
   TempDirectory assets;
   std::ofstream(assets.path() / "LocalizationData.json") << R"({"LocalizationItems":[{"Name": 3}]})";
-  TestClient c(assets.path());
+  ProfileClient c(assets.path());
   EXPECT_EQ(LocalizationManager::GetText("hello"), "hello");
   EXPECT_TRUE(c.app().Log().Contains("LocalizationData is malformed"));
 }
 
 TEST(TextLocalization, ShowsTheTextWhenEnabledInCapitalsWhenAsked) {
   Table table;
-  TestClient c(table.dir.path());
-  c.app().device().systemLanguage = kRussian;
+  ProfileClient c(table.dir.path());
+  c.app().Device().systemLanguage = kRussian;
   GameObject& go = c.app().CreateGameObject("Label");
   auto& label = go.AddComponent<TextLocalization>("title", true);
   EXPECT_EQ(label.Text(), "УЛИЦА ЁЛКИ");
@@ -83,6 +95,9 @@ TEST(TextLocalization, ShowsTheTextWhenEnabledInCapitalsWhenAsked) {
   LocalizationManager::SelectLanguage(kFrench);
   go.SetActive(true);
   EXPECT_EQ(label.Text(), "ÉLÈVE À L'ŒUVRE");
+}
+
+TEST(TextLocalization, UpperCasingCoversTheTableLanguagesAndKeepsOtherBytes) {
   EXPECT_EQ(ToUpperText("straße año ação"), "STRAßE AÑO AÇÃO");
   EXPECT_EQ(ToUpperText("ı ş ł"), "I Ş Ł");
   EXPECT_EQ(ToUpperText("\xff\xfe ok"), "\xff\xfe OK");  // bytes that are not UTF-8 stay
@@ -90,7 +105,7 @@ TEST(TextLocalization, ShowsTheTextWhenEnabledInCapitalsWhenAsked) {
 
 // Every key the game's code and data ask for, in all eight columns.
 TEST(LocalizationData, TheShippedTableHasEveryKeyInAllEightLanguages) {
-  TestClient c;
+  ProfileClient c;
   std::set<std::string> keys = {"lootboxesCountTitle", "newAchievement", "lootboxNoReward"};
   for (auto& item : ShopDataManager::ShopData().Items()) keys.insert(item.NameLocKey);
   auto& achievements = c.app().CreateGameObject("Achievements").AddComponent<AchievementManager>();

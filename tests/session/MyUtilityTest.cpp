@@ -4,6 +4,7 @@
 
 #include "engine/App.h"
 #include "session/MyUtility.h"
+#include "tests/support/TestClient.h"
 
 namespace doz {
 namespace {
@@ -37,10 +38,10 @@ TEST(MyUtility, SplitFollowsTheSlicingRule) {
 }
 
 TEST(MyUtility, ClipboardIsTheDevicesOfTheCurrentClient) {
-  App app(AppConfig{.name = "clip", .seed = 1});
-  App::CurrentScope scope(app);
+  test::TestClient client({.name = "clip"});
+  App& app = client.app();
   MyUtility::CopyToClipboard("ABCDEFGH");
-  EXPECT_EQ(app.device().clipboard, "ABCDEFGH");
+  EXPECT_EQ(app.Device().clipboard, "ABCDEFGH");
   EXPECT_EQ(MyUtility::GetClipboard(), "ABCDEFGH");
 }
 

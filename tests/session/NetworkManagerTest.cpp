@@ -62,7 +62,7 @@ class Session : public ::testing::Test {
     GameObject& go = app.CreateGameObject("NetworkManager");
     {
       App::BuildScope build(app);
-      go.AddComponent<NetworkManager>().connectionTimeout = timeout;
+      go.AddComponent<NetworkManager>().SetConnectionTimeout(timeout);
     }
     return app;
   }
@@ -73,7 +73,7 @@ class Session : public ::testing::Test {
   }
 };
 
-TEST_F(Session, ConnectingReachesTheLobbyWithoutAFailureAndReconnectsWhenAskedAgain) {
+TEST_F(Session, ConnectingReachesTheLobbyWithoutAFailure) {
   App& a = Add("a");
   Events ev(a);
   EXPECT_TRUE(NM(a).IsMaster());  // not connected at all
@@ -82,10 +82,15 @@ TEST_F(Session, ConnectingReachesTheLobbyWithoutAFailureAndReconnectsWhenAskedAg
   EXPECT_EQ(ev.order, (std::vector<std::string>{"MasterConnected"}));
   EXPECT_TRUE(a.Log().Contains("Trying to connect to Master."));
   EXPECT_TRUE(a.Log().Contains("Connecting to Region 'eu'"));
-  EXPECT_FALSE(NM(a).IsConnectingToMaster);
+  EXPECT_FALSE(NM(a).IsConnectingToMaster());
   EXPECT_FALSE(NM(a).IsMaster());  // connected, in no room
   EXPECT_EQ(NM(a).Region(), "eu");
+}
 
+TEST_F(Session, ConnectingAgainWhileConnectedReconnects) {
+  App& a = Add("a");
+  Events ev(a);
+  ASSERT_TRUE(Lobby(a));
   NM(a).ConnectToService();
   EXPECT_TRUE(a.Log().Contains("Already connected. Disconnecting."));
   ASSERT_TRUE(rig->TickUntil([&] { return ev.Count("MasterConnected") == 2; }));
@@ -102,16 +107,16 @@ TEST_F(Session, AConnectionThatNeverAnswersTimesOut) {
   a.Scenes().Register("Menu", nullptr);
   {
     App::BuildScope build(a);
-    a.CreateGameObject("nm").AddComponent<NetworkManager>().connectionTimeout = 0.5f;
+    a.CreateGameObject("nm").AddComponent<NetworkManager>().SetConnectionTimeout(0.5f);
   }
   Events ev(a);
   NM(a).ConnectToService();
-  EXPECT_TRUE(NM(a).IsConnectingToMaster);
+  EXPECT_TRUE(NM(a).IsConnectingToMaster());
   rig->Tick(24);
   EXPECT_EQ(ev.Count("MasterFailed"), 0u);
   rig->Tick(2);
   EXPECT_EQ(ev.order, (std::vector<std::string>{"MasterFailed"}));
-  EXPECT_FALSE(NM(a).IsConnectingToMaster);
+  EXPECT_FALSE(NM(a).IsConnectingToMaster());
 }
 
 TEST_F(Session, ARoomRequestLostOnTheWayTimesOutWithBothFailuresJoinFirst) {
@@ -123,7 +128,7 @@ TEST_F(Session, ARoomRequestLostOnTheWayTimesOutWithBothFailuresJoinFirst) {
   Events ev(a);
   ASSERT_TRUE(Lobby(a));
   NM(a).JoinRandomRoom();
-  EXPECT_TRUE(NM(a).IsConnectingToRoom);
+  EXPECT_TRUE(NM(a).IsConnectingToRoom());
   rig->Tick(60);
   EXPECT_EQ(ev.order, (std::vector<std::string>{"MasterConnected", "JoinFailed", "JoinRandomFailed"}));
 }

@@ -138,7 +138,7 @@ TEST_F(MenuFlow, APrivateRoomsKeyReadFromTheScreenLetsASecondClientJoinByTypingI
   EXPECT_EQ(db.Read("PrivateGamePanel/FieldMessage"), "Letters, digits, spaces and _ - . only");
   ASSERT_TRUE(db.Click("PrivateGamePanel/ConnectButton"));
   EXPECT_TRUE(db.IsVisible("PrivateGamePanel/IncorrectKeyPanel"));
-  EXPECT_FALSE(nmB.IsConnectingToRoom);
+  EXPECT_FALSE(nmB.IsConnectingToRoom());
   ASSERT_TRUE(db.Click("PrivateGamePanel/IncorrectKeyPanel/BackButton"));
   db.Paste("PrivateGamePanel/KeyField", key + "QQQQ");
   EXPECT_EQ(db.Read("PrivateGamePanel/KeyField"), key);

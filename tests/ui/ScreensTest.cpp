@@ -4,15 +4,16 @@
 
 #include "content/MenuPanels.h"
 #include "engine/Scene.h"
-#include "engine/TempDirectory.h"
+#include "engine/WallClock.h"
 #include "progression/BoostManager.h"
 #include "progression/PlayerData.h"
+#include "progression/PlayerDataLanguage.h"
 #include "progression/ShopDataManager.h"
-#include "progression/WallClock.h"
 #include "services/AdsManager.h"
 #include "services/LocalizationManager.h"
 #include "services/TextLocalization.h"
 #include "session/LobbyPanel.h"
+#include "tests/support/TestClient.h"
 #include "tests/ui/ScreenDriver.h"
 #include "ui/GameRewardPanel.h"
 #include "ui/InputRules.h"
@@ -22,99 +23,110 @@
 namespace doz::test {
 namespace {
 
-// One client with the menu scene on a data directory that outlives it.
+// One client with the menu scene; a restart keeps its data directory.
 class MenuClient {
  public:
-  explicit MenuClient(const std::filesystem::path& dir) : app(AppConfig{.name = "menu", .dataDir = dir, .seed = 11}) {
-    app.SetFixedFrameTime(0.02f);
-    app.Scenes().Register("Menu", [](App& a, Scene& s) { BuildMenuScene(a, s); });
-    app.Scenes().Register("Maze", nullptr);
+  MenuClient()
+      : _client({.name = "menu",
+                 .seed = 11,
+                 .fixedFrameTime = 0.02f,
+                 .setUp =
+                     [](App& a) {
+                       a.Scenes().Register("Menu", [](App& app, Scene& s) { BuildMenuScene(app, s); });
+                       a.Scenes().Register("Maze", nullptr);
+                     }}),
+        _driver(std::make_unique<ScreenDriver>(_client.app())) {}
+  App& app() { return _client.app(); }
+  ScreenDriver& d() { return *_driver; }
+  void Restart() {
+    _driver.reset();
+    _client.Restart();
+    _driver = std::make_unique<ScreenDriver>(_client.app());
   }
   void Open() {
-    app.Scenes().LoadScene("Menu");
-    for (int i = 0; i < 600 && !d.IsVisible("StartPanel"); ++i) app.Tick();
-    ASSERT_TRUE(d.IsVisible("StartPanel")) << d.Dump();
+    app().Scenes().LoadScene("Menu");
+    for (int i = 0; i < 600 && !d().IsVisible("StartPanel"); ++i) app().Tick();
+    ASSERT_TRUE(d().IsVisible("StartPanel")) << d().Dump();
   }
   void Tick(int frames = 1) {
-    for (int i = 0; i < frames; ++i) app.Tick();
+    for (int i = 0; i < frames; ++i) app().Tick();
   }
   template <class F>
   auto With(F f) {
-    App::CurrentScope scope(app);
+    App::CurrentScope scope(app());
     return f();
   }
 
-  App app;
-  ScreenDriver d{app};
+ private:
+  TestClient _client;
+  std::unique_ptr<ScreenDriver> _driver;
 };
 
 TEST(ShopScreen, BuyingChangesMoneyAndOwnershipOffersMoneyWhenShortAndSurvivesARestart) {
-  TempDirectory dir;
+  MenuClient c;
   {
-    MenuClient c(dir.path());
     c.With([] {
       PlayerData::SetMoney(500);
       PlayerData::SetLevel(1);
     });
     ASSERT_NO_FATAL_FAILURE(c.Open());
-    ASSERT_TRUE(c.d.Click("StartPanel/ShopButton"));
-    ASSERT_TRUE(c.d.IsVisible("ShopPanel"));
-    EXPECT_FALSE(c.d.IsVisible("StartPanel"));
-    EXPECT_EQ(c.d.Read("ShopPanel/ValuesBlock/MoneyText"), "500");
+    ASSERT_TRUE(c.d().Click("StartPanel/ShopButton"));
+    ASSERT_TRUE(c.d().IsVisible("ShopPanel"));
+    EXPECT_FALSE(c.d().IsVisible("StartPanel"));
+    EXPECT_EQ(c.d().Read("ShopPanel/ValuesBlock/MoneyText"), "500");
     // Hats first, cheapest first; nothing owned yet, so no buy or apply button.
-    EXPECT_EQ(c.d.Read("ShopPanel/OfferList/Offer0/Name"), "Red Baseball Cap");
-    EXPECT_EQ(c.d.Read("ShopPanel/OfferList/Offer0/PriceText"), "300");
-    EXPECT_FALSE(c.d.IsVisible("ShopPanel/OfferList/Offer0/LevelText"));  // no level needed
-    EXPECT_EQ(c.d.Read("ShopPanel/OfferList/Offer1/LevelText"), "Level 1");
-    EXPECT_FALSE(c.d.IsVisible("ShopPanel/OwnedList/Owned0"));
-    EXPECT_FALSE(c.d.IsVisible("ShopPanel/BuyButton"));
+    EXPECT_EQ(c.d().Read("ShopPanel/OfferList/Offer0/Name"), "Red Baseball Cap");
+    EXPECT_EQ(c.d().Read("ShopPanel/OfferList/Offer0/PriceText"), "300");
+    EXPECT_FALSE(c.d().IsVisible("ShopPanel/OfferList/Offer0/LevelText"));  // no level needed
+    EXPECT_EQ(c.d().Read("ShopPanel/OfferList/Offer1/LevelText"), "Level 1");
+    EXPECT_FALSE(c.d().IsVisible("ShopPanel/OwnedList/Owned0"));
+    EXPECT_FALSE(c.d().IsVisible("ShopPanel/BuyButton"));
 
-    ASSERT_TRUE(c.d.ClickText("Red Baseball Cap"));
-    ASSERT_TRUE(c.d.Click("ShopPanel/BuyButton"));
-    ASSERT_TRUE(c.d.IsVisible("ShopPanel/ConfirmPanel"));
-    EXPECT_EQ(c.d.Read("ShopPanel/ConfirmPanel/PriceText"), "300");
-    ASSERT_TRUE(c.d.Click("ShopPanel/ConfirmPanel/ConfirmButton"));
-    EXPECT_FALSE(c.d.IsVisible("ShopPanel/ConfirmPanel"));
-    EXPECT_EQ(c.d.Read("ShopPanel/ValuesBlock/MoneyText"), "200");
-    EXPECT_EQ(c.d.Read("ShopPanel/OwnedList/Owned0/Name"), "Red Baseball Cap");
-    EXPECT_TRUE(c.d.IsVisible("ShopPanel/OwnedList/Owned0/EquippedMark"));
-    EXPECT_EQ(c.d.Read("ShopPanel/OfferList/Offer0/Name"), "Straw Panama Hat");
+    ASSERT_TRUE(c.d().ClickText("Red Baseball Cap"));
+    ASSERT_TRUE(c.d().Click("ShopPanel/BuyButton"));
+    ASSERT_TRUE(c.d().IsVisible("ShopPanel/ConfirmPanel"));
+    EXPECT_EQ(c.d().Read("ShopPanel/ConfirmPanel/PriceText"), "300");
+    ASSERT_TRUE(c.d().Click("ShopPanel/ConfirmPanel/ConfirmButton"));
+    EXPECT_FALSE(c.d().IsVisible("ShopPanel/ConfirmPanel"));
+    EXPECT_EQ(c.d().Read("ShopPanel/ValuesBlock/MoneyText"), "200");
+    EXPECT_EQ(c.d().Read("ShopPanel/OwnedList/Owned0/Name"), "Red Baseball Cap");
+    EXPECT_TRUE(c.d().IsVisible("ShopPanel/OwnedList/Owned0/EquippedMark"));
+    EXPECT_EQ(c.d().Read("ShopPanel/OfferList/Offer0/Name"), "Straw Panama Hat");
     EXPECT_TRUE(c.With([] { return ShopDataManager::IsItemBought("baseball01"); }));
 
     // 800 with 200 in the pocket: money for a video instead.
-    ASSERT_TRUE(c.d.ClickText("Straw Panama Hat"));
-    ASSERT_TRUE(c.d.Click("ShopPanel/BuyButton"));
-    ASSERT_TRUE(c.d.IsVisible("ShopPanel/NotEnoughMoneyPanel"));
-    EXPECT_FALSE(c.d.IsVisible("ShopPanel/ConfirmPanel"));
-    EXPECT_EQ(c.d.Read("ShopPanel/NotEnoughMoneyPanel/RewardText"), "+1000");
-    ASSERT_TRUE(c.d.Click("ShopPanel/NotEnoughMoneyPanel/WatchButton"));
-    EXPECT_FALSE(c.d.IsVisible("ShopPanel/NotEnoughMoneyPanel"));
-    EXPECT_EQ(c.d.Read("ShopPanel/ValuesBlock/MoneyText"), "1200");
+    ASSERT_TRUE(c.d().ClickText("Straw Panama Hat"));
+    ASSERT_TRUE(c.d().Click("ShopPanel/BuyButton"));
+    ASSERT_TRUE(c.d().IsVisible("ShopPanel/NotEnoughMoneyPanel"));
+    EXPECT_FALSE(c.d().IsVisible("ShopPanel/ConfirmPanel"));
+    EXPECT_EQ(c.d().Read("ShopPanel/NotEnoughMoneyPanel/RewardText"), "+1000");
+    ASSERT_TRUE(c.d().Click("ShopPanel/NotEnoughMoneyPanel/WatchButton"));
+    EXPECT_FALSE(c.d().IsVisible("ShopPanel/NotEnoughMoneyPanel"));
+    EXPECT_EQ(c.d().Read("ShopPanel/ValuesBlock/MoneyText"), "1200");
 
     // Level 3 needed: the level panel, nothing paid.
-    ASSERT_TRUE(c.d.ClickText("Black Baseball Cap"));
-    ASSERT_TRUE(c.d.Click("ShopPanel/BuyButton"));
-    EXPECT_TRUE(c.d.IsVisible("ShopPanel/NotEnoughLevelPanel"));
-    EXPECT_EQ(c.d.Read("ShopPanel/NotEnoughLevelPanel/LevelText"), "Level 3");
-    ASSERT_TRUE(c.d.Click("ShopPanel/NotEnoughLevelPanel/CloseButton"));
+    ASSERT_TRUE(c.d().ClickText("Black Baseball Cap"));
+    ASSERT_TRUE(c.d().Click("ShopPanel/BuyButton"));
+    EXPECT_TRUE(c.d().IsVisible("ShopPanel/NotEnoughLevelPanel"));
+    EXPECT_EQ(c.d().Read("ShopPanel/NotEnoughLevelPanel/LevelText"), "Level 3");
+    ASSERT_TRUE(c.d().Click("ShopPanel/NotEnoughLevelPanel/CloseButton"));
     EXPECT_EQ(c.With([] { return PlayerData::Money(); }), 1200);
   }
-  MenuClient again(dir.path());
+  c.Restart();
+  MenuClient& again = c;
   ASSERT_NO_FATAL_FAILURE(again.Open());
-  ASSERT_TRUE(again.d.Click("StartPanel/ShopButton"));
-  EXPECT_EQ(again.d.Read("ShopPanel/ValuesBlock/MoneyText"), "1200");
-  EXPECT_EQ(again.d.Read("ShopPanel/OwnedList/Owned0/Name"), "Red Baseball Cap");
-  EXPECT_TRUE(again.d.IsVisible("ShopPanel/OwnedList/Owned0/EquippedMark"));
-  EXPECT_EQ(again.d.Read("ShopPanel/OfferList/Offer0/Name"), "Straw Panama Hat");
+  ASSERT_TRUE(again.d().Click("StartPanel/ShopButton"));
+  EXPECT_EQ(again.d().Read("ShopPanel/ValuesBlock/MoneyText"), "1200");
+  EXPECT_EQ(again.d().Read("ShopPanel/OwnedList/Owned0/Name"), "Red Baseball Cap");
+  EXPECT_TRUE(again.d().IsVisible("ShopPanel/OwnedList/Owned0/EquippedMark"));
+  EXPECT_EQ(again.d().Read("ShopPanel/OfferList/Offer0/Name"), "Straw Panama Hat");
 }
 
 TEST(LootboxScreen, OpeningFromTheScreenRevealsAPrizeAndAVideoOpensTheNextAtOnce) {
-  TempDirectory dir;
-  MenuClient c(dir.path());
-  WallClock::Of(c.app).Set(DateTime::FromCivil(2026, 3, 14, 12, 0, 0));
+  MenuClient c;
   ASSERT_NO_FATAL_FAILURE(c.Open());
-  ASSERT_TRUE(c.d.IsVisible("StartPanel/LootboxesButton"));
-  EXPECT_EQ(c.d.Read("StartPanel/LootboxesButton/CountText"), "Lootboxes: 2");
+  ASSERT_TRUE(c.d().IsVisible("StartPanel/LootboxesButton"));
+  EXPECT_EQ(c.d().Read("StartPanel/LootboxesButton/CountText"), "Lootboxes: 2");
   auto wealth = [&] {
     return c.With([] {
       int owned = 0;
@@ -124,35 +136,35 @@ TEST(LootboxScreen, OpeningFromTheScreenRevealsAPrizeAndAVideoOpensTheNextAtOnce
   };
   int before = wealth();
 
-  ASSERT_TRUE(c.d.Click("StartPanel/LootboxesButton"));
-  ASSERT_TRUE(c.d.IsVisible("OpenLootboxPanel"));
-  EXPECT_FALSE(c.d.IsVisible("StartPanel"));
-  EXPECT_EQ(c.d.Read("OpenLootboxPanel/AmountText"), "Lootboxes: 2");
+  ASSERT_TRUE(c.d().Click("StartPanel/LootboxesButton"));
+  ASSERT_TRUE(c.d().IsVisible("OpenLootboxPanel"));
+  EXPECT_FALSE(c.d().IsVisible("StartPanel"));
+  EXPECT_EQ(c.d().Read("OpenLootboxPanel/AmountText"), "Lootboxes: 2");
   c.Tick();
-  EXPECT_TRUE(c.d.IsVisible("OpenLootboxPanel/OpenLabel"));
-  EXPECT_FALSE(c.d.IsVisible("OpenLootboxPanel/WatchButton"));
-  ASSERT_TRUE(c.d.Click("OpenLootboxPanel/TapArea"));
-  EXPECT_EQ(c.d.Read("OpenLootboxPanel/AmountText"), "Lootboxes: 1");
-  EXPECT_FALSE(c.d.IsVisible("OpenLootboxPanel/RewardBlock"));
-  EXPECT_FALSE(c.d.IsVisible("OpenLootboxPanel/BackButton"));
+  EXPECT_TRUE(c.d().IsVisible("OpenLootboxPanel/OpenLabel"));
+  EXPECT_FALSE(c.d().IsVisible("OpenLootboxPanel/WatchButton"));
+  ASSERT_TRUE(c.d().Click("OpenLootboxPanel/TapArea"));
+  EXPECT_EQ(c.d().Read("OpenLootboxPanel/AmountText"), "Lootboxes: 1");
+  EXPECT_FALSE(c.d().IsVisible("OpenLootboxPanel/RewardBlock"));
+  EXPECT_FALSE(c.d().IsVisible("OpenLootboxPanel/BackButton"));
   c.Tick(110);  // the reveal comes two seconds later
-  ASSERT_TRUE(c.d.IsVisible("OpenLootboxPanel/RewardBlock"));
-  EXPECT_TRUE(c.d.IsVisible("OpenLootboxPanel/ContinueLabel"));
+  ASSERT_TRUE(c.d().IsVisible("OpenLootboxPanel/RewardBlock"));
+  EXPECT_TRUE(c.d().IsVisible("OpenLootboxPanel/ContinueLabel"));
   EXPECT_GT(wealth(), before);  // the prize was paid on the reveal
 
-  ASSERT_TRUE(c.d.Click("OpenLootboxPanel/TapArea"));
+  ASSERT_TRUE(c.d().Click("OpenLootboxPanel/TapArea"));
   c.Tick();
   // The next free opening is ten minutes away; a video opens it now.
-  EXPECT_EQ(c.d.Read("OpenLootboxPanel/TimerText"), "10:00");
-  ASSERT_TRUE(c.d.Click("OpenLootboxPanel/WatchButton"));
-  EXPECT_EQ(c.d.Read("OpenLootboxPanel/AmountText"), "Lootboxes: 0");
+  EXPECT_EQ(c.d().Read("OpenLootboxPanel/TimerText"), "10:00");
+  ASSERT_TRUE(c.d().Click("OpenLootboxPanel/WatchButton"));
+  EXPECT_EQ(c.d().Read("OpenLootboxPanel/AmountText"), "Lootboxes: 0");
   c.Tick(110);
-  ASSERT_TRUE(c.d.IsVisible("OpenLootboxPanel/RewardBlock"));
-  ASSERT_TRUE(c.d.Click("OpenLootboxPanel/TapArea"));
+  ASSERT_TRUE(c.d().IsVisible("OpenLootboxPanel/RewardBlock"));
+  ASSERT_TRUE(c.d().Click("OpenLootboxPanel/TapArea"));
   // The last box is gone: back to the start screen, without the button.
-  EXPECT_FALSE(c.d.IsVisible("OpenLootboxPanel"));
-  EXPECT_TRUE(c.d.IsVisible("StartPanel"));
-  EXPECT_FALSE(c.d.IsVisible("StartPanel/LootboxesButton"));
+  EXPECT_FALSE(c.d().IsVisible("OpenLootboxPanel"));
+  EXPECT_TRUE(c.d().IsVisible("StartPanel"));
+  EXPECT_FALSE(c.d().IsVisible("StartPanel/LootboxesButton"));
 }
 
 // Every shown text that comes from the table, with its key.
@@ -164,22 +176,21 @@ std::vector<std::pair<std::string, std::string>> ShownLocalized(App& app) {
 }
 
 TEST(SettingsScreen, SwitchingTheLanguageChangesEveryShownTextAtOnceAndIsKept) {
-  TempDirectory dir;
+  MenuClient c;
   {
-    MenuClient c(dir.path());
     ASSERT_NO_FATAL_FAILURE(c.Open());
-    EXPECT_EQ(c.d.Read("StartPanel/QuickJoinButton/Label"), "Quick play");
-    ASSERT_TRUE(c.d.Click("StartPanel/SettingsButton"));
-    ASSERT_TRUE(c.d.IsVisible("SettingsPanel"));
-    EXPECT_TRUE(c.d.IsVisible("SettingsPanel/Language_10/Frame"));  // the device's English
-    EXPECT_FALSE(c.d.IsVisible("SettingsPanel/Language_30/Frame"));
-    auto english = ShownLocalized(c.app);
+    EXPECT_EQ(c.d().Read("StartPanel/QuickJoinButton/Label"), "Quick play");
+    ASSERT_TRUE(c.d().Click("StartPanel/SettingsButton"));
+    ASSERT_TRUE(c.d().IsVisible("SettingsPanel"));
+    EXPECT_TRUE(c.d().IsVisible("SettingsPanel/Language_10/Frame"));  // the device's English
+    EXPECT_FALSE(c.d().IsVisible("SettingsPanel/Language_30/Frame"));
+    auto english = ShownLocalized(c.app());
     ASSERT_GT(english.size(), 5u);
 
-    ASSERT_TRUE(c.d.Click("SettingsPanel/Language_30"));
-    EXPECT_TRUE(c.d.IsVisible("SettingsPanel/Language_30/Frame"));
-    EXPECT_FALSE(c.d.IsVisible("SettingsPanel/Language_10/Frame"));
-    auto russian = ShownLocalized(c.app);
+    ASSERT_TRUE(c.d().Click("SettingsPanel/Language_30"));
+    EXPECT_TRUE(c.d().IsVisible("SettingsPanel/Language_30/Frame"));
+    EXPECT_FALSE(c.d().IsVisible("SettingsPanel/Language_10/Frame"));
+    auto russian = ShownLocalized(c.app());
     size_t changed = 0;
     for (auto& [key, text] : russian) {
       EXPECT_EQ(text, c.With([&] { return LocalizationManager::GetText(key); })) << key;
@@ -187,28 +198,28 @@ TEST(SettingsScreen, SwitchingTheLanguageChangesEveryShownTextAtOnceAndIsKept) {
         if (k == key && en != text) ++changed;
     }
     EXPECT_EQ(changed + 1, english.size());  // all but the selected language's own name
-    EXPECT_EQ(c.d.Read("SettingsPanel/Title"), "Настройки");
+    EXPECT_EQ(c.d().Read("SettingsPanel/Title"), "Настройки");
 
     // Screens not shown took the language too, composed texts included.
-    ASSERT_TRUE(c.d.Click("SettingsPanel/BackButton"));
-    EXPECT_EQ(c.d.Read("StartPanel/QuickJoinButton/Label"), "Быстрая игра");
-    EXPECT_EQ(c.d.Read("StartPanel/LootboxesButton/CountText"), "Лутбоксы: 2");
-    EXPECT_EQ(c.d.Read("StartPanel/RegionText"), "Европа");
+    ASSERT_TRUE(c.d().Click("SettingsPanel/BackButton"));
+    EXPECT_EQ(c.d().Read("StartPanel/QuickJoinButton/Label"), "Быстрая игра");
+    EXPECT_EQ(c.d().Read("StartPanel/LootboxesButton/CountText"), "Лутбоксы: 2");
+    EXPECT_EQ(c.d().Read("StartPanel/RegionText"), "Европа");
   }
-  MenuClient again(dir.path());
+  c.Restart();
+  MenuClient& again = c;
   ASSERT_NO_FATAL_FAILURE(again.Open());
-  EXPECT_EQ(again.d.Read("StartPanel/QuickJoinButton/Label"), "Быстрая игра");
+  EXPECT_EQ(again.d().Read("StartPanel/QuickJoinButton/Label"), "Быстрая игра");
 }
 
 TEST(NameScreen, RefusedCharactersAndOverLongNamesAreCleanedAtTheFieldAndNeverStored) {
-  TempDirectory dir;
-  MenuClient c(dir.path());
+  MenuClient c;
   ASSERT_NO_FATAL_FAILURE(c.Open());
-  std::string first = c.d.Read("StartPanel/NickNameText");
+  std::string first = c.d().Read("StartPanel/NickNameText");
   EXPECT_FALSE(first.empty());  // a new player gets a nickname
-  ASSERT_TRUE(c.d.Click("StartPanel/NameButton"));
-  ASSERT_TRUE(c.d.IsVisible("NamePanel"));
-  EXPECT_EQ(c.d.Read("NamePanel/NameField"), first);
+  ASSERT_TRUE(c.d().Click("StartPanel/NameButton"));
+  ASSERT_TRUE(c.d().IsVisible("NamePanel"));
+  EXPECT_EQ(c.d().Read("NamePanel/NameField"), first);
 
   struct Case {
     std::string pasted, field, message;
@@ -223,24 +234,24 @@ TEST(NameScreen, RefusedCharactersAndOverLongNamesAreCleanedAtTheFieldAndNeverSt
       {"Ёжик_2", "Ёжик_2", ""},
   };
   for (const Case& k : cases) {
-    c.d.Paste("NamePanel/NameField", k.pasted);
-    EXPECT_EQ(c.d.Read("NamePanel/NameField"), k.field) << k.pasted;
+    c.d().Paste("NamePanel/NameField", k.pasted);
+    EXPECT_EQ(c.d().Read("NamePanel/NameField"), k.field) << k.pasted;
     if (k.message.empty())
-      EXPECT_FALSE(c.d.IsVisible("NamePanel/FieldMessage")) << k.pasted;
+      EXPECT_FALSE(c.d().IsVisible("NamePanel/FieldMessage")) << k.pasted;
     else
-      EXPECT_EQ(c.d.Read("NamePanel/FieldMessage"), k.message) << k.pasted;
+      EXPECT_EQ(c.d().Read("NamePanel/FieldMessage"), k.message) << k.pasted;
   }
 
-  c.d.Paste("NamePanel/NameField", "   ");
-  ASSERT_TRUE(c.d.Click("NamePanel/ApplyButton"));
-  EXPECT_TRUE(c.d.IsVisible("NamePanel"));
-  EXPECT_EQ(c.d.Read("NamePanel/FieldMessage"), "A name needs at least one letter");
+  c.d().Paste("NamePanel/NameField", "   ");
+  ASSERT_TRUE(c.d().Click("NamePanel/ApplyButton"));
+  EXPECT_TRUE(c.d().IsVisible("NamePanel"));
+  EXPECT_EQ(c.d().Read("NamePanel/FieldMessage"), "A name needs at least one letter");
   EXPECT_EQ(c.With([] { return PlayerData::PlayerName(); }), first);
 
-  c.d.Paste("NamePanel/NameField", "  Zoe ");
-  ASSERT_TRUE(c.d.Click("NamePanel/ApplyButton"));
-  EXPECT_FALSE(c.d.IsVisible("NamePanel"));
-  EXPECT_EQ(c.d.Read("StartPanel/NickNameText"), "Zoe");
+  c.d().Paste("NamePanel/NameField", "  Zoe ");
+  ASSERT_TRUE(c.d().Click("NamePanel/ApplyButton"));
+  EXPECT_FALSE(c.d().IsVisible("NamePanel"));
+  EXPECT_EQ(c.d().Read("StartPanel/NickNameText"), "Zoe");
   EXPECT_EQ(c.With([] { return PlayerData::PlayerName(); }), "Zoe");
 }
 
@@ -254,8 +265,8 @@ class RewardScreen : public ::testing::TestWithParam<bool> {
     panel->Build();
     panel->gameObject().SetActive(false);
   }
-  App app{AppConfig{.name = "reward", .seed = 3}};
-  App::CurrentScope scope{app};
+  TestClient client{{.name = "reward", .seed = 3, .setUp = UsePlayerDataLanguage}};
+  App& app = client.app();
   GameRewardPanel* panel = nullptr;
   ScreenDriver d{app};
 };
@@ -276,7 +287,7 @@ TEST_P(RewardScreen, TheDoubledRewardPaysOnceAndClosesThePanelWithOrWithoutTheAd
   EXPECT_FALSE(d.IsVisible("GameRewardPanel"));
   EXPECT_EQ(closed, 1);
   // A late second answer of the ads service pays nothing more.
-  const_cast<MatchReward&>(panel->Reward()).OnAdShown();
+  panel->Reward()->OnAdShown();
   EXPECT_EQ(PlayerData::Money(), 1240);
   EXPECT_EQ(closed, 1);
 }

@@ -1,0 +1,256 @@
+#include "apps/roomload/RoomLoad.h"
+
+#include <fmt/format.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <thread>
+
+#include "rooms/Client.h"
+#include "rooms/EnetTransport.h"
+
+namespace roomload {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Latencies in 10 µs buckets up to 10 s: exact enough for p999, a few hundred KiB per thread.
+class Histogram {
+ public:
+  void Add(double ms) {
+    size_t b = static_cast<size_t>(std::max(0.0, ms) * 100.0);
+    ++_buckets[std::min(b, _buckets.size() - 1)];
+    ++_count;
+    _max = std::max(_max, ms);
+  }
+  void Merge(const Histogram& o) {
+    for (size_t i = 0; i < _buckets.size(); ++i) _buckets[i] += o._buckets[i];
+    _count += o._count;
+    _max = std::max(_max, o._max);
+  }
+  double Quantile(double q) const {
+    if (_count == 0) return 0;
+    uint64_t rank = static_cast<uint64_t>(q * static_cast<double>(_count - 1));
+    uint64_t seen = 0;
+    for (size_t i = 0; i < _buckets.size(); ++i) {
+      seen += _buckets[i];
+      if (seen > rank) return (static_cast<double>(i) + 0.5) / 100.0;
+    }
+    return _max;
+  }
+  double Max() const { return _max; }
+
+ private:
+  std::vector<uint64_t> _buckets = std::vector<uint64_t>(1'000'000);
+  uint64_t _count = 0;
+  double _max = 0;
+};
+
+struct Shared {
+  Clock::time_point epoch = Clock::now();
+  std::atomic<bool> measuring{false};
+  std::atomic<bool> sending{true};
+};
+
+struct LoadClient : rooms::ClientListener {
+  LoadClient(Shared& s, Histogram& h)
+      : shared(s), histogram(h), client(rooms::ClientConfig{"roomload", "", {}, {}}, *this) {}
+  void OnRpc(const rooms::Message& m) override {
+    if (m.args.size() < 2) return;
+    const int32_t* sentUs = m.args[0].As<int32_t>();
+    const bool* counted = m.args[1].As<bool>();
+    if (!sentUs || !counted || !*counted) return;
+    ++delivered;
+    histogram.Add((std::chrono::duration<double, std::micro>(Clock::now() - shared.epoch).count() - *sentUs) / 1000.0);
+  }
+  void OnDisconnected(rooms::DisconnectCause cause) override { lost = rooms::CauseName(cause); }
+  Shared& shared;
+  Histogram& histogram;
+  rooms::Client client;
+  Clock::time_point nextSend;
+  uint64_t sent = 0, delivered = 0;
+  std::string lost;
+};
+
+double CpuSeconds(int pid) {
+  std::ifstream in(fmt::format("/proc/{}/stat", pid));
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto close = text.rfind(')');
+  if (close == std::string::npos) return -1;
+  std::istringstream rest(text.substr(close + 2));
+  std::string field;
+  double utime = 0, stime = 0;
+  // Fields after the name: state is 3; utime and stime are 14 and 15.
+  for (int i = 3; i <= 15 && rest >> field; ++i) {
+    if (i == 14) utime = std::stod(field);
+    if (i == 15) stime = std::stod(field);
+  }
+  return (utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+struct Worker {
+  std::vector<std::unique_ptr<LoadClient>> clients;  // room by room, the first of each its creator
+  Histogram histogram;
+  std::string failure;
+};
+
+}  // namespace
+
+doz::Result<LoadFigures> RunLoad(const LoadConfig& config) {
+  if (config.ports.empty()) return doz::Failure("no port given");
+  if (config.players < 2) return doz::Failure("a room needs at least two players");
+  Shared shared;
+  const int threads = std::max(1, std::min(config.threads, config.rooms));
+  std::vector<std::unique_ptr<Worker>> workers;
+  for (int t = 0; t < threads; ++t) workers.push_back(std::make_unique<Worker>());
+  std::atomic<int> ready{0};
+  std::atomic<bool> go{false};
+  const auto period = std::chrono::duration<double>(1.0 / std::max(config.rate, 0.001));
+  const auto payload = rooms::Bytes(config.bytes, 0x5A);
+
+  auto run = [&](int t) {
+    Worker& w = *workers[static_cast<size_t>(t)];
+    for (int r = t; r < config.rooms; r += threads)
+      for (int p = 0; p < config.players; ++p) {
+        w.clients.push_back(std::make_unique<LoadClient>(shared, w.histogram));
+        uint16_t port = config.ports[static_cast<size_t>(r) % config.ports.size()];
+        w.clients.back()->client.Connect(std::make_unique<rooms::EnetClientTransport>(config.host, port, 10000));
+      }
+    auto serviceAll = [&] {
+      for (auto& c : w.clients) {
+        c->client.Service();
+        c->client.SendOutgoingNow();
+      }
+    };
+    auto until = [&](auto done, double seconds) {
+      auto end = Clock::now() + std::chrono::duration<double>(seconds);
+      while (Clock::now() < end) {
+        serviceAll();
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      return done();
+    };
+    // Connect, then each room's creator, then its joiners.
+    bool ok = until(
+        [&] {
+          return std::all_of(w.clients.begin(), w.clients.end(),
+                             [](auto& c) { return c->client.IsConnectedAndReady(); });
+        },
+        20);
+    for (size_t i = 0; ok && i < w.clients.size(); i += static_cast<size_t>(config.players))
+      w.clients[i]->client.CreateRoom(fmt::format("load-{}-{}", t, i), {});
+    ok = ok && until(
+                   [&] {
+                     for (size_t i = 0; i < w.clients.size(); i += static_cast<size_t>(config.players))
+                       if (!w.clients[i]->client.InRoom()) return false;
+                     return true;
+                   },
+                   20);
+    for (size_t i = 0; ok && i < w.clients.size(); ++i)
+      if (i % static_cast<size_t>(config.players) != 0)
+        w.clients[i]->client.JoinRoom(w.clients[i - i % static_cast<size_t>(config.players)]->client.RoomName());
+    ok = ok && until(
+                   [&] {
+                     return std::all_of(w.clients.begin(), w.clients.end(), [](auto& c) { return c->client.InRoom(); });
+                   },
+                   20);
+    if (!ok) {
+      size_t lost = 0;
+      std::string cause;
+      for (auto& c : w.clients)
+        if (!c->lost.empty()) {
+          ++lost;
+          cause = c->lost;
+        }
+      w.failure = lost == 0 ? "clients did not all reach their rooms in time"
+                            : fmt::format(
+                                  "{} client(s) were disconnected ({}); a load from one host may need the "
+                                  "server's --max-connections-per-address raised",
+                                  lost, cause);
+    }
+    ++ready;
+    while (!go) {
+      serviceAll();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (!ok) return;
+    // Spread the clients' first calls over one period.
+    auto start = Clock::now();
+    for (size_t i = 0; i < w.clients.size(); ++i)
+      w.clients[i]->nextSend = start + std::chrono::duration_cast<Clock::duration>(
+                                           period * (static_cast<double>(i) / static_cast<double>(w.clients.size())));
+    while (shared.sending) {
+      auto now = Clock::now();
+      bool measuring = shared.measuring;
+      for (auto& c : w.clients) {
+        // A client late by more than a period skips ahead rather than bursting.
+        if (now - c->nextSend > period * 4) c->nextSend = now;
+        while (c->nextSend <= now) {
+          int32_t us = static_cast<int32_t>(
+              std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - shared.epoch).count());
+          if (c->client.Rpc(1, "RpcLoad", rooms::Target::Others, -1,
+                            {rooms::Value(us), rooms::Value(measuring), rooms::Value(payload)}) &&
+              measuring)
+            ++c->sent;
+          c->nextSend += std::chrono::duration_cast<Clock::duration>(period);
+        }
+      }
+      serviceAll();
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    // Drain what is still on its way.
+    until([] { return false; }, 1.0);
+    for (auto& c : w.clients) c->client.Disconnect();
+    until([] { return false; }, 0.2);
+  };
+
+  std::vector<std::thread> pool;
+  for (int t = 0; t < threads; ++t) pool.emplace_back(run, t);
+  while (ready < threads) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  std::string failure;
+  for (auto& w : workers)
+    if (!w->failure.empty()) failure = w->failure;
+  go = true;
+  LoadFigures f;
+  if (failure.empty()) {
+    std::this_thread::sleep_for(std::chrono::seconds(1));  // warm-up
+    double cpu0 = config.serverPid ? CpuSeconds(config.serverPid) : -1;
+    auto t0 = Clock::now();
+    shared.measuring = true;
+    std::this_thread::sleep_for(std::chrono::duration<double>(config.seconds));
+    shared.measuring = false;
+    f.seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+    double cpu1 = config.serverPid ? CpuSeconds(config.serverPid) : -1;
+    if (cpu0 >= 0 && cpu1 >= 0) f.serverCpu = (cpu1 - cpu0) / f.seconds;
+  }
+  shared.sending = false;
+  for (auto& t : pool) t.join();
+  if (!failure.empty()) return doz::Failure(failure);
+
+  Histogram all;
+  for (auto& w : workers) {
+    all.Merge(w->histogram);
+    for (auto& c : w->clients) {
+      f.sent += c->sent;
+      f.delivered += c->delivered;
+      ++f.clients;
+    }
+  }
+  f.expected = f.sent * static_cast<uint64_t>(config.players - 1);
+  f.deliveriesPerSecond = static_cast<double>(f.delivered) / f.seconds;
+  f.deliveryRatio = f.expected ? static_cast<double>(f.delivered) / static_cast<double>(f.expected) : 0;
+  f.p50Ms = all.Quantile(0.5);
+  f.p99Ms = all.Quantile(0.99);
+  f.p999Ms = all.Quantile(0.999);
+  f.maxMs = all.Max();
+  return f;
+}
+
+}  // namespace roomload

@@ -1,0 +1,39 @@
+#pragma once
+// The load of dozivaduv-roomload: R rooms of P clients, each client calling
+// the others of its room at a set rate through the client core, over ENet, on
+// a few threads; what arrived and how late.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/Result.h"
+
+namespace roomload {
+
+struct LoadConfig {
+  std::string host = "127.0.0.1";
+  std::vector<uint16_t> ports = {7777};  // rooms go to the nodes in turn
+  int rooms = 10;
+  int players = 6;
+  double rate = 30;     // calls per second per client
+  size_t bytes = 16;    // payload bytes per call
+  double seconds = 10;  // measured time, after a one-second warm-up
+  int threads = 2;
+  int serverPid = 0;  // when set, the server's CPU over the measured time is read from /proc
+};
+
+struct LoadFigures {
+  int clients = 0;
+  uint64_t sent = 0;       // calls sent in the measured time
+  uint64_t expected = 0;   // sent x (players - 1)
+  uint64_t delivered = 0;  // of those, arrived by the end of the drain
+  double seconds = 0;
+  double deliveriesPerSecond = 0;
+  double deliveryRatio = 0;
+  double p50Ms = 0, p99Ms = 0, p999Ms = 0, maxMs = 0;
+  double serverCpu = -1;  // fraction of one core; -1 when not measured
+};
+
+doz::Result<LoadFigures> RunLoad(const LoadConfig& config);
+
+}  // namespace roomload

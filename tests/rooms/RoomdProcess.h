@@ -1,0 +1,116 @@
+#pragma once
+// dozivaduv-roomd as a child process for integration tests: its port read from
+// its "listening on" line, its log drained by a thread (a server that cannot
+// write its log would stall), and its memory read from /proc.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <fstream>
+#include <mutex>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace rooms::test {
+
+class RoomdProcess {
+ public:
+  explicit RoomdProcess(std::vector<std::string> extraArgs = {}) {
+    std::vector<std::string> args = {DOZ_ROOMD_PATH, "--port",       "0",    "--bind",      "127.0.0.1", "--region",
+                                     "eu",           "--timeout-ms", "1000", "--log-level", "info"};
+    args.insert(args.end(), extraArgs.begin(), extraArgs.end());
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    _pid = fork();
+    if (_pid == 0) {
+      dup2(fds[1], STDERR_FILENO);
+      close(fds[0]);
+      std::vector<char*> argv;
+      for (auto& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      execv(DOZ_ROOMD_PATH, argv.data());
+      _exit(127);
+    }
+    close(fds[1]);
+    _out = fdopen(fds[0], "r");
+    _reader = std::thread([this] { Read(); });
+    std::unique_lock lock(_mutex);
+    _changed.wait_for(lock, std::chrono::seconds(10), [&] { return port != 0 || _eof; });
+  }
+  // SIGTERM, then the rest of its log; the exit code says whether it stopped cleanly.
+  int Stop() {
+    if (_pid <= 0) return -1;
+    kill(_pid, SIGTERM);
+    if (_reader.joinable()) _reader.join();
+    int status = 0;
+    waitpid(_pid, &status, 0);
+    _pid = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  ~RoomdProcess() {
+    if (_pid > 0) {
+      kill(_pid, SIGKILL);
+      waitpid(_pid, nullptr, 0);
+    }
+    if (_reader.joinable()) _reader.join();
+    if (_out) fclose(_out);
+  }
+  std::string Log() const {
+    std::lock_guard lock(_mutex);
+    return _log;
+  }
+  size_t LogLines() const {
+    std::lock_guard lock(_mutex);
+    return _lines;
+  }
+  // The resident set's high-water mark in KiB (VmHWM); 0 when unknown.
+  size_t PeakRssKb() const { return Status("VmHWM:"); }
+  size_t RssKb() const { return Status("VmRSS:"); }
+  pid_t Pid() const { return _pid; }
+  uint16_t port = 0;
+
+ private:
+  void Read() {
+    char line[4096];
+    std::regex listening(R"(listening on 127\.0\.0\.1:(\d+))");
+    while (_out && fgets(line, sizeof line, _out)) {
+      std::lock_guard lock(_mutex);
+      _log += line;
+      ++_lines;
+      std::cmatch m;
+      if (port == 0 && std::regex_search(line, m, listening)) {
+        port = static_cast<uint16_t>(std::stoi(m[1].str()));
+        _changed.notify_all();
+      }
+    }
+    std::lock_guard lock(_mutex);
+    _eof = true;
+    _changed.notify_all();
+  }
+  size_t Status(const std::string& key) const {
+    std::ifstream in("/proc/" + std::to_string(_pid) + "/status");
+    std::string word;
+    while (in >> word)
+      if (word == key) {
+        size_t kb = 0;
+        in >> kb;
+        return kb;
+      }
+    return 0;
+  }
+  pid_t _pid = -1;
+  FILE* _out = nullptr;
+  std::thread _reader;
+  mutable std::mutex _mutex;
+  std::condition_variable _changed;
+  std::string _log;
+  size_t _lines = 0;
+  bool _eof = false;
+};
+
+}  // namespace rooms::test
