@@ -1,6 +1,8 @@
 #include "ui/UIManager.h"
 
 #include "engine/App.h"
+#include "engine/GameObject.h"
+#include "engine/ui/Widgets.h"
 
 namespace doz {
 
@@ -11,5 +13,19 @@ UIManager* UIManager::Instance() {
 
 void UIManager::Awake() { app().SetInstance<UIManager>(this); }
 void UIManager::OnDestroy() { app().ClearInstance<UIManager>(this); }
+
+void UIManager::ShowInteractText(const std::string& text) {
+  if (Text* t = interactText.Get()) {
+    t->gameObject().SetActive(true);
+    t->SetText(text);
+  }
+}
+
+void UIManager::HideInteractText() {
+  if (Text* t = interactText.Get()) {
+    t->gameObject().SetActive(false);
+    t->SetText("");
+  }
+}
 
 }  // namespace doz

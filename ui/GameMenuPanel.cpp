@@ -1,0 +1,56 @@
+#include "ui/GameMenuPanel.h"
+
+#include "engine/App.h"
+#include "ui/AdRequest.h"
+#include "ui/MatchPorts.h"
+#include "ui/UiFactory.h"
+
+namespace doz {
+
+void GameMenuPanel::Build() {
+  GameObject& root = gameObject();
+  UiFactory::AddClickBlocker(root);
+  UiFactory::AddLocalizedText(root, "Title", Layout::TopBand(120, 90), "gameMenuTitle", 56);
+  UiFactory::AddButton(root, "RespawnButton", Layout::Center(0, 150, 520, 100), "gameMenuRespawn",
+                       [this] { OnRespawn(); });
+  UiFactory::AddButton(root, "SettingsButton", Layout::Center(0, 30, 520, 100), "settings", [this] { OnSettings(); });
+  UiFactory::AddButton(
+      root, "LeaveButton", Layout::Center(0, -90, 520, 100), "gameMenuLeave", [this] { OnLeave(); }, UiColors::Bad);
+  UiFactory::AddButton(root, "BackButton", Layout::Center(0, -210, 520, 100), "back", [this] { OnBack(); });
+}
+
+void GameMenuPanel::OnRespawn() {
+  if (IMatchSession* s = MatchPorts::Session(app())) s->RespawnPlayer(false);
+  Hide();
+}
+
+void GameMenuPanel::OnSettings() {
+  Hide();
+  if (Panel* p = settingsPanel.Get()) p->Show();
+}
+
+void GameMenuPanel::OnLeave() {
+  if (IMatchSession* s = MatchPorts::Session(app())) s->LeaveRoom();
+}
+
+void GameMenuPanel::OnBack() { Hide(); }
+
+void MarkPanel::Build() {
+  GameObject& root = gameObject();
+  UiFactory::AddLocalizedText(root, "Title", Layout::Center(0, 40, 900, 60), "markTitle", 34, UiColors::Bad);
+  UiFactory::AddButton(
+      root, "AdButton", Layout::Center(0, -40, 460, 80), "markWatch", [this] { OnAdButton(); }, UiColors::Good);
+}
+
+void MarkPanel::OnAdButton() {
+  App::CurrentScope scope(app());
+  // Without the ads front the mark goes at once, as every watch button does.
+  AdRequest::Interstitial(this);
+}
+
+void MarkPanel::OnAdShown() {
+  if (IMatchSession* s = MatchPorts::Session(app())) s->ClearLocalMark();
+  Hide();
+}
+
+}  // namespace doz
