@@ -119,9 +119,12 @@ void SettingsPanel::OnLanguageClicked(int code) {
 
 void SettingsPanel::OnBack() {
   Hide();
-  // Opened from a match it returns to the game menu, which is not part of the menu scene.
+  // Opened from a match it returns to the game menu.
   Scene* scene = app().Scenes().ActiveScene();
-  if (scene && scene->buildIndex() != 0) return;
+  if (scene && scene->buildIndex() != 0) {
+    if (Panel* menu = gameMenuPanel.Get()) menu->Show();
+    return;
+  }
   if (MenuPanel* menu = MenuPanel::Instance()) MenuPanel::ShowPanel(menu->startPanel);
 }
 

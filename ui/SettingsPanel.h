@@ -30,6 +30,9 @@ class SettingsPanel : public Panel {
   // The eight languages, by the platform's codes.
   static const std::vector<int>& LanguageCodes();
 
+  // In the match scene, where back returns.
+  Ref<Panel> gameMenuPanel;
+
   void Build();
   void Show() override;
   void OnLanguageClicked(int code);
