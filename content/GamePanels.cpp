@@ -123,7 +123,8 @@ void BuildGamePanels(App& app) {
   playersPanel.Build();
   game.playersPanel = &playersPanel;
 
-  GameObject& progress = UiFactory::Node(screens, "AchievementsProgressPanel", Layout::At({1, 1}, {-150, -200}, {280, 220}));
+  GameObject& progress =
+      UiFactory::Node(screens, "AchievementsProgressPanel", Layout::At({1, 1}, {-150, -200}, {280, 220}));
   auto& progressPanel = progress.AddComponent<AchievementsProgressPanel>();
   progressPanel.Build();
   game.achievementsProgressPanel = &progressPanel;
@@ -183,12 +184,27 @@ void BuildGamePanels(App& app) {
   game.loadingPanel = &loading;
   game.Wire();
 
-  for (Panel* p : std::initializer_list<Panel*>{&scores, &progressPanel, game.liftPartNotification.Get(),
-                                                game.dovedozozKillNotification.Get(), game.needKeyPanel.Get(),
-                                                game.returnToLiftPanel.Get(), game.finalLiftPanel.Get(),
-                                                game.newAchievementPanel.Get(), game.maskTutorialPanel.Get(), &mark,
-                                                &respawn, game.cagePanel.Get(), &tutorial, &gameMenu, &settings, &board,
-                                                &dovedozozBoard, &noPlayers, &reward, &loading, &game})
+  for (Panel* p : std::initializer_list<Panel*>{&scores,
+                                                &progressPanel,
+                                                game.liftPartNotification.Get(),
+                                                game.dovedozozKillNotification.Get(),
+                                                game.needKeyPanel.Get(),
+                                                game.returnToLiftPanel.Get(),
+                                                game.finalLiftPanel.Get(),
+                                                game.newAchievementPanel.Get(),
+                                                game.maskTutorialPanel.Get(),
+                                                &mark,
+                                                &respawn,
+                                                game.cagePanel.Get(),
+                                                &tutorial,
+                                                &gameMenu,
+                                                &settings,
+                                                &board,
+                                                &dovedozozBoard,
+                                                &noPlayers,
+                                                &reward,
+                                                &loading,
+                                                &game})
     p->gameObject().SetActive(false);
   // The score column and the player list are part of the play screen.
   scores.gameObject().SetActive(true);

@@ -1,7 +1,8 @@
 #include "maze/MiniMap.h"
 
-#include <cmath>
 #include <fmt/format.h>
+
+#include <cmath>
 #include <glm/geometric.hpp>
 
 #include "engine/App.h"
@@ -52,8 +53,8 @@ void MiniMap::BuildMapImage(const std::vector<Int2>& hallways, const std::vector
     if (room.isVisited) {
       // The start room, known before the map: the lift's room.
       tint = _liftRoomColor;
-      _liftRoomPixPosition = static_cast<float>(_cellSizePix) *
-                             (glm::vec2(room.cellLocation.x, room.cellLocation.y) + glm::vec2(room.size.x, room.size.y) / 2.0f);
+      _liftRoomPixPosition = static_cast<float>(_cellSizePix) * (glm::vec2(room.cellLocation.x, room.cellLocation.y) +
+                                                                 glm::vec2(room.size.x, room.size.y) / 2.0f);
     }
     GameObject& view = Element(fmt::format("img_{0}x{1}", room.cellLocation.x, room.cellLocation.y),
                                MapPosition(room.cellLocation), glm::vec2(room.size.x, room.size.y), tint, "");
@@ -62,7 +63,8 @@ void MiniMap::BuildMapImage(const std::vector<Int2>& hallways, const std::vector
     _mazeViews.push_back({PositionToId(room.cellLocation), &view});
   }
   for (Int2 cell : hallways) {
-    GameObject& view = Element(fmt::format("img_{0}x{1}", cell.x, cell.y), MapPosition(cell), {1, 1}, _hallwayColor, "");
+    GameObject& view =
+        Element(fmt::format("img_{0}x{1}", cell.x, cell.y), MapPosition(cell), {1, 1}, _hallwayColor, "");
     view.SetActive(seeAll);
     view.transform().SetSiblingIndex(0);
     _mazeViews.push_back({PositionToId(cell), &view});
@@ -86,7 +88,8 @@ void MiniMap::OnMapObjectVisited(Int2 position) {
 
 void MiniMap::ShowDoorView(Vec3 worldPosition, bool vertical) {
   Vec3 at = worldPosition + (vertical ? Vec3(1, 0, 0) : Vec3(0, 2, 0));
-  GameObject& door = Element("img_Door", MapPosition(at), vertical ? glm::vec2(0.5f, 1) : glm::vec2(1, 0.5f), _doorColor, "");
+  GameObject& door =
+      Element("img_Door", MapPosition(at), vertical ? glm::vec2(0.5f, 1) : glm::vec2(1, 0.5f), _doorColor, "");
   _mazeViews.push_back({-1, &door});
   if (GameObject* p = _playerView.Get()) p->transform().SetSiblingIndex(1 << 30);
 }
@@ -115,8 +118,8 @@ void MiniMap::UpdateOtherPlayerPosition(PlayerId playerId, Vec3 position) {
       if (GameObject* g = v.View.Get()) g->GetComponent<RectTransform>()->SetAnchoredPosition(MapPosition(position));
       return;
     }
-  GameObject& view =
-      Element(fmt::format("img_Player_{0}", playerId), MapPosition(position), {1, 1}, _otherPlayerColor, _otherPlayerIcon);
+  GameObject& view = Element(fmt::format("img_Player_{0}", playerId), MapPosition(position), {1, 1}, _otherPlayerColor,
+                             _otherPlayerIcon);
   _otherPlayerViews.push_back({playerId, &view});
 }
 
@@ -134,10 +137,12 @@ void MiniMap::RemoveOtherPlayerView(PlayerId playerId) { RemoveFirst(_otherPlaye
 void MiniMap::UpdateItemPosition(int32_t itemId, Vec3 worldPosition) {
   for (MapView& v : _itemViews)
     if (v.Id == itemId) {
-      if (GameObject* g = v.View.Get()) g->GetComponent<RectTransform>()->SetAnchoredPosition(MapPosition(worldPosition));
+      if (GameObject* g = v.View.Get())
+        g->GetComponent<RectTransform>()->SetAnchoredPosition(MapPosition(worldPosition));
       return;
     }
-  GameObject& view = Element(fmt::format("img_Item_{0}", itemId), MapPosition(worldPosition), {2, 2}, _itemColor, _itemIcon);
+  GameObject& view =
+      Element(fmt::format("img_Item_{0}", itemId), MapPosition(worldPosition), {2, 2}, _itemColor, _itemIcon);
   view.transform().SetSiblingIndex(1 << 30);
   _itemViews.push_back({itemId, &view});
 }

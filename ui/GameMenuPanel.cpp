@@ -13,7 +13,8 @@ void GameMenuPanel::Build() {
   UiFactory::AddLocalizedText(root, "Title", Layout::TopBand(120, 90), "gameMenuTitle", 56);
   UiFactory::AddButton(root, "RespawnButton", Layout::Center(0, 150, 520, 100), "gameMenuRespawn",
                        [this] { OnRespawn(); });
-  UiFactory::AddButton(root, "SettingsButton", Layout::Center(0, 30, 520, 100), "settingsTitle", [this] { OnSettings(); });
+  UiFactory::AddButton(root, "SettingsButton", Layout::Center(0, 30, 520, 100), "settingsTitle",
+                       [this] { OnSettings(); });
   UiFactory::AddButton(
       root, "LeaveButton", Layout::Center(0, -90, 520, 100), "gameMenuLeave", [this] { OnLeave(); }, UiColors::Bad);
   UiFactory::AddButton(root, "BackButton", Layout::Center(0, -210, 520, 100), "back", [this] { OnBack(); });

@@ -14,8 +14,8 @@ void GameOverDovedozozPanel::Build() {
   _title = &UiFactory::AddLocalizedText(root, "Title", Layout::TopBand(60, 90), _loseKey, 60, UiColors::Accent);
   _winIcon = &UiFactory::AddImage(root, "WinIcon", Layout::Center(0, 160, 160, 160), UiColors::Selected, "shape:star")
                   .gameObject();
-  _loseIcon =
-      &UiFactory::AddImage(root, "LoseIcon", Layout::Center(0, 160, 160, 160), UiColors::Bad, "shape:cross").gameObject();
+  _loseIcon = &UiFactory::AddImage(root, "LoseIcon", Layout::Center(0, 160, 160, 160), UiColors::Bad, "shape:cross")
+                   .gameObject();
   UiFactory::AddLocalizedText(root, "KillsLabel", Layout::Center(-150, -20, 300, 60), "dovedozozKills", 34);
   _killsText = &UiFactory::AddText(root, "KillsText", Layout::Center(150, -20, 200, 60), "", 40);
   UiFactory::AddLocalizedText(root, "ScoreLabel", Layout::Center(-150, -100, 300, 60), "boardScore", 34);

@@ -19,8 +19,8 @@ void GameOverPanel::Build(int rows) {
   _title = &UiFactory::AddLocalizedText(root, "Title", Layout::TopBand(40, 90), _loseKey, 60, UiColors::Accent);
   GameObject& header = UiFactory::Node(root, "Header", Layout::Center(0, 300, 1400, 50));
   for (size_t c = 0; c < std::size(kColumns); ++c)
-    UiFactory::AddLocalizedText(header, kColumns[c], Layout::Center(kColumnX[c], 0, c == 0 ? 300 : 150, 50), kColumns[c],
-                                24, UiColors::Muted);
+    UiFactory::AddLocalizedText(header, kColumns[c], Layout::Center(kColumnX[c], 0, c == 0 ? 300 : 150, 50),
+                                kColumns[c], 24, UiColors::Muted);
   _rows.clear();
   for (int i = 0; i < rows; ++i) {
     GameObject& row = UiFactory::Node(root, "Row" + std::to_string(i), Layout::Center(0, 230 - 70.0f * i, 1400, 64));
@@ -37,8 +37,9 @@ void GameOverPanel::Build(int rows) {
     v.AllyReleased = cell("AllyReleased", 3);
     v.DovedozozHit = cell("DovedozozHit", 4);
     v.Score = cell("Score", 5);
-    v.LiftYes = &UiFactory::AddImage(row, "LiftYes", Layout::Center(kColumnX[6], 0, 44, 44), UiColors::Good, "shape:circle")
-                     .gameObject();
+    v.LiftYes =
+        &UiFactory::AddImage(row, "LiftYes", Layout::Center(kColumnX[6], 0, 44, 44), UiColors::Good, "shape:circle")
+             .gameObject();
     v.LiftNo = &UiFactory::AddImage(row, "LiftNo", Layout::Center(kColumnX[6], 0, 44, 44), UiColors::Bad, "shape:cross")
                     .gameObject();
     row.SetActive(false);

@@ -1,8 +1,9 @@
 #include "ui/GamePanel.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
-#include <fmt/format.h>
 #include <string>
 
 #include "engine/App.h"
@@ -63,8 +64,7 @@ void GamePanel::Build() {
 
   // The player's bars, lower left.
   GameObject* bar = nullptr;
-  playerHealth =
-      &Bar(root, "HealthBar", Layout::At({0, 0}, {220, 60}, {360, 36}), UiColors::Bad, "hudHealth", &bar);
+  playerHealth = &Bar(root, "HealthBar", Layout::At({0, 0}, {220, 60}, {360, 36}), UiColors::Bad, "hudHealth", &bar);
   GameObject* armor = nullptr;
   playerArmor =
       &Bar(root, "ArmorSlider", Layout::At({0, 0}, {220, 104}, {360, 28}), {0.5f, 0.6f, 0.75f, 1}, "hudArmor", &armor);
@@ -75,8 +75,9 @@ void GamePanel::Build() {
   GameObject& keys = UiFactory::Node(root, "KeysIndicator", Layout::At({0, 0}, {220, 150}, {360, 50}));
   auto& indicator = keys.AddComponent<KeysIndicator>();
   for (int k = 0; k < 5; ++k) {
-    Image& key = UiFactory::AddImage(keys, "Key" + std::to_string(k), Layout::At({0, 0.5f}, {25 + 50.0f * k, 0}, {40, 40}),
-                                     {0.95f, 0.75f, 0.2f, 1}, "shape:diamond");
+    Image& key =
+        UiFactory::AddImage(keys, "Key" + std::to_string(k), Layout::At({0, 0.5f}, {25 + 50.0f * k, 0}, {40, 40}),
+                            {0.95f, 0.75f, 0.2f, 1}, "shape:diamond");
     key.gameObject().SetActive(false);
     indicator._keyImages.emplace_back(&key);
   }
@@ -121,11 +122,12 @@ void GamePanel::Build() {
   actionButton = &UiFactory::AddButton(root, "ActionButton", Layout::At({1, 0}, {-140, 260}, {180, 120}), "hudAction",
                                        nullptr, UiColors::Good)
                       .gameObject();
-  axeButton =
-      &UiFactory::AddButton(root, "AxeButton", Layout::At({1, 0}, {-140, 110}, {180, 120}), "hudAttack", nullptr, UiColors::Bad)
-           .gameObject();
+  axeButton = &UiFactory::AddButton(root, "AxeButton", Layout::At({1, 0}, {-140, 110}, {180, 120}), "hudAttack",
+                                    nullptr, UiColors::Bad)
+                   .gameObject();
   dropButton =
-      &UiFactory::AddButton(root, "DropButton", Layout::At({1, 0}, {-340, 110}, {160, 100}), "hudDrop", nullptr).gameObject();
+      &UiFactory::AddButton(root, "DropButton", Layout::At({1, 0}, {-340, 110}, {160, 100}), "hudDrop", nullptr)
+           .gameObject();
   microphoneButton = &UiFactory::AddButton(root, "MicrophoneButton", Layout::At({1, 0}, {-340, 260}, {160, 100}),
                                            "hudMicrophone", nullptr)
                           .gameObject();
@@ -141,7 +143,8 @@ void GamePanel::Build() {
                                          "hudHide", {0.4f, 0.4f, 0.6f, 1});
   for (auto* b : {dovedozozAttackButton.Get(), dovedozozAoeButton.Get(), dovedozozHideButton.Get()})
     b->gameObject().SetActive(false);
-  aoeCastSlider = &UiFactory::AddSlider(root, "AoeCastSlider", Layout::At({0.5f, 0}, {0, 200}, {500, 30}), 0, 1, 0, nullptr);
+  aoeCastSlider =
+      &UiFactory::AddSlider(root, "AoeCastSlider", Layout::At({0.5f, 0}, {0, 200}, {500, 30}), 0, 1, 0, nullptr);
   aoeCastSlider->SetInteractable(false);
   aoeCastSlider->gameObject().SetActive(false);
 
@@ -157,9 +160,9 @@ void GamePanel::Build() {
   dovedozozRespawnBlock = &respawn;
   respawn.SetActive(false);
 
-  menuButton = &UiFactory::AddButton(root, "MenuButton", Layout::At({0, 1}, {70, -60}, {100, 80}), "hudMenu",
-                                     [this] { OnMenuButton(); })
-                    .gameObject();
+  menuButton = &UiFactory::AddButton(root, "MenuButton", Layout::At({0, 1}, {70, -60}, {100, 80}), "hudMenu", [this] {
+                  OnMenuButton();
+                }).gameObject();
 }
 
 void GamePanel::Wire() {

@@ -1,7 +1,8 @@
 #include "ui/ScoreNotificationBlock.h"
 
-#include <cmath>
 #include <fmt/format.h>
+
+#include <cmath>
 
 #include "engine/App.h"
 #include "engine/ui/Widgets.h"

@@ -51,7 +51,8 @@ void WorldSpaceMarker::Place(glm::vec3 from, const ScreenProjection& projection,
   }
   view->transform().SetLocalScale({scale, scale, 1});
   // Hidden, not released: the marker keeps its target.
-  for (Transform* child : view->transform().children()) child->gameObject().SetActive(screen.z >= 0 && d >= MinDistance);
+  for (Transform* child : view->transform().children())
+    child->gameObject().SetActive(screen.z >= 0 && d >= MinDistance);
 }
 
 void WorldMarkersController::AddMarkerView(GameObject& view) {

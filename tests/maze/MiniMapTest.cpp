@@ -87,7 +87,9 @@ class MiniMapRig {
       if (s.rfind("img_", 0) == 0 && s.find('x') != std::string::npos && s != "img_Player") ++n;
     return n;
   }
-  bool IsShown(Int2 cell) const { return Shown().count("img_" + std::to_string(cell.x) + "x" + std::to_string(cell.y)); }
+  bool IsShown(Int2 cell) const {
+    return Shown().count("img_" + std::to_string(cell.x) + "x" + std::to_string(cell.y));
+  }
 
   test::TestClient client;
   MazeLayout layout;
@@ -144,7 +146,8 @@ TEST(MiniMap, ThePlayerStaysInTheMiddleAndTheLiftArrowHidesNearTheLiftRoom) {
   MiniMapRig rig(false);
   const Room& start = rig.layout.Rooms()[rig.StartIndex()];
   glm::vec2 liftPix = rig.map->LiftRoomPixPosition();
-  EXPECT_EQ(liftPix, 12.0f * (glm::vec2(start.bounds.position()) + glm::vec2(start.bounds.width, start.bounds.height) / 2.0f));
+  EXPECT_EQ(liftPix,
+            12.0f * (glm::vec2(start.bounds.position()) + glm::vec2(start.bounds.width, start.bounds.height) / 2.0f));
 
   auto at = [&](glm::vec2 pix) { return Vec3(pix.x / 12.0f * 4.0f, 0, pix.y / 12.0f * 4.0f); };
   rig.map->UpdatePlayerPosition(at(liftPix), Rotation::Euler(0, 90, 0));
