@@ -20,6 +20,7 @@
 #include "ui/RespawnPanel.h"
 #include "ui/ScoreNotificationBlock.h"
 #include "ui/SettingsPanel.h"
+#include "ui/TaskPanel.h"
 #include "ui/TutorialPanel.h"
 #include "ui/UIManager.h"
 #include "ui/UiFactory.h"
@@ -105,6 +106,11 @@ void BuildGamePanels(App& app) {
   Text& interact = UiFactory::AddText(screens, "InteractText", Layout::At({0.5f, 0}, {0, 140}, {900, 60}), "", 34);
   interact.gameObject().SetActive(false);
   ui.interactText = &interact;
+
+  GameObject& tasks = UiFactory::Node(screens, "TaskPanel", Layout::At({0, 1}, {170, -720}, {320, 280}));
+  auto& taskPanel = tasks.AddComponent<TaskPanel>();
+  taskPanel.Build();
+  ui.taskPanel = &taskPanel;
 
   auto& scores = UiFactory::AddPanel<ScoreNotificationBlock>(screens, "ScoreNotificationBlock");
   {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/App.h"
+#include "engine/ui/RectTransform.h"
 #include "progression/AchievementManager.h"
 #include "ui/CooldownButton.h"
 #include "ui/FinalLiftPanel.h"
@@ -301,6 +302,29 @@ void GamePanel::ShowDovedozozBars(bool health, bool armor) {
 
 void GamePanel::ShowHitIndicator(float alpha) {
   if (Image* i = hitIndicator.Get()) i->SetColor({1, 0, 0, std::clamp(alpha, 0.0f, 1.0f) * 0.5f});
+}
+
+void GamePanel::SetAim(glm::vec2 canvasPosition, bool locked) {
+  GameObject* aim = aimRect.Get();
+  if (!aim) return;
+  if (auto* rect = aim->GetComponent<RectTransform>()) {
+    // The aim is anchored at the centre of its parent; the position is from the canvas's lower left.
+    glm::vec2 centre{0};
+    if (auto* parent =
+            aim->transform().parent() ? aim->transform().parent()->gameObject().GetComponent<RectTransform>() : nullptr)
+      centre = parent->rect().size() / 2.0f;
+    rect->SetAnchoredPosition(canvasPosition - centre);
+  }
+  if (Transform* cross = aim->transform().Find("Crosshair"))
+    if (auto* img = cross->gameObject().GetComponent<Image>()) img->SetColor(locked ? UiColors::Bad : UiColors::White);
+}
+
+void GamePanel::ShowCastSlider(bool show) {
+  if (Slider* s = aoeCastSlider.Get()) s->gameObject().SetActive(show);
+}
+
+void GamePanel::SetCastProgress(float progress) {
+  if (Slider* s = aoeCastSlider.Get()) s->SetValue(std::clamp(progress, 0.0f, 1.0f));
 }
 
 void GamePanel::OnMenuButton() {

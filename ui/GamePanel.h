@@ -4,6 +4,8 @@
 // match opens (menu, boards, reward, respawn, cage, notices). It keeps no
 // match state: the match pushes values in, its buttons call back through
 // MatchPorts.
+#include <glm/vec2.hpp>
+
 #include "engine/Event.h"
 #include "engine/Ref.h"
 #include "ui/MatchPorts.h"
@@ -105,6 +107,10 @@ class GamePanel : public Panel {
   void UpdateDovedozozArmor(float part);
   void ShowDovedozozBars(bool health, bool armor);
   void ShowHitIndicator(float alpha);
+  // The Dozivaduv's crosshair: where on the canvas, and red while a human is locked on.
+  void SetAim(glm::vec2 canvasPosition, bool locked);
+  void ShowCastSlider(bool show);
+  void SetCastProgress(float progress);
 
   void OnMenuButton();
   void OnRewardPanelClosed();

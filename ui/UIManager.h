@@ -12,6 +12,7 @@ class Canvas;
 class GameObject;
 class GamePanel;
 class MenuPanel;
+class TaskPanel;
 class Text;
 class WorldMarkersController;
 
@@ -26,7 +27,7 @@ class UIManager : public Component {
   Ref<GameObject> miniMap;
   Ref<WorldMarkersController> worldMarkers;
   Ref<Text> interactText;
-  Ref<GameObject> taskPanel;
+  Ref<TaskPanel> taskPanel;
 
   void ShowInteractText(const std::string& text);
   void HideInteractText();

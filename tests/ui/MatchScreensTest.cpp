@@ -14,13 +14,16 @@
 #include "progression/PlayerDataLanguage.h"
 #include "tests/support/TestClient.h"
 #include "tests/ui/ScreenDriver.h"
+#include "ui/CooldownButton.h"
 #include "ui/FinalLiftPanel.h"
 #include "ui/GameMenuPanel.h"
 #include "ui/GamePanel.h"
 #include "ui/KeysIndicator.h"
+#include "ui/LocalizedText.h"
 #include "ui/MatchPorts.h"
 #include "ui/PlayersPanel.h"
 #include "ui/ScoreNotificationBlock.h"
+#include "ui/TaskPanel.h"
 #include "ui/TutorialPanel.h"
 #include "ui/UIManager.h"
 #include "ui/WorldMarkersController.h"
@@ -373,6 +376,72 @@ TEST_F(MatchScreens, TheMarkGoesAtOnceWithoutAdsTheRespawnPanelLocksTheCageAndTh
   EXPECT_EQ(d.Read("TutorialPanel/DovedozozText"), "The Dozivaduv wins with 4 kills.");
   ASSERT_TRUE(d.Click("TutorialPanel/CloseButton"));
   EXPECT_EQ(match->calls, (std::vector<std::string>{"ClearLocalMark", "RespawnPlayer(true)", "ShowFirstTasks"}));
+}
+
+TEST_F(MatchScreens, TheTaskListShowsItemTasksOrOneSimpleTaskNeverBoth) {
+  TaskPanel* tasks = UIManager::Instance()->taskPanel.Get();
+  ASSERT_NE(tasks, nullptr);
+  tasks->Show();
+  Color own{0.9f, 0.6f, 0.1f, 1};
+  tasks->UpdateTasksItems({{"liftPartSet", "shape:box", own, true}, {"returnToLift", "shape:box", own, false}});
+  EXPECT_TRUE(d.IsVisible("TaskPanel/ItemBlock/Task0"));
+  EXPECT_TRUE(d.IsVisible("TaskPanel/ItemBlock/Task1"));
+  EXPECT_FALSE(d.IsVisible("TaskPanel/ItemBlock/Task2"));
+  EXPECT_FALSE(d.IsVisible("TaskPanel/SimpleTaskBlock"));
+  EXPECT_EQ(d.Read("TaskPanel/ItemBlock/Task1/Text"), "Bring the part to the lift");
+  EXPECT_TRUE(d.IsVisible("TaskPanel/ItemBlock/Task0/Strike"));
+  EXPECT_FALSE(d.IsVisible("TaskPanel/ItemBlock/Task1/Strike"));
+  EXPECT_EQ(UiDump::ColorHex(d.Find("TaskPanel/ItemBlock/Task0/Icon")->GetComponent<Image>()->color()), "#FFFFFFFF");
+  EXPECT_EQ(UiDump::ColorHex(d.Find("TaskPanel/ItemBlock/Task1/Icon")->GetComponent<Image>()->color()),
+            UiDump::ColorHex(own));
+
+  tasks->ShowTaskText("Open the first door");
+  EXPECT_TRUE(d.IsVisible("TaskPanel/SimpleTaskBlock"));
+  EXPECT_FALSE(d.IsVisible("TaskPanel/ItemBlock"));
+  tasks->UpdateTasksItems({});
+  EXPECT_FALSE(d.IsVisible("TaskPanel/SimpleTaskBlock"));
+  tasks->isDovedozoz = true;
+  tasks->ShowTaskText("Open the first door");
+  EXPECT_FALSE(d.IsVisible("TaskPanel/SimpleTaskBlock"));
+}
+
+TEST_F(MatchScreens, TheDozivaduvsControlsFillAfterUseAndItsAimTurnsRedOnAHuman) {
+  game->SetPlayerUI(true);
+  CooldownButton* attack = game->dovedozozAttackButton.Get();
+  attack->gameObject().SetActive(true);
+  attack->SetProgress(0.25f);
+  EXPECT_FALSE(d.Find("GamePanel/DovedozozAttackButton")->GetComponent<Button>()->interactable());
+  EXPECT_FLOAT_EQ(d.Find("GamePanel/DovedozozAttackButton/Cooldown")->GetComponent<Image>()->fillAmount(), 0.75f);
+  attack->SetProgress(1);
+  EXPECT_TRUE(d.Find("GamePanel/DovedozozAttackButton")->GetComponent<Button>()->interactable());
+
+  game->UpdateAimAttackProgress(0.4f);
+  EXPECT_TRUE(d.IsVisible("GamePanel/AimRect/AttackCooldown"));
+  game->UpdateAimAttackProgress(1);
+  EXPECT_FALSE(d.IsVisible("GamePanel/AimRect/AttackCooldown"));
+  game->SetAim({960, 700}, true);
+  EXPECT_EQ(d.Find("GamePanel/AimRect")->GetComponent<RectTransform>()->rect().center(), glm::vec2(960, 700));
+  EXPECT_EQ(UiDump::ColorHex(d.Find("GamePanel/AimRect/Crosshair")->GetComponent<Image>()->color()), "#D93333FF");
+
+  game->SetGhostVision(true);
+  EXPECT_TRUE(d.IsVisible("GamePanel/GhostVision"));
+  game->ShowCastSlider(true);
+  game->SetCastProgress(0.5f);
+  EXPECT_FLOAT_EQ(d.Find("GamePanel/AoeCastSlider")->GetComponent<Slider>()->value(), 0.5f);
+  game->ShowDovedozozBars(true, false);
+  game->UpdateDovedozozHealth(0.3f);
+  EXPECT_TRUE(d.IsVisible("GamePanel/DovedozozHealthBar"));
+  EXPECT_FALSE(d.IsVisible("GamePanel/DovedozozArmorBar"));
+  EXPECT_FLOAT_EQ(d.Find("GamePanel/DovedozozHealthBar/Fill")->GetComponent<Image>()->fillAmount(), 0.3f);
+}
+
+TEST_F(MatchScreens, SwitchingTheLanguageInTheMatchRedrawsComposedTextsAtOnce) {
+  game->ShowLiftNotification(20);
+  game->tutorialPanel->Show();
+  UiLanguage::Switch(app(), 30);
+  EXPECT_EQ(d.Read("GamePanel/FinalLiftPanel/Text"), "Лифт уходит через 20 секунд!");
+  EXPECT_EQ(d.Read("TutorialPanel/DovedozozText"), "Дозивадуву нужно 4 убийств для победы.");
+  EXPECT_EQ(d.Read("GameMenuPanel/LeaveButton/Label"), "Покинуть матч");
 }
 
 }  // namespace
