@@ -11,6 +11,7 @@ PACKAGES=(
   nlohmann-json3-dev libspdlog-dev libfmt-dev libcli11-dev
   libsdl2-dev libimgui-dev libstb-dev libcurl4-openssl-dev
   clang libclang-rt-14-dev clang-format
+  libopus-dev xvfb xauth libgl1-mesa-dri fonts-dejavu-core
 )
 
 cores() { nproc 2>/dev/null || echo 2; }
@@ -64,14 +65,25 @@ cmd_bench() {
   fi
 }
 
+# The game in a window; on a machine without a display, the headless bot
+# match instead (when this build has it).
 cmd_play() {
   cmd_deps
   cmd_build
-  if [ -x build/bin/dozivaduv ]; then
+  if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -x build/bin/dozivaduv ]; then
     exec ./build/bin/dozivaduv "$@"
-  else
-    exec ./build/bin/dozivaduv-maze "$@"
   fi
+  if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+    echo "play: no display here (DISPLAY and WAYLAND_DISPLAY are unset)."
+  else
+    echo "play: this build has no desktop game (build/bin/dozivaduv is missing)."
+  fi
+  if [ -x build/bin/dozivaduv-sim ]; then
+    echo "play: running a headless bot match with dozivaduv-sim instead."
+    exec ./build/bin/dozivaduv-sim "$@"
+  fi
+  echo "play: dozivaduv-sim is not part of this build yet; nothing to run headless."
+  exit 0
 }
 
 # Every tracked C++ source must match the root .clang-format.

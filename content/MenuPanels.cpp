@@ -7,7 +7,7 @@
 #include "engine/anim/Animator.h"
 #include "engine/render/MeshRenderer.h"
 #include "progression/AchievementManager.h"
-#include "progression/EquipmentManager.h"
+#include "player/EquipmentManager.h"
 #include "progression/Lootbox.h"
 #include "progression/LootboxManager.h"
 #include "progression/PlayerDataLanguage.h"

@@ -62,6 +62,7 @@ Result<void> ValidateTemplate(const RoomTemplate& t, size_t index) {
     return Failure(fmt::format("room template {}: size {}x{} must be at least 1x1", name, t.Size.x, t.Size.y));
   if (t.Passes.empty())
     return Failure(fmt::format("room template {} has no door slots, so no hallway can reach it", name));
+  if (t.SetCount < 1) return Failure(fmt::format("room template {} has no furnishing", name));
   if (t.Passes.size() > RoomPasses::kMaxPasses)
     return Failure(fmt::format("room template {} has {} door slots; at most {} are supported", name, t.Passes.size(),
                                RoomPasses::kMaxPasses));
@@ -127,6 +128,11 @@ Result<RoomTemplate> ParseRoomTemplate(const json& j) {
     auto offset = ReadInt2(p, "offset", where + " door slot");
     if (!offset) return Failure(offset.Error());
     t.Passes.push_back(*offset);
+  }
+  if (auto sets = j.find("sets"); sets != j.end()) {
+    if (!sets->is_array() || sets->empty())
+      return Failure(where + ": \"sets\" must be a non-empty array of furnishings");
+    t.SetCount = static_cast<int32_t>(std::min<size_t>(sets->size(), INT32_MAX));
   }
   if (auto valid = ValidateTemplate(t, 0); !valid) return Failure(valid.Error());
   return t;

@@ -5,14 +5,17 @@
 //
 //   maze/MazeConfig.json  {"size": [W, H], "roomCount": N, "_specialRoomsCount": S,
 //                          "_liftPartsCount": L, "roomTemplates": ["StartRoom", ...]}
-//   maze/rooms/NAME.json  {"name": "NAME", "size": [w, h], "passes": [{"offset": [dx, dy]}, ...]}
+//   maze/rooms/NAME.json  {"name": "NAME", "size": [w, h], "passes": [{"offset": [dx, dy]}, ...],
+//                          "sets": [{...}, ...]}
 //
 // A "roomTemplates" entry is a template name (resolved in maze/rooms/) or a
 // template object written inline. The first _specialRoomsCount templates are
 // the special rooms, placed once each; template 0 is the start room. A door
 // slot's offset runs from the room's Location (its centre cell, (w div 2,
 // h div 2) from the lowest cell) to the cell just outside the footprint in
-// front of the door.
+// front of the door. The layout reads only how many furnishings ("sets") a
+// template has: a placed room draws its furnishing from the same source as
+// the placement, so the count decides the draws (content/ builds the sets).
 #include <cstdint>
 #include <filesystem>
 #include <nlohmann/json_fwd.hpp>
@@ -32,6 +35,7 @@ struct RoomTemplate {
   std::string Name;
   Int2 Size{0, 0};           // footprint in cells
   std::vector<Int2> Passes;  // door slot offsets from Location
+  int32_t SetCount = 1;      // alternative furnishings; no "sets" means one
   // The room's Location relative to its lowest cell.
   Int2 LocationOffset() const { return {Size.x / 2, Size.y / 2}; }
 };

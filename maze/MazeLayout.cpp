@@ -92,7 +92,20 @@ bool MazeLayout::Fits(const IntRect& b) const {
   return !(b.x < 1 || b.x + b.width >= _config.size.x - 1 || b.y < 1 || b.y + b.height >= _config.size.y - 1);
 }
 
-Room& MazeLayout::AddRoom(Int2 cell, int32_t templateIndex, RoomType type) {
+int32_t MazeLayout::RandomSetIndex(int32_t setCount, Random& random) {
+  if (setCount < 2) return 0;
+  return random.Range(0, 10) > 2 ? 1 : 0;
+}
+
+void MazeLayout::SetReceived(std::vector<CellType> cells, std::vector<Room> rooms) {
+  BeginGeneration(0);
+  if (cells.size() == grid.data.size()) grid.data = std::move(cells);
+  _rooms = std::move(rooms);
+  for (size_t i = 0; i < _rooms.size(); ++i)
+    if (_rooms[i].Type == RoomType::Start && _startRoom < 0) _startRoom = static_cast<int32_t>(i);
+}
+
+Room& MazeLayout::AddRoom(Int2 cell, int32_t templateIndex, RoomType type, int32_t setIndex) {
   Int2 size{1, 1};
   const RoomTemplate* t = nullptr;
   if (templateIndex >= 0 && static_cast<size_t>(templateIndex) < _config.roomTemplates.size()) {
@@ -100,6 +113,7 @@ Room& MazeLayout::AddRoom(Int2 cell, int32_t templateIndex, RoomType type) {
     size = t->Size;
   }
   Room& room = _rooms.emplace_back(cell, size, templateIndex);
+  room.SetIndex = setIndex;
   if (t) room.Passes = RoomPasses(cell + t->LocationOffset(), t->Passes);
   if (_builder) _builder->PlaceRoom(room);
   if (type == RoomType::Start) {
@@ -132,7 +146,10 @@ void MazeLayout::PlaceRooms(Random& source) {
         if (special == 0) type = RoomType::Start;
         ++special;
       }
-      AddRoom(cell, index, type);
+      // The room's furnishing is drawn before the next placement draw, as the
+      // game draws it when it builds the room.
+      int32_t setIndex = RandomSetIndex(_config.roomTemplates[static_cast<size_t>(index)].SetCount, source);
+      AddRoom(cell, index, type, setIndex);
       ++placed;
     }
     if (++attempt >= kPlacementDraws) break;

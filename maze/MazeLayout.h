@@ -101,7 +101,14 @@ class MazeLayout {
   // Accepts a room at `cell` (its lowest cell) without any test: appends it,
   // builds it, marks a start room and fills its cells. PlaceRooms uses it for
   // every accepted room.
-  Room& AddRoom(Int2 cell, int32_t templateIndex, RoomType type = RoomType::Common);
+  Room& AddRoom(Int2 cell, int32_t templateIndex, RoomType type = RoomType::Common, int32_t setIndex = 0);
+  // The furnishing of a new room with `setCount` furnishings: fewer than two
+  // give 0 without a draw; otherwise a draw over [0, 10) above 2 gives 1, else
+  // 0, so the second is chosen 7 times in 10 and later ones never.
+  static int32_t RandomSetIndex(int32_t setCount, Random& random);
+  // A client's copy of the master's layout: the received cells (Size.x *
+  // Size.y of them) and rooms; nothing is built. Links are the caller's.
+  void SetReceived(std::vector<CellType> cells, std::vector<Room> rooms);
   // Keeps one empty cell to every placed room (corners included) and the grid
   // margins: one free column and row at the low edges, two at the high ones.
   bool Fits(const IntRect& bounds) const;

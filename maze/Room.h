@@ -31,6 +31,8 @@ class Room {
   Ref<RoomObject> RoomObj;
   RoomType Type = RoomType::Common;
   bool IsLiftPart = false;
+  // The furnishing the room was built with (drawn right after its placement).
+  int32_t SetIndex = 0;
   std::vector<Room*> LinkedRooms;
   // Door slots of the room's template, with the ones hallways end at.
   RoomPasses Passes;

@@ -4,7 +4,7 @@
 
 #include "engine/App.h"
 #include "engine/WallClock.h"
-#include "progression/EquipmentManager.h"
+#include "progression/EquipmentPort.h"
 #include "progression/PlayerData.h"
 #include "progression/ShopDataManager.h"
 #include "services/LocalizationManager.h"
@@ -17,7 +17,7 @@ bool RewardCloth::IsAvailable() const { return !ShopDataManager::IsItemBought(_s
 void RewardCloth::GetReward() { ShopDataManager::AddState(_shopItemId, true); }
 void RewardCloth::Apply() {
   const ShopItemData* item = ShopDataManager::ShopData().GetItem(_shopItemId);
-  EquipmentManager* equipment = EquipmentManager::Instance();
+  IEquipment* equipment = IEquipment::Instance();
   if (!item) {
     App::Current().Log().Error("Cloth reward {} is not in the catalogue", _shopItemId);
     return;

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "engine/App.h"
-#include "progression/EquipmentManager.h"
+#include "progression/EquipmentPort.h"
 #include "progression/PlayerData.h"
 #include "progression/ShopDataManager.h"
 #include "services/AdsManager.h"
@@ -47,7 +47,7 @@ void ShopScreen::OpenCategory(ShopItemType type) {
   _selectedOwned.reset();
   _selectedOffer.reset();
   // The worn item starts selected when it is listed.
-  EquipmentManager* equipment = EquipmentManager::Instance();
+  IEquipment* equipment = IEquipment::Instance();
   const ShopItemData* wornItem = equipment ? equipment->GetSlotItem(type) : nullptr;
   std::string worn = wornItem ? wornItem->Id : "";
   for (auto& item : _category.owned)
@@ -66,7 +66,7 @@ void ShopScreen::SelectOffer(const std::string& id) {
 
 bool ShopScreen::IsApplyOffered() const {
   if (!_selectedOwned) return false;
-  EquipmentManager* equipment = EquipmentManager::Instance();
+  IEquipment* equipment = IEquipment::Instance();
   const ShopItemData* worn = equipment ? equipment->GetSlotItem(_type) : nullptr;
   return !worn || worn->Id != *_selectedOwned;
 }
@@ -74,7 +74,7 @@ bool ShopScreen::IsApplyOffered() const {
 void ShopScreen::Apply() {
   if (!IsApplyOffered()) return;
   const ShopItemData* item = ShopDataManager::ShopData().GetItem(*_selectedOwned);
-  if (EquipmentManager* equipment = EquipmentManager::Instance(); item && equipment) equipment->EquipItem(*item);
+  if (IEquipment* equipment = IEquipment::Instance(); item && equipment) equipment->EquipItem(*item);
 }
 
 std::optional<BuyDecision> ShopScreen::Buy() const {
@@ -102,7 +102,7 @@ bool ShopScreen::Confirm() {
     return true;
   }
   SelectOwned(item.Id);
-  if (EquipmentManager* equipment = EquipmentManager::Instance()) equipment->EquipItem(item);
+  if (IEquipment* equipment = IEquipment::Instance()) equipment->EquipItem(item);
   return true;
 }
 

@@ -173,6 +173,12 @@ bool Client::SendState(int32_t viewId, const Bytes& state) {
   return Send(_stateMessage, Channel::Unreliable);
 }
 
+bool Client::SendVoice(std::span<const uint8_t> packet) {
+  if (!InRoom() || packet.size() > _config.limits.maxVoiceBytes) return false;
+  _voiceMessage.payload.assign(packet.begin(), packet.end());
+  return Send(_voiceMessage, Channel::Unreliable);
+}
+
 void Client::SendOutgoingNow() {
   if (_transport) _transport->Flush();
 }
@@ -367,6 +373,7 @@ void Client::Handle(Message& m) {
       break;
     case Kind::State: _listener.OnState(m.sender, m.viewId, m.payload); break;
     case Kind::LoadScene: _listener.OnLoadScene(m.sender, m.name); break;
+    case Kind::Voice: _listener.OnVoice(m.sender, m.payload); break;
     default: break;
   }
 }

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,8 @@ class ClientListener {
   virtual void OnDestroy(int32_t /*sender*/, int32_t /*viewId*/) {}
   virtual void OnRpc(const Message&) {}
   virtual void OnState(int32_t /*sender*/, int32_t /*viewId*/, const Bytes&) {}
+  // One voice frame of another player in the room.
+  virtual void OnVoice(int32_t /*sender*/, const Bytes&) {}
   virtual void OnLoadScene(int32_t /*sender*/, const std::string&) {}
 };
 
@@ -99,6 +102,8 @@ class Client : private TransportEvents {
   bool Rpc(int32_t viewId, const std::string& method, Target target, int32_t targetPlayer,
            const std::vector<Value>& args);
   bool SendState(int32_t viewId, const Bytes& state);
+  // A voice frame to the others in the room (unreliable); false over the bound or outside a room.
+  bool SendVoice(std::span<const uint8_t> packet);
   // Puts everything queued on the wire now.
   void SendOutgoingNow();
 
@@ -169,6 +174,7 @@ class Client : private TransportEvents {
   Bytes _scratch;
   // The state message is sent for every view at the send rate: its payload buffer is kept.
   Message _stateMessage{.kind = Kind::State};
+  Message _voiceMessage{.kind = Kind::Voice};
 };
 
 }  // namespace rooms

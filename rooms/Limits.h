@@ -15,6 +15,8 @@ struct Limits {
   size_t maxProperties = 64;
   size_t maxRoomListEntries = 4096;
   size_t maxPlayersListed = 64;
+  // One encoded voice frame (20 ms of Opus is well under 200 bytes).
+  size_t maxVoiceBytes = 1024;
 };
 
 }  // namespace rooms

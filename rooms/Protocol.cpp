@@ -22,6 +22,7 @@ const char* KindName(Kind kind) {
     case Kind::State: return "State";
     case Kind::LoadScene: return "LoadScene";
     case Kind::Bye: return "Bye";
+    case Kind::Voice: return "Voice";
     case Kind::Welcome: return "Welcome";
     case Kind::Refused: return "Refused";
     case Kind::LobbyEntered: return "LobbyEntered";
@@ -43,7 +44,7 @@ const char* KindName(Kind kind) {
   return "?";
 }
 
-bool IsKnownKind(uint8_t k) { return (k >= 1 && k <= 16) || (k >= 64 && k <= 80); }
+bool IsKnownKind(uint8_t k) { return (k >= 1 && k <= 17) || (k >= 64 && k <= 80); }
 
 namespace {
 
@@ -206,6 +207,13 @@ void Fields(Io& io, Message& m, const Limits& limits) {
     case Kind::LoadScene:
       io.I32(m.sender);
       io.Str(m.name);
+      break;
+    case Kind::Voice:
+      io.I32(m.sender);
+      io.Blob(m.payload);
+      if (m.payload.size() > limits.maxVoiceBytes)
+        io.Fail(
+            fmt::format("a voice packet of {} bytes is over the bound of {}", m.payload.size(), limits.maxVoiceBytes));
       break;
     case Kind::Welcome:
       io.I16(m.code);

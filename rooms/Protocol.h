@@ -43,6 +43,7 @@ enum class Kind : uint8_t {
   State = 14,
   LoadScene = 15,
   Bye = 16,
+  Voice = 17,  // push-to-talk audio frames, relayed to the others in the room
   // notices
   Welcome = 64,
   Refused = 65,

@@ -460,6 +460,11 @@ struct ServerCore::Impl {
       case Kind::State:
         if (needRoom()) HandleState(c, m, bytes);
         break;
+      case Kind::Voice:
+        // Only on the unreliable channel: a late voice frame is worth nothing.
+        if (channel != Channel::Unreliable) return Drop(c, "Voice", "voice goes on the unreliable channel");
+        if (needRoom()) ToRoom(*c.room, Stamp(bytes, c.playerId), c.playerId, Channel::Unreliable);
+        break;
       case Kind::LoadScene:
         if (needRoom()) HandleLoadScene(c, m, bytes);
         break;

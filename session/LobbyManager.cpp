@@ -5,7 +5,7 @@
 #include "engine/net/ReplicatedView.h"
 #include "engine/net/RoomService.h"
 #include "progression/BoostManager.h"
-#include "progression/EquipmentManager.h"
+#include "player/EquipmentManager.h"
 #include "services/SoundAction.h"
 #include "session/LobbyPanel.h"
 #include "session/NetworkManager.h"

@@ -4,7 +4,7 @@
 #include "engine/GameObject.h"
 #include "engine/anim/Animator.h"
 #include "engine/ui/Widgets.h"
-#include "progression/EquipmentManager.h"
+#include "progression/EquipmentPort.h"
 
 namespace doz {
 
@@ -39,9 +39,12 @@ void InterfaceModelSpot::UpdateView(const std::vector<BoostType>& boosts,
 void InterfaceModelSpot::UpdateViewLocal() {
   App::CurrentScope scope(app());
   _equipment.clear();
-  if (EquipmentManager* equipment = EquipmentManager::Instance())
-    for (const EquipmentSlot& slot : equipment->GetAllSlots())
-      _equipment[slot.Slot()] = slot.Item() ? slot.Item()->Id : "";
+  if (IEquipment* equipment = IEquipment::Instance())
+    for (int t = 0; t < ShopItemTypeCount; ++t) {
+      auto type = static_cast<ShopItemType>(t);
+      const ShopItemData* item = equipment->GetSlotItem(type);
+      _equipment[type] = item ? item->Id : "";
+    }
   _boosts = BoostManager::GetActiveBoosts();
   PushLooks();
 }

@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 
 #include "engine/App.h"
-#include "progression/EquipmentManager.h"
+#include "progression/EquipmentPort.h"
 #include "progression/PlayerData.h"
 #include "progression/ShopDataManager.h"
 #include "services/LocalizationManager.h"
@@ -236,7 +236,7 @@ void ShopPanel::Redraw() {
   for (size_t t = 0; t < _tabs.size(); ++t)
     if (Image* bg = _tabs[t].Get() ? _tabs[t]->GetComponent<Image>() : nullptr)
       bg->SetColor(static_cast<int>(_shop.CategoryType()) == static_cast<int>(t) ? UiColors::Button : UiColors::Frame);
-  EquipmentManager* equipment = EquipmentManager::Instance();
+  IEquipment* equipment = IEquipment::Instance();
   const ShopItemData* worn = equipment ? equipment->GetSlotItem(_shop.CategoryType()) : nullptr;
   const auto& owned = _shop.Category().owned;
   for (size_t i = 0; i < _owned.size(); ++i) {

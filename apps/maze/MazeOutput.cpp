@@ -120,6 +120,7 @@ std::string RenderJson(const MazeLayout& layout, uint64_t seed) {
                     {"Type", static_cast<int32_t>(room.Type)},
                     {"RoomObjectViewId", viewIdOf(&room)},
                     {"IsLiftPart", room.IsLiftPart},
+                    {"SetIndex", room.SetIndex},
                     {"LinkedRoomIds", links}});
   }
   json doc = {{"seed", seed}, {"size", {layout.MazeSize().x, layout.MazeSize().y}}, {"cells", cells}, {"rooms", list}};

@@ -105,6 +105,11 @@ class RoomService : private rooms::ClientListener {
   Event<PlayerId> masterSwitched;
   Event<const rooms::PlayerRecord&, const rooms::PropertyTable&> playerPropertiesChanged;
   Event<const std::vector<rooms::RoomListing>&> roomListUpdated;
+  // A voice frame of another player in the room (the desktop's voice chat decodes it).
+  Event<PlayerId, const rooms::Bytes&> voiceReceived;
+
+  // One encoded voice frame to the others in the room; false outside a room or over the bound.
+  bool SendVoice(std::span<const uint8_t> packet) { return _client.SendVoice(packet); }
 
   // The hooks' work, public for tools that drive a client without a frame loop.
   void Dispatch();
@@ -145,6 +150,7 @@ class RoomService : private rooms::ClientListener {
   void OnRpc(const rooms::Message& m) override;
   void OnState(int32_t sender, int32_t viewId, const rooms::Bytes& state) override;
   void OnLoadScene(int32_t sender, const std::string& name) override;
+  void OnVoice(int32_t sender, const rooms::Bytes& packet) override { voiceReceived.Raise(sender, packet); }
 
   App& _app;
   RoomServiceConfig _config;

@@ -165,13 +165,15 @@ uint64_t Fingerprint(const MazeLayout& layout) {
     for (int32_t x = 0; x < size.x; ++x) mix(static_cast<int64_t>(layout.GetCellType({x, y})));
   for (const Room& room : layout.Rooms()) {
     mix(room.bounds.x), mix(room.bounds.y), mix(room.templateIndex), mix(static_cast<int64_t>(room.LinkedRooms.size()));
+    mix(room.SetIndex);
   }
   return h;
 }
 
 TEST(ProductionMaze, PinnedSeedsGiveThePinnedMazesOnEveryMachine) {
   // A change here means one seed no longer gives the same maze everywhere:
-  // a draw moved, or floating-point results differ on this machine.
+  // a draw moved, or floating-point results differ on this machine. (The
+  // values changed once when every placed room began to draw its furnishing.)
   test::TestClient client({.name = "maze-test"});
   MazeLayout layout;
   ASSERT_TRUE(UseProductionConfig(client, layout));
@@ -182,7 +184,7 @@ TEST(ProductionMaze, PinnedSeedsGiveThePinnedMazesOnEveryMachine) {
     ASSERT_TRUE(generated) << generated.Error();
     got.push_back(Fingerprint(layout));
   }
-  EXPECT_EQ(got, (std::vector<uint64_t>{1849901949890790419ull, 18074534238460406139ull, 2211444839842478150ull}));
+  EXPECT_EQ(got, (std::vector<uint64_t>{13708195439775159336ull, 12178864841058076787ull, 11404821577111161119ull}));
 }
 
 }  // namespace

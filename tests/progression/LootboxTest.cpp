@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "player/EquipmentManager.h"
 #include "progression/AchievementManager.h"
-#include "progression/EquipmentManager.h"
 #include "progression/LootboxManager.h"
 #include "progression/OpenLootboxScreen.h"
 #include "progression/PlayerData.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "player/EquipmentManager.h"
 #include "progression/BoostManager.h"
-#include "progression/EquipmentManager.h"
 #include "progression/PlayerData.h"
 #include "progression/ShopDataManager.h"
 #include "tests/support/ProfileClient.h"

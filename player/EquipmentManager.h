@@ -5,23 +5,23 @@
 #include <string>
 #include <vector>
 
-#include "engine/Component.h"
-#include "progression/EquipmentSlot.h"
+#include "player/EquipmentSlot.h"
+#include "progression/EquipmentPort.h"
 
 namespace doz {
 
-class EquipmentManager : public Component {
+class EquipmentManager : public IEquipment {
  public:
   static EquipmentManager* Instance();
 
   void Awake() override;
   void OnDestroy() override;
 
-  void EquipItem(const ShopItemData& item);
+  void EquipItem(const ShopItemData& item) override;
   void SaveEquippedItems();
 
   EquipmentSlot* GetSlot(ShopItemType type);
-  const ShopItemData* GetSlotItem(ShopItemType type);
+  const ShopItemData* GetSlotItem(ShopItemType type) override;
   const std::vector<EquipmentSlot>& GetAllSlots() const { return _slots; }
 
   static std::string GetEquippedItemId(ShopItemType slot);

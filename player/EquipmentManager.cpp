@@ -1,4 +1,4 @@
-#include "progression/EquipmentManager.h"
+#include "player/EquipmentManager.h"
 
 #include "engine/App.h"
 #include "engine/GameObject.h"
@@ -12,6 +12,7 @@ EquipmentManager* EquipmentManager::Instance() { return CurrentInstance<Equipmen
 
 void EquipmentManager::Awake() {
   if (!ClaimPersistentInstance(*this)) return;
+  app().SetInstance<IEquipment>(this);
   App::CurrentScope scope(app());
   _slots.clear();
   for (int s = 0; s < ShopItemTypeCount; ++s) {
@@ -23,7 +24,10 @@ void EquipmentManager::Awake() {
   }
 }
 
-void EquipmentManager::OnDestroy() { app().ClearInstance<EquipmentManager>(this); }
+void EquipmentManager::OnDestroy() {
+  app().ClearInstance<EquipmentManager>(this);
+  app().ClearInstance<IEquipment>(this);
+}
 
 void EquipmentManager::EquipItem(const ShopItemData& item) {
   if (EquipmentSlot* slot = GetSlot(item.ItemType)) slot->SetItem(&item);

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "progression/EquipmentManager.h"
+#include "player/EquipmentManager.h"
 #include "progression/ShopDataManager.h"
 #include "tests/support/ProfileClient.h"
 

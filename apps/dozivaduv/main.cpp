@@ -1,0 +1,158 @@
+// dozivaduv: the desktop game. A window with the 3D view and the screens,
+// keyboard, mouse and controller, sound, and the room service: a
+// dozivaduv-roomd given with --server, else the embedded in-process one.
+#include <SDL.h>
+
+#include <CLI/CLI.hpp>
+#include <cstdio>
+#include <optional>
+
+#include "apps/dozivaduv/DisplaySettings.h"
+#include "apps/dozivaduv/RenderCheckScene.h"
+#include "apps/dozivaduv/SystemLanguage.h"
+#include "engine/App.h"
+#include "engine/KeyValueStore.h"
+#include "engine/net/RoomService.h"
+#include "platform/desktop/DesktopClient.h"
+#include "progression/PlayerData.h"
+#if DOZ_HAVE_CONTENT
+#include "content/Content.h"
+#endif
+
+namespace {
+
+std::optional<doz::LogLevel> ParseLevel(const std::string& s) {
+  if (s == "debug") return doz::LogLevel::Debug;
+  if (s == "info") return doz::LogLevel::Info;
+  if (s == "warning") return doz::LogLevel::Warning;
+  if (s == "error") return doz::LogLevel::Error;
+  return std::nullopt;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App cli{"dozivaduv: the maze-horror game (embedded room service unless --server is given)"};
+  std::string server, name, dataDir, windowed, logLevel = "info", scene, screenshot, script, uiDump;
+  std::optional<uint64_t> seed;
+  bool fullscreen = false, listScenes = false, mute = false;
+  int frames = 0;
+  float frameTime = 0;
+  cli.add_option("--server", server, "HOST:PORT of a dozivaduv-roomd (default: the embedded room service)");
+  cli.add_option("--name", name, "the player's name (kept in the profile)");
+  cli.add_option("--data-dir", dataDir, "where the profile and settings live (default: the user's data folder)");
+  auto* win = cli.add_option("--windowed", windowed, "play in a window of WxH pixels (kept in the settings)");
+  cli.add_flag("--fullscreen", fullscreen, "play full screen (kept in the settings)")->excludes(win);
+  cli.add_option("--seed", seed, "seed of the game's random source (default: from the clock)");
+  cli.add_option("--log-level", logLevel, "debug, info, warning or error")
+      ->capture_default_str()
+      ->check(CLI::IsMember({"debug", "info", "warning", "error"}));
+  cli.add_option("--scene", scene, "start in this scene instead of the menu (see --list-scenes)");
+  cli.add_flag("--list-scenes", listScenes, "print the scenes of this build and exit");
+  cli.add_flag("--mute", mute, "no sound device");
+  auto* group = cli.add_option_group("automation", "for tests and recordings");
+  group->add_option("--frames", frames, "stop after N frames")->check(CLI::NonNegativeNumber);
+  group->add_option("--frame-time", frameTime, "every frame lasts this many seconds of game time (0: the clock's)")
+      ->check(CLI::Range(0.0f, 0.25f));
+  group->add_option("--screenshot", screenshot, "write the last frame as PNG");
+  group->add_option("--input-script", script, "replay synthesized input events from a file");
+  group->add_option("--ui-dump", uiDump, "write the widget trees as text at exit");
+  CLI11_PARSE(cli, argc, argv);
+
+  std::optional<std::pair<int, int>> size;
+  if (!windowed.empty()) {
+    size = doz::app::ParseSize(windowed);
+    if (!size) {
+      std::fprintf(stderr, "dozivaduv: --windowed wants WxH, each %d..%d (got \"%s\")\n",
+                   doz::app::DisplaySettings::kMinSize, doz::app::DisplaySettings::kMaxSize, windowed.c_str());
+      return 2;
+    }
+  }
+
+  doz::AppConfig config;
+  config.name = "dozivaduv";
+  config.logToStderr = true;
+  config.logLevel = *ParseLevel(logLevel);
+  config.seed = seed;
+  if (!dataDir.empty()) {
+    config.dataDir = dataDir;
+  } else if (char* pref = SDL_GetPrefPath("dozivaduv", "dozivaduv")) {
+    config.dataDir = pref;
+    SDL_free(pref);
+  }
+  doz::App app(config);
+  doz::App::CurrentScope current(app);
+  if (frameTime > 0) app.SetFixedFrameTime(frameTime);
+
+    // Scenes: the game's (the menu first), then the render check.
+#if DOZ_HAVE_CONTENT
+  doz::RegisterContent(app);
+#endif
+  app.Scenes().Register(doz::app::kRenderCheckScene, &doz::app::BuildRenderCheckScene);
+  if (listScenes) {
+    for (int i = 0; i < app.Scenes().SceneCount(); ++i)
+      for (const char* candidate : {"Menu", "Maze", doz::app::kRenderCheckScene})
+        if (app.Scenes().BuildIndexOf(candidate) == i) std::printf("%d %s\n", i, candidate);
+    return 0;
+  }
+
+  // Settings: the flags win and are kept.
+  doz::KeyValueStore& store = app.Store();
+  auto display = doz::app::DisplaySettings::Load(store);
+  if (size) {
+    display.width = size->first;
+    display.height = size->second;
+    display.fullscreen = false;
+  }
+  if (fullscreen) display.fullscreen = true;
+  display.Save(store);
+  if (!name.empty()) {
+    doz::PlayerData::SetPlayerName(name);
+    doz::PlayerData::SetIsNameSet(true);
+  }
+  app.Device().systemLanguage = doz::app::SystemLanguage();
+  app.Device().microphonePermission = display.microphoneAllowed;
+
+  // The room service before the game asks for it, so the game finds this one.
+  doz::net::RoomServiceConfig rooms;
+  rooms.server = server;
+  app.Services().Emplace<doz::net::RoomService>(app, rooms);
+
+  doz::desktop::DesktopOptions options;
+  options.window.width = display.width;
+  options.window.height = display.height;
+  options.window.fullscreen = display.fullscreen;
+  options.frames = frames;
+  options.screenshot = screenshot;
+  options.inputScript = script;
+  options.uiDump = uiDump;
+  options.sound = !mute;
+  options.microphoneAllowed = display.microphoneAllowed;
+  auto client = doz::desktop::DesktopClient::Create(app, options);
+  if (!client) {
+    app.Log().Error("dozivaduv: {}", client.Error());
+    return 1;
+  }
+
+  std::string first = scene;
+  if (first.empty()) {
+    if (app.Scenes().Has("Menu")) {
+      first = "Menu";
+    } else {
+      app.Log().Warning("dozivaduv: this build has no game scenes; showing the render check.");
+      first = doz::app::kRenderCheckScene;
+    }
+  }
+  if (!app.Scenes().LoadScene(first)) {
+    app.Log().Error("dozivaduv: no scene \"{}\" (see --list-scenes)", first);
+    return 2;
+  }
+
+  int status = (*client)->Run();
+  if (!(*client)->IsFullscreen()) {
+    SDL_GetWindowSize((*client)->window().Handle(), &display.width, &display.height);
+  }
+  display.fullscreen = (*client)->IsFullscreen();
+  display.Save(store);
+  return status;
+}

@@ -1,0 +1,18 @@
+#include "content/Content.h"
+
+#include "content/HumanTemplate.h"
+#include "content/MazeScenes.h"
+#include "content/MazeTemplates.h"
+#include "content/WorldConventions.h"
+#include "engine/App.h"
+
+namespace doz {
+
+void RegisterContent(App& app) {
+  world::ApplyWorldConventions(app);
+  if (auto registered = RegisterMazeTemplates(app); !registered) app.Log().Error("{}", registered.Error());
+  RegisterHumanTemplates(app);
+  RegisterScenes(app);
+}
+
+}  // namespace doz

@@ -1,0 +1,504 @@
+#include "content/HumanTemplate.h"
+
+#include <algorithm>
+#include <cctype>
+#include <memory>
+#include <set>
+
+#include "engine/App.h"
+#include "engine/GameObject.h"
+#include "engine/Resources.h"
+#include "engine/anim/Animator.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/net/AnimatorStream.h"
+#include "engine/net/ReplicatedView.h"
+#include "engine/net/TransformStream.h"
+#include "engine/physics/BoxCollider.h"
+#include "engine/physics/CapsuleCollider.h"
+#include "engine/physics/CharacterController.h"
+#include "engine/physics/CharacterJoint.h"
+#include "engine/physics/Layers.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/physics/SphereCollider.h"
+#include "engine/render/Light.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/ui/Widgets.h"
+#include "player/AttackTrigger.h"
+#include "player/BoostViewController.h"
+#include "player/CameraController.h"
+#include "player/DovedozozAimTarget.h"
+#include "player/EquipmentView.h"
+#include "player/EquipmentViewController.h"
+#include "player/FootstepController.h"
+#include "player/Health.h"
+#include "player/OnScreenHitIndicator.h"
+#include "player/PickUpDetector.h"
+#include "player/PlayerAttacker.h"
+#include "player/PlayerController.h"
+#include "player/PlayerTuning.h"
+#include "player/Prey.h"
+#include "player/RagdollController.h"
+#include "player/Weapon.h"
+#include "player/WeaponData.h"
+#include "player/WeaponView.h"
+#include "progression/ShopDataManager.h"
+#include "services/SoundAction.h"
+
+namespace doz {
+
+namespace {
+
+// Layers keep whatever number a scene already gave their name; new ones take free slots.
+int EnsureLayer(PhysicsLayers& layers, const char* name) {
+  int layer = layers.NameToLayer(name);
+  if (layer >= 0) return layer;
+  for (int i = 8; i < PhysicsLayers::Count; ++i)
+    if (layers.Name(i).empty()) {
+      layers.SetName(i, name);
+      return i;
+    }
+  return 0;
+}
+
+struct HumanData {
+  PlayerTuning tuning;
+  WeaponTable weapons;
+  std::vector<ShopItemData> wear;      // every catalogue item but the weapons, in catalogue order
+  std::vector<std::string> weaponIds;  // catalogue weapons, in catalogue order
+  int hatHairs = 0;
+};
+
+GameObject& Child(App& app, Transform& parent, std::string name, Vec3 localPosition = Vec3(0)) {
+  GameObject& go = app.CreateGameObject(std::move(name));
+  go.transform().SetParent(&parent, false);
+  go.transform().SetLocalPosition(localPosition);
+  go.SetLayer(parent.gameObject().layer());
+  return go;
+}
+
+void Look(GameObject& go, PrimitiveMesh mesh, Vec3 size, std::string material, Vec3 center = Vec3(0)) {
+  auto& r = go.AddComponent<MeshRenderer>(mesh, size, std::move(material));
+  r.SetCenter(center);
+}
+
+SoundAction& Sound(App& app, Transform& parent, const char* name, std::vector<std::string> clips) {
+  GameObject& go = Child(app, parent, name);
+  auto& action = go.AddComponent<SoundAction>();
+  std::vector<AudioClipRef> refs;
+  for (auto& c : clips) refs.push_back(AudioClip::Make(c, 0.4f));
+  action.SetClips(std::move(refs));
+  action.SetPlayType(SoundPlayType::PlayRandom);
+  return action;
+}
+
+// Where a garment sits on the body and what shape it has.
+void WearLook(GameObject& go, const ShopItemData& item) {
+  std::string material = "Item_" + item.Id;
+  switch (item.ItemType) {
+    case ShopItemType::Hat:
+      Look(go, PrimitiveMesh::Cylinder, Vec3(0.36f, 0.14f, 0.36f), material, Vec3(0, 1.78f, 0));
+      break;
+    case ShopItemType::Hair:
+      Look(go, PrimitiveMesh::Sphere, Vec3(0.34f, 0.22f, 0.34f), material, Vec3(0, 1.74f, -0.02f));
+      break;
+    case ShopItemType::Outerwear:
+      Look(go, PrimitiveMesh::Box, Vec3(0.5f, 0.6f, 0.3f), material, Vec3(0, 1.25f, 0));
+      break;
+    case ShopItemType::Pants: {
+      bool shorts = item.BodyParts.size() == 1;
+      float h = shorts ? 0.35f : 0.85f;
+      Look(go, PrimitiveMesh::Box, Vec3(0.44f, h, 0.26f), material, Vec3(0, 0.95f - h / 2, 0));
+      break;
+    }
+    case ShopItemType::Shoes:
+      Look(go, PrimitiveMesh::Box, Vec3(0.44f, 0.12f, 0.32f), material, Vec3(0, 0.06f, 0.03f));
+      break;
+    case ShopItemType::Weapon: break;
+  }
+}
+
+void WeaponLook(GameObject& go, const std::string& id) {
+  Look(go, PrimitiveMesh::Box, Vec3(0.08f, 0.08f, 0.8f), "Item_" + id, Vec3(0, 0, 0.35f));
+}
+
+std::shared_ptr<const AnimatorSetup> MakeAnimatorSetup(const WeaponTable& weapons) {
+  auto setup = std::make_shared<AnimatorSetup>();
+  setup->defaultClip = AnimationClip{"Locomotion", 1.0f, true, {}};
+  std::set<std::string> attacks, idles;
+  for (const auto& w : weapons.Weapons()) {
+    // The swing: the whoosh as the arm comes down, the blade hurts just after.
+    if (attacks.insert(w.attackAnimName).second)
+      setup->bindings.push_back(
+          {w.attackAnimName, AnimatorSetup::Kind::Bool,
+           AnimationClip{
+               "Swing" + w.weaponName, 0.9f, true, {{0.2f, "PlayWhooshSound"}, {0.3f, "EnableAttackTrigger"}}}});
+  }
+  setup->bindings.push_back({"IsCarrying", AnimatorSetup::Kind::Bool, AnimationClip{"Carry", 1.0f, true, {}}});
+  setup->bindings.push_back({"Mask", AnimatorSetup::Kind::Bool, AnimationClip{"MaskWalk", 1.0f, true, {}}});
+  for (const auto& w : weapons.Weapons())
+    if (idles.insert(w.idleAnimName).second)
+      setup->bindings.push_back(
+          {w.idleAnimName, AnimatorSetup::Kind::Bool, AnimationClip{"Ready" + w.weaponName, 1.0f, true, {}}});
+  return setup;
+}
+
+// One bone of the ragdoll: a body, its collider, the joint to its parent bone and its look.
+Rigidbody& Bone(App& app, Transform& parent, const char* name, Vec3 localPosition, Rigidbody* connected, bool capsule,
+                Vec3 size, float mass, std::vector<Ref<GameObject>>& looks) {
+  GameObject& go = Child(app, parent, name, localPosition);
+  if (capsule) {
+    auto& c = go.AddComponent<CapsuleCollider>();
+    c.SetRadius(size.x / 2);
+    c.SetHeight(size.y);
+  } else {
+    go.AddComponent<BoxCollider>().SetSize(size);
+  }
+  auto& rb = go.AddComponent<Rigidbody>();
+  rb.SetMass(mass);
+  rb.SetIsKinematic(true);
+  if (connected) {
+    auto& joint = go.AddComponent<CharacterJoint>();
+    joint.SetConnectedBody(connected);
+    joint.SetAnchor(Vec3(0, size.y / 2, 0));
+  }
+  GameObject& look = Child(app, go.transform(), "Look");
+  Look(look, capsule ? PrimitiveMesh::Capsule : PrimitiveMesh::Box, size, "Skin");
+  look.SetActive(false);
+  looks.emplace_back(&look);
+  return rb;
+}
+
+GameObject& BuildHuman(App& app, const HumanData& data) {
+  const PlayerTuning& t = data.tuning;
+  PhysicsLayers& layers = PhysicsLayers::Of(app);
+  GameObject& root = app.CreateGameObject(HumanTemplateName);
+  root.SetTag("Player");
+  root.SetLayer(layers.NameToLayer(HumanLayers::Player));
+  Transform& rt = root.transform();
+
+  auto& view = root.AddComponent<net::ReplicatedView>();
+  root.AddComponent<net::TransformStream>();
+  auto& cc = root.AddComponent<CharacterController>();
+  cc.SetRadius(t.capsuleRadius);
+  cc.SetHeight(t.capsuleHeight);
+  cc.SetCenter(Vec3(0, t.capsuleHeight / 2, 0));
+  auto& anim = root.AddComponent<Animator>();
+  anim.SetSetup(MakeAnimatorSetup(data.weapons));
+  auto& health = root.AddComponent<Health>();
+  health.SetMaxHp(t.maxHp);
+  auto& prey = root.AddComponent<Prey>();
+  prey._visionCollider = &cc;
+  auto& attacker = root.AddComponent<PlayerAttacker>();
+  attacker.zombieLayer = layers.GetMask({HumanLayers::Zombie});
+  auto& pc = root.AddComponent<PlayerController>();
+  pc.runSpeed = t.runSpeed;
+  pc.sprintSpeed = t.sprintSpeed;
+  pc.slowDownSpeed = t.slowDownSpeed;
+  pc.rotSpeed = t.rotSpeed;
+  pc.jumpTime = t.jumpTime;
+  pc.jumpHeight = t.jumpHeight;
+  pc.unfreezeTime = t.unfreezeTime;
+  pc._markedDisplacementRangeMax = t.markedDisplacementRangeMax;
+  pc._markedDisplacementPeriod = t.markedDisplacementPeriod;
+  pc.armorBoostAmount = t.armorBoost;
+  pc.deathForce = t.deathForce;
+
+  // Every client sees the same pose bools and locomotion floats of the owner's animator.
+  auto& stream = root.AddComponent<net::AnimatorStream>();
+  Animator* a = &anim;
+  for (const char* f : {"Horizontal", "Vertical"})
+    stream.AddFloat(
+        f, [a, f] { return a->GetFloat(f); }, [a, f](float v) { a->SetFloat(f, v); });
+  std::set<std::string> bools = {"IsCarrying", "IsSlowDown", "Mask"};
+  for (const auto& w : data.weapons.Weapons()) {
+    bools.insert(w.idleAnimName);
+    bools.insert(w.attackAnimName);
+  }
+  for (const std::string& b : bools)
+    stream.AddBool(
+        b, [a, b] { return a->GetBool(b); }, [a, b](bool v) { a->SetBool(b, v); });
+
+  // --- the look: item models by id, then the bare body (the last child) ---
+  GameObject& model = Child(app, rt, "Model");
+  auto& equip = model.AddComponent<EquipmentViewController>();
+  for (const ShopItemData& item : data.wear) {
+    GameObject& go = Child(app, model.transform(), item.Id);
+    go.AddComponent<EquipmentView>()._slot = item.ItemType;
+    WearLook(go, item);
+    go.SetActive(false);
+    equip._equipmentViews.emplace_back(go.GetComponent<EquipmentView>());
+  }
+  GameObject& body = Child(app, model.transform(), "Body");
+  struct Part {
+    const char* name;
+    BodyPart part;
+    Vec3 size, center;
+  };
+  for (const Part& p : {Part{"Torso", BodyPart::Torso, Vec3(0.46f, 0.58f, 0.26f), Vec3(0, 1.25f, 0)},
+                        Part{"Pelvis", BodyPart::Pelvis, Vec3(0.42f, 0.3f, 0.24f), Vec3(0, 0.8f, 0)},
+                        Part{"Legs", BodyPart::Legs, Vec3(0.4f, 0.55f, 0.22f), Vec3(0, 0.38f, 0)},
+                        Part{"Foot", BodyPart::Foot, Vec3(0.4f, 0.1f, 0.28f), Vec3(0, 0.05f, 0.03f)}}) {
+    GameObject& go = Child(app, body.transform(), p.name);
+    go.AddComponent<BodyPartView>()._bodyPart = p.part;
+    Look(go, PrimitiveMesh::Box, p.size, "Skin", p.center);
+    equip._bodyParts.emplace_back(go.GetComponent<BodyPartView>());
+  }
+  GameObject& head = Child(app, body.transform(), "Head", Vec3(0, 1.68f, 0));
+  Look(head, PrimitiveMesh::Sphere, Vec3(0.3f), "Skin");
+  GameObject& eyes = Child(app, head.transform(), "Eyes", Vec3(0, 0.03f, 0.13f));
+  Look(eyes, PrimitiveMesh::Box, Vec3(0.16f, 0.04f, 0.03f), "Character_Eye");
+  prey._head = &head.transform();
+  for (int i = 0; i < data.hatHairs; ++i) {
+    GameObject& go = Child(app, body.transform(), "HatHair" + std::to_string(i + 1));
+    Look(go, PrimitiveMesh::Box, Vec3(0.32f, 0.12f, 0.2f), "Character_Hair_Hat", Vec3(0, 1.64f, -0.1f - 0.02f * i));
+    go.SetActive(false);
+    equip._hatHairs.emplace_back(&go);
+  }
+  GameObject& mask = Child(app, head.transform(), "SmileMask", Vec3(0, 0, 0.14f));
+  Look(mask, PrimitiveMesh::Cylinder, Vec3(0.28f, 0.03f, 0.28f), "Character_Mask");
+  mask.transform().SetLocalRotation(Rotation::Euler(90, 0, 0));
+  mask.SetActive(false);
+  pc._smileHead = &mask;
+
+  // --- weapons: every catalogue weapon in the hand and on the back; the look picks one ---
+  GameObject& hand = Child(app, rt, "HandHolder", Vec3(0.35f, 1.0f, 0.25f));
+  auto& handView = hand.AddComponent<WeaponView>();
+  GameObject& back = Child(app, rt, "BackHolder", Vec3(0, 1.3f, -0.2f));
+  auto& backView = back.AddComponent<WeaponView>();
+  back.SetActive(false);
+  for (const std::string& id : data.weaponIds) {
+    const WeaponData* wd = data.weapons.Find(id);
+    GameObject& w = Child(app, hand.transform(), id);
+    WeaponLook(w, id);
+    w.AddComponent<AudioSource>().SetPlayOnAwake(false);
+    auto& weapon = w.AddComponent<Weapon>();
+    weapon.weaponData = *wd;
+    for (auto& s : wd->wooshSounds) weapon.wooshClips.push_back(AudioClip::Make(s, 0.4f));
+    GameObject& trig = Child(app, w.transform(), "AttackTrigger", Vec3(-0.35f, -0.1f, wd->range / 2));
+    auto& box = trig.AddComponent<BoxCollider>();
+    box.SetSize(Vec3(1.4f, 1.8f, wd->range));
+    box.SetIsTrigger(true);
+    auto& at = trig.AddComponent<AttackTrigger>();
+    at._onlyLocalAttacks = true;
+    at._onlyLocalTargets = false;
+    at._linkedView = &view;
+    at._targetTags = t.weaponTargetTags;
+    trig.SetActive(false);
+    weapon.attackTrigger = &at;
+    w.SetActive(id == "axe_0");
+    handView._weaponList.emplace_back(&w);
+    attacker._weapons.emplace_back(&weapon);
+    if (id == "axe_0" || !attacker.currentWeapon) attacker.currentWeapon = &weapon;
+
+    GameObject& carried = Child(app, back.transform(), id);
+    WeaponLook(carried, id);
+    carried.transform().SetLocalRotation(Rotation::Euler(0, 0, 45));
+    carried.SetActive(id == "axe_0");
+    backView._weaponList.emplace_back(&carried);
+  }
+  equip._weaponViews = {&handView, &backView};
+  attacker._handHolder = &hand;
+  attacker._onBackHolder = &back;
+
+  GameObject& holder = Child(app, rt, "PickableHolder", Vec3(0, 1.1f, 0.55f));
+  pc.pickableHolder = &holder.transform();
+
+  // --- the ragdoll: capsules and boxes held by joints, lying still until death ---
+  GameObject& ragdoll = Child(app, rt, "Ragdoll");
+  ragdoll.SetLayer(layers.NameToLayer(HumanLayers::Ragdoll));
+  std::vector<Ref<GameObject>> boneLooks;
+  Rigidbody& pelvis = Bone(app, ragdoll.transform(), "Pelvis", Vec3(0, 0.9f, 0), nullptr, false,
+                           Vec3(0.4f, 0.25f, 0.22f), 10, boneLooks);
+  Transform& pt = pelvis.transform();
+  Rigidbody& spine =
+      Bone(app, pt, "Spine", Vec3(0, 0.42f, 0), &pelvis, false, Vec3(0.44f, 0.55f, 0.24f), 12, boneLooks);
+  Bone(app, spine.transform(), "Head", Vec3(0, 0.45f, 0), &spine, true, Vec3(0.3f, 0.3f, 0.3f), 4, boneLooks);
+  Bone(app, spine.transform(), "ArmL", Vec3(-0.32f, -0.05f, 0), &spine, true, Vec3(0.12f, 0.6f, 0.12f), 3, boneLooks);
+  Bone(app, spine.transform(), "ArmR", Vec3(0.32f, -0.05f, 0), &spine, true, Vec3(0.12f, 0.6f, 0.12f), 3, boneLooks);
+  Bone(app, pt, "LegL", Vec3(-0.12f, -0.48f, 0), &pelvis, true, Vec3(0.16f, 0.8f, 0.16f), 6, boneLooks);
+  Bone(app, pt, "LegR", Vec3(0.12f, -0.48f, 0), &pelvis, true, Vec3(0.16f, 0.8f, 0.16f), 6, boneLooks);
+  auto& rc = ragdoll.AddComponent<RagdollController>();
+  rc._rootBone = &pt;
+  pc.ragdollRoot = &pt;
+  pc._model = &model;
+  pc._ragdollLooks = boneLooks;
+
+  // --- above the head: the nickname, the speaker icon and the Dozivaduv's view of the bars ---
+  GameObject& canvas = Child(app, rt, "HeadCanvas", Vec3(0, 2.2f, 0));
+  auto& c = canvas.AddComponent<Canvas>();
+  c.SetRenderMode(Canvas::RenderMode::WorldSpace);
+  c.SetSize(glm::vec2(200, 60));
+  GameObject& panel = Child(app, canvas.transform(), "NicknamePanel");
+  pc._nicknameText = &panel.AddComponent<Text>();
+  pc._nicknamePanel = &panel;
+  GameObject& speaker = Child(app, canvas.transform(), "SpeakerIcon", Vec3(0, 0.3f, 0));
+  speaker.AddComponent<Image>().SetSprite("icons/speaker");
+  pc._speakerIcon = &speaker;
+  GameObject& hpBar = Child(app, canvas.transform(), "HealthBar", Vec3(0, -0.15f, 0));
+  auto& hpImage = hpBar.AddComponent<Image>();
+  hpImage.SetType(Image::Type::Filled);
+  hpImage.SetColor(Color(0.8f, 0.1f, 0.1f, 1));
+  pc._healthBar = &hpImage;
+  GameObject& armorBar = Child(app, canvas.transform(), "ArmorBar", Vec3(0, -0.25f, 0));
+  auto& armorImage = armorBar.AddComponent<Image>();
+  armorImage.SetType(Image::Type::Filled);
+  armorImage.SetColor(Color(0.3f, 0.6f, 0.9f, 1));
+  pc._armorBar = &armorImage;
+  pc._headCanvas = &canvas;
+
+  GameObject& outline = Child(app, rt, "Outline");
+  Look(outline, PrimitiveMesh::Capsule, Vec3(t.capsuleRadius * 2.3f, t.capsuleHeight * 1.05f, t.capsuleRadius * 2.3f),
+       "Character_Outline", Vec3(0, t.capsuleHeight / 2, 0));
+  outline.SetActive(false);
+  pc._outline = &outline;
+  GameObject& heal = Child(app, rt, "HealParticles", Vec3(0, 1, 0));
+  Look(heal, PrimitiveMesh::Sphere, Vec3(1.2f), "Character_Glow");
+  heal.SetActive(false);
+  pc._healParticles = &heal;
+
+  // --- boost signs ---
+  GameObject& boosts = Child(app, rt, "Boosts");
+  auto& bv = boosts.AddComponent<BoostViewController>();
+  struct Sign {
+    const char* name;
+    Ref<GameObject>* slot;
+    PrimitiveMesh mesh;
+    Vec3 size, at;
+  };
+  for (const Sign& s :
+       {Sign{"WeaponFx", &bv._weaponFx, PrimitiveMesh::Sphere, Vec3(0.25f), Vec3(0.35f, 1.0f, 0.6f)},
+        Sign{"ArmorView", &bv._armorView, PrimitiveMesh::Box, Vec3(0.55f, 0.5f, 0.34f), Vec3(0, 1.25f, 0)},
+        Sign{"RegenFx", &bv._regenFx, PrimitiveMesh::Cylinder, Vec3(1.0f, 0.05f, 1.0f), Vec3(0, 0.05f, 0)},
+        Sign{"VampireFx", &bv._vampireFx, PrimitiveMesh::Sphere, Vec3(0.2f), Vec3(-0.3f, 1.9f, 0)},
+        Sign{"MoneySpider", &bv._moneySpiderView, PrimitiveMesh::Sphere, Vec3(0.18f), Vec3(0.3f, 1.6f, -0.2f)},
+        Sign{"ExpDrone", &bv._expDroneView, PrimitiveMesh::Box, Vec3(0.2f, 0.08f, 0.2f), Vec3(-0.4f, 2.1f, 0)}}) {
+    GameObject& go = Child(app, boosts.transform(), s.name, s.at);
+    Look(go, s.mesh, s.size, "Boost_Glow");
+    go.SetActive(false);
+    *s.slot = &go;
+  }
+
+  // --- what enemies and the Dozivaduv aim at ---
+  GameObject& aims = Child(app, rt, "AimTargets");
+  aims.SetLayer(layers.NameToLayer(HumanLayers::AimTarget));
+  for (auto [name, at, radius] :
+       {std::tuple{"AimHead", Vec3(0, 1.68f, 0), 0.25f}, std::tuple{"AimChest", Vec3(0, 1.2f, 0), 0.35f}}) {
+    GameObject& go = Child(app, aims.transform(), name, at);
+    go.SetTag(AimTargetTag);
+    auto& sphere = go.AddComponent<SphereCollider>();
+    sphere.SetRadius(radius);
+    sphere.SetIsTrigger(true);
+    go.AddComponent<DovedozozAimTarget>()._linkedPrey = &prey;
+  }
+
+  // --- reach for keys and kits, footsteps, sounds ---
+  GameObject& reach = Child(app, rt, "PickUpDetector", Vec3(0, 0.9f, 0));
+  auto& reachSphere = reach.AddComponent<SphereCollider>();
+  reachSphere.SetRadius(0.9f);
+  reachSphere.SetIsTrigger(true);
+  reach.AddComponent<PickUpDetector>();
+
+  GameObject& foot = Child(app, rt, "FootRay", Vec3(0, 0.3f, 0));
+  auto& footSource = foot.AddComponent<AudioSource>();
+  footSource.SetPlayOnAwake(false);
+  footSource.SetSpatialBlend(1);
+  auto& steps = root.AddComponent<FootstepController>();
+  steps._stepLength = t.stepLength;
+  steps._rayLength = t.rayLength;
+  steps._dummyRaycastPosition = &foot.transform();
+  steps._surfaceLayerMask =
+      DefaultRaycastLayers & ~layers.GetMask({HumanLayers::Player, HumanLayers::Ragdoll, HumanLayers::AimTarget});
+  steps._footstepAudioSource = &footSource;
+  for (auto& [type, clips] : t.footstepSounds) {
+    SurfaceSound s{type, {}};
+    for (auto& name : clips) s.Clips.push_back(AudioClip::Make(name, 0.3f));
+    steps._footstepSounds.push_back(std::move(s));
+  }
+
+  GameObject& sounds = Child(app, rt, "Sounds", Vec3(0, 1, 0));
+  pc._freezeSound = &Sound(app, sounds.transform(), "FreezeSound", {"sfx/freeze"});
+  pc._slowSound = &Sound(app, sounds.transform(), "SlowSound", {"sfx/slow"});
+  pc._bodyHitSound = &Sound(app, sounds.transform(), "BodyHitSound", {"sfx/body_hit_1", "sfx/body_hit_2"});
+  return root;
+}
+
+GameObject& BuildCameraRig(App& app, const PlayerTuning& t) {
+  GameObject& root = app.CreateGameObject(CameraRigTemplateName);
+  GameObject& pivot = Child(app, root.transform(), "Pivot", Vec3(0, t.cameraPivotHeight, 0));
+  GameObject& cam = Child(app, pivot.transform(), "Camera", Vec3(0, 0, -t.cameraDistance));
+  cam.AddComponent<AudioListener>();
+  auto& light = cam.AddComponent<Light>();
+  light.SetType(Light::Type::Spot);
+  light.SetRange(18);
+  light.SetIntensity(1.2f);
+  light.SetSpotAngle(60);
+  cam.AddComponent<SpotLightCamera>()._spotLight = &light;
+  auto& rig = root.AddComponent<CameraController>();
+  rig.pivotTransform = &pivot.transform();
+  rig.cameraTransform = &cam.transform();
+  PhysicsLayers& layers = PhysicsLayers::Of(app);
+  rig.colliderLayer = DefaultRaycastLayers & ~layers.GetMask({HumanLayers::Player, HumanLayers::Ragdoll,
+                                                              HumanLayers::Zombie, HumanLayers::AimTarget});
+  rig.followSpeed = t.cameraFollowSpeed;
+  rig.lookSpeed = t.cameraLookSpeed;
+  rig.pivotSpeed = t.cameraPivotSpeed;
+  rig.minimumPivot = t.cameraMinimumPivot;
+  rig.maximumPivot = t.cameraMaximumPivot;
+  rig.horizontalOffset = t.cameraHorizontalOffset;
+  // The red flash of the owner's screen.
+  GameObject& flash = Child(app, root.transform(), "HitIndicator");
+  auto& canvas = flash.AddComponent<Canvas>();
+  canvas.SetSortingOrder(10);
+  flash.AddComponent<Image>();
+  auto& indicator = flash.AddComponent<OnScreenHitIndicator>();
+  indicator._showTime = t.hitShowTime;
+  indicator._color = Color(t.hitColor[0], t.hitColor[1], t.hitColor[2], 1);
+  return root;
+}
+
+}  // namespace
+
+void RegisterHumanTemplates(App& app) {
+  PhysicsLayers& layers = PhysicsLayers::Of(app);
+  int player = EnsureLayer(layers, HumanLayers::Player);
+  int ragdoll = EnsureLayer(layers, HumanLayers::Ragdoll);
+  EnsureLayer(layers, HumanLayers::Zombie);
+  EnsureLayer(layers, HumanLayers::AimTarget);
+  // A falling body never catches on the capsule of a living player.
+  layers.SetCollision(player, ragdoll, false);
+
+  auto data = std::make_shared<HumanData>();
+  auto tuning = PlayerTuning::Load(app.Resources());
+  if (!tuning) {
+    app.Log().Error("The human character is not available: {}", tuning.Error());
+    return;
+  }
+  data->tuning = std::move(*tuning);
+  auto weapons = WeaponTable::Load(app.Resources());
+  if (!weapons) {
+    app.Log().Error("The human character is not available: {}", weapons.Error());
+    return;
+  }
+  data->weapons = std::move(*weapons);
+  App::CurrentScope scope(app);
+  for (const ShopItemData& item : ShopDataManager::ShopData().Items()) {
+    if (item.ItemType != ShopItemType::Weapon) {
+      data->wear.push_back(item);
+      if (item.ItemType == ShopItemType::Hair && !item.Id.empty() &&
+          std::isdigit(static_cast<unsigned char>(item.Id.back())))
+        data->hatHairs = std::max(data->hatHairs, item.Id.back() - '0');
+      continue;
+    }
+    if (!data->weapons.Find(item.Id)) {
+      app.Log().Error(
+          "The human character is not available: config/weapons has no entry for the catalogue weapon \"{}\"", item.Id);
+      return;
+    }
+    data->weaponIds.push_back(item.Id);
+  }
+  app.Templates().Register(HumanTemplateName, [data](App& a) -> GameObject& { return BuildHuman(a, *data); });
+  app.Templates().Register(CameraRigTemplateName,
+                           [data](App& a) -> GameObject& { return BuildCameraRig(a, data->tuning); });
+}
+
+}  // namespace doz

@@ -1,0 +1,23 @@
+#pragma once
+// Turns the hunter's body on the spot toward a point. Nothing moves the body
+// itself; its walk and run speeds are kept for the animations.
+#include "common/Types.h"
+#include "engine/Component.h"
+#include "engine/Mathf.h"
+
+namespace doz {
+
+class HunterMovementController : public Component {
+ public:
+  // Configuration.
+  float _walkSpeed = 1.5f;
+  float _runSpeed = 4;
+
+  void RotateTo(Vec3 target);
+};
+
+// The look rotation along the flat direction toward target (world up); false
+// when target is straight above or below.
+bool FlatLookRotation(Vec3 from, Vec3 target, Quat& out);
+
+}  // namespace doz

@@ -1,0 +1,95 @@
+#include "maze/RespawnCage.h"
+
+#include <glm/geometric.hpp>
+
+#include "engine/App.h"
+#include "engine/net/ReplicatedView.h"
+#include "maze/RespawnController.h"
+#include "maze/RoomObject.h"
+
+namespace doz {
+
+namespace {
+
+// Spherical interpolation of two vectors: the direction turns by angle, the
+// length goes linearly (how the door's angles move).
+glm::vec3 SlerpVector(glm::vec3 a, glm::vec3 b, float t) {
+  t = Mathf::Clamp01(t);
+  float la = glm::length(a), lb = glm::length(b);
+  if (la < Mathf::Epsilon || lb < Mathf::Epsilon) return Mathf::Lerp(a, b, t);
+  glm::vec3 na = a / la, nb = b / lb;
+  float dot = Mathf::Clamp(glm::dot(na, nb), -1.0f, 1.0f);
+  float theta = std::acos(dot) * t;
+  glm::vec3 rel = nb - na * dot;
+  glm::vec3 dir = glm::length(rel) < Mathf::Epsilon ? na : glm::normalize(rel);
+  return (na * std::cos(theta) + dir * std::sin(theta)) * Mathf::LerpUnclamped(la, lb, t);
+}
+
+}  // namespace
+
+RoomObject* RespawnCage::Room() const { return gameObject().GetComponentInParent<RoomObject>(); }
+
+int32_t RespawnCage::Index() const {
+  RespawnController* controller = gameObject().GetComponentInParent<RespawnController>();
+  return controller ? controller->IndexOf(*this) : -1;
+}
+
+void RespawnCage::CmdSetOccupied(PlayerId prisonerId, bool lockCage) {
+  RoomObject* room = Room();
+  int32_t index = Index();
+  if (!room || index < 0) {
+    app().Log().Error("Cage {} belongs to no room furnishing", gameObject().name());
+    return;
+  }
+  room->SendCageCall("RpcSetOccupied", index, prisonerId, lockCage);
+}
+
+void RespawnCage::CmdUnlock() {
+  RoomObject* room = Room();
+  int32_t index = Index();
+  if (!room || index < 0) {
+    app().Log().Error("Cage {} belongs to no room furnishing", gameObject().name());
+    return;
+  }
+  room->SendCageCall("RpcUnlock", index);
+}
+
+void RespawnCage::RpcSetOccupied(PlayerId prisonerId, bool lockCage) {
+  if (lockCage)
+    Lock();
+  else
+    RpcUnlock();
+  IsOccupied = true;
+  _prisonerId = prisonerId;
+}
+
+void RespawnCage::Lock() {
+  if (_doorRoutine) StopRoutine(std::exchange(_doorRoutine, 0));
+  if (Transform* door = _cageDoor.Get()) door->SetLocalEulerAngles(glm::vec3(0));
+  if (GameObject* trigger = _trigger.Get()) trigger->SetActive(true);
+}
+
+void RespawnCage::RpcUnlock() {
+  if (_doorRoutine) StopRoutine(std::exchange(_doorRoutine, 0));
+  // A cage of an inactive furnishing cannot run routines; its door opens at once.
+  if (isActiveAndEnabled())
+    _doorRoutine = StartRoutine(OpenDoor());
+  else if (Transform* door = _cageDoor.Get())
+    door->SetLocalEulerAngles(glm::vec3(0, DoorOpenYaw, 0));
+  if (GameObject* trigger = _trigger.Get()) trigger->SetActive(false);
+}
+
+Routine RespawnCage::OpenDoor() {
+  Transform* door = _cageDoor.Get();
+  if (!door) co_return;
+  glm::vec3 start = door->localEulerAngles();
+  glm::vec3 end(0, DoorOpenYaw, 0);
+  for (float remaining = DoorOpenTime; remaining > 0;) {
+    co_await EndOfFrame();
+    remaining -= app().Time().deltaTime();
+    if (Transform* d = _cageDoor.Get()) d->SetLocalEulerAngles(SlerpVector(start, end, 1 - remaining * 2));
+  }
+  _doorRoutine = 0;
+}
+
+}  // namespace doz

@@ -1,0 +1,395 @@
+#include "platform/desktop/DesktopClient.h"
+
+#include <SDL.h>
+#include <fmt/format.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "engine/App.h"
+#include "engine/KeyValueStore.h"
+#include "engine/Resources.h"
+#include "engine/audio/AudioMixer.h"
+#include "engine/audio/AudioSystem.h"
+#include "engine/input/Input.h"
+#include "engine/net/RoomService.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Widgets.h"
+#include "platform/desktop/DesktopAudio.h"
+#include "platform/desktop/DesktopInput.h"
+#include "platform/desktop/GlRenderer.h"
+#include "platform/desktop/Screenshot.h"
+#include "platform/desktop/SoundBank.h"
+#include "platform/desktop/UiDrawer.h"
+#include "platform/desktop/VoiceChat.h"
+
+namespace doz::desktop {
+
+// ------------------------------------------------------------ input script
+
+Result<std::vector<ScriptStep>> ParseInputScript(const std::string& text) {
+  static const std::pair<const char*, size_t> kCommands[] = {{"key-down", 1},   {"key-up", 1}, {"click", 2},
+                                                             {"move", 2},       {"look", 2},   {"type", 1},
+                                                             {"screenshot", 1}, {"dump", 1},   {"quit", 0}};
+  std::vector<ScriptStep> steps;
+  std::istringstream in(text);
+  std::string line;
+  int number = 0;
+  while (std::getline(in, line)) {
+    ++number;
+    if (auto hash = line.find('#'); hash != std::string::npos) line.resize(hash);
+    std::istringstream words(line);
+    ScriptStep step;
+    if (!(words >> step.frame)) {
+      std::string rest;
+      if (std::istringstream(line) >> rest)
+        return Failure(fmt::format("line {}: starts without a frame number", number));
+      continue;
+    }
+    if (step.frame < 0) return Failure(fmt::format("line {}: negative frame", number));
+    if (!(words >> step.command)) return Failure(fmt::format("line {}: no command", number));
+    size_t want = SIZE_MAX;
+    for (auto& [name, count] : kCommands)
+      if (step.command == name) want = count;
+    if (want == SIZE_MAX) return Failure(fmt::format("line {}: unknown command \"{}\"", number, step.command));
+    std::string rest;
+    std::getline(words, rest);
+    rest.erase(0, rest.find_first_not_of(' '));
+    rest.erase(rest.find_last_not_of(" \t\r") + 1);
+    if (step.command == "type" || step.command == "key-down" || step.command == "key-up" ||
+        step.command == "screenshot" || step.command == "dump") {
+      // One argument that may hold spaces ("Left Shift", a typed sentence).
+      if (rest.empty()) return Failure(fmt::format("line {}: \"{}\" needs an argument", number, step.command));
+      step.args.push_back(rest);
+    } else {
+      std::istringstream a(rest);
+      std::string w;
+      while (a >> w) step.args.push_back(w);
+      if (step.args.size() != want)
+        return Failure(fmt::format("line {}: \"{}\" takes {} argument(s)", number, step.command, want));
+      for (auto& arg : step.args) try {
+          size_t used = 0;
+          std::stof(arg, &used);
+          if (used != arg.size()) throw std::invalid_argument(arg);
+        } catch (const std::exception&) {
+          return Failure(fmt::format("line {}: \"{}\" is not a number", number, arg));
+        }
+    }
+    steps.push_back(std::move(step));
+  }
+  std::stable_sort(steps.begin(), steps.end(),
+                   [](const ScriptStep& a, const ScriptStep& b) { return a.frame < b.frame; });
+  return steps;
+}
+
+// ------------------------------------------------------------ client
+
+DesktopClient::DesktopClient(App& app, DesktopOptions options) : _app(app), _options(std::move(options)) {}
+
+DesktopClient::~DesktopClient() {
+  _drawHook = {};
+  _voiceIn = {};
+  // The microphone and the voice device close with the window's SDL.
+  if (_voice) VoiceService::Of(_app).Install(std::make_unique<NullVoiceRecorder>());
+  // The sound card goes before the bank it reads clips from.
+  AudioSystem::Of(_app).SetBackend(nullptr);
+  _input.reset();
+  _renderer.reset();
+  _ui.reset();
+  _window.reset();
+}
+
+Result<std::unique_ptr<DesktopClient>> DesktopClient::Create(App& app, DesktopOptions options) {
+  std::unique_ptr<DesktopClient> c(new DesktopClient(app, std::move(options)));
+  if (!c->_options.inputScript.empty()) {
+    std::ifstream in(c->_options.inputScript);
+    if (!in) return Failure("cannot read the input script " + c->_options.inputScript.string());
+    std::stringstream text;
+    text << in.rdbuf();
+    auto script = ParseInputScript(text.str());
+    if (!script) return Failure(c->_options.inputScript.string() + ": " + script.Error());
+    c->_script = std::move(*script);
+  }
+
+  auto materials = MaterialLibrary::Load(app.Resources());
+  if (!materials) return Failure(materials.Error());
+  c->_materials = std::make_unique<MaterialLibrary>(std::move(*materials));
+  auto settings = RenderSettings::Load(app.Resources());
+  if (!settings) return Failure(settings.Error());
+
+  auto window = Window::Open(c->_options.window);
+  if (!window) return Failure(window.Error());
+  c->_window = std::move(*window);
+  app.Log().Info("Desktop: OpenGL {}", c->_window->GlVersion());
+  auto renderer = GlRenderer::Create();
+  if (!renderer) return Failure(renderer.Error());
+  c->_renderer = std::move(*renderer);
+  c->_builder = std::make_unique<FrameBuilder>(*c->_materials, *settings);
+  c->_ui = std::make_unique<UiDrawer>(app);
+  c->_ui->LoadFonts("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+                    "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf");
+  c->_input = std::make_unique<DesktopInput>(Input::Of(app), *c->_ui, c->_window->Handle());
+
+  c->_sounds = std::make_unique<SoundBank>(app.Resources().Root(), app.Log());
+  if (c->_options.sound)
+    if (auto audio = DesktopAudio::Open(*c->_sounds, app.Log())) AudioSystem::Of(app).SetBackend(std::move(audio));
+
+  // Voice rides on the room service: frames out on its unreliable channel,
+  // the others' frames in from its dispatch.
+  if (auto* rooms = net::RoomService::Find(app)) {
+    auto chat = std::make_unique<VoiceChat>(
+        app.Log(), [rooms](std::span<const uint8_t> p) { return rooms->SendVoice(p); }, c->_options.microphoneAllowed,
+        c->_options.sound);
+    c->_voice = chat.get();
+    c->_voiceIn = rooms->voiceReceived.Subscribe(
+        [voice = chat.get()](PlayerId speaker, const rooms::Bytes& packet) { voice->Receive(speaker, packet); });
+    VoiceService::Of(app).Install(std::move(chat));
+  }
+
+  c->BuildOverlays();
+  c->_drawHook = app.Hooks().draw.Subscribe([raw = c.get()] { raw->DrawFrame(); });
+  return c;
+}
+
+bool DesktopClient::IsFullscreen() const { return _window->IsFullscreen(); }
+
+namespace {
+
+GameObject& AddWidget(App& app, Transform& parent, const std::string& name, glm::vec2 anchorMin, glm::vec2 anchorMax,
+                      glm::vec2 pivot, glm::vec2 position, glm::vec2 size) {
+  GameObject& go = app.CreateGameObject(name);
+  go.transform().SetParent(&parent, false);
+  auto& rt = go.AddComponent<RectTransform>();
+  rt.SetAnchorMin(anchorMin);
+  rt.SetAnchorMax(anchorMax);
+  rt.SetPivot(pivot);
+  rt.SetAnchoredPosition(position);
+  rt.SetSizeDelta(size);
+  return go;
+}
+
+}  // namespace
+
+// The shell's own widget trees: the controls panel (F1) and the frame-time
+// line. They live across scene loads, above the game's canvases.
+void DesktopClient::BuildOverlays() {
+  App::BuildScope build(_app);
+  GameObject& root = _app.CreateGameObject("DesktopOverlay");
+  auto& canvas = root.AddComponent<Canvas>();
+  canvas.SetSortingOrder(1000);
+  root.AddComponent<RectTransform>();
+  _app.DontDestroyOnLoad(root);
+
+  GameObject& fps = AddWidget(_app, root.transform(), "FrameTime", {0, 1}, {0, 1}, {0, 1}, {12, -8}, {560, 34});
+  auto& fpsText = fps.AddComponent<Text>();
+  fpsText.SetFontSize(22);
+  fpsText.SetColor({0.9f, 0.95f, 0.6f, 1});
+  _overlayText = &fpsText;
+
+  const auto& bindings = ControlBindings();
+  float rowH = 40, height = rowH * static_cast<float>(bindings.size() + 1) + 30;
+  GameObject& panel = AddWidget(_app, root.transform(), "ControlsPanel", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f},
+                                {0, 0}, {1300, height});
+  panel.AddComponent<Image>().SetColor({0.03f, 0.03f, 0.05f, 0.88f});
+  GameObject& title = AddWidget(_app, panel.transform(), "Title", {0, 1}, {1, 1}, {0.5f, 1}, {0, -12}, {0, rowH});
+  auto& titleText = title.AddComponent<Text>();
+  titleText.SetText("<b>Controls</b>  (F1 to close)");
+  titleText.SetFontSize(30);
+  for (size_t i = 0; i < bindings.size(); ++i) {
+    float y = -20 - rowH * static_cast<float>(i + 1);
+    GameObject& action = AddWidget(_app, panel.transform(), "Action" + std::to_string(i), {0, 1}, {0.45f, 1}, {0.5f, 1},
+                                   {0, y}, {0, rowH});
+    auto& at = action.AddComponent<Text>();
+    at.SetText(bindings[i].action);
+    at.SetFontSize(22);
+    at.SetColor({0.95f, 0.8f, 0.5f, 1});
+    GameObject& keys = AddWidget(_app, panel.transform(), "Keys" + std::to_string(i), {0.38f, 1}, {1, 1}, {0.5f, 1},
+                                 {0, y}, {0, rowH});
+    auto& kt = keys.AddComponent<Text>();
+    kt.SetText(bindings[i].keys);
+    kt.SetFontSize(22);
+  }
+  panel.SetActive(false);
+  _controlsPanel = &panel;
+}
+
+void DesktopClient::UpdateOverlay() {
+  auto now = std::chrono::steady_clock::now();
+  ++_fpsFrames;
+  double elapsed = std::chrono::duration<double>(now - _fpsWindowStart).count();
+  if (elapsed >= 0.5) {
+    _fps = static_cast<float>(_fpsFrames / elapsed);
+    _frameMs = static_cast<float>(elapsed * 1000.0 / _fpsFrames);
+    _fpsFrames = 0;
+    _fpsWindowStart = now;
+  }
+  if (Text* t = _overlayText.Get())
+    t->SetText(fmt::format("FPS: {:.0f}  {:.1f} ms  (draw list {:.2f} ms, {} drawn, {} culled)", _fps, _frameMs,
+                           _buildMs, _frame.opaque.size() + _frame.transparent.size(), _frame.culled));
+}
+
+void DesktopClient::DrawFrame() {
+  int w = _window->Width(), h = _window->Height();
+  if (w <= 0 || h <= 0) return;
+  auto t0 = std::chrono::steady_clock::now();
+  _builder->Build(_app, static_cast<float>(w) / static_cast<float>(h), _frame);
+  _buildMs = std::chrono::duration<float, std::milli>(std::chrono::steady_clock::now() - t0).count();
+  _renderer->Draw(_frame, _builder->Meshes(), w, h);
+  UpdateOverlay();
+  _window->BeginUi();
+  _ui->Draw(w, h, _frame.view);
+  _window->EndUi();
+}
+
+void DesktopClient::InjectScript() {
+  for (auto it = _deferred.begin(); it != _deferred.end();) {
+    if (it->first <= _frameIndex) {
+      SDL_PushEvent(&it->second);
+      it = _deferred.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  while (_scriptAt < _script.size() && _script[_scriptAt].frame <= _frameIndex) {
+    const ScriptStep& s = _script[_scriptAt++];
+    SDL_Event e{};
+    auto num = [&](size_t i) { return std::stof(s.args[i]); };
+    Uint32 windowId = SDL_GetWindowID(_window->Handle());
+    if (s.command == "key-down" || s.command == "key-up") {
+      SDL_Keycode key = SDL_GetKeyFromName(s.args[0].c_str());
+      if (key == SDLK_UNKNOWN) {
+        _app.Log().Error("Input script: unknown key \"{}\".", s.args[0]);
+        _failed = true;
+        continue;
+      }
+      e.type = s.command == "key-down" ? SDL_KEYDOWN : SDL_KEYUP;
+      e.key.windowID = windowId;
+      e.key.state = s.command == "key-down" ? SDL_PRESSED : SDL_RELEASED;
+      e.key.keysym.sym = key;
+      e.key.keysym.scancode = SDL_GetScancodeFromKey(key);
+      SDL_PushEvent(&e);
+    } else if (s.command == "click" || s.command == "move") {
+      e.type = SDL_MOUSEMOTION;
+      e.motion.windowID = windowId;
+      e.motion.x = static_cast<int>(num(0));
+      e.motion.y = static_cast<int>(num(1));
+      SDL_PushEvent(&e);
+      if (s.command == "click") {
+        for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+          SDL_Event b{};
+          b.type = type;
+          b.button.windowID = windowId;
+          b.button.button = SDL_BUTTON_LEFT;
+          b.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+          b.button.clicks = 1;
+          b.button.x = e.motion.x;
+          b.button.y = e.motion.y;
+          SDL_PushEvent(&b);
+        }
+      }
+    } else if (s.command == "look") {
+      // Holds the look button over the motion, as a player drags the view.
+      // The press goes now and the motion a frame later: turning the mouse
+      // capture on drops motion already queued.
+      SDL_Event press{}, drag{}, release{};
+      press.type = SDL_MOUSEBUTTONDOWN;
+      press.button.windowID = windowId;
+      press.button.button = SDL_BUTTON_RIGHT;
+      press.button.state = SDL_PRESSED;
+      release = press;
+      release.type = SDL_MOUSEBUTTONUP;
+      release.button.state = SDL_RELEASED;
+      drag.type = SDL_MOUSEMOTION;
+      drag.motion.windowID = windowId;
+      drag.motion.xrel = static_cast<int>(num(0));
+      drag.motion.yrel = static_cast<int>(num(1));
+      SDL_PushEvent(&press);
+      _deferred.push_back({_frameIndex + 1, drag});
+      _deferred.push_back({_frameIndex + 2, release});
+    } else if (s.command == "type") {
+      e.type = SDL_TEXTINPUT;
+      e.text.windowID = windowId;
+      SDL_strlcpy(e.text.text, s.args[0].c_str(), sizeof e.text.text);
+      SDL_PushEvent(&e);
+    } else if (s.command == "screenshot") {
+      _pendingShots.emplace_back(s.args[0]);
+    } else if (s.command == "dump") {
+      _pendingDumps.emplace_back(s.args[0]);
+    } else if (s.command == "quit") {
+      _quit = true;
+    }
+  }
+}
+
+namespace {
+
+std::string DumpAll(App& app) {
+  std::string out;
+  for (Canvas* c : app.FindObjectsOfType<Canvas>())
+    if (!c->transform().parent()) out += UiDump::Dump(c->gameObject());
+  return out;
+}
+
+}  // namespace
+
+void DesktopClient::WriteArtifacts() {
+  if (!_pendingShots.empty()) {
+    Pixels p = ReadBackBuffer(_window->Width(), _window->Height());
+    for (const auto& file : _pendingShots) {
+      auto r = WritePng(p, file);
+      if (!r) {
+        _app.Log().Error("Desktop: {}", r.Error());
+        _failed = true;
+      } else {
+        _app.Log().Info("Desktop: screenshot {} ({}x{}) at frame {}", file.string(), p.width, p.height, _frameIndex);
+      }
+    }
+    _pendingShots.clear();
+  }
+  for (const auto& file : _pendingDumps) {
+    std::ofstream out(file);
+    out << DumpAll(_app);
+    if (!out) {
+      _app.Log().Error("Desktop: cannot write {}", file.string());
+      _failed = true;
+    }
+  }
+  _pendingDumps.clear();
+}
+
+int DesktopClient::Run() {
+  _fpsWindowStart = std::chrono::steady_clock::now();
+  while (!_quit) {
+    InjectScript();
+    _input->BeginFrame();
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+      if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_F11 && !e.key.repeat)
+        _window->SetFullscreen(!_window->IsFullscreen());
+      if (!_input->Handle(e)) _quit = true;
+    }
+    if (_input->ControlsRequested())
+      if (GameObject* panel = _controlsPanel.Get()) panel->SetActive(!panel->activeSelf());
+    _ui->FitCanvases(_window->Width(), _window->Height());
+    if (_voice) {
+      // The voice volume setting, as the mixer's voice group reads it (0..1 onto -80..0 dB).
+      float v = std::clamp(_app.Store().GetFloat("VoiceVolume", 1.0f), 0.0f, 1.0f);
+      _voice->SetVolume(DbToGain(-80.0f + 80.0f * v));
+      _voice->Pump();
+    }
+    {
+      App::CurrentScope scope(_app);
+      _app.Tick();
+    }
+    ++_frameIndex;
+    bool last = _options.frames > 0 && _frameIndex >= _options.frames;
+    if (last && !_options.screenshot.empty()) _pendingShots.push_back(_options.screenshot);
+    if ((last || _quit) && !_options.uiDump.empty()) _pendingDumps.push_back(_options.uiDump);
+    WriteArtifacts();
+    _window->Swap();
+    if (last) _quit = true;
+  }
+  return _failed ? 1 : 0;
+}
+
+}  // namespace doz::desktop

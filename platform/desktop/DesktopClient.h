@@ -1,0 +1,112 @@
+#pragma once
+// The desktop shell around one App: the window, the 3D view, the widget
+// trees, keyboard/mouse/controller, the sound card, the controls panel and
+// the frame-time overlay. The App's frame draws through its draw hook; the
+// shell pumps events before each frame and swaps after it.
+//
+// For automation (tests, recordings) it can replay an input script of
+// synthesized SDL events, stop after a number of frames and write
+// screenshots and widget-tree dumps.
+#include <SDL_events.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/Event.h"
+#include "engine/Ref.h"
+#include "engine/Result.h"
+#include "engine/render/MaterialLibrary.h"
+#include "platform/desktop/FrameBuilder.h"
+#include "platform/desktop/Window.h"
+
+namespace doz {
+class App;
+class GameObject;
+class Text;
+}  // namespace doz
+
+namespace doz::desktop {
+
+class DesktopAudio;
+class DesktopInput;
+class GlRenderer;
+class SoundBank;
+class UiDrawer;
+class VoiceChat;
+
+struct DesktopOptions {
+  WindowOptions window;
+  int frames = 0;                     // stop after this many frames (0: until closed)
+  std::filesystem::path screenshot;   // written at the last frame
+  std::filesystem::path inputScript;  // synthesized input, see InputScript
+  std::filesystem::path uiDump;       // the widget trees, written at exit
+  bool sound = true;
+  bool microphoneAllowed = true;
+};
+
+// "FRAME COMMAND ARGS" lines ('#' starts a comment). Commands:
+//   key-down NAME | key-up NAME        SDL key names ("W", "Left Shift", "Space")
+//   click X Y | move X Y                 window points
+//   look DX DY                           relative mouse motion with the look button held
+//   type TEXT                            text typed into the focused field
+//   screenshot FILE | dump FILE          written at the end of that frame
+//   quit
+struct ScriptStep {
+  int frame = 0;
+  std::string command;
+  std::vector<std::string> args;
+};
+Result<std::vector<ScriptStep>> ParseInputScript(const std::string& text);
+
+class DesktopClient {
+ public:
+  static Result<std::unique_ptr<DesktopClient>> Create(App& app, DesktopOptions options);
+  ~DesktopClient();
+  DesktopClient(const DesktopClient&) = delete;
+  DesktopClient& operator=(const DesktopClient&) = delete;
+
+  // Runs frames until the window closes (or the frame count is reached);
+  // the exit status: 0, or 1 when a requested file could not be written.
+  int Run();
+  Window& window() { return *_window; }
+  bool IsFullscreen() const;
+
+ private:
+  DesktopClient(App& app, DesktopOptions options);
+  void DrawFrame();
+  void InjectScript();
+  void WriteArtifacts();
+  void BuildOverlays();
+  void UpdateOverlay();
+
+  App& _app;
+  DesktopOptions _options;
+  std::unique_ptr<Window> _window;
+  std::unique_ptr<MaterialLibrary> _materials;
+  std::unique_ptr<FrameBuilder> _builder;
+  std::unique_ptr<GlRenderer> _renderer;
+  std::unique_ptr<UiDrawer> _ui;
+  std::unique_ptr<DesktopInput> _input;
+  std::unique_ptr<SoundBank> _sounds;
+  VoiceChat* _voice = nullptr;  // owned by the App's voice service
+  Subscription _voiceIn;
+  FrameData _frame;
+  std::vector<ScriptStep> _script;
+  size_t _scriptAt = 0;
+  std::vector<std::pair<int, SDL_Event>> _deferred;  // synthesized events due at a later frame
+  std::vector<std::filesystem::path> _pendingShots, _pendingDumps;
+  int _frameIndex = 0;
+  bool _quit = false;
+  bool _failed = false;
+  Ref<GameObject> _controlsPanel;
+  Ref<Text> _overlayText;
+  std::chrono::steady_clock::time_point _fpsWindowStart;
+  int _fpsFrames = 0;
+  float _fps = 0, _frameMs = 0, _buildMs = 0;
+  Subscription _drawHook;
+};
+
+}  // namespace doz::desktop

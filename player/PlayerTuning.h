@@ -1,0 +1,59 @@
+#pragma once
+// The human character's tuning, read from "config/player": speeds, hit points,
+// timings, the capsule, the footsteps, the hit flash and the camera rig. A
+// missing value keeps its default; a bad one is refused with a message naming
+// the file and the value.
+#include <map>
+#include <nlohmann/json_fwd.hpp>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/Result.h"
+#include "player/FootstepSurface.h"
+
+namespace doz {
+
+class Resources;
+
+struct PlayerTuning {
+  // Movement and states.
+  float runSpeed = 10;
+  float sprintSpeed = 14;
+  float slowDownSpeed = 1;
+  float rotSpeed = 10;
+  float jumpTime = 2;
+  float jumpHeight = 1;
+  float unfreezeTime = 3;
+  float markedDisplacementRangeMax = 30;
+  float markedDisplacementPeriod = 2;
+  float armorBoost = 30;
+  float deathForce = 300;
+  float maxHp = 100;
+  // The capsule mover.
+  float capsuleRadius = 0.4f;
+  float capsuleHeight = 1.8f;
+  // Footsteps.
+  float stepLength = 1.6f;
+  float rayLength = 0.6f;
+  std::map<FootstepSurfaceType, std::vector<std::string>> footstepSounds;
+  // The hit flash.
+  float hitShowTime = 0.5f;
+  float hitColor[3] = {0.8f, 0.05f, 0.05f};
+  // The camera rig.
+  float cameraDistance = 4;
+  float cameraPivotHeight = 1.6f;
+  float cameraHorizontalOffset = 0.8f;
+  float cameraFollowSpeed = 10;
+  float cameraLookSpeed = 200;
+  float cameraPivotSpeed = 150;
+  float cameraMinimumPivot = -35;
+  float cameraMaximumPivot = 35;
+  // What the human's weapon hurts.
+  std::vector<std::string> weaponTargetTags = {"Zombie", "Dovedozoz"};
+
+  static Result<PlayerTuning> FromJson(const nlohmann::json& json, std::string_view source);
+  static Result<PlayerTuning> Load(const Resources& resources, std::string_view name = "config/player");
+};
+
+}  // namespace doz

@@ -1,0 +1,20 @@
+#pragma once
+// What an item shows and what its carrier holds. Two item data are the same
+// item when their names are equal.
+#include <string>
+
+namespace doz {
+
+struct InteractableObjectData {
+  std::string name;
+  std::string action;
+};
+
+struct PickableObjectData : InteractableObjectData {
+  // The template of the copy in the carrier's hands.
+  std::string carryingObjectTemplate;
+  std::string icon;
+  bool SameItem(const InteractableObjectData& other) const { return name == other.name; }
+};
+
+}  // namespace doz
