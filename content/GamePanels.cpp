@@ -2,8 +2,10 @@
 
 #include <string>
 
+#include "content/MatchDisplayLink.h"
 #include "engine/App.h"
 #include "engine/GameObject.h"
+#include "engine/Scene.h"
 #include "engine/ui/RectTransform.h"
 #include "maze/MiniMap.h"
 #include "ui/CooldownButton.h"
@@ -69,6 +71,18 @@ Panel& CagePanelTree(GameObject& parent) {
 }
 
 }  // namespace
+
+void UseMatchDisplay(App& app) {
+  struct Hook {
+    Subscription loaded;
+  };
+  app.Services().Emplace<Hook>().loaded = app.Scenes().sceneLoaded.Subscribe([&app](Scene& scene) {
+    if (scene.name() != "Maze") return;
+    BuildGamePanels(app);
+    App::BuildScope build(app);
+    app.CreateGameObject("MatchDisplayLink").AddComponent<MatchDisplayLink>();
+  });
+}
 
 void BuildGamePanels(App& app) {
   App::CurrentScope scope(app);

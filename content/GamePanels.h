@@ -6,7 +6,11 @@ namespace doz {
 
 class App;
 
-// Builds them with the scene; the match scene's builder calls it.
+// Builds them with the scene.
 void BuildGamePanels(App& app);
+// A client that shows its matches: every "Maze" scene it loads gets the
+// display and the link that feeds it from the match. Headless clients (the
+// simulation's bots) leave it out.
+void UseMatchDisplay(App& app);
 
 }  // namespace doz
