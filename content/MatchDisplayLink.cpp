@@ -6,6 +6,7 @@
 
 #include "engine/App.h"
 #include "engine/GameObject.h"
+#include "engine/net/RoomService.h"
 #include "engine/physics/Collider.h"
 #include "maze/Generator2D.h"
 #include "maze/Hallway.h"
@@ -48,13 +49,14 @@ class MatchSession : public IMatchSession {
   explicit MatchSession(App& app) : _app(app) {}
 
   PlayerId LocalPlayerId() const override {
-    NetworkManager* n = Network();
-    return n ? n->LocalPlayerId() : kNoPlayer;
+    net::RoomService* service = net::RoomService::Find(_app);
+    return service ? service->LocalPlayerId() : kNoPlayer;
   }
   std::string NickName(PlayerId player) const override {
-    NetworkManager* n = Network();
-    const NetPlayer* p = n ? n->GetPlayerById(player) : nullptr;
-    return p ? p->NickName : "";
+    net::RoomService* service = net::RoomService::Find(_app);
+    if (!service || !service->Client().InRoom()) return "";
+    const rooms::PlayerRecord* p = service->Client().FindPlayer(player);
+    return p ? p->nickname : "";
   }
   std::vector<BoardLine> GetLeaderboardInfo() const override {
     std::vector<BoardLine> out;
