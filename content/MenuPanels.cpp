@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "content/ModelLooks.h"
 #include "engine/App.h"
 #include "engine/GameObject.h"
 #include "engine/anim/Animator.h"
@@ -62,6 +63,8 @@ InterfaceModelSpot& Spot(App& app, Transform& parent, const std::string& name, g
   GameObject& model =
       Piece(app, go.transform(), "Model", PrimitiveMesh::Capsule, {0.6f, 1.8f, 0.6f}, {0, 0.9f, 0}, "Skin");
   spot.playerModel = &model;
+  // The spot's looks go to the character displays under the model.
+  model.AddComponent<ModelLooks>();
   spot.animator = &model.AddComponent<Animator>();
   spot.backWeapon =
       &Piece(app, model.transform(), "BackWeapon", PrimitiveMesh::Box, {0.1f, 0.8f, 0.1f}, {0, 0.2f, -0.35f}, "Metal");
