@@ -162,10 +162,8 @@ void BuildGamePanels(App& app) {
   game.newAchievementPanel =
       &Timed<NewAchievementPanel>(screens, "NewAchievementPanel", Layout::At({0.5f, 1}, {0, -390}, {800, 110}), 4, "");
 
-  GameObject& mask = UiFactory::Node(screens, "MaskTutorialPanel", Layout::At({0.5f, 0}, {0, 520}, {900, 80}));
-  mask.AddComponent<Image>().SetColor(UiColors::Backdrop);
-  UiFactory::AddLocalizedText(mask, "Text", Layout::Stretch(8), "maskTutorial", 30);
-  game.maskTutorialPanel = &mask.AddComponent<Panel>();
+  game.maskTutorialPanel = &Timed<CommonTemporaryPanel>(
+      screens, "MaskTutorialPanel", Layout::At({0.5f, 0}, {0, 520}, {900, 80}), 5, "maskTutorial", 30);
 
   auto& mark = UiFactory::AddPanel<MarkPanel>(screens, "MarkPanel");
   mark.Build();

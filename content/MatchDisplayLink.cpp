@@ -22,6 +22,7 @@
 #include "session/PlayerManager.h"
 #include "session/TaskManager.h"
 #include "ui/FinalLiftPanel.h"
+#include "ui/GameMenuPanel.h"
 #include "ui/GamePanel.h"
 #include "ui/MatchPorts.h"
 #include "ui/PlayersPanel.h"
@@ -299,6 +300,15 @@ void MatchDisplayLink::DrawHud() {
   UIManager* ui = UIManager::Instance();
   if (!g || !ui) return;
   MatchHud& hud = MatchHud::Of(app());
+
+  // The mark panel stays up while the local player is marked.
+  GameController* gc = GameController::Instance();
+  PlayerController* own = gc ? gc->playerController.Get() : nullptr;
+  bool marked = own && own->IsMarked();
+  if (marked != _marked) {
+    _marked = marked;
+    ShowPanel(Ref<Panel>(g->markPanel.Get()), marked);
+  }
 
   if (hud.hintShown != _hintShown || (hud.hintShown && ui->interactText && ui->interactText->text() != hud.hint)) {
     _hintShown = hud.hintShown;

@@ -43,6 +43,7 @@ class MatchDisplayLink : public Component {
   bool _dovedozozGameOver = false;
   bool _noPlayersLeft = false;
   bool _gameOverShown = false;
+  bool _marked = false;
 };
 
 }  // namespace doz
