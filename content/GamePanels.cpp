@@ -8,6 +8,7 @@
 #include "engine/Scene.h"
 #include "engine/ui/RectTransform.h"
 #include "maze/MiniMap.h"
+#include "player/OnScreenHitIndicator.h"
 #include "ui/CooldownButton.h"
 #include "ui/FinalLiftPanel.h"
 #include "ui/GameMenuPanel.h"
@@ -105,6 +106,7 @@ void BuildGamePanels(App& app) {
   GamePanel& game = UiFactory::AddPanel<GamePanel>(canvas, "GamePanel");
   game.Build();
   ui.gamePanel = &game;
+  if (Image* flash = game.hitIndicator.Get()) flash->gameObject().AddComponent<OnScreenHitIndicator>();
   GameObject& screens = game.gameObject();
 
   // The mini-map, upper left: a frame that clips, the map root inside it.

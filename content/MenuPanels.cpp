@@ -72,9 +72,9 @@ InterfaceModelSpot& Spot(App& app, Transform& parent, const std::string& name, g
       Piece(app, model.transform(), "HandWeapon", PrimitiveMesh::Box, {0.1f, 0.8f, 0.1f}, {0.4f, 0.1f, 0.2f}, "Metal");
   hand.SetActive(false);
   spot.handWeapon = &hand;
-  GameObject& placeholder =
-      Piece(app, go.transform(), "Placeholder", PrimitiveMesh::Cylinder, {0.8f, 0.05f, 0.8f}, {0, 0.03f, 0}, "Default");
-  spot.placeholder = &placeholder;
+  GameObject& emptySlot =
+      Piece(app, go.transform(), "EmptySlot", PrimitiveMesh::Cylinder, {0.8f, 0.05f, 0.8f}, {0, 0.03f, 0}, "Default");
+  spot.emptySlot = &emptySlot;
   return spot;
 }
 
@@ -227,7 +227,7 @@ void BuildMenuPanels(App& app) {
     spot->readyMark = card.readyMark;
     spot->localMarker = card.localMarker;
     // The card's empty-seat text goes with the stage's empty-seat marker.
-    spot->placeholder = card.placeholder;
+    spot->emptySlot = card.emptySlot;
   }
 
   for (Panel* p : std::initializer_list<Panel*>{

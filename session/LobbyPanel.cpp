@@ -33,9 +33,9 @@ void LobbyPanel::Build(const std::string& minPlayersKey, const std::string& most
     SeatCard& c = _cards[static_cast<size_t>(i)];
     c.root = &card;
     c.nickName = &UiFactory::AddText(card, "NickNameText", Layout::TopBand(10, 60, 8), "", 28);
-    c.placeholder = &UiFactory::AddLocalizedText(card, "Placeholder", Layout::Center(0, 0, 270, 60), "seatEmpty", 24,
-                                                 UiColors::Muted)
-                         .gameObject();
+    c.emptySlot =
+        &UiFactory::AddLocalizedText(card, "EmptySlot", Layout::Center(0, 0, 270, 60), "seatEmpty", 24, UiColors::Muted)
+             .gameObject();
     c.readyMark = &UiFactory::AddLocalizedText(card, "ReadyMark", Layout::Center(0, -30, 270, 50), "ready", 30,
                                                UiColors::Good, true)
                        .gameObject();

@@ -30,7 +30,7 @@ class LobbyPanel : public Panel {
     Ref<Text> nickName;
     Ref<GameObject> readyMark;
     Ref<GameObject> localMarker;
-    Ref<GameObject> placeholder;
+    Ref<GameObject> emptySlot;
   };
 
   // The hint keys come from the menu's configuration.

@@ -300,10 +300,6 @@ void GamePanel::ShowDovedozozBars(bool health, bool armor) {
   if (GameObject* g = dovedozozArmorBar.Get()) g->SetActive(armor);
 }
 
-void GamePanel::ShowHitIndicator(float alpha) {
-  if (Image* i = hitIndicator.Get()) i->SetColor({1, 0, 0, std::clamp(alpha, 0.0f, 1.0f) * 0.5f});
-}
-
 void GamePanel::SetAim(glm::vec2 canvasPosition, bool locked) {
   GameObject* aim = aimRect.Get();
   if (!aim) return;

@@ -46,6 +46,7 @@ class GamePanel : public Panel {
   Ref<Image> dovedozozHealthFill, dovedozozArmorFill;
   Ref<Image> playerHealth, playerArmor;
   Ref<GameObject> armorSlider;
+  // The red flash of a hit; the character's hit indicator drives its colour.
   Ref<Image> hitIndicator;
   Ref<KeysIndicator> keysIndicator;
   Ref<GameObject> timerPanel;
@@ -106,7 +107,6 @@ class GamePanel : public Panel {
   void UpdateDovedozozHealth(float part);
   void UpdateDovedozozArmor(float part);
   void ShowDovedozozBars(bool health, bool armor);
-  void ShowHitIndicator(float alpha);
   // The Dozivaduv's crosshair: where on the canvas, and red while a human is locked on.
   void SetAim(glm::vec2 canvasPosition, bool locked);
   void ShowCastSlider(bool show);

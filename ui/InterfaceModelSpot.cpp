@@ -56,7 +56,7 @@ void InterfaceModelSpot::SetEquipView(ShopItemType slot, const std::string& id) 
 
 void InterfaceModelSpot::ShowModel(int) {
   SetActive(playerModel, true);
-  SetActive(placeholder, false);
+  SetActive(emptySlot, false);
 }
 
 bool InterfaceModelSpot::IsModelShown() const {
@@ -82,7 +82,7 @@ void InterfaceModelSpot::SetAsLocal() { SetActive(localMarker, true); }
 void InterfaceModelSpot::Clear() {
   SetActive(playerModel, false);
   SetActive(localMarker, false);
-  SetActive(placeholder, true);
+  SetActive(emptySlot, true);
   SetNickName("");
   // An emptied seat starts the next player not ready.
   if (_isReady) SetReady(false);

@@ -33,7 +33,7 @@ class InterfaceModelSpot : public Component {
  public:
   // Configured references.
   Ref<GameObject> playerModel;
-  Ref<GameObject> placeholder;
+  Ref<GameObject> emptySlot;
   Ref<Animator> animator;
   Ref<GameObject> backWeapon;
   Ref<GameObject> handWeapon;
