@@ -40,17 +40,4 @@ void GameOverDovedozozPanel::Show() {
   if (Text* t = _scoreText.Get()) t->SetText(std::to_string(session ? session->DovedozozScore() : 0));
 }
 
-void NoPlayersLeftPanel::Build() {
-  GameObject& root = gameObject();
-  UiFactory::AddClickBlocker(root);
-  UiFactory::AddLocalizedText(root, "Title", Layout::Center(0, 80, 1200, 90), "noPlayersLeft", 48);
-  UiFactory::AddButton(
-      root, "ContinueButton", Layout::Center(0, -100, 420, 100), "continue",
-      [this] {
-        Hide();
-        if (onContinue) onContinue();
-      },
-      UiColors::Good);
-}
-
 }  // namespace doz

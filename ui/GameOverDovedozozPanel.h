@@ -28,12 +28,4 @@ class GameOverDovedozozPanel : public Panel {
   Ref<GameObject> _winIcon, _loseIcon;
 };
 
-// Every human left the match: the Dozivaduv is told so, and continue leads
-// to its board.
-class NoPlayersLeftPanel : public Panel {
- public:
-  void Build();
-  std::function<void()> onContinue;
-};
-
 }  // namespace doz
