@@ -3,6 +3,7 @@
 // and the calls only its owner may send.
 #include <glm/geometric.hpp>
 
+#include "content/WorldConventions.h"
 #include "dovedozoz/DovedozozRespawnBlock.h"
 #include "engine/physics/CharacterController.h"
 #include "tests/dovedozoz/DovedozozFixture.h"
@@ -169,7 +170,7 @@ TEST(DovedozozScenario, TheHeadComesBackFromAWallAndAtFullStretch) {
 // A door that counts the door openers that touch it.
 struct CountingDoor : Component, TriggerListener {
   int opened = 0;
-  void OnTriggerEnter(Collider& other) override { opened += other.gameObject().CompareTag(DoorOpenerTag); }
+  void OnTriggerEnter(Collider& other) override { opened += other.gameObject().CompareTag(world::HunterTag); }
 };
 
 TEST(DovedozozScenario, TheGhostIsInvisibleToHumansMeetsNoBodyAndOpensNoDoor) {
