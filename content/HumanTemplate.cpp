@@ -20,6 +20,7 @@
 #include "engine/physics/CharacterJoint.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/physics/SphereCollider.h"
+#include "engine/render/Camera.h"
 #include "engine/render/Light.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/ui/Widgets.h"
@@ -415,6 +416,8 @@ GameObject& BuildCameraRig(App& app, const PlayerTuning& t) {
   GameObject& pivot = Child(app, root.transform(), "Pivot", Vec3(0, t.cameraPivotHeight, 0));
   GameObject& cam = Child(app, pivot.transform(), "Camera", Vec3(0, 0, -t.cameraDistance));
   cam.AddComponent<AudioListener>();
+  // The player's eye: what the window draws during the match.
+  cam.AddComponent<Camera>(60.0f, 0.1f, 120.0f);
   auto& light = cam.AddComponent<Light>();
   light.SetType(Light::Type::Spot);
   light.SetRange(18);

@@ -1,5 +1,7 @@
 #include "content/MazeScenes.h"
 
+#include "content/DovedozozTemplate.h"
+#include "content/HumanTemplate.h"
 #include "content/MazeTemplates.h"
 #include "enemies/ZombieManager.h"
 #include "engine/App.h"
@@ -48,8 +50,10 @@ void BuildMaze(App& app, Scene&) {
   GameObject& rosterObject = app.CreateGameObject("PlayerManager");
   SceneView(app, rosterObject);
   auto& roster = rosterObject.AddComponent<PlayerManager>();
-  roster.playerTemplate = "Player";
-  roster.dovedozozTemplate = "Dovedozoz";
+  roster.playerTemplate = HumanTemplateName;
+  roster.dovedozozTemplate = DovedozozTemplateName;
+  // The third-person rig exists before any character starts, so each one finds it.
+  if (!app.Instantiate(CameraRigTemplateName)) app.Log().Error("The match scene has no camera rig");
 
   auto& zombies = app.CreateGameObject("ZombieManager").AddComponent<ZombieManager>();
   auto settings = ZombieSpawnSettings::Load(app.Resources());
