@@ -20,13 +20,16 @@ namespace doz {
 
 namespace {
 
-void BuildMenu(App& app, Scene&) {
+// The program-wide singletons; each destroys any later duplicate of itself.
+void CreateProgramSingletons(App& app) {
   app.CreateGameObject("NetworkManager").AddComponent<NetworkManager>();
   app.CreateGameObject("AudioManager").AddComponent<AudioManager>();
   app.CreateGameObject("AdsManager").AddComponent<AdsManager>();
   app.CreateGameObject("AnalyticManager").AddComponent<AnalyticManager>();
   app.CreateGameObject("AchievementManager").AddComponent<AchievementManager>();
 }
+
+void BuildMenu(App& app, Scene&) { CreateProgramSingletons(app); }
 
 // A scene object every client has, with the same view id everywhere.
 net::ReplicatedView& SceneView(App& app, GameObject& go) {
@@ -36,6 +39,9 @@ net::ReplicatedView& SceneView(App& app, GameObject& go) {
 }
 
 void BuildMaze(App& app, Scene&) {
+  // A match scene loaded first (a tool, a test) still has its session and services;
+  // the generator then finds a room by itself.
+  if (!app.GetInstance<NetworkManager>()) CreateProgramSingletons(app);
   GameObject& root = app.CreateGameObject("MazeRoot");
   auto& surface = root.AddComponent<NavMeshSurface>();
 

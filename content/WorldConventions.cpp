@@ -22,6 +22,7 @@ void ApplyWorldConventions(App& app) {
   layers.SetName(HunterGhostLayer, HunterGhostLayerName);
   layers.SetName(RagdollLayer, RagdollLayerName);
   layers.SetName(AimTargetLayer, AimTargetLayerName);
+  layers.SetName(CageLayer, CageLayerName);
   // The ghost passes through every body and every body's volume; walls still hold it.
   for (int other : {HunterLayer, HunterGhostLayer, PlayerLayer, EnemyLayer, RagdollLayer})
     layers.SetCollision(HunterGhostLayer, other, false);

@@ -13,7 +13,9 @@
 //   characters on "Player", the Dozivaduv and the hunter on "Hunter" (the
 //   Dozivaduv's ghost form on "HunterGhost", which meets no body), zombies on
 //   "Enemy", pick-ups on "Item", fallen bodies on "Ragdoll" and the lock-on
-//   spheres the Dozivaduv's aim looks for on "AimTarget".
+//   spheres the Dozivaduv's aim looks for on "AimTarget". Respawn cages are
+//   bars one sees through: solid for bodies, on "Cage", which the camera rig
+//   passes.
 // - Tags: a human character's collider is tagged "Player"; every creature the
 //   humans fight (zombies, the Dozivaduv's and the hunter's bodies) "Enemy",
 //   which is also the trigger tag `Tag::Enemy`; the Dozivaduv's collider that
@@ -44,6 +46,7 @@ inline constexpr int ItemLayer = 12;
 inline constexpr int HunterGhostLayer = 13;
 inline constexpr int RagdollLayer = 14;
 inline constexpr int AimTargetLayer = 15;
+inline constexpr int CageLayer = 16;
 
 inline constexpr const char* EnvironmentLayerName = "Environment";
 inline constexpr const char* PlayerLayerName = "Player";
@@ -53,6 +56,7 @@ inline constexpr const char* ItemLayerName = "Item";
 inline constexpr const char* HunterGhostLayerName = "HunterGhost";
 inline constexpr const char* RagdollLayerName = "Ragdoll";
 inline constexpr const char* AimTargetLayerName = "AimTarget";
+inline constexpr const char* CageLayerName = "Cage";
 
 inline constexpr const char* PlayerTag = "Player";
 inline constexpr const char* EnemyTag = "Enemy";
@@ -75,9 +79,10 @@ inline constexpr uint32_t CreatureLayers = Bit(PlayerLayer) | Bit(HunterLayer) |
 
 // The enemies the humans' attack mode turns toward: zombies and the monsters.
 inline constexpr uint32_t AttackTurnMask = Bit(EnemyLayer) | Bit(HunterLayer);
-// What the camera rig may not pass through and what a footstep ray stands on:
-// the level, never a creature.
-inline constexpr uint32_t CameraCollisionMask = RaycastLayers & ~CreatureLayers;
+// What the camera rig may not pass through (the level but its cages: a player
+// in a cage looks out through the bars) and what a footstep ray stands on (the
+// level); never a creature.
+inline constexpr uint32_t CameraCollisionMask = RaycastLayers & ~CreatureLayers & ~Bit(CageLayer);
 inline constexpr uint32_t FootstepSurfaceMask = RaycastLayers & ~CreatureLayers;
 // What a zombie's or a monster's sight ray meets: the level and the humans.
 inline constexpr uint32_t EnemySightMask = (RaycastLayers & ~CreatureLayers) | Bit(PlayerLayer);

@@ -70,6 +70,9 @@ TEST(MatchE2E, TwoPlayersOverRealUdpAgainstRoomd) {
   ASSERT_GT(roomd.port, 0) << "dozivaduv-roomd did not start";
   SimSettings s = Quick(2);
   s.server = "127.0.0.1:" + std::to_string(roomd.port);
+  // The virtual clock runs on while real packets travel: on a busy machine the
+  // lobby alone can use up most of a half-minute budget.
+  s.maxMinutes = 1.5;
   MatchResult m = RunMatch(s, 3);
   ExpectEveryoneAgreesAndPlays(m, 2);
   EXPECT_EQ(roomd.Stop(), 0);

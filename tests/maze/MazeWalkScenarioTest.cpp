@@ -21,6 +21,8 @@ namespace doz::test {
 namespace {
 
 constexpr int kFramesPerSecond = 50;  // the rig's fixed frame time is 0.02 s
+// The level's walls and the cages' bars.
+constexpr uint32_t kSolid = world::Bit(world::EnvironmentLayer) | world::Bit(world::CageLayer);
 
 PlayerController* OwnHuman(App& app) {
   for (PlayerController* pc : app.FindObjectsOfType<PlayerController>())
@@ -215,8 +217,7 @@ TEST(MazeWalkScenario, ASprintingCapsuleStopsAtEveryWallItRunsInto) {
     bool hit;
     {
       App::CurrentScope scope(a);
-      hit = Physics::Raycast(from, f, &wall, 60.0f, LayerMask::Of(world::EnvironmentLayer),
-                             QueryTriggerInteraction::Ignore);
+      hit = Physics::Raycast(from, f, &wall, 60.0f, kSolid, QueryTriggerInteraction::Ignore);
     }
     ASSERT_TRUE(hit) << "a wall ahead";
     // A glancing wall lets him slide along it, as it should; only head-on runs are the test.
@@ -240,8 +241,8 @@ TEST(MazeWalkScenario, ASprintingCapsuleStopsAtEveryWallItRunsInto) {
     // And he is still on this side: nothing solid between where he started and where he stands.
     Vec3 now = walker.Position() + Vec3(0, 1.0f, 0);
     App::CurrentScope scope(a);
-    EXPECT_FALSE(Physics::Raycast(from, glm::normalize(now - from), nullptr, glm::distance(from, now),
-                                  LayerMask::Of(world::EnvironmentLayer), QueryTriggerInteraction::Ignore));
+    EXPECT_FALSE(Physics::Raycast(from, glm::normalize(now - from), nullptr, glm::distance(from, now), kSolid,
+                                  QueryTriggerInteraction::Ignore));
   }
   EXPECT_GE(headOn, 2) << "the room's walls stand square to at least two headings";
 }

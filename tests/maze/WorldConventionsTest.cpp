@@ -74,9 +74,10 @@ TEST(WorldConventions, EveryCreatureStandsOnItsLayerWithItsTag) {
   }
   // Named once, whoever registers first.
   PhysicsLayers& layers = PhysicsLayers::Of(c.app);
-  for (auto [name, layer] : {std::pair{"Environment", 8}, std::pair{"Player", 9}, std::pair{"Hunter", 10},
-                             std::pair{"Enemy", 11}, std::pair{"Item", 12}, std::pair{"HunterGhost", 13},
-                             std::pair{"Ragdoll", 14}, std::pair{"AimTarget", 15}, std::pair{"Ignore Raycast", 2}})
+  for (auto [name, layer] :
+       {std::pair{"Environment", 8}, std::pair{"Player", 9}, std::pair{"Hunter", 10}, std::pair{"Enemy", 11},
+        std::pair{"Item", 12}, std::pair{"HunterGhost", 13}, std::pair{"Ragdoll", 14}, std::pair{"AimTarget", 15},
+        std::pair{"Cage", 16}, std::pair{"Ignore Raycast", 2}})
     EXPECT_EQ(layers.NameToLayer(name), layer) << name;
   App alone{AppConfig{.name = "alone", .seed = 1}};
   RegisterZombieTemplates(alone);
@@ -167,6 +168,10 @@ TEST(WorldConventions, TheCameraAndTheFootstepsMeetTheLevelOnlyNeverACreature) {
     EXPECT_TRUE(mask & LayerMask::Of(world::EnvironmentLayer));
     EXPECT_FALSE(mask & LayerMask::Of(world::IgnoreRaycastLayer));
   }
+  // A caged player's camera looks out through the bars, which still hold every body.
+  EXPECT_FALSE(camera & LayerMask::Of(world::CageLayer));
+  for (int body : {world::PlayerLayer, world::HunterLayer, world::EnemyLayer, world::RagdollLayer})
+    EXPECT_TRUE(PhysicsLayers::Of(c.app).Collides(world::CageLayer, body)) << body;
 }
 
 // A copy of the shipped assets with one tuning file's value replaced.
