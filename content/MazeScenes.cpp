@@ -1,5 +1,7 @@
 #include "content/MazeScenes.h"
 
+#include "content/DovedozozTemplate.h"
+#include "content/HumanTemplate.h"
 #include "content/MazeTemplates.h"
 #include "content/MenuPanels.h"
 #include "enemies/ZombieManager.h"
@@ -19,7 +21,8 @@ namespace doz {
 
 namespace {
 
-// The menu's program-wide singletons; its screens come with UseScreens.
+// The menu's program-wide singletons (each destroys any later duplicate of
+// itself); its screens come with UseScreens.
 void BuildMenu(App& app, Scene&) { BuildMenuServices(app); }
 
 // A scene object every client has, with the same view id everywhere.
@@ -30,6 +33,9 @@ net::ReplicatedView& SceneView(App& app, GameObject& go) {
 }
 
 void BuildMaze(App& app, Scene&) {
+  // A match scene loaded first (a tool, a test) still has its session and services;
+  // the generator then finds a room by itself.
+  if (!app.GetInstance<NetworkManager>()) BuildMenuServices(app);
   GameObject& root = app.CreateGameObject("MazeRoot");
   auto& surface = root.AddComponent<NavMeshSurface>();
 
@@ -44,8 +50,10 @@ void BuildMaze(App& app, Scene&) {
   GameObject& rosterObject = app.CreateGameObject("PlayerManager");
   SceneView(app, rosterObject);
   auto& roster = rosterObject.AddComponent<PlayerManager>();
-  roster.playerTemplate = "Player";
-  roster.dovedozozTemplate = "Dovedozoz";
+  roster.playerTemplate = HumanTemplateName;
+  roster.dovedozozTemplate = DovedozozTemplateName;
+  // The third-person rig exists before any character starts, so each one finds it.
+  if (!app.Instantiate(CameraRigTemplateName)) app.Log().Error("The match scene has no camera rig");
 
   auto& zombies = app.CreateGameObject("ZombieManager").AddComponent<ZombieManager>();
   auto settings = ZombieSpawnSettings::Load(app.Resources());
