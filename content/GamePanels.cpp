@@ -3,12 +3,15 @@
 #include <string>
 
 #include "content/MatchDisplayLink.h"
+#include "dovedozoz/DovedozozRespawnBlock.h"
+#include "dovedozoz/DovedozozScorePanel.h"
 #include "engine/App.h"
 #include "engine/GameObject.h"
 #include "engine/Scene.h"
 #include "engine/ui/RectTransform.h"
 #include "maze/MiniMap.h"
 #include "player/OnScreenHitIndicator.h"
+#include "session/PlayerManager.h"
 #include "ui/AchievementsProgressPanel.h"
 #include "ui/CooldownButton.h"
 #include "ui/FinalLiftPanel.h"
@@ -110,6 +113,20 @@ void BuildGamePanels(App& app) {
   game.Build();
   ui.gamePanel = &game;
   if (Image* flash = game.hitIndicator.Get()) flash->gameObject().AddComponent<OnScreenHitIndicator>();
+  // The Dozivaduv's own pieces on the game panel: the respawn block and the kill counter.
+  if (GameObject* block = game.dovedozozRespawnBlock.Get()) {
+    auto& respawnBlock = block->AddComponent<DovedozozRespawnBlock>();
+    respawnBlock._respawnButton = game.dovedozozRespawnButton;
+    respawnBlock._respawnButtonFill = game.dovedozozRespawnFill;
+    respawnBlock._timerText = game.dovedozozRespawnTimerText;
+    respawnBlock._respawnStatusText = game.dovedozozRespawnStatusText;
+  }
+  if (GameObject* score = game.dovedozozScorePanel.Get()) {
+    auto& kills = score->AddComponent<DovedozozScorePanel>();
+    kills._text = game.dovedozozScoreText;
+    kills.DovedozozKillsRequired = PlayerManager::DovedozozKillsRequired;
+    kills.UpdateView(0);
+  }
   GameObject& screens = game.gameObject();
 
   // The mini-map, upper left: a frame that clips, the map root inside it.
