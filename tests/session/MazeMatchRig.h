@@ -315,6 +315,8 @@ struct MazeMatchRig {
     size_t client;
     Vec3 target;
     float near = 0.5f;
+    // Presses the action key at every closed door on the way.
+    bool openDoors = true;
   };
   ::testing::AssertionResult WalkAll(const std::vector<Goal>& goals, int frames = 3000) {
     struct Walk {
@@ -357,7 +359,8 @@ struct MazeMatchRig {
           continue;
         }
         all = false;
-        if (auto* door = dynamic_cast<Door*>(pc->InteractableObject()); door && !door->isOpen && door->IsActive) {
+        if (auto* door = dynamic_cast<Door*>(pc->InteractableObject());
+            w.goal.openDoors && door && !door->isOpen && door->IsActive) {
           in.SetKey(KeyCode::E, true);
           w.pressing = true;
         }
