@@ -9,7 +9,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libglm-dev libbullet-dev librecast-dev libenet-dev libsqlite3-dev
   nlohmann-json3-dev libspdlog-dev libfmt-dev libcli11-dev
-  libsdl2-dev libimgui-dev libstb-dev libcurl4-openssl-dev
+  libsdl2-dev libimgui-dev libstb-dev libcurl4-openssl-dev libcpp-httplib-dev
   clang libclang-rt-14-dev clang-format
   libopus-dev xvfb xauth libgl1-mesa-dri fonts-dejavu-core
 )
@@ -91,6 +91,23 @@ cmd_format_check() {
   git ls-files '*.cpp' '*.h' | xargs -r clang-format --dry-run --Werror
 }
 
+# N seeded bot matches with churn in the sanitizer build; any crash, sanitizer
+# report or disagreement between the clients fails it.
+cmd_soak() {
+  local n=${1:-20}
+  cmd_build --asan
+  local log=build-asan/soak.log
+  ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+    ./build-asan/bin/dozivaduv-sim --players 6 --churn --seed 1 --matches "$n" --max-minutes 2 \
+    --report build-asan/soak.json 2>"$log" || { cat "$log" >&2; echo "soak: failed (see above)" >&2; exit 1; }
+  if grep -qE "ERROR: (Address|Leak)Sanitizer|runtime error:" "$log"; then
+    cat "$log" >&2
+    echo "soak: sanitizer report" >&2
+    exit 1
+  fi
+  echo "soak: $n matches passed"
+}
+
 cmd_fuzz() {
   local name=${1:?usage: ./dev.sh fuzz NAME SECONDS} secs=${2:-60}
   CC=clang CXX=clang++ configure_and_build build-fuzz Debug -DDOZ_FUZZ=ON
@@ -107,6 +124,7 @@ case "$sub" in
   bench) cmd_bench "$@" ;;
   play) cmd_play "$@" ;;
   fuzz) cmd_fuzz "$@" ;;
+  soak) cmd_soak "$@" ;;
   format-check) cmd_format_check ;;
-  *) echo "usage: ./dev.sh deps|build [--debug|--asan]|test|bench [FILTER]|play|fuzz NAME SECONDS|format-check" >&2; exit 2 ;;
+  *) echo "usage: ./dev.sh deps|build [--debug|--asan]|test|bench [FILTER]|play|fuzz NAME SECONDS|soak N|format-check" >&2; exit 2 ;;
 esac

@@ -8,7 +8,6 @@
 #include "engine/net/ReplicatedView.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/CapsuleCollider.h"
-#include "engine/physics/Rigidbody.h"
 #include "engine/render/Light.h"
 #include "engine/render/MeshRenderer.h"
 #include "maze/CageTrigger.h"
@@ -135,11 +134,7 @@ void BuildCage(App& app, Transform& parent, RespawnController& controller, glm::
   Solid(app, cage, "Right", {s / 2 - t / 2, h / 2, 0}, {t, h, s}, "Cage");
   Solid(app, cage, "Roof", {0, h - t / 2, 0}, {s, t, s}, "Cage");
   GameObject& hinge = Child(app, cage, "DoorHinge", {-s / 2 + t, 0, s / 2 - t / 2});
-  // The door swings: a body makes its collider follow (a bare box would stay where it was made).
-  GameObject& door = Solid(app, hinge.transform(), "Door", {s / 2 - t, h / 2, 0}, {s - 2 * t, h - t, t}, "Cage");
-  auto& doorBody = door.AddComponent<Rigidbody>();
-  doorBody.SetIsKinematic(true);
-  doorBody.SetUseGravity(false);
+  Solid(app, hinge.transform(), "Door", {s / 2 - t, h / 2, 0}, {s - 2 * t, h - t, t}, "Cage");
   GameObject& point = Child(app, cage, "RespawnPoint");
   GameObject& trigger = Child(app, cage, "CageTrigger");
   trigger.SetLayer(world::IgnoreRaycastLayer);

@@ -5,6 +5,7 @@
 #include "engine/App.h"
 #include "engine/net/ReplicatedView.h"
 #include "engine/net/RoomService.h"
+#include "engine/physics/Collider.h"
 #include "maze/RespawnController.h"
 #include "maze/RoomObject.h"
 #include "player/PlayerController.h"
@@ -87,7 +88,10 @@ void RespawnCage::RpcSetOccupied(PlayerId prisonerId, bool lockCage) {
 
 void RespawnCage::Lock() {
   if (_doorRoutine) StopRoutine(std::exchange(_doorRoutine, 0));
-  if (Transform* door = _cageDoor.Get()) door->SetLocalEulerAngles(glm::vec3(0));
+  if (Transform* door = _cageDoor.Get()) {
+    door->SetLocalEulerAngles(glm::vec3(0));
+    SyncCollidersInChildren(door->gameObject());
+  }
   if (GameObject* trigger = _trigger.Get()) trigger->SetActive(true);
   _isLocked = true;
   if (SoundAction* s = _lockSound.Get()) s->Play();
@@ -98,8 +102,10 @@ void RespawnCage::RpcUnlock() {
   // A cage of an inactive furnishing cannot run routines; its door opens at once.
   if (isActiveAndEnabled())
     _doorRoutine = StartRoutine(OpenDoor());
-  else if (Transform* door = _cageDoor.Get())
+  else if (Transform* door = _cageDoor.Get()) {
     door->SetLocalEulerAngles(glm::vec3(0, DoorOpenYaw, 0));
+    SyncCollidersInChildren(door->gameObject());
+  }
   if (GameObject* trigger = _trigger.Get()) trigger->SetActive(false);
   // The volume went away under an ally standing in it: he hears no exit.
   if (_isLocked) ReleaseLocalInteraction();
@@ -115,7 +121,11 @@ Routine RespawnCage::OpenDoor() {
   for (float remaining = DoorOpenTime; remaining > 0;) {
     co_await EndOfFrame();
     remaining -= app().Time().deltaTime();
-    if (Transform* d = _cageDoor.Get()) d->SetLocalEulerAngles(SlerpVector(start, end, 1 - remaining * 2));
+    if (Transform* d = _cageDoor.Get()) {
+      d->SetLocalEulerAngles(SlerpVector(start, end, 1 - remaining * 2));
+      // The leaf is a static box: it blocks only where it was last synced.
+      SyncCollidersInChildren(d->gameObject());
+    }
   }
   _doorRoutine = 0;
 }

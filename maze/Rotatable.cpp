@@ -5,6 +5,7 @@
 #include "common/Types.h"
 #include "engine/App.h"
 #include "engine/Transform.h"
+#include "engine/physics/Collider.h"
 
 namespace doz {
 
@@ -19,6 +20,7 @@ void Rotatable::Rotate(float angle, float time) {
   Quat start = transform().localRotation();
   if (time <= 0 || !isActiveAndEnabled()) {
     transform().SetLocalRotation(end);
+    SyncCollidersInChildren(gameObject());
     return;
   }
   _routine = StartRoutine(Turn(start, end, time));
@@ -28,9 +30,12 @@ Routine Rotatable::Turn(Quat start, Quat end, float time) {
   for (float remaining = time; remaining > 0;) {
     co_await EndOfFrame();
     transform().SetLocalRotation(Rotation::Slerp(start, end, 1 - remaining / time));
+    // A turning leaf is a static box: it blocks only where it was last synced.
+    SyncCollidersInChildren(gameObject());
     remaining -= app().Time().deltaTime();
   }
   transform().SetLocalRotation(end);
+  SyncCollidersInChildren(gameObject());
   _routine = 0;
 }
 

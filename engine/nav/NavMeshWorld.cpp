@@ -342,6 +342,38 @@ bool NavMeshWorld::SamplePosition(glm::vec3 src, NavMeshHit& hit, float maxDista
   return true;
 }
 
+bool NavMeshWorld::CalculatePath(glm::vec3 from, glm::vec3 to, NavMeshPath& path, int areaMask) const {
+  path = {};
+  if (!_impl->query) return false;
+  dtQueryFilter filter;
+  filter.setIncludeFlags(
+      static_cast<unsigned short>(areaMask == AllAreas ? 0xffff : (areaMask & 1 ? kWalkableFlag : 0)));
+  float ext[3] = {2.0f, 4.0f, 2.0f};
+  float a[3] = {from.x, from.y, from.z}, b[3] = {to.x, to.y, to.z};
+  float startPos[3], endPos[3];
+  dtPolyRef startRef = 0, endRef = 0;
+  if (dtStatusFailed(_impl->query->findNearestPoly(a, ext, &filter, &startRef, startPos)) || !startRef) return false;
+  if (dtStatusFailed(_impl->query->findNearestPoly(b, ext, &filter, &endRef, endPos)) || !endRef) return false;
+  std::vector<dtPolyRef> polys(kMaxPlannedPath);
+  int n = 0;
+  _impl->query->findPath(startRef, endRef, startPos, endPos, &filter, polys.data(), &n, kMaxPlannedPath);
+  if (n <= 0) return false;
+  float goal[3] = {endPos[0], endPos[1], endPos[2]};
+  if (polys[static_cast<size_t>(n - 1)] != endRef) {
+    path.partial = true;
+    _impl->query->closestPointOnPoly(polys[static_cast<size_t>(n - 1)], endPos, goal, nullptr);
+  }
+  constexpr int kMaxCorners = 512;
+  std::vector<float> corners(kMaxCorners * 3);
+  int count = 0;
+  _impl->query->findStraightPath(startPos, goal, polys.data(), n, corners.data(), nullptr, nullptr, &count,
+                                 kMaxCorners);
+  for (int i = 0; i < count; ++i)
+    path.corners.emplace_back(corners[static_cast<size_t>(i * 3)], corners[static_cast<size_t>(i * 3 + 1)],
+                              corners[static_cast<size_t>(i * 3 + 2)]);
+  return !path.corners.empty();
+}
+
 // ------------------------------------------------------------ agents
 
 void NavMeshWorld::AddAgent(NavMeshAgent& a) {
@@ -490,6 +522,9 @@ void NavMeshWorld::Step(float dt) {
 namespace NavMesh {
 bool SamplePosition(glm::vec3 sourcePosition, NavMeshHit& hit, float maxDistance, int areaMask) {
   return NavMeshWorld::Of(App::Current()).SamplePosition(sourcePosition, hit, maxDistance, areaMask);
+}
+bool CalculatePath(glm::vec3 from, glm::vec3 to, NavMeshPath& path, int areaMask) {
+  return NavMeshWorld::Of(App::Current()).CalculatePath(from, to, path, areaMask);
 }
 }  // namespace NavMesh
 

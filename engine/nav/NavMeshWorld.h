@@ -43,6 +43,15 @@ struct NavMeshHit {
 
 constexpr int AllAreas = -1;
 
+// A planned way over the mesh: the corner points from start to end. Partial
+// when the goal cannot be reached; the corners then end at the nearest
+// reachable point.
+struct NavMeshPath {
+  std::vector<glm::vec3> corners;
+  bool partial = false;
+  bool Empty() const { return corners.empty(); }
+};
+
 class NavMeshWorld {
  public:
   explicit NavMeshWorld(App& app);
@@ -62,6 +71,10 @@ class NavMeshWorld {
 
   // The nearest mesh point within maxDistance of sourcePosition.
   bool SamplePosition(glm::vec3 sourcePosition, NavMeshHit& hit, float maxDistance, int areaMask = AllAreas) const;
+
+  // Plans a path between two points near the mesh (each snapped within a few
+  // metres). False when either end has no mesh point near it.
+  bool CalculatePath(glm::vec3 from, glm::vec3 to, NavMeshPath& path, int areaMask = AllAreas) const;
 
   // Moves the crowd by dt seconds and the agents' objects with it (the hook calls it).
   void Step(float dt);
@@ -84,6 +97,7 @@ class NavMeshWorld {
 // Class-wide access through the running client, as game code calls it.
 namespace NavMesh {
 bool SamplePosition(glm::vec3 sourcePosition, NavMeshHit& hit, float maxDistance, int areaMask = AllAreas);
-}
+bool CalculatePath(glm::vec3 from, glm::vec3 to, NavMeshPath& path, int areaMask = AllAreas);
+}  // namespace NavMesh
 
 }  // namespace doz

@@ -7,6 +7,39 @@
 namespace doz::net {
 
 namespace {
+
+// Counts what passes through a transport, both ways, and passes it on.
+class CountingTransport : public rooms::ClientTransport, private rooms::TransportEvents {
+ public:
+  CountingTransport(std::unique_ptr<rooms::ClientTransport> inner, std::shared_ptr<TrafficStats> stats)
+      : _inner(std::move(inner)), _stats(std::move(stats)) {}
+  bool Connect() override { return _inner->Connect(); }
+  void Send(const rooms::Bytes& bytes, rooms::Channel channel) override {
+    ++_stats->messagesOut;
+    _stats->bytesOut += bytes.size();
+    _inner->Send(bytes, channel);
+  }
+  void Poll(rooms::TransportEvents& events) override {
+    _events = &events;
+    _inner->Poll(*this);
+    _events = nullptr;
+  }
+  void Flush() override { _inner->Flush(); }
+  void Disconnect() override { _inner->Disconnect(); }
+
+ private:
+  void OnTransportConnected() override { _events->OnTransportConnected(); }
+  void OnTransportMessage(std::span<const uint8_t> bytes, rooms::Channel channel) override {
+    ++_stats->messagesIn;
+    _stats->bytesIn += bytes.size();
+    _events->OnTransportMessage(bytes, channel);
+  }
+  void OnTransportDisconnected(rooms::DisconnectCause cause) override { _events->OnTransportDisconnected(cause); }
+
+  std::unique_ptr<rooms::ClientTransport> _inner;
+  std::shared_ptr<TrafficStats> _stats;
+  rooms::TransportEvents* _events = nullptr;
+};
 std::array<float, 3> ToArray(Vec3 v) { return {v.x, v.y, v.z}; }
 std::array<float, 4> ToArray(Quat q) { return {q.w, q.x, q.y, q.z}; }
 }  // namespace
@@ -46,7 +79,8 @@ bool RoomService::Connect() {
       _embedded = std::make_unique<rooms::LoopbackNetwork>(rooms::ServerConfig{.region = _config.fixedRegion});
     transport = _embedded->CreateTransport();
   }
-  return _client.Connect(std::move(transport));
+  if (!transport) return false;
+  return _client.Connect(std::make_unique<CountingTransport>(std::move(transport), _traffic));
 }
 
 void RoomService::Dispatch() {

@@ -38,6 +38,15 @@ struct RoomServiceConfig {
   rooms::Limits limits;
 };
 
+// What went over this client's connection since it was made: every message
+// and its encoded bytes, each way (the simulator's and the metrics' figures).
+struct TrafficStats {
+  uint64_t messagesIn = 0;
+  uint64_t bytesIn = 0;
+  uint64_t messagesOut = 0;
+  uint64_t bytesOut = 0;
+};
+
 class RoomService : private rooms::ClientListener {
  public:
   RoomService(App& app, RoomServiceConfig config = {});
@@ -58,6 +67,7 @@ class RoomService : private rooms::ClientListener {
   // Connects with the configured settings; false when the attempt cannot start.
   bool Connect();
   bool InRoom() const { return _client.InRoom(); }
+  const TrafficStats& Traffic() const { return *_traffic; }
   // True while in no room: a client alone counts as master.
   bool CountsAsMaster() const { return !_client.InRoom() || _client.IsMaster(); }
   PlayerId LocalPlayerId() const { return _client.LocalPlayerId(); }
@@ -158,6 +168,8 @@ class RoomService : private rooms::ClientListener {
   // embedded service while the client is torn down.
   std::unique_ptr<rooms::LoopbackNetwork> _embedded;
   rooms::Client _client;
+  // Shared with the counting wrapper around the transport, which the client owns.
+  std::shared_ptr<TrafficStats> _traffic = std::make_shared<TrafficStats>();
   std::unordered_map<ViewId, Ref<ReplicatedView>> _views;
   bool _syncScene = true;
   PlayerId _currentSender = kNoPlayer;

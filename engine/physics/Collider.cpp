@@ -33,6 +33,10 @@ void Collider::Rebuild() {
 
 void Collider::SyncTransform() { Rebuild(); }
 
+void SyncCollidersInChildren(GameObject& root) {
+  for (Collider* c : root.GetComponentsInChildren<Collider>(true)) c->SyncTransform();
+}
+
 void Collider::SetCenter(glm::vec3 c) {
   _center = c;
   Rebuild();

@@ -27,6 +27,12 @@ class TriggerListener {
   virtual void OnTriggerExit(class Collider& /*other*/) {}
 };
 
+class Collider;
+
+// Re-reads the Transform of every collider on `root` and its children: what a
+// turned door leaf or a moved static piece needs to block where it is drawn.
+void SyncCollidersInChildren(class GameObject& root);
+
 class Collider : public Component {
  public:
   ~Collider() override;

@@ -10,9 +10,12 @@
 #include "engine/Resources.h"
 #include "engine/nav/NavMeshSurface.h"
 #include "engine/physics/BoxCollider.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/RaycastHit.h"
 #include "engine/render/Light.h"
 #include "engine/render/MeshRenderer.h"
 #include "maze/Hallway.h"
+#include "maze/RespawnCage.h"
 #include "session/WireTypes.h"
 
 namespace doz::test {
@@ -467,6 +470,41 @@ TEST(MazeContent, EveryProductionTemplateBuildsAndEveryVisiblePieceHasAMesh) {
   GameObject* hallway = app.Instantiate(HallwayTemplateName);
   ASSERT_NE(hallway, nullptr);
   EXPECT_EQ(hallway->GetComponentsInChildren<MeshRenderer>().size(), 5u);
+}
+
+}  // namespace
+}  // namespace doz::test
+
+namespace doz::test {
+namespace {
+
+// The door leaf is a static box: opening must move what blocks, not only what is drawn.
+TEST(MazeWorld, AnOpenedCageDoorNoLongerBlocksTheWayOut) {
+  World w;
+  RoomObject* room = w.Room("StartRoom", {10, 10});
+  ASSERT_NE(room, nullptr);
+  room->SetAsRespawn();  // shows the cages
+  RespawnCage* cage = room->GetCage(0);
+  ASSERT_NE(cage, nullptr);
+  ASSERT_NE(cage->CageDoor(), nullptr);
+  auto leaves = cage->CageDoor()->gameObject().GetComponentsInChildren<BoxCollider>();
+  ASSERT_FALSE(leaves.empty());
+  Collider* leaf = leaves.front();
+  for (int i = 0; i < 3; ++i) w.app.Tick(0.02f);
+  PhysicsWorld& physics = PhysicsWorld::Of(w.app);
+  // Aim through the closed leaf's centre along its thinnest axis.
+  glm::vec3 centre = leaf->WorldCenter();
+  glm::vec3 across = leaf->transform().right();
+  auto hitsLeaf = [&] {
+    RaycastHit hit;
+    for (glm::vec3 dir : {across, -across, leaf->transform().forward(), -leaf->transform().forward()})
+      if (physics.Raycast(centre - dir * 1.5f, dir, &hit, 3.0f) && hit.collider == leaf) return true;
+    return false;
+  };
+  EXPECT_TRUE(hitsLeaf());
+  cage->RpcUnlock();
+  for (int i = 0; i < 100; ++i) w.app.Tick(0.02f);
+  EXPECT_FALSE(hitsLeaf()) << "the leaf still blocks where it stood closed";
 }
 
 }  // namespace

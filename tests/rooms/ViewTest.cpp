@@ -29,6 +29,28 @@ TEST(ReplicatedView, CallsOfTheWrongCountOrTypesAreRefusedWithALine) {
   EXPECT_TRUE(log.Contains("RPC \"RpcMissing\" has no handler on view 100001"));
 }
 
+// What one call costs shows on both ends: one more message out at the
+// sender and one more in at the receiver, of the same size.
+TEST(ReplicatedView, TrafficCountsEveryMessageBothWays) {
+  LoopbackRig rig;
+  App& a = rig.Add("a");
+  App& b = rig.Add("b");
+  ASSERT_TRUE(rig.Create(a, "room"));
+  ASSERT_TRUE(rig.Join(b, "room"));
+  auto* view = LoopbackRig::S(a).Instantiate("Probe", Vec3(0), Quat(1, 0, 0, 0))->GetComponent<net::ReplicatedView>();
+  rig.Tick(3);
+  net::TrafficStats sentBefore = LoopbackRig::S(a).Traffic(), gotBefore = LoopbackRig::S(b).Traffic();
+  EXPECT_GT(sentBefore.messagesOut, 0u);
+  EXPECT_GT(gotBefore.bytesIn, 0u);
+  view->RPC("RpcNote", Target::Others, std::string(100, 'x'));
+  rig.Tick(2);
+  net::TrafficStats sent = LoopbackRig::S(a).Traffic(), got = LoopbackRig::S(b).Traffic();
+  EXPECT_EQ(sent.messagesOut - sentBefore.messagesOut, 1u);
+  EXPECT_EQ(got.messagesIn - gotBefore.messagesIn, 1u);
+  EXPECT_GE(sent.bytesOut - sentBefore.bytesOut, 100u);
+  EXPECT_GE(got.bytesIn - gotBefore.bytesIn, 100u);
+}
+
 TEST(ReplicatedView, CustomTypesTravelAndABadReadDropsTheCall) {
   LoopbackRig rig;
   App& a = rig.Add("a");

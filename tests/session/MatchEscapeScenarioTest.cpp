@@ -1,6 +1,7 @@
 // Whole matches in a real built maze: the humans fetch the lift parts through
 // the hallways and doors, set them, gather in the cabin and escape; every
 // client must end the match the same way.
+#include "dovedozoz/DovedozozController.h"
 #include "tests/session/MazeMatchRig.h"
 
 namespace doz::test {
@@ -129,12 +130,20 @@ TEST(MazeDoors, OnePressOpensADoorEverywhereAwayFromTheOpenerAndTheDozivaduvWalk
           << "client " << i;
     }
   }
-  // The Dozivaduv on its own client comes into a closed door's volume.
+  // The Dozivaduv, solid, walks into a closed door's volume on its own client.
   size_t monster = 2;
   auto* roomOfMonster = net::RoomService::Of(m.A(monster)).FindView(roomId)->GetComponent<RoomObject>();
   Door* closed = roomOfMonster->gameObject().GetComponentsInChildren<Door>()[index == 0 ? 1 : 0];
   ASSERT_FALSE(closed->isOpen);
-  m.GC(monster)._dovedozoz->transform().SetPosition(closed->transform().position());
+  auto* monsterBody = dynamic_cast<DovedozozController*>(m.GC(monster)._dovedozoz->GetComponent<DovedozozController>());
+  ASSERT_NE(monsterBody, nullptr);
+  // It starts as a ghost (which opens no door) and takes solid form, as its own controls do.
+  if (monsterBody->IsGhost) {
+    App::CurrentScope scope(m.A(monster));
+    monsterBody->CmdToGhostForm(false);
+  }
+  ASSERT_TRUE(m.TickUntil([&] { return monsterBody->CanOpenDoors(); }));
+  monsterBody->transform().SetPosition(closed->transform().position() - closed->transform().forward() * 0.5f);
   m.Tick(10);
   for (size_t i = 0; i < 3; ++i) {
     auto* room = net::RoomService::Of(m.A(i)).FindView(roomId)->GetComponent<RoomObject>();

@@ -55,6 +55,35 @@ TEST_F(NavTest, BuildsAndSamplesOnlyNearTheMesh) {
   EXPECT_TRUE(NavMesh::SamplePosition({-4, 0.5f, -4}, hit, 1.0f));
 }
 
+// The path a bot plans: corners around both walls, each leg clear of them,
+// ending at the goal; off-mesh ends give no path.
+TEST_F(NavTest, PathGoesAroundTheWallsAndEndsAtTheGoal) {
+  NavMeshPath path;
+  EXPECT_FALSE(NavMesh::CalculatePath({-4, 0, -4}, {4, 0, 4}, path)) << "no mesh yet";
+  ASSERT_TRUE(surface->BuildNavMesh());
+  ASSERT_TRUE(NavMesh::CalculatePath({-4, 0, -4}, {4, 0, 4}, path));
+  EXPECT_FALSE(path.partial);
+  ASSERT_GE(path.corners.size(), 4u);
+  EXPECT_NEAR(path.corners.front().x, -4, 0.3f);
+  EXPECT_NEAR(path.corners.back().x, 4, 0.3f);
+  EXPECT_NEAR(path.corners.back().z, 4, 0.3f);
+  float length = 0;
+  for (size_t i = 1; i < path.corners.size(); ++i) length += glm::distance(path.corners[i - 1], path.corners[i]);
+  EXPECT_GT(length, 8.0f * 1.5f) << "the zig-zag, longer than straight";
+  // The way crosses z = -2 at the right end and z = 2 at the left end, where the walls are open.
+  bool crossedRight = false, crossedLeft = false;
+  for (size_t i = 1; i < path.corners.size(); ++i) {
+    glm::vec3 a = path.corners[i - 1], b = path.corners[i];
+    auto xAt = [&](float z) { return a.x + (b.x - a.x) * (z - a.z) / (b.z - a.z); };
+    if ((a.z - -2) * (b.z - -2) < 0) crossedRight = xAt(-2) > 3.0f;
+    if ((a.z - 2) * (b.z - 2) < 0) crossedLeft = xAt(2) < -3.0f;
+  }
+  EXPECT_TRUE(crossedRight);
+  EXPECT_TRUE(crossedLeft);
+  EXPECT_FALSE(NavMesh::CalculatePath({-4, 0, -4}, {30, 0, 30}, path));
+  EXPECT_TRUE(path.Empty());
+}
+
 TEST_F(NavTest, AgentCrossesTheMazeAndStopsWithinStoppingDistance) {
   GameObject& z = app.CreateGameObject("zombie");
   z.transform().SetPosition({-4, 0, -4});

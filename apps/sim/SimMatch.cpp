@@ -1,0 +1,398 @@
+#include "apps/sim/SimMatch.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <chrono>
+#include <glm/geometric.hpp>
+#include <map>
+#include <memory>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "bots/BotDriver.h"
+#include "bots/GameSenses.h"
+#include "content/Content.h"
+#include "engine/App.h"
+#include "engine/Random.h"
+#include "engine/net/RoomService.h"
+#include "maze/Generator2D.h"
+#include "rooms/Loopback.h"
+#include "session/NetworkManager.h"
+#include "session/PlayerManager.h"
+#include "session/SessionInterfaces.h"
+
+namespace doz::sim {
+
+namespace {
+
+// Every bot plays with an empty profile of its own: a fixed name and no Dozivaduv chance,
+// so the master's choice (ties go to the master) and the names follow the seed alone.
+struct BotProfile : IPlayerProfileAccess {
+  std::string name;
+  explicit BotProfile(std::string n) : name(std::move(n)) {}
+  int32_t DovedozozChance(App&) const override { return 0; }
+  std::string PlayerName(App&) const override { return name; }
+};
+
+struct SimClient {
+  std::string name;
+  std::unique_ptr<App> app;
+  std::unique_ptr<bots::BotDriver> bot;
+  bool joining = false;  // asked to join the room
+  bool gone = false;     // left the room (churn); kept out of the agreement
+  double connectedAt = 0;
+  net::TrafficStats trafficAtLeave;
+  double leftAt = -1;
+  double walked = 0;
+  std::optional<Vec3> lastPosition;
+};
+
+NetworkManager* NM(App& app) { return app.GetInstance<NetworkManager>(); }
+
+uint64_t Mix(uint64_t a, uint64_t b) {
+  uint64_t z = a * 0x9E3779B97F4A7C15ull + b + 0x632BE59BD9B4E019ull;
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+  return z ^ (z >> 31);
+}
+
+std::string RoomKey(Random& random) {
+  std::string key;
+  for (int i = 0; i < 8; ++i) key += static_cast<char>('A' + random.Range(0, 26));
+  return key;
+}
+
+// Scores as one client sees them: player id -> "score" property.
+std::map<int32_t, int32_t> ScoresSeenBy(App& app) {
+  std::map<int32_t, int32_t> scores;
+  for (const rooms::PlayerRecord& p : net::RoomService::Of(app).Client().Players()) {
+    auto it = p.properties.find("score");
+    const int32_t* v = it == p.properties.end() ? nullptr : it->second.As<int32_t>();
+    scores[p.id] = v ? *v : 0;
+  }
+  return scores;
+}
+
+std::string ScoresText(const std::map<int32_t, int32_t>& scores) {
+  std::string out;
+  for (auto [id, s] : scores) out += fmt::format("{}{}:{}", out.empty() ? "" : " ", id, s);
+  return out;
+}
+
+// The end of the match as this client shows it. The match controller's
+// end-of-match flags are what it reads; a build whose match has no end yet
+// leaves every match unfinished.
+Outcome OutcomeSeenBy(App&) { return Outcome::Unfinished; }
+
+class Match {
+ public:
+  Match(const SimSettings& settings, uint64_t seed, const SimNote& note)
+      : _settings(settings), _seed(seed), _note(note), _random(Mix(seed, 0x51A)) {
+    rooms::ServerConfig server;
+    server.region = "eu";
+    if (_settings.server.empty()) _network = std::make_unique<rooms::LoopbackNetwork>(server);
+    _key = RoomKey(_random);
+    int n = std::clamp(_settings.players, 2, 6);
+    for (int i = 0; i < n; ++i) _clients.push_back(MakeClient(fmt::format("bot{}", i + 1), i));
+    // Churn: the last seat joins late, in the lobby; in the match a human and then the master leave.
+    if (_settings.churn) {
+      _lateJoinAfter = 1.0 + _random.Range(0.0f, 2.0f);
+      double limit = _settings.maxMinutes * 60;
+      _humanLeavesAt = limit * _random.Range(0.15f, 0.35f);
+      _masterLeavesAt = limit * _random.Range(0.4f, 0.6f);
+    }
+  }
+
+  MatchResult Run() {
+    MatchResult r;
+    r.seed = _seed;
+    r.players = static_cast<int>(_clients.size());
+    r.humansOnly = _settings.humansOnly;
+    r.churn = _settings.churn;
+    r.reached = "connecting";
+    auto wallStart = std::chrono::steady_clock::now();
+    double limit = _settings.maxMinutes * 60;
+    double lobbyLimit = 60;  // seconds to meet in the room before giving up
+    bool started = false;
+    for (auto& c : _clients) Connect(*c);
+    // Over a real network the messages take real time: a virtual clock running
+    // ahead of the wall would time the lobby out before a round trip is back.
+    const bool paced = !_settings.server.empty();
+    for (;;) {
+      Step();
+      ++r.frames;
+      _now += _settings.frameTime;
+      if (paced) std::this_thread::sleep_until(wallStart + std::chrono::duration<double>(_now));
+      if (!started) {
+        if (Lobby()) {
+          started = true;
+          r.reached = "loading";
+        } else if (_now > lobbyLimit) {
+          Note("the room did not fill within {} s", lobbyLimit);
+          break;
+        } else {
+          r.reached = "lobby";
+        }
+        continue;
+      }
+      if (_matchStart < 0 && AllBuilt()) {
+        _matchStart = _now;
+        r.reached = "playing";
+        Note("maze built on every client after {:.1f} s", _now);
+      }
+      if (_matchStart >= 0) {
+        Churn();
+        if (_note && r.frames % static_cast<uint64_t>(10.0f / _settings.frameTime) == 0) Whereabouts();
+        Outcome o = Outcome::Unfinished;
+        for (auto& c : _clients)
+          if (!c->gone) o = std::max(o, OutcomeSeenBy(*c->app));
+        if (o != Outcome::Unfinished) {
+          r.outcome = o;
+          r.reached = "ended";
+          // A few more frames so the last calls and score lines arrive everywhere.
+          for (int i = 0; i < 180; ++i) Step();
+          break;
+        }
+      }
+      if (_now - (_matchStart >= 0 ? _matchStart : 0) > limit) break;
+    }
+    r.matchSeconds = _matchStart >= 0 ? _now - _matchStart : 0;
+    r.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+    Collect(r);
+    return r;
+  }
+
+ private:
+  template <class... A>
+  void Note(fmt::format_string<A...> f, A&&... a) {
+    if (_note) _note(fmt::format(f, std::forward<A>(a)...));
+  }
+
+  std::unique_ptr<SimClient> MakeClient(const std::string& name, int index) {
+    auto c = std::make_unique<SimClient>();
+    c->name = name;
+    AppConfig config;
+    config.name = name;
+    config.seed = Mix(_seed, static_cast<uint64_t>(index) + 1);
+    config.logLevel = _settings.logLevel;
+    config.logToStderr = _settings.logLevel != LogLevel::Off;
+    c->app = std::make_unique<App>(config);
+    App& app = *c->app;
+    App::CurrentScope scope(app);
+    app.SetFixedFrameTime(_settings.frameTime);
+    net::RoomServiceConfig rooms;
+    rooms.loopback = _network.get();
+    rooms.server = _settings.server;
+    app.Services().Emplace<net::RoomService>(app, rooms);
+    RegisterContent(app);
+    SetPlayerProfileAccess(app, std::make_unique<BotProfile>(name));
+    app.Scenes().LoadScene("Menu");
+    bots::BotDriverConfig bot;
+    bot.seed = Mix(_seed, 0xB07 + static_cast<uint64_t>(index));
+    bot.playsDozivaduv = !_settings.humansOnly;
+    c->bot = std::make_unique<bots::BotDriver>(app, std::make_unique<bots::GameSenses>(), bot);
+    return c;
+  }
+
+  void Connect(SimClient& c) {
+    App::CurrentScope scope(*c.app);
+    c.app->Tick();  // the menu scene and its managers come up
+    if (NetworkManager* nm = NM(*c.app)) nm->ConnectToService();
+    c.connectedAt = _now;
+  }
+
+  // Meets in the room; true once the master has started the match.
+  bool Lobby() {
+    SimClient& master = *_clients.front();
+    NetworkManager* mnm = NM(*master.app);
+    if (!mnm) return false;
+    if (!master.joining && mnm->IsServiceConnected()) {
+      App::CurrentScope scope(*master.app);
+      mnm->CreatePrivateRoom(_key);
+      master.joining = true;
+    }
+    if (!mnm->InRoom()) return false;
+    if (_roomSince < 0) _roomSince = _now;
+    size_t seats = _clients.size();
+    for (size_t i = 1; i < seats; ++i) {
+      SimClient& c = *_clients[i];
+      bool late = _settings.churn && i + 1 == seats;
+      if (late && _now - _roomSince < _lateJoinAfter) continue;
+      NetworkManager* nm = NM(*c.app);
+      if (!c.joining && nm && nm->IsServiceConnected()) {
+        App::CurrentScope scope(*c.app);
+        nm->JoinPrivateRoom(_key);
+        c.joining = true;
+        if (late) Note("{} joins the lobby late", c.name);
+      }
+    }
+    bool allIn = std::all_of(_clients.begin(), _clients.end(), [](auto& c) { return NM(*c->app)->InRoom(); });
+    if (!allIn || net::RoomService::Of(*master.app).Client().Players().size() != seats) {
+      _allInSince = -1;
+      return false;
+    }
+    if (_allInSince < 0) _allInSince = _now;
+    // A moment in the full room for everyone's notices, then the master starts.
+    if (_now - _allInSince < 0.5) return false;
+    App::CurrentScope scope(*master.app);
+    mnm->MasterStartGame();
+    Note("the master starts the match with {} players", seats);
+    return true;
+  }
+
+  // Where each bot is and what it is after (the verbose trace).
+  void Whereabouts() {
+    std::string line = fmt::format("t={:.0f}s", _now - _matchStart);
+    for (auto& c : _clients) {
+      if (c->gone) continue;
+      const bots::BotWorld& w = c->bot->World();
+      line += fmt::format(
+          " | {} {}{}{}{} ({:.1f},{:.1f}) {}", c->name, w.dead ? "dead " : "", w.prisoner ? "caged " : "",
+          w.frozen ? "frozen " : "",
+          w.role == bots::BotRole::Human       ? "human"
+          : w.role == bots::BotRole::Dozivaduv ? "dozivaduv"
+                                               : "-",
+          w.position.x, w.position.z,
+          c->bot->Goal().empty() ? "idle" : c->bot->Goal() + (c->bot->Route().Partial() ? " (way blocked)" : ""));
+    }
+    _note(line);
+  }
+
+  bool AllBuilt() {
+    for (auto& c : _clients) {
+      if (c->gone) continue;
+      Generator2D* g = c->app->GetInstance<Generator2D>();
+      if (!g || !g->IsMazeBuilt()) return false;
+    }
+    return true;
+  }
+
+  void Leave(SimClient& c, const char* who) {
+    if (c.gone) return;
+    App::CurrentScope scope(*c.app);
+    c.bot->SetActive(false);
+    if (NetworkManager* nm = NM(*c.app)) nm->LeaveRoom();
+    c.gone = true;
+    c.leftAt = _now;
+    c.trafficAtLeave = net::RoomService::Of(*c.app).Traffic();
+    Note("{} ({}) leaves at {:.1f} s of the match", c.name, who, _now - _matchStart);
+  }
+
+  void Churn() {
+    if (!_settings.churn) return;
+    double t = _now - _matchStart;
+    if (!_humanLeft && t >= _humanLeavesAt) {
+      _humanLeft = true;
+      PlayerId monster = kNoPlayer;
+      {
+        App::CurrentScope scope(*_clients.front()->app);
+        monster = PlayerManager::DovedozozPlayerId();
+      }
+      for (size_t i = _clients.size(); i-- > 1;) {
+        SimClient& c = *_clients[i];
+        if (!c.gone && net::RoomService::Of(*c.app).LocalPlayerId() != monster) {
+          Leave(c, "a human");
+          break;
+        }
+      }
+    }
+    if (!_masterLeft && t >= _masterLeavesAt) {
+      _masterLeft = true;
+      for (auto& c : _clients)
+        if (!c->gone && net::RoomService::Of(*c->app).Client().IsMaster()) {
+          Leave(*c, "the master");
+          break;
+        }
+    }
+  }
+
+  // All clients on this thread, in seat order. The loopback service is one
+  // queue shared by every client, so they cannot step on threads of their own.
+  void Step() {
+    for (auto& c : _clients) {
+      c->app->Tick();
+      if (_settings.afterFrame) {
+        App::CurrentScope scope(*c->app);
+        _settings.afterFrame(*c->app);
+      }
+      const bots::BotWorld& w = c->bot->World();
+      if (!w.inPlay) continue;
+      if (c->lastPosition) c->walked += glm::length(w.position - *c->lastPosition);
+      c->lastPosition = w.position;
+    }
+  }
+
+  void Collect(MatchResult& r) {
+    std::map<int32_t, int32_t> reference;
+    std::string referenceClient;
+    Outcome referenceOutcome = r.outcome;
+    bool first = true;
+    PlayerId monster = kNoPlayer;
+    for (auto& c : _clients) {
+      App& app = *c->app;
+      App::CurrentScope scope(app);
+      net::RoomService& rooms = net::RoomService::Of(app);
+      ClientTraffic t;
+      t.client = c->name;
+      net::TrafficStats s = c->gone ? c->trafficAtLeave : rooms.Traffic();
+      t.seconds = (c->gone ? c->leftAt : _now) - c->connectedAt;
+      t.messagesIn = s.messagesIn;
+      t.bytesIn = s.bytesIn;
+      t.messagesOut = s.messagesOut;
+      t.bytesOut = s.bytesOut;
+      r.traffic.push_back(t);
+      if (c->gone) continue;
+      if (monster == kNoPlayer) monster = PlayerManager::DovedozozPlayerId();
+      auto scores = ScoresSeenBy(app);
+      Outcome o = OutcomeSeenBy(app);
+      if (first) {
+        reference = scores;
+        referenceClient = c->name;
+        referenceOutcome = o;
+        first = false;
+      } else if (scores != reference || o != referenceOutcome) {
+        r.agreed = false;
+        r.disagreement = fmt::format("{} saw {} [{}], {} saw {} [{}]", referenceClient, OutcomeName(referenceOutcome),
+                                     ScoresText(reference), c->name, OutcomeName(o), ScoresText(scores));
+      }
+    }
+    // The players as the last client standing knows them, plus those who left.
+    for (auto& c : _clients) {
+      PlayerResult p;
+      p.nickname = c->name;
+      p.stayed = !c->gone;
+      p.walked = c->walked;
+      App::CurrentScope scope(*c->app);
+      p.playerId = c->gone ? -1 : net::RoomService::Of(*c->app).LocalPlayerId();
+      if (p.playerId != kNoPlayer) {
+        p.role = p.playerId == monster ? "dozivaduv" : "human";
+        auto it = reference.find(p.playerId);
+        if (it != reference.end()) p.score = it->second;
+      }
+      r.results.push_back(p);
+    }
+  }
+
+  const SimSettings& _settings;
+  uint64_t _seed;
+  SimNote _note;
+  Random _random;
+  std::unique_ptr<rooms::LoopbackNetwork> _network;
+  std::vector<std::unique_ptr<SimClient>> _clients;
+  std::string _key;
+  double _now = 0;
+  double _roomSince = -1, _allInSince = -1, _matchStart = -1;
+  double _lateJoinAfter = 0, _humanLeavesAt = 0, _masterLeavesAt = 0;
+  bool _humanLeft = false, _masterLeft = false;
+};
+
+}  // namespace
+
+MatchResult RunMatch(const SimSettings& settings, uint64_t matchSeed, const SimNote& note) {
+  Match match(settings, matchSeed, note);
+  return match.Run();
+}
+
+}  // namespace doz::sim

@@ -1,0 +1,40 @@
+#pragma once
+// One simulated match: every client of the room in this process, each with a
+// bot at its controls, stepped frame by frame on a virtual clock (a fixed
+// frame time, no sleeping) over the in-process loopback service or a real
+// dozivaduv-roomd. The clients go the player's way: connect, meet in a
+// private room, start, build the maze, play until the match ends or the time
+// limit. With churn, clients leave and join at seeded moments.
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "apps/sim/SimReport.h"
+#include "engine/Logger.h"
+
+namespace doz {
+class App;
+}
+
+namespace doz::sim {
+
+struct SimSettings {
+  int players = 4;  // 2..6
+  bool humansOnly = false;
+  uint64_t seed = 1;
+  int matches = 1;
+  std::string server;  // HOST:PORT; empty: the embedded loopback service
+  double maxMinutes = 15;
+  bool churn = false;
+  LogLevel logLevel = LogLevel::Off;
+  float frameTime = 1.0f / 60.0f;
+  // Called for every client after each of its frames (tests look in or correct fixtures here).
+  std::function<void(App&)> afterFrame;
+};
+
+// A note from the match as it runs (churn events, stalls); the runner's caller prints or keeps them.
+using SimNote = std::function<void(const std::string&)>;
+
+MatchResult RunMatch(const SimSettings& settings, uint64_t matchSeed, const SimNote& note = {});
+
+}  // namespace doz::sim

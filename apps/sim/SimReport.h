@@ -1,0 +1,81 @@
+#pragma once
+// What the simulator tells about its matches: per match the outcome, its
+// length in match time, each player's result and the traffic; over all
+// matches of one configuration the balancing figures. Written as a JSON
+// report, a progress line per match and a summary table.
+#include <cstdint>
+#include <map>
+#include <nlohmann/json_fwd.hpp>
+#include <string>
+#include <vector>
+
+namespace doz::sim {
+
+// "escaped": the lift left with humans; "dozivaduv": the monster won;
+// "left": the lift left with nobody; "unfinished": the time ran out first.
+enum class Outcome { Unfinished, Escaped, Dozivaduv, Left };
+const char* OutcomeName(Outcome o);
+
+struct PlayerResult {
+  int32_t playerId = -1;
+  std::string nickname;
+  std::string role;  // "human", "dozivaduv" or "" before the roles were given
+  int32_t score = 0;
+  bool escaped = false;
+  int32_t kills = 0;
+  int32_t zombieKills = 0;
+  int32_t partsSet = 0;
+  bool stayed = true;  // in the room to the end (churn takes some out)
+  double walked = 0;   // metres its character covered
+};
+
+struct ClientTraffic {
+  std::string client;
+  double seconds = 0;  // match time connected
+  uint64_t messagesIn = 0, bytesIn = 0, messagesOut = 0, bytesOut = 0;
+  double MessagesPerSecond() const { return seconds > 0 ? (messagesIn + messagesOut) / seconds : 0; }
+  double BytesDownPerSecond() const { return seconds > 0 ? bytesIn / seconds : 0; }
+};
+
+struct MatchResult {
+  uint64_t seed = 0;
+  int players = 0;
+  bool humansOnly = false;
+  bool churn = false;
+  Outcome outcome = Outcome::Unfinished;
+  double matchSeconds = 0;  // from the match scene's load to the end (or the time limit)
+  double wallSeconds = 0;
+  uint64_t frames = 0;
+  int escapes = 0;
+  int kills = 0;
+  int partsSet = 0;
+  int zombiesKilled = 0;
+  std::vector<PlayerResult> results;
+  std::vector<ClientTraffic> traffic;
+  // Every client that stayed saw the same outcome and final scores.
+  bool agreed = true;
+  std::string disagreement;
+  // How far the match got ("lobby", "maze built", "playing", "ended"): where an unfinished one stopped.
+  std::string reached;
+  double SpeedUp() const { return wallSeconds > 0 ? matchSeconds / wallSeconds : 0; }
+  // Messages the room's clients sent and received, per second of match time.
+  double RoomMessagesPerSecond() const;
+  double MaxBytesDownPerClient() const;
+};
+
+struct Balance {
+  std::string configuration;  // "6 players", "4 players, humans only"
+  int matches = 0;
+  double escapeRate = 0;        // matches the humans escaped
+  double dozivaduvWinRate = 0;  // matches the Dozivaduv won
+  double unfinishedRate = 0;
+  double medianMatchSeconds = 0;
+};
+
+std::vector<Balance> BalanceOf(const std::vector<MatchResult>& matches);
+std::string ProgressLine(const MatchResult& m, int index, int count);
+std::string SummaryTable(const std::vector<MatchResult>& matches);
+std::string BalanceTable(const std::vector<Balance>& figures);
+nlohmann::json ToJson(const std::vector<MatchResult>& matches);
+
+}  // namespace doz::sim

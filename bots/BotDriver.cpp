@@ -1,0 +1,99 @@
+#include "bots/BotDriver.h"
+
+#include <glm/geometric.hpp>
+
+#include "engine/App.h"
+#include "engine/Mathf.h"
+#include "engine/input/Input.h"
+#include "engine/nav/NavMeshWorld.h"
+
+namespace doz::bots {
+
+namespace {
+// Brains draw from sources of their own, apart from each other and from the client's.
+constexpr uint64_t kHumanStream = 0x48554d414eull;
+constexpr uint64_t kDozivaduvStream = 0x444f5a49ull;
+}  // namespace
+
+BotDriver::BotDriver(App& app, std::unique_ptr<BotSenses> senses, BotDriverConfig config)
+    : _app(app),
+      _senses(std::move(senses)),
+      _config(config),
+      _controls(Input::Of(app)),
+      _route([&app](Vec3 from, Vec3 to, NavMeshPath& path) {
+        return NavMeshWorld::Of(app).CalculatePath(from, to, path);
+      }),
+      _human(config.seed ^ kHumanStream),
+      _dozivaduv(config.seed ^ kDozivaduvStream) {
+  _hook = app.Hooks().draw.Subscribe([this] { Step(); });
+}
+
+// The driver goes before its client: the input it lets go of is the client's.
+BotDriver::~BotDriver() { _controls.ReleaseAll(); }
+
+void BotDriver::SetActive(bool active) {
+  if (_active == active) return;
+  _active = active;
+  if (!active) {
+    _controls.ReleaseAll();
+    _route.Clear();
+  }
+}
+
+void BotDriver::Step() {
+  ++_frames;
+  _controls.BeginFrame();
+  if (!_active) return;
+  _world = {};
+  if (!_senses || !_senses->Sense(_app, _world)) {
+    _controls.Hold({});
+    _controls.CentreStick();
+    _goal.clear();
+    return;
+  }
+  BotIntent intent;
+  if (_world.role == BotRole::Human)
+    intent = _human.Think(_world);
+  else if (_world.role == BotRole::Dozivaduv && _config.playsDozivaduv)
+    intent = _dozivaduv.Think(_world);
+  Apply(intent);
+}
+
+void BotDriver::Apply(const BotIntent& intent) {
+  _goal = intent.goal;
+  Vec3 direction(0);
+  if (intent.steerStraight) {
+    glm::vec3 d(intent.steerStraight->x - _world.position.x, 0, intent.steerStraight->z - _world.position.z);
+    if (glm::length(d) > intent.arriveDistance * 0.5f) direction = glm::normalize(d);
+    _route.Clear();
+  } else if (intent.goTo) {
+    direction = _route.Steer(_world.position, *intent.goTo, intent.arriveDistance, _world.time);
+  } else {
+    _route.Clear();
+  }
+
+  std::set<KeyCode> hold = intent.hold;
+  bool moving = glm::length(direction) > 0;
+  if (intent.sprint && moving && glm::dot(direction, _world.cameraForward) >= _config.sprintAlignment)
+    hold.insert(KeyCode::LeftShift);
+  _controls.Hold(hold);
+  if (moving)
+    _controls.Steer(direction, _world.cameraForward, _world.cameraRight);
+  else
+    _controls.CentreStick();
+  for (KeyCode k : intent.tap) _controls.Tap(k);
+
+  // The camera turns toward what the bot aims at, else toward where it walks.
+  std::optional<Vec3> face = intent.lookAt;
+  if (!face && moving) face = _world.position + direction;
+  if (face) {
+    glm::vec3 to(face->x - _world.position.x, 0, face->z - _world.position.z);
+    glm::vec3 fwd(_world.cameraForward.x, 0, _world.cameraForward.z);
+    if (glm::length(to) > 1e-3f && glm::length(fwd) > 1e-3f) {
+      float error = Mathf::SignedAngle(fwd, to, Mathf::Up);
+      _controls.Look(error * _config.lookGain, 0);
+    }
+  }
+}
+
+}  // namespace doz::bots

@@ -1,0 +1,26 @@
+#pragma once
+// What a brain wants this frame: where to go (the route finds the way), where
+// to look, and which buttons to press or hold. The driver turns it into the
+// same axes and key codes a player's thumbs give.
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "common/Types.h"
+#include "engine/input/KeyCode.h"
+
+namespace doz::bots {
+
+struct BotIntent {
+  std::optional<Vec3> goTo;           // a point to walk to over the nav-mesh
+  std::optional<Vec3> steerStraight;  // a point to walk at directly (a close target)
+  std::optional<Vec3> lookAt;         // turn the camera to face this point (aiming)
+  float arriveDistance = 0.8f;
+  bool sprint = false;
+  std::vector<KeyCode> tap;  // pressed this frame, released the next
+  std::set<KeyCode> hold;    // held while the intent lasts
+  std::string goal;          // what the bot is doing, for logs and tests
+};
+
+}  // namespace doz::bots

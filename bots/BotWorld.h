@@ -1,0 +1,70 @@
+#pragma once
+// What a bot knows of the match in one frame: what a player at this client
+// could see on the screen and the mini-map, gathered by the bot's senses. The
+// brains decide from this alone, so they can be tested on a hand-made world.
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "common/Types.h"
+
+namespace doz::bots {
+
+enum class BotRole { None, Human, Dozivaduv };
+
+struct SeenThing {
+  int32_t id = 0;  // the thing's view id (or player id for characters)
+  Vec3 position{0};
+};
+
+struct BotWorld {
+  BotRole role = BotRole::None;
+  // The local character exists and the match runs (not in the final cut-scene).
+  bool inPlay = false;
+  float time = 0;  // match-scene seconds
+
+  // --- the local character ---
+  Vec3 position{0};
+  // The gameplay camera's horizontal forward and right: movement input is camera-relative.
+  Vec3 cameraForward{0, 0, 1};
+  Vec3 cameraRight{1, 0, 0};
+  float health = 1;  // fraction of the maximum
+  bool dead = false;
+
+  // --- a human ---
+  bool prisoner = false;
+  bool frozen = false;
+  bool marked = false;
+  bool carrying = false;
+  int32_t keys = 0;
+  // Something usable is in reach (its hint or the action button shows).
+  bool canInteract = false;
+  // Standing in an open cage (the match starts so): the way out is through its door.
+  std::optional<Vec3> cageExit;
+  std::vector<SeenThing> liftParts;    // on the floor, free to take
+  std::vector<SeenThing> sockets;      // empty lift sockets that take the carried part
+  std::vector<SeenThing> keysOnFloor;  // key pick-ups
+  std::vector<SeenThing> firstAidKits;
+  std::vector<SeenThing> lockedCages;  // cages holding an ally
+  std::vector<SeenThing> closedDoors;
+  std::vector<SeenThing> zombies;
+  // The lift: its call button is usable once every part is set.
+  std::optional<Vec3> liftCabin;
+  std::optional<Vec3> liftButton;
+  bool liftButtonActive = false;
+  bool liftCountdown = false;
+
+  // --- the Dozivaduv ---
+  bool ghost = false;
+  bool canTakeSolid = false;  // ghost status CanRespawn
+  bool canHide = false;       // visibility status CanHide
+  bool aoeReady = false;
+  bool headReady = false;
+  bool casting = false;
+  std::vector<SeenThing> prey;  // humans that can be hunted (not dead, caged or marked)
+
+  // Places worth a visit: room centres, nearest first is not implied.
+  std::vector<Vec3> explorePoints;
+};
+
+}  // namespace doz::bots

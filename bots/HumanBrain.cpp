@@ -1,0 +1,195 @@
+#include "bots/HumanBrain.h"
+
+#include <algorithm>
+#include <glm/geometric.hpp>
+
+namespace doz::bots {
+
+namespace {
+float Flat(Vec3 a, Vec3 b) { return glm::length(glm::vec2(a.x - b.x, a.z - b.z)); }
+}  // namespace
+
+const SeenThing* HumanBrain::Nearest(const BotWorld& world, const std::vector<SeenThing>& things) const {
+  const SeenThing* best = nullptr;
+  float bestDistance = 0;
+  for (const SeenThing& t : things) {
+    bool dropped = std::any_of(_droppedUntil.begin(), _droppedUntil.end(),
+                               [&](const auto& d) { return d.first == t.id && world.time < d.second; });
+    if (dropped) continue;
+    float d = Flat(world.position, t.position);
+    if (!best || d < bestDistance) {
+      best = &t;
+      bestDistance = d;
+    }
+  }
+  return best;
+}
+
+bool HumanBrain::GaveUp(const BotWorld& world, int32_t id) {
+  if (id != _targetId) {
+    _targetId = id;
+    _targetSince = world.time;
+    return false;
+  }
+  if (world.time - _targetSince < _tuning.giveUpAfter) return false;
+  _droppedUntil.emplace_back(id, world.time + 2 * _tuning.giveUpAfter);
+  _targetId = 0;
+  return true;
+}
+
+bool HumanBrain::UseWhenClose(const BotWorld& world, Vec3 target, BotIntent& intent) {
+  if (Flat(world.position, target) > _tuning.useRange || !world.canInteract) return false;
+  if (world.time - _lastUse < _tuning.useInterval) return false;
+  _lastUse = world.time;
+  intent.tap.push_back(KeyCode::E);
+  return true;
+}
+
+Vec3 HumanBrain::ExploreTarget(const BotWorld& world) {
+  if (_visited.size() != world.explorePoints.size()) {
+    _visited.assign(world.explorePoints.size(), false);
+    _exploreIndex = -1;
+  }
+  for (size_t i = 0; i < world.explorePoints.size(); ++i)
+    if (Flat(world.position, world.explorePoints[i]) < _tuning.visitedRange) _visited[i] = true;
+  if (_exploreIndex >= 0 && !_visited[static_cast<size_t>(_exploreIndex)])
+    return world.explorePoints[static_cast<size_t>(_exploreIndex)];
+  std::vector<int> open;
+  for (size_t i = 0; i < _visited.size(); ++i)
+    if (!_visited[i]) open.push_back(static_cast<int>(i));
+  if (open.empty()) {
+    // Everything seen once: walk the maze again.
+    _visited.assign(_visited.size(), false);
+    for (size_t i = 0; i < _visited.size(); ++i) open.push_back(static_cast<int>(i));
+  }
+  if (open.empty()) return world.position;
+  // Mostly the nearest unseen room, sometimes any: bots spread over the maze.
+  std::sort(open.begin(), open.end(), [&](int a, int b) {
+    return Flat(world.position, world.explorePoints[static_cast<size_t>(a)]) <
+           Flat(world.position, world.explorePoints[static_cast<size_t>(b)]);
+  });
+  size_t pick = _random.Value() < 0.7f ? 0 : static_cast<size_t>(_random.Range(0, static_cast<int32_t>(open.size())));
+  _exploreIndex = open[pick];
+  return world.explorePoints[static_cast<size_t>(_exploreIndex)];
+}
+
+BotIntent HumanBrain::Think(const BotWorld& world) {
+  BotIntent intent;
+  if (!world.inPlay || world.role != BotRole::Human) return intent;
+
+  if (world.dead) {
+    intent.goal = "respawn";
+    if (_respawnAt < 0) _respawnAt = world.time + _random.Range(_tuning.respawnDelayMin, _tuning.respawnDelayMax);
+    if (world.time >= _respawnAt) {
+      intent.tap.push_back(KeyCode::R);
+      _respawnAt = -1;
+    }
+    return intent;
+  }
+  _respawnAt = -1;
+  if (world.prisoner) {
+    intent.goal = "caged";
+    return intent;
+  }
+  if (world.frozen) {
+    intent.goal = "frozen";
+    return intent;
+  }
+  if (world.cageExit) {
+    intent.goal = "leave cage";
+    intent.steerStraight = *world.cageExit;
+    intent.arriveDistance = 0.2f;
+    return intent;
+  }
+
+  // Zombies: fight what is at hand, run from it when too weak and there is room to run.
+  if (const SeenThing* z = Nearest(world, world.zombies); z && Flat(world.position, z->position) < _tuning.fightRange) {
+    float d = Flat(world.position, z->position);
+    bool cornered = d < 1.5f;
+    if (world.health < _tuning.fleeHealth && !cornered && !world.carrying) {
+      intent.goal = "flee";
+      Vec3 away = world.position + (world.position - z->position) * 3.0f;
+      intent.steerStraight = away;
+      intent.sprint = true;
+      return intent;
+    }
+    intent.goal = "fight";
+    intent.hold.insert(KeyCode::Space);
+    if (d > 1.2f) intent.steerStraight = z->position;
+    return intent;
+  }
+
+  if (world.health < _tuning.healHealth)
+    if (const SeenThing* kit = Nearest(world, world.firstAidKits); kit && !GaveUp(world, kit->id)) {
+      intent.goal = "heal";
+      intent.goTo = kit->position;
+      intent.arriveDistance = 0.3f;  // the pick-up takes effect on contact
+      return intent;
+    }
+
+  if (world.carrying) {
+    if (const SeenThing* socket = Nearest(world, world.sockets)) {
+      intent.goal = "set part";
+      intent.goTo = socket->position;
+      intent.arriveDistance = 1.0f;
+      UseWhenClose(world, socket->position, intent);
+      return intent;
+    }
+    if (world.liftCabin) {
+      intent.goal = "carry to lift";
+      intent.goTo = *world.liftCabin;
+      return intent;
+    }
+  }
+
+  if (world.liftButtonActive && world.liftButton) {
+    intent.goal = "press lift button";
+    intent.goTo = *world.liftButton;
+    intent.arriveDistance = 1.0f;
+    UseWhenClose(world, *world.liftButton, intent);
+    return intent;
+  }
+  if (world.liftCountdown && world.liftCabin) {
+    intent.goal = "ride the lift";
+    intent.goTo = *world.liftCabin;
+    intent.arriveDistance = 0.5f;
+    return intent;
+  }
+
+  if (world.keys > 0)
+    if (const SeenThing* cage = Nearest(world, world.lockedCages); cage && !GaveUp(world, cage->id)) {
+      intent.goal = "free ally";
+      intent.goTo = cage->position;
+      intent.arriveDistance = 1.0f;
+      UseWhenClose(world, cage->position, intent);
+      return intent;
+    }
+
+  if (!world.carrying)
+    if (const SeenThing* part = Nearest(world, world.liftParts); part && !GaveUp(world, part->id)) {
+      intent.goal = "take part";
+      intent.goTo = part->position;
+      intent.arriveDistance = 0.8f;
+      UseWhenClose(world, part->position, intent);
+      return intent;
+    }
+
+  if (world.keys < 2)
+    if (const SeenThing* key = Nearest(world, world.keysOnFloor); key && !GaveUp(world, key->id)) {
+      intent.goal = "take key";
+      intent.goTo = key->position;
+      intent.arriveDistance = 0.3f;
+      return intent;
+    }
+
+  // A closed door at hand is opened; the way beyond it is what exploring wants.
+  if (const SeenThing* door = Nearest(world, world.closedDoors); door && Flat(world.position, door->position) < 2.5f)
+    UseWhenClose(world, door->position, intent);
+
+  intent.goal = "explore";
+  intent.goTo = ExploreTarget(world);
+  intent.arriveDistance = 1.0f;
+  return intent;
+}
+
+}  // namespace doz::bots

@@ -1,0 +1,50 @@
+#pragma once
+// The decisions of a human bot, one frame at a time, from what it sees: get
+// out of trouble first (dead, caged, a zombie at hand, low health), then the
+// match's work (carry parts to the lift, free caged allies, take keys), then
+// back to the lift once it opens, and otherwise explore the rooms not yet
+// seen. Its random choices draw from its own seeded source.
+#include <cstdint>
+#include <vector>
+
+#include "bots/BotIntent.h"
+#include "bots/BotWorld.h"
+#include "engine/Random.h"
+
+namespace doz::bots {
+
+struct HumanTuning {
+  float fightRange = 5.0f;    // a zombie this close is fought
+  float fleeHealth = 0.25f;   // below this a bot runs from zombies unless cornered
+  float healHealth = 0.6f;    // below this a known first-aid kit is fetched
+  float useRange = 2.2f;      // close enough to press the action button at a target
+  float visitedRange = 3.0f;  // an explore point this close counts as seen
+  float respawnDelayMin = 1.0f, respawnDelayMax = 3.0f;
+  float useInterval = 0.6f;   // seconds between two presses of the action button
+  float giveUpAfter = 25.0f;  // seconds on one target before another is tried
+};
+
+class HumanBrain {
+ public:
+  explicit HumanBrain(uint64_t seed, HumanTuning tuning = {}) : _random(seed), _tuning(tuning) {}
+  BotIntent Think(const BotWorld& world);
+
+ private:
+  bool UseWhenClose(const BotWorld& world, Vec3 target, BotIntent& intent);
+  const SeenThing* Nearest(const BotWorld& world, const std::vector<SeenThing>& things) const;
+  Vec3 ExploreTarget(const BotWorld& world);
+  bool GaveUp(const BotWorld& world, int32_t id);
+
+  Random _random;
+  HumanTuning _tuning;
+  float _respawnAt = -1;
+  float _lastUse = -1e9f;
+  std::vector<bool> _visited;
+  int _exploreIndex = -1;
+  // The target chased now and since when: one that cannot be reached is dropped for a while.
+  int32_t _targetId = 0;
+  float _targetSince = 0;
+  std::vector<std::pair<int32_t, float>> _droppedUntil;
+};
+
+}  // namespace doz::bots

@@ -1,0 +1,355 @@
+#include "content/DovedozozTemplate.h"
+
+#include <memory>
+
+#include "content/HumanTemplate.h"
+#include "dovedozoz/DovedozozAttackController.h"
+#include "dovedozoz/DovedozozController.h"
+#include "dovedozoz/DovedozozFreezeZone.h"
+#include "dovedozoz/DovedozozGhostStatusController.h"
+#include "dovedozoz/DovedozozTuning.h"
+#include "dovedozoz/DovedozozVisibilityController.h"
+#include "enemies/CurveSwingAnimation.h"
+#include "enemies/EnemyTuning.h"
+#include "enemies/Hunter.h"
+#include "enemies/HunterHeadController.h"
+#include "enemies/HunterLookController.h"
+#include "enemies/HunterMovementController.h"
+#include "enemies/HunterSoundController.h"
+#include "enemies/HunterStateController.h"
+#include "engine/App.h"
+#include "engine/GameObject.h"
+#include "engine/Resources.h"
+#include "engine/anim/Animator.h"
+#include "engine/net/AnimatorStream.h"
+#include "engine/net/ReplicatedView.h"
+#include "engine/net/RoomService.h"
+#include "engine/net/TransformStream.h"
+#include "engine/physics/CharacterController.h"
+#include "engine/physics/Layers.h"
+#include "engine/physics/SphereCollider.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/ui/Widgets.h"
+#include "player/AnimatorController.h"
+#include "player/Health.h"
+#include "player/MaterialSwitch.h"
+#include "services/SoundAction.h"
+#include "services/SoundPlayer.h"
+
+namespace doz {
+
+namespace {
+
+int EnsureLayer(PhysicsLayers& layers, const char* name) {
+  int layer = layers.NameToLayer(name);
+  if (layer >= 0) return layer;
+  for (int i = 8; i < PhysicsLayers::Count; ++i)
+    if (layers.Name(i).empty()) {
+      layers.SetName(i, name);
+      return i;
+    }
+  return 0;
+}
+
+struct MonsterData {
+  DovedozozTuning tuning;
+  EnemyTuning enemies;
+};
+
+GameObject& Child(App& app, Transform& parent, std::string name, Vec3 localPosition = Vec3(0)) {
+  GameObject& go = app.CreateGameObject(std::move(name));
+  go.transform().SetParent(&parent, false);
+  go.transform().SetLocalPosition(localPosition);
+  go.SetLayer(parent.gameObject().layer());
+  return go;
+}
+
+MeshRenderer& Look(GameObject& go, PrimitiveMesh mesh, Vec3 size, std::string material, Vec3 center = Vec3(0)) {
+  auto& r = go.AddComponent<MeshRenderer>(mesh, size, std::move(material));
+  r.SetCenter(center);
+  return r;
+}
+
+SoundAction& Sound(App& app, Transform& parent, const char* name, std::vector<std::string> clips) {
+  GameObject& go = Child(app, parent, name);
+  auto& action = go.AddComponent<SoundAction>();
+  std::vector<AudioClipRef> refs;
+  for (auto& c : clips) refs.push_back(AudioClip::Make(c, 0.6f));
+  action.SetClips(std::move(refs));
+  action.SetPlayType(SoundPlayType::PlayRandom);
+  return action;
+}
+
+GameObject& SphereTrigger(App& app, Transform& parent, const char* name, float radius, Vec3 at = Vec3(0)) {
+  GameObject& go = Child(app, parent, name, at);
+  auto& s = go.AddComponent<SphereCollider>();
+  s.SetRadius(radius);
+  s.SetIsTrigger(true);
+  return go;
+}
+
+std::shared_ptr<const AnimatorSetup> MonsterAnimations() {
+  auto setup = std::make_shared<AnimatorSetup>();
+  setup->defaultClip = AnimationClip{"Idle", 1.0f, true, {}};
+  using K = AnimatorSetup::Kind;
+  setup->bindings = {{"KnockOut", K::Bool, {"KnockOut", 1.2f, false, {}}},
+                     {"AttackAOE", K::Bool, {"AttackAOE", 0.6f, false, {}}},
+                     {"CastAOE", K::Bool, {"CastAOE", 1.0f, true, {}}},
+                     {"Rage", K::Bool, {"Rage", 1.0f, true, {}}},
+                     {"Run", K::Bool, {"Run", 0.7f, true, {}}},
+                     {"Walk", K::Bool, {"Walk", 1.0f, true, {}}}};
+  return setup;
+}
+
+// The body both monsters share: capsule, look, sight, the spring head and the sounds.
+GameObject& BuildBody(App& app, const MonsterData& data, const char* name, float maxHp, float detectionDistance,
+                      float eyeHeight, std::vector<Ref<MaterialSwitch>>* switches) {
+  const DovedozozTuning& t = data.tuning;
+  const HeadTuning& ht = data.enemies.head;
+  PhysicsLayers& layers = PhysicsLayers::Of(app);
+  GameObject& root = app.CreateGameObject(name);
+  root.SetTag(DovedozozTag);
+  root.SetLayer(layers.NameToLayer(MonsterLayers::Hunter));
+  Transform& rt = root.transform();
+
+  root.AddComponent<net::ReplicatedView>();
+  root.AddComponent<net::TransformStream>();
+  auto& cc = root.AddComponent<CharacterController>();
+  cc.SetRadius(t.capsuleRadius);
+  cc.SetHeight(t.capsuleHeight);
+  cc.SetCenter(Vec3(0, t.capsuleHeight / 2, 0));
+  auto& anim = root.AddComponent<Animator>();
+  anim.SetSetup(MonsterAnimations());
+  auto& stream = root.AddComponent<net::AnimatorStream>();
+  Animator* a = &anim;
+  for (const char* b : {"Walk", "Run", "Rage", "CastAOE", "AttackAOE", "KnockOut"})
+    stream.AddBool(
+        b, [a, b] { return a->GetBool(b); }, [a, b](bool v) { a->SetBool(b, v); });
+  root.AddComponent<Health>().SetMaxHp(maxHp);
+  auto& animController = root.AddComponent<AnimatorController>();
+  animController._walkParamName = "Walk";
+  animController._runParamName = "Run";
+  animController._idleParam = "Idle";
+  animController._rageParam = "Rage";
+
+  auto keep = [&](GameObject& go) {
+    if (!switches) return;
+    auto& m = go.AddComponent<MaterialSwitch>();
+    m._newMaterial = "Ghost";
+    switches->emplace_back(&m);
+  };
+  GameObject& model = Child(app, rt, "Model");
+  GameObject& body = Child(app, model.transform(), "Body");
+  Look(body, PrimitiveMesh::Capsule, Vec3(t.capsuleRadius * 2, t.capsuleHeight * 0.85f, t.capsuleRadius * 2),
+       "Dovedozoz_Body", Vec3(0, t.capsuleHeight * 0.425f, 0));
+  keep(body);
+
+  GameObject& eye = Child(app, rt, "Eye", Vec3(0, eyeHeight, 0.2f));
+  auto& look = root.AddComponent<HunterLookController>();
+  look._detectionRaycastOrigin = &eye.transform();
+  look._raycastMask = EnemySightMask(app);
+  look._detectionDistance = detectionDistance;
+
+  // --- the head on its spring ---
+  float neckY = t.capsuleHeight * 0.85f;
+  GameObject& neck = Child(app, rt, "Neck", Vec3(0, neckY, 0));
+  GameObject& center = Child(app, rt, "HeadCenter", Vec3(0, neckY + 0.4f, 0.4f));
+  GameObject& headRoot = Child(app, rt, "HeadRoot", Vec3(0, neckY + 0.5f, 0.1f));
+  auto& headSphere = headRoot.AddComponent<SphereCollider>();
+  headSphere.SetRadius(ht.radius);
+  headSphere.SetIsTrigger(true);
+  auto& swing = headRoot.AddComponent<CurveSwingAnimation>();
+  swing._horizontalCurve = SwingCurve(ht.horizontalCurve);
+  swing._verticalCurve = SwingCurve(ht.verticalCurve);
+  swing._swingPeriod = ht.swingPeriod;
+  swing._swingAxis = ht.swingAxis;
+  auto& rotator = headRoot.AddComponent<DirectRotation>();
+  rotator._origin = &neck.transform();
+  GameObject& bones = Child(app, headRoot.transform(), "HeadBones");
+  Look(bones, PrimitiveMesh::Sphere, Vec3(ht.radius * 2), "Dovedozoz_Head");
+  keep(bones);
+  auto& headAnim = bones.AddComponent<Animator>();
+  auto deadHead = std::make_shared<AnimatorSetup>();
+  deadHead->defaultClip = AnimationClip{"HeadDead", 1.0f, false, {}};
+  headAnim.SetSetup(deadHead);
+  GameObject& jaw = Child(app, bones.transform(), "JawTop", Vec3(0, 0.05f, 0.1f));
+  Look(jaw, PrimitiveMesh::Box, Vec3(ht.radius * 1.6f, 0.06f, ht.radius), "Dovedozoz_Jaw");
+  keep(jaw);
+  GameObject& spring = Child(app, rt, "Spring");
+  Look(spring, PrimitiveMesh::Cylinder, Vec3(0.08f, 0.5f, 0.08f), "Dovedozoz_Spring");
+  keep(spring);
+  auto& line = spring.AddComponent<SpringLine>();
+
+  GameObject& sounds = Child(app, rt, "Sounds", Vec3(0, 1.5f, 0));
+  auto& head = root.AddComponent<HunterHeadController>();
+  head._headRoot = &headRoot.transform();
+  head._headBonesRoot = &bones.transform();
+  head._neckRoot = &neck.transform();
+  head._headCenterPosition = &center.transform();
+  head._springLineRend = &line;
+  head._headSwingAnimation = &swing;
+  head._headRotator = &rotator;
+  head._headAnimator = &headAnim;
+  head._headCatchDistance = ht.catchDistance;
+  head._headAttackSpeed = ht.attackSpeed;
+  head._headCollisionDetectorSizeRatio = ht.collisionDetectorSizeRatio;
+  head._headCollisionLayers = HeadCollisionMask(app);
+  head._headBoneTop = &jaw.transform();
+  head._headOpenAngle = ht.openAngle;
+  head._attackSound = &Sound(app, sounds.transform(), "HeadAttackSound", {"sfx/head_launch"});
+  head._hitSound = &Sound(app, sounds.transform(), "HeadHitSound", {"sfx/head_return"});
+
+  auto& sound = root.AddComponent<HunterSoundController>();
+  GameObject& ambient = Child(app, sounds.transform(), "Ambient");
+  auto& ambientPlayer = ambient.AddComponent<SoundPlayer>();
+  ambientPlayer.SetIsLoop(true);
+  ambientPlayer.SetPlayOnAwake(true);
+  ambientPlayer.SetClip(AudioClip::Make("sfx/monster_breath", 4.0f));
+  sound._ambientSound = &ambientPlayer;
+  sound._deathSound = &Sound(app, sounds.transform(), "DeathSound", {"sfx/monster_death"});
+  sound._aoeAttackSound = &Sound(app, sounds.transform(), "AoeAttackSound", {"sfx/aoe_blast"});
+  sound._aoeCastOn = &Sound(app, sounds.transform(), "AoeCastOn", {"sfx/aoe_cast"});
+  sound._aoeCastOff = &Sound(app, sounds.transform(), "AoeCastOff", {"sfx/aoe_cancel"});
+  return root;
+}
+
+GameObject& BuildDovedozoz(App& app, const MonsterData& data) {
+  const DovedozozTuning& t = data.tuning;
+  std::vector<Ref<MaterialSwitch>> switches;
+  GameObject& root = BuildBody(app, data, DovedozozTemplateName, t.maxHp, t.detectionDistance, t.eyeHeight, &switches);
+  Transform& rt = root.transform();
+
+  GameObject& area = SphereTrigger(app, rt, "HunterArea", t.hunterAreaRadius, Vec3(0, 1, 0));
+  area.SetTag("HunterArea");
+  GameObject& door = SphereTrigger(app, rt, "DoorTrigger", t.doorTriggerRadius, Vec3(0, 1, 0.4f));
+  door.SetTag(DoorOpenerTag);
+  GameObject& freeze = SphereTrigger(app, rt, "FreezeZone", t.aoeRadius, Vec3(0, 1, 0));
+  auto& zone = freeze.AddComponent<DovedozozFreezeZone>();
+  zone.colliderTag = "Player";
+  GameObject& castFx = Child(app, rt, "CastFx", Vec3(0, 1.2f, 0));
+  Look(castFx, PrimitiveMesh::Sphere, Vec3(1.5f), "Dovedozoz_Cast");
+  GameObject& aoeFx = Child(app, rt, "AoeFx", Vec3(0, 0.1f, 0));
+  Look(aoeFx, PrimitiveMesh::Cylinder, Vec3(t.aoeRadius * 2, 0.1f, t.aoeRadius * 2), "Dovedozoz_Aoe");
+
+  GameObject& canvas = Child(app, rt, "NameCanvas", Vec3(0, t.capsuleHeight + 0.8f, 0));
+  auto& c = canvas.AddComponent<Canvas>();
+  c.SetRenderMode(Canvas::RenderMode::WorldSpace);
+  c.SetSize(glm::vec2(200, 60));
+  GameObject& plate = Child(app, canvas.transform(), "NicknamePanel");
+  auto& nick = plate.AddComponent<Text>();
+  GameObject& speaker = Child(app, canvas.transform(), "SpeakerIcon", Vec3(0, 0.3f, 0));
+  speaker.AddComponent<Image>().SetSprite("icons/speaker");
+
+  auto& ghost = root.AddComponent<DovedozozGhostStatusController>();
+  ghost._minRespawnDistance = t.minRespawnDistance;
+  ghost._respawnCooldown = t.respawnCooldown;
+  auto& vis = root.AddComponent<DovedozozVisibilityController>();
+  vis._hideCooldown = t.hideCooldown;
+  vis._visibilityDelay = t.visibilityDelay;
+  auto& attack = root.AddComponent<DovedozozAttackController>();
+  attack._attackCooldown = t.attackCooldown;
+  attack._attackDamage = t.attackDamage;
+  attack._attackDistanceMax = t.attackDistanceMax;
+  attack._aimTargetTag = t.aimTargetTag;
+  attack._fieldOfView = t.fieldOfView;
+
+  auto& dc = root.AddComponent<DovedozozController>();
+  dc.runSpeed = t.runSpeed;
+  dc.ghostSpeed = t.ghostSpeed;
+  dc.rotSpeed = t.rotSpeed;
+  dc.armorBoostAmount = t.armorBoost;
+  dc._aoeCooldown = t.aoeCooldown;
+  dc._aoeCastTime = t.aoeCastTime;
+  dc._aoeAttackDurationSec = t.aoeAttackDurationSec;
+  dc._freezeTriggerHideDelay = t.freezeTriggerHideDelay;
+  dc._aoeFreezeTrigger = &zone;
+  dc._castFx = &castFx;
+  dc._aoeAttackFx = &aoeFx;
+  dc._canvas = &canvas;
+  dc._nickNamePanel = &plate;
+  dc._nickNameText = &nick;
+  dc._speakerIcon = &speaker;
+  dc._bodyHitSound = &Sound(app, *rt.Find("Sounds"), "BodyHitSound", {"sfx/body_hit_1", "sfx/body_hit_2"});
+  dc._hunterAreaTrigger = &area;
+  dc._modelView = rt.Find("Model") ? &rt.Find("Model")->gameObject() : nullptr;
+  // The head and the spring vanish with the body for the humans.
+  for (const char* part : {"HeadRoot", "Spring"})
+    if (Transform* p = rt.Find(part)) dc._hiddenWithModel.emplace_back(&p->gameObject());
+  dc._materialSwitches = std::move(switches);
+  dc._doorTrigger = door.GetComponent<Collider>();
+  dc._capsuleCollider = root.GetComponent<CharacterController>();
+  dc._ghostLayerName = MonsterLayers::Ghost;
+  dc._dovedozozDefaultLayerName = MonsterLayers::Hunter;
+  return root;
+}
+
+GameObject& BuildHunter(App& app, const MonsterData& data) {
+  const HunterTuning& ht = data.enemies.hunter;
+  GameObject& root = BuildBody(app, data, HunterTemplateName, ht.maxHp, ht.detectionDistance, ht.eyeHeight, nullptr);
+  auto& movement = root.AddComponent<HunterMovementController>();
+  movement._walkSpeed = ht.walkSpeed;
+  movement._runSpeed = ht.runSpeed;
+  root.AddComponent<HunterStateController>();
+  auto& hunter = root.AddComponent<Hunter>();
+  hunter._startIdle = ht.startIdle;
+  hunter._isActivated = ht.isActivated;
+  GameObject& area = SphereTrigger(app, root.transform(), "HunterArea", data.tuning.hunterAreaRadius, Vec3(0, 1, 0));
+  area.SetTag("HunterArea");
+  hunter._hunterAreaTrigger = &area;
+  return root;
+}
+
+}  // namespace
+
+void EnsureEnemyLayers(App& app) {
+  PhysicsLayers& layers = PhysicsLayers::Of(app);
+  int hunter = EnsureLayer(layers, MonsterLayers::Hunter);
+  int ghost = EnsureLayer(layers, MonsterLayers::Ghost);
+  int player = EnsureLayer(layers, HumanLayers::Player);
+  int zombie = EnsureLayer(layers, HumanLayers::Zombie);
+  int ragdoll = EnsureLayer(layers, HumanLayers::Ragdoll);
+  EnsureLayer(layers, HumanLayers::AimTarget);
+  // The ghost passes through every body and every body's volume; walls still hold it.
+  for (int other : {hunter, ghost, player, zombie, ragdoll}) layers.SetCollision(ghost, other, false);
+}
+
+uint32_t EnemySightMask(App& app) {
+  PhysicsLayers& layers = PhysicsLayers::Of(app);
+  return DefaultRaycastLayers & ~layers.GetMask({MonsterLayers::Hunter, MonsterLayers::Ghost, HumanLayers::Zombie,
+                                                 HumanLayers::AimTarget, HumanLayers::Ragdoll});
+}
+
+uint32_t HeadCollisionMask(App& app) {
+  PhysicsLayers& layers = PhysicsLayers::Of(app);
+  return DefaultRaycastLayers & ~layers.GetMask({MonsterLayers::Hunter, MonsterLayers::Ghost, HumanLayers::Player,
+                                                 HumanLayers::Zombie, HumanLayers::Ragdoll});
+}
+
+void RegisterDovedozozTemplates(App& app) {
+  EnsureEnemyLayers(app);
+  auto data = std::make_shared<MonsterData>();
+  auto tuning = DovedozozTuning::Load(app.Resources());
+  if (!tuning) {
+    app.Log().Error("The Dozivaduv is not available: {}", tuning.Error());
+    return;
+  }
+  data->tuning = std::move(*tuning);
+  auto enemies = EnemyTuning::Load(app.Resources());
+  if (!enemies) {
+    app.Log().Error("The Dozivaduv is not available: {}", enemies.Error());
+    return;
+  }
+  data->enemies = std::move(*enemies);
+  app.Templates().Register(DovedozozTemplateName, [data](App& a) -> GameObject& { return BuildDovedozoz(a, *data); });
+  app.Templates().Register(HunterTemplateName, [data](App& a) -> GameObject& { return BuildHunter(a, *data); });
+}
+
+GameObject* PlaceHunter(App& app, Vec3 position, Quat rotation) {
+  GameObject* hunter = app.Instantiate(HunterTemplateName, position, rotation);
+  if (!hunter) return nullptr;
+  net::RoomService& service = net::RoomService::Of(app);
+  if (auto* view = hunter->GetComponent<net::ReplicatedView>()) view->SetSceneViewId(service.NextSceneViewId());
+  return hunter;
+}
+
+}  // namespace doz

@@ -1,0 +1,202 @@
+// The bots' decisions on hand-made worlds, and their controls on a real input.
+#include <gtest/gtest.h>
+
+#include "bots/BotControls.h"
+#include "bots/DozivaduvBrain.h"
+#include "bots/HumanBrain.h"
+#include "engine/App.h"
+#include "engine/input/Input.h"
+#include "tests/support/TestClient.h"
+
+namespace doz::bots {
+namespace {
+
+BotWorld Human() {
+  BotWorld w;
+  w.role = BotRole::Human;
+  w.inPlay = true;
+  w.time = 10;
+  w.explorePoints = {{20, 0, 0}, {-20, 0, 0}};
+  return w;
+}
+
+bool Taps(const BotIntent& i, KeyCode k) { return std::find(i.tap.begin(), i.tap.end(), k) != i.tap.end(); }
+
+// One row per situation: what the human bot is after first.
+TEST(HumanBrain, PutsTroubleFirstThenTheMatchsWork) {
+  struct Case {
+    const char* name;
+    void (*set)(BotWorld&);
+    const char* goal;
+  } cases[] = {
+      {"a zombie at hand is fought",
+       [](BotWorld& w) {
+         w.zombies = {{1, {2, 0, 0}}};
+       },
+       "fight"},
+      {"too weak, it runs",
+       [](BotWorld& w) {
+         w.zombies = {{1, {3, 0, 0}}}, w.health = 0.1f;
+       },
+       "flee"},
+      {"cornered, it fights even weak",
+       [](BotWorld& w) {
+         w.zombies = {{1, {1, 0, 0}}}, w.health = 0.1f;
+       },
+       "fight"},
+      {"hurt, a known kit is fetched",
+       [](BotWorld& w) {
+         w.health = 0.4f, w.firstAidKits = {{2, {5, 0, 5}}};
+       },
+       "heal"},
+      {"a carried part goes to its socket",
+       [](BotWorld& w) {
+         w.carrying = true, w.sockets = {{3, {0, 0, 9}}};
+       },
+       "set part"},
+      {"the open lift's button is pressed", [](BotWorld& w) { w.liftButtonActive = true, w.liftButton = Vec3(4); },
+       "press lift button"},
+      {"with a key a caged ally is freed",
+       [](BotWorld& w) {
+         w.keys = 1, w.lockedCages = {{7, {6, 0, 0}}}, w.liftParts = {{8, {1, 0, 1}}};
+       },
+       "free ally"},
+      {"without a key the part comes first",
+       [](BotWorld& w) {
+         w.lockedCages = {{7, {6, 0, 0}}}, w.liftParts = {{8, {1, 0, 1}}};
+       },
+       "take part"},
+      {"standing in a start cage, it walks out", [](BotWorld& w) { w.cageExit = Vec3(0, 0, 2); }, "leave cage"},
+      {"nothing known: explore", [](BotWorld&) {}, "explore"},
+      {"caged: it waits",
+       [](BotWorld& w) {
+         w.prisoner = true, w.zombies = {{1, {2, 0, 0}}};
+       },
+       "caged"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BotWorld w = Human();
+    c.set(w);
+    HumanBrain brain(1);
+    EXPECT_EQ(brain.Think(w).goal, c.goal);
+  }
+}
+
+TEST(HumanBrain, UsesThingsOnlyInReachAndNotEveryFrame) {
+  HumanBrain brain(1);
+  BotWorld w = Human();
+  w.liftParts = {{8, {1, 0, 0}}};
+  EXPECT_FALSE(Taps(brain.Think(w), KeyCode::E)) << "no hint shows yet";
+  w.canInteract = true;
+  EXPECT_TRUE(Taps(brain.Think(w), KeyCode::E));
+  w.time += 0.1f;
+  EXPECT_FALSE(Taps(brain.Think(w), KeyCode::E)) << "a pause between two presses";
+  w.time += 1.0f;
+  EXPECT_TRUE(Taps(brain.Think(w), KeyCode::E));
+  w.liftParts = {{8, {10, 0, 0}}};
+  w.time += 1.0f;
+  EXPECT_FALSE(Taps(brain.Think(w), KeyCode::E)) << "out of reach";
+}
+
+TEST(HumanBrain, ATargetThatCannotBeReachedIsDroppedForAnother) {
+  HumanBrain brain(1);
+  BotWorld w = Human();
+  w.liftParts = {{8, {5, 0, 0}}, {9, {30, 0, 0}}};
+  BotIntent first = brain.Think(w);
+  ASSERT_TRUE(first.goTo);
+  EXPECT_FLOAT_EQ(first.goTo->x, 5);
+  w.time += 30;
+  brain.Think(w);  // the frame it gives up
+  w.time += 0.1f;
+  BotIntent later = brain.Think(w);
+  ASSERT_TRUE(later.goTo);
+  EXPECT_FLOAT_EQ(later.goTo->x, 30);
+}
+
+TEST(HumanBrain, RespawnsAfterASeededPauseAndTheSameSeedDecidesAlike) {
+  for (uint64_t seed : {1u, 2u, 3u}) {
+    HumanBrain a(seed), b(seed);
+    BotWorld w = Human();
+    w.dead = true;
+    float tapA = -1, tapB = -1;
+    for (int f = 0; f < 300 && (tapA < 0 || tapB < 0); ++f, w.time += 1.0f / 60) {
+      if (tapA < 0 && Taps(a.Think(w), KeyCode::R)) tapA = w.time;
+      if (tapB < 0 && Taps(b.Think(w), KeyCode::R)) tapB = w.time;
+    }
+    EXPECT_GE(tapA - 10, 1.0f);
+    EXPECT_LE(tapA - 10, 3.05f);
+    EXPECT_FLOAT_EQ(tapA, tapB);
+  }
+}
+
+BotWorld Monster() {
+  BotWorld w;
+  w.role = BotRole::Dozivaduv;
+  w.inPlay = true;
+  w.time = 50;
+  w.explorePoints = {{20, 0, 0}};
+  return w;
+}
+
+TEST(DozivaduvBrain, TakesFormOnlyWhenAllowedAndHuntsSolid) {
+  DozivaduvBrain brain(4);
+  BotWorld w = Monster();
+  w.ghost = true;
+  w.prey = {{2, {40, 0, 0}}};
+  for (int f = 0; f < 300; ++f, w.time += 1.0f / 60) EXPECT_FALSE(Taps(brain.Think(w), KeyCode::G));
+  EXPECT_EQ(brain.Think(w).goal, "stalk");
+  w.canTakeSolid = true;
+  bool formed = false;
+  for (int f = 0; f < 200 && !formed; ++f, w.time += 1.0f / 60) formed = Taps(brain.Think(w), KeyCode::G);
+  EXPECT_TRUE(formed);
+
+  w.ghost = false;
+  w.prey = {{2, {2, 0, 0}}};
+  w.aoeReady = true;
+  BotIntent cast = brain.Think(w);
+  EXPECT_TRUE(cast.hold.count(KeyCode::Q)) << "a human at hand: the area attack";
+  w.casting = true;
+  w.aoeReady = false;
+  EXPECT_TRUE(brain.Think(w).hold.count(KeyCode::Q)) << "held until it fires";
+  w.casting = false;
+  EXPECT_FALSE(brain.Think(w).hold.count(KeyCode::Q)) << "fired: let go";
+
+  // Farther off, the head goes only once the camera faces the human.
+  w.prey = {{2, {0, 0, 8}}};
+  w.headReady = true;
+  w.cameraForward = {1, 0, 0};
+  BotIntent turn = brain.Think(w);
+  EXPECT_FALSE(Taps(turn, KeyCode::E));
+  ASSERT_TRUE(turn.lookAt);
+  w.cameraForward = {0, 0, 1};
+  EXPECT_TRUE(Taps(brain.Think(w), KeyCode::E));
+}
+
+TEST(BotControls, TapsLastOneFrameHoldsUntilLetGoAndTheStickIsCameraRelative) {
+  test::TestClient client({.name = "controls", .fixedFrameTime = 0.02f});
+  App& app = client.app();
+  Input& input = Input::Of(app);
+  BotControls controls(input);
+  controls.Tap(KeyCode::E);
+  controls.Hold({KeyCode::Space});
+  // The camera looks along +x: walking toward +x is stick forward.
+  controls.Steer({1, 0, 0}, {1, 0, 0}, {0, 0, -1});
+  app.Tick();
+  EXPECT_TRUE(input.GetKeyDown(KeyCode::E));
+  EXPECT_TRUE(input.GetKeyDown(KeyCode::Space));
+  EXPECT_FLOAT_EQ(input.GetAxis("Vertical"), 1);
+  EXPECT_NEAR(input.GetAxis("Horizontal"), 0, 1e-6);
+  controls.BeginFrame();
+  controls.Hold({KeyCode::Space});
+  app.Tick();
+  EXPECT_TRUE(input.GetKeyUp(KeyCode::E));
+  EXPECT_TRUE(input.GetKey(KeyCode::Space));
+  controls.ReleaseAll();
+  app.Tick();
+  EXPECT_TRUE(input.GetKeyUp(KeyCode::Space));
+  EXPECT_FLOAT_EQ(input.GetAxis("Vertical"), 0);
+}
+
+}  // namespace
+}  // namespace doz::bots
