@@ -3,6 +3,8 @@
 #include "content/DovedozozTemplate.h"
 #include "content/GamePanels.h"
 #include "content/HumanTemplate.h"
+#include "content/ItemTemplates.h"
+#include "content/LiftTemplates.h"
 #include "content/MazeScenes.h"
 #include "content/MazeTemplates.h"
 #include "content/MenuPanels.h"
@@ -20,6 +22,9 @@ void RegisterContent(App& app) {
   UsePlayerDataLanguage(app);
   if (auto registered = RegisterMazeTemplates(app); !registered) app.Log().Error("{}", registered.Error());
   RegisterHumanTemplates(app);
+  RegisterItemTemplates(app);
+  if (auto lift = RegisterLiftTemplates(app); !lift)
+    app.Log().Error("{}; the lift parts are not available", lift.Error());
   RegisterDovedozozTemplates(app);
   RegisterZombieTemplates(app);
   RegisterMenuTemplates(app);

@@ -28,6 +28,11 @@ void ApplyWorldConventions(App& app) {
     layers.SetCollision(HunterGhostLayer, other, false);
   // A falling body never catches on the capsule of a living player.
   layers.SetCollision(PlayerLayer, RagdollLayer, false);
+  // The volumes of rooms, hallways, doors, cages and traps wait for characters
+  // and items, never for each other or for the level's own moving pieces
+  // (doors, cages, the lift): such pairs would be tested on every physics step.
+  layers.SetCollision(IgnoreRaycastLayer, IgnoreRaycastLayer, false);
+  layers.SetCollision(IgnoreRaycastLayer, EnvironmentLayer, false);
 }
 
 }  // namespace doz::world

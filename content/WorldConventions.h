@@ -15,7 +15,8 @@
 //   "Enemy", pick-ups on "Item", fallen bodies on "Ragdoll" and the lock-on
 //   spheres the Dozivaduv's aim looks for on "AimTarget". Respawn cages are
 //   bars one sees through: solid for bodies, on "Cage", which the camera rig
-//   passes.
+//   passes. Volumes on "Ignore Raycast" meet neither each other nor
+//   "Environment".
 // - Tags: a human character's collider is tagged "Player"; every creature the
 //   humans fight (zombies, the Dozivaduv's and the hunter's bodies) "Enemy",
 //   which is also the trigger tag `Tag::Enemy`; the Dozivaduv's collider that

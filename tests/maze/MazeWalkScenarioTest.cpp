@@ -16,6 +16,7 @@
 #include "engine/physics/RaycastHit.h"
 #include "player/CameraController.h"
 #include "player/PlayerController.h"
+#include "session/Door.h"
 
 namespace doz::test {
 namespace {
@@ -129,6 +130,13 @@ TEST(MazeWalkScenario, TheOwnerWalksOutOfHisCageAndThroughTheMazeAndTheOthersFol
     if (glm::distance(Vec3(walker.Position().x, 0, walker.Position().z), Vec3(way[next].x, 0, way[next].z)) < 0.35f) {
       ++next;
       continue;
+    }
+    // A closed door on the way is opened as a player does: the action key at the door.
+    if (auto* door = dynamic_cast<Door*>(walker.InteractableObject()); door && !door->isOpen) {
+      match.In().Touch().SetJoystick(glm::vec2(0));
+      match.In().SetKey(KeyCode::E, true);
+      match.m.rig.Tick();
+      match.In().SetKey(KeyCode::E, false);
     }
     match.In().Touch().SetJoystick(AxesToward(walker, way[next]));
     match.m.rig.Tick();
