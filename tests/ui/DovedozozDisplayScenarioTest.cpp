@@ -11,6 +11,7 @@
 #include "player/Health.h"
 #include "player/PlayerController.h"
 #include "services/LocalizationManager.h"
+#include "session/GameController.h"
 #include "tests/maze/MatchRig.h"
 #include "tests/ui/ScreenDriver.h"
 #include "ui/CooldownButton.h"
@@ -78,9 +79,22 @@ TEST(DovedozozDisplayScenario, TheDozivaduvsScreenFollowsItsFormsAndEveryClientD
     EXPECT_FALSE(da.IsVisible(hidden)) << hidden;
   {
     App::CurrentScope scope(a);
+    // No door is open yet: the match has not begun for the Dozivaduv.
+    EXPECT_EQ(da.Read("GamePanel/DovedozozRespawnBlock/StatusText"),
+              LocalizationManager::GetText("dovedozoz_gameNotStarted"));
+    EXPECT_FALSE(Interactable(da, "GamePanel/DovedozozRespawnBlock/RespawnButton"));
+    EXPECT_FALSE(da.IsVisible("GamePanel/DovedozozRespawnBlock/TimerText"));
+    // The first door opens: the block answers what the ghost status says, and lets through only when it may.
+    GameController::Instance()->IsFirstDoorOpen = true;
+  }
+  match.m.rig.Tick(2);
+  {
+    App::CurrentScope scope(a);
     DovedozozRespawnBlock* block = a.FindObjectOfType<DovedozozRespawnBlock>(true);
     ASSERT_NE(block, nullptr);
-    EXPECT_FALSE(da.Read("GamePanel/DovedozozRespawnBlock/StatusText").empty());
+    EXPECT_NE(block->LastStatus(), static_cast<int32_t>(GhostStatus::GameNotStarted));
+    EXPECT_NE(da.Read("GamePanel/DovedozozRespawnBlock/StatusText"),
+              LocalizationManager::GetText("dovedozoz_gameNotStarted"));
     EXPECT_EQ(Interactable(da, "GamePanel/DovedozozRespawnBlock/RespawnButton"),
               block->LastStatus() == static_cast<int32_t>(GhostStatus::CanRespawn));
   }
