@@ -20,6 +20,7 @@
 #include "player/PlayerController.h"
 #include "player/PlayerPorts.h"
 #include "session/GameController.h"
+#include "session/MatchEnd.h"
 #include "session/MatchHud.h"
 #include "session/NetworkManager.h"
 #include "session/PlayerManager.h"
@@ -29,6 +30,7 @@
 #include "ui/FinalLiftPanel.h"
 #include "ui/GameMenuPanel.h"
 #include "ui/GamePanel.h"
+#include "ui/GameRewardPanel.h"
 #include "ui/MarkPanel.h"
 #include "ui/MatchPorts.h"
 #include "ui/PlayersPanel.h"
@@ -76,6 +78,11 @@ class MatchSession : public IMatchSession {
   int32_t DovedozozKills() const override { return Roster() ? Roster()->DovedozozKills : 0; }
   int32_t DovedozozScore() const override { return Roster() ? Roster()->DovedozozScore() : 0; }
   bool IsDovedozozWin() const override { return Roster() && Roster()->IsDovedozozWin; }
+  bool ClaimReward() override {
+    App::CurrentScope scope(_app);
+    MatchEnd* end = _app.GetInstance<MatchEnd>();
+    return !end || end->ClaimRewardForScreen();
+  }
   RewardAmounts MatchReward() const override {
     PlayerManager* r = Roster();
     if (!r) return {};
@@ -322,6 +329,9 @@ void MatchDisplayLink::Start() {
     _subscriptions.push_back(tasks->TasksChanged.Subscribe([this] { RedrawTasks(); }));
   DrawKills();
   BindButtonKeys();
+  // This client's reward panel pays; the match end's own payment stays shut.
+  GamePanel* g = Game();
+  if (MatchEnd* end = app().GetInstance<MatchEnd>(); end && g && g->rewardPanel) end->SetRewardOnScreen(true);
 }
 
 void MatchDisplayLink::BindButtonKeys() {

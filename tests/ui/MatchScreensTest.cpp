@@ -73,6 +73,8 @@ class FakeMatch : public IMatchSession {
   int32_t DovedozozKills() const override { return 3; }
   int32_t DovedozozScore() const override { return 910; }
   bool IsDovedozozWin() const override { return dovedozozWin; }
+  int claims = 0;
+  bool ClaimReward() override { return ++claims == 1; }
   RewardAmounts MatchReward() const override { return {.money = 120, .experience = 40, .doubleRewardMulti = 2}; }
   void RespawnPlayer(bool lockCage) override {
     calls.push_back(lockCage ? "RespawnPlayer(true)" : "RespawnPlayer(false)");
