@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "content/CagePanelView.h"
 #include "content/MatchDisplayLink.h"
 #include "dovedozoz/DovedozozRespawnBlock.h"
 #include "dovedozoz/DovedozozScorePanel.h"
@@ -9,6 +10,7 @@
 #include "engine/GameObject.h"
 #include "engine/Scene.h"
 #include "engine/ui/RectTransform.h"
+#include "maze/CagePanel.h"
 #include "maze/MiniMap.h"
 #include "player/OnScreenHitIndicator.h"
 #include "session/PlayerManager.h"
@@ -41,7 +43,8 @@ namespace {
 
 constexpr int kWorldMarkers = 8;
 constexpr int kScoreSlots = 4;
-constexpr int kCageReleaseButtons = 3;
+// The cage rules of the match scene have four; a screen without them shows as many.
+constexpr int kCageReleaseButtons = 4;
 
 template <class P>
 P& Timed(GameObject& parent, const std::string& name, const Layout& layout, float showTime, const std::string& key,
@@ -56,24 +59,40 @@ P& Timed(GameObject& parent, const std::string& name, const Layout& layout, floa
 }
 
 // The prisoner's release panel: the key button, the release bar and the
-// buttons that pop up to speed it; the cage rules drive them.
-Panel& CagePanelTree(GameObject& parent) {
+// buttons that pop up to speed it, drawn from the cage rules' state.
+Panel& CagePanelTree(App& app, GameObject& parent) {
   Panel& panel = UiFactory::AddPanel<Panel>(parent, "CagePanel");
   GameObject& root = panel.gameObject();
+  auto& view = app.CreateGameObject("CagePanelView").AddComponent<CagePanelView>();
+  view.panel = &panel;
   UiFactory::AddLocalizedText(root, "Title", Layout::TopBand(180, 70), "cageTitle", 40, UiColors::Bad);
   GameObject& bar = UiFactory::Node(root, "ReleaseProgressBar", Layout::At({0.5f, 1}, {0, -290}, {700, 36}));
   bar.AddComponent<Image>().SetColor(UiColors::Frame);
-  UiFactory::AddFill(bar, "Fill", Layout::Stretch(4), UiColors::Good, 0);
-  UiFactory::AddButton(root, "KeyButton", Layout::At({0.5f, 1}, {0, -380}, {360, 90}), "cageUseKey", nullptr,
-                       UiColors::Accent)
-      .gameObject()
-      .SetActive(false);
-  for (int i = 0; i < kCageReleaseButtons; ++i)
-    UiFactory::AddButton(root, "ReleaseButton" + std::to_string(i),
-                         Layout::Center(-400 + 400.0f * static_cast<float>(i), -200, 220, 120), "cageTap", nullptr,
-                         UiColors::Good)
-        .gameObject()
-        .SetActive(false);
+  view.releaseFill = &UiFactory::AddFill(bar, "Fill", Layout::Stretch(4), UiColors::Good, 0);
+  view.keyButton = &UiFactory::AddButton(root, "KeyButton", Layout::At({0.5f, 1}, {0, -380}, {360, 90}), "cageUseKey",
+                                         nullptr, UiColors::Accent);
+  view.keyButton->gameObject().SetActive(false);
+  // As many buttons as the cage rules have, spread where a thumb finds them.
+  CagePanel* rules = app.GetInstance<CagePanel>();
+  int count = rules ? static_cast<int>(rules->_releaseButtons.size()) : kCageReleaseButtons;
+  for (int i = 0; i < count; ++i) {
+    float x = (i % 2 == 0 ? -1.0f : 1.0f) * (300 + 180.0f * static_cast<float>(i / 2 % 2));
+    float y = -120 - 170.0f * static_cast<float>(i / 2 % 3);
+    GameObject& at = UiFactory::Node(root, "ReleaseButton" + std::to_string(i), Layout::Center(x, y, 220, 120));
+    CagePanelView::ReleaseButtonView parts;
+    parts.root = &at;
+    Image& light =
+        UiFactory::AddImage(at, "Light", Layout::Center(0, 0, 300, 200), {1, 0.95f, 0.5f, 0.45f}, "shape:ring");
+    light.SetRaycastTarget(false);
+    light.gameObject().SetActive(false);
+    parts.light = &light.gameObject();
+    Image& ring = UiFactory::AddImage(at, "IdleRing", Layout::Center(0, 0, 250, 150), UiColors::White, "shape:ring");
+    ring.SetRaycastTarget(false);
+    parts.idleRing = &ring.gameObject();
+    parts.button = &UiFactory::AddButton(at, "Tap", Layout::Stretch(), "cageTap", nullptr, UiColors::Good);
+    at.SetActive(false);
+    view.releaseButtons.push_back(parts);
+  }
   return panel;
 }
 
@@ -193,7 +212,7 @@ void BuildGamePanels(App& app) {
   auto& respawn = UiFactory::AddPanel<RespawnPanel>(screens, "RespawnPanel");
   respawn.Build();
   game.respawnPanel = &respawn;
-  game.cagePanel = &CagePanelTree(screens);
+  game.cagePanel = &CagePanelTree(app, screens);
 
   // Panels over the play come later: they draw on top and take the clicks.
   auto& tutorial = UiFactory::AddPanel<TutorialPanel>(screens, "TutorialPanel");

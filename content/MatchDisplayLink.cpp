@@ -11,6 +11,7 @@
 #include "engine/input/Input.h"
 #include "engine/net/RoomService.h"
 #include "engine/physics/Collider.h"
+#include "maze/CagePanel.h"
 #include "maze/Generator2D.h"
 #include "maze/Hallway.h"
 #include "maze/MiniMap.h"
@@ -140,7 +141,10 @@ class PlayerDisplay : public IPlayerDisplay {
     if (!g) return;
     switch (panel) {
       case PlayerPanel::Respawn: doz::ShowPanel(g->respawnPanel, show); break;
-      case PlayerPanel::Cage: doz::ShowPanel(g->cagePanel, show); break;
+      case PlayerPanel::Cage:
+        // With the cage rules in the scene their state draws the panel (CagePanelView).
+        if (!_app.GetInstance<CagePanel>()) doz::ShowPanel(g->cagePanel, show);
+        break;
       case PlayerPanel::LiftPartHint: doz::ShowPanel(Ref<doz::Panel>(g->returnToLiftPanel.Get()), show); break;
       case PlayerPanel::MaskTutorial: doz::ShowPanel(g->maskTutorialPanel, show); break;
     }
@@ -494,7 +498,7 @@ void MatchDisplayLink::DrawHud() {
     if (NeedKeyPanel* p = g->needKeyPanel.Get()) p->Show();
   if (hud.cagePanel != _cage) {
     _cage = hud.cagePanel;
-    ShowPanel(g->cagePanel, _cage);
+    if (!app().GetInstance<CagePanel>()) ShowPanel(g->cagePanel, _cage);
   }
   if (rising(hud.tutorialPanel, _tutorial))
     if (TutorialPanel* p = g->tutorialPanel.Get()) p->Show();
