@@ -15,6 +15,7 @@
 #include "player/OnScreenHitIndicator.h"
 #include "session/PlayerManager.h"
 #include "ui/AchievementsProgressPanel.h"
+#include "ui/CarryRefusedPanel.h"
 #include "ui/CooldownButton.h"
 #include "ui/FinalLiftPanel.h"
 #include "ui/GameMenuPanel.h"
@@ -194,6 +195,8 @@ void BuildGamePanels(App& app) {
                                                         Layout::At({0.5f, 1}, {0, -230}, {800, 70}), 3, "liftPartSet");
   game.dovedozozKillNotification = &Timed<NotificationBlock>(
       screens, "DovedozozKillNotification", Layout::At({0.5f, 1}, {0, -310}, {800, 70}), 3, "dovedozozKilledSomeone");
+  game.carryRefusedPanel =
+      &Timed<CarryRefusedPanel>(screens, "CarryRefusedPanel", Layout::At({0.5f, 0}, {0, 600}, {800, 70}), 3, "");
   game.needKeyPanel =
       &Timed<NeedKeyPanel>(screens, "NeedKeyPanel", Layout::At({0.5f, 0}, {0, 360}, {700, 70}), 2, "needKey");
   game.returnToLiftPanel = &Timed<ReturnToLiftPanel>(screens, "ReturnToLiftPanel",
@@ -248,6 +251,7 @@ void BuildGamePanels(App& app) {
                                                 game.liftPartNotification.Get(),
                                                 game.dovedozozKillNotification.Get(),
                                                 game.needKeyPanel.Get(),
+                                                game.carryRefusedPanel.Get(),
                                                 game.returnToLiftPanel.Get(),
                                                 game.finalLiftPanel.Get(),
                                                 game.newAchievementPanel.Get(),

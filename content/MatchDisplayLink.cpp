@@ -1,5 +1,6 @@
 #include "content/MatchDisplayLink.h"
 
+#include <charconv>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -27,6 +28,7 @@
 #include "session/PlayerManager.h"
 #include "session/TaskManager.h"
 #include "ui/AchievementsProgressPanel.h"
+#include "ui/CarryRefusedPanel.h"
 #include "ui/CooldownButton.h"
 #include "ui/FinalLiftPanel.h"
 #include "ui/GameMenuPanel.h"
@@ -147,6 +149,7 @@ class PlayerDisplay : public IPlayerDisplay {
         break;
       case PlayerPanel::LiftPartHint: doz::ShowPanel(Ref<doz::Panel>(g->returnToLiftPanel.Get()), show); break;
       case PlayerPanel::MaskTutorial: doz::ShowPanel(g->maskTutorialPanel, show); break;
+      case PlayerPanel::Mark: doz::ShowPanel(Ref<doz::Panel>(g->markPanel.Get()), show); break;
     }
   }
   void ShowHealthRestored() override {
@@ -460,6 +463,15 @@ void MatchDisplayLink::LateUpdate() {
     }
 }
 
+std::string MatchDisplayLink::CarrierName(const std::string& playerId) const {
+  // The rules name the carrier by his player id; a text that is none names nobody.
+  int32_t id = kNoPlayer;
+  auto [end, error] = std::from_chars(playerId.data(), playerId.data() + playerId.size(), id);
+  if (error != std::errc() || end != playerId.data() + playerId.size()) return "";
+  IMatchSession* session = MatchPorts::Session(app());
+  return session ? session->NickName(id) : "";
+}
+
 void MatchDisplayLink::SetControls(bool dovedozoz) {
   _dovedozozControls = dovedozoz;
   if (GamePanel* g = Game()) g->SetPlayerUI(dovedozoz);
@@ -529,7 +541,7 @@ void MatchDisplayLink::DrawHud() {
         if (NotificationBlock* n = g->liftPartNotification.Get()) n->Show();
         break;
       case HudNoticeKind::CarryRefused:
-        // Somebody else carries it: the hint already says so.
+        if (CarryRefusedPanel* p = g->carryRefusedPanel.Get()) p->ShowFor(CarrierName(notice.text));
         break;
     }
   }

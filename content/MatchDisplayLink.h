@@ -8,6 +8,7 @@
 // rules leave in MatchHud every frame, and builds and uncovers the mini-map
 // from the maze generator's events. One per match scene.
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "common/Types.h"
@@ -35,6 +36,7 @@ class MatchDisplayLink : public Component {
   void RedrawTasks();
   void DrawKills();
   void SetControls(bool dovedozoz);
+  std::string CarrierName(const std::string& playerId) const;
   void BindButtonKeys();
   MiniMap* Map() const;
 

@@ -281,7 +281,7 @@ void GameController::RespawnPlayer(bool lockCage) {
     if (display) display->ShowPanel(PlayerPanel::Cage, true);
     EnablePlayerControls(false);
   }
-  if (pc->IsMarked() && display) display->ShowPanel(PlayerPanel::MaskTutorial, true);
+  if (pc->IsMarked() && display) display->ShowPanel(PlayerPanel::Mark, true);
   if (SoundAction* s = _respawnSound.Get()) s->Play();
 }
 

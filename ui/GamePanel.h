@@ -15,6 +15,7 @@ namespace doz {
 
 class AchievementsProgressPanel;
 class Button;
+class CarryRefusedPanel;
 class CooldownButton;
 class FinalLiftPanel;
 class GameMenuPanel;
@@ -89,6 +90,7 @@ class GamePanel : public Panel {
   Ref<NewAchievementPanel> newAchievementPanel;
   Ref<NotificationBlock> liftPartNotification;
   Ref<NotificationBlock> dovedozozKillNotification;
+  Ref<CarryRefusedPanel> carryRefusedPanel;
 
   void Build();
   // Ties the panels to each other (boards → reward → leaving) and listens to
