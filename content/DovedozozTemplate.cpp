@@ -30,6 +30,7 @@
 #include "engine/physics/SphereCollider.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/ui/Widgets.h"
+#include "platform/VoiceSpeaker.h"
 #include "player/AnimatorController.h"
 #include "player/Health.h"
 #include "player/MaterialSwitch.h"
@@ -218,6 +219,7 @@ GameObject& BuildDovedozoz(App& app, const MonsterData& data) {
   std::vector<Ref<MaterialSwitch>> switches;
   GameObject& root = BuildBody(app, data, DovedozozTemplateName, t.maxHp, t.detectionDistance, t.eyeHeight, &switches);
   Transform& rt = root.transform();
+  root.AddComponent<VoiceSpeaker>();  // its player is heard from here
 
   GameObject& area = SphereTrigger(app, rt, "HunterArea", t.hunterAreaRadius, Vec3(0, 1, 0));
   area.SetTag("HunterArea");

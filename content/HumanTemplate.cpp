@@ -23,6 +23,7 @@
 #include "engine/render/Light.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/ui/Widgets.h"
+#include "platform/VoiceSpeaker.h"
 #include "player/AttackTrigger.h"
 #include "player/BoostViewController.h"
 #include "player/CameraController.h"
@@ -178,6 +179,7 @@ GameObject& BuildHuman(App& app, const HumanData& data) {
 
   auto& view = root.AddComponent<net::ReplicatedView>();
   root.AddComponent<net::TransformStream>();
+  root.AddComponent<VoiceSpeaker>();  // its player is heard from here
   auto& cc = root.AddComponent<CharacterController>();
   cc.SetRadius(t.capsuleRadius);
   cc.SetHeight(t.capsuleHeight);

@@ -136,15 +136,9 @@ Result<std::unique_ptr<DesktopClient>> DesktopClient::Create(App& app, DesktopOp
 
   // Voice rides on the room service: frames out on its unreliable channel,
   // the others' frames in from its dispatch.
-  if (auto* rooms = net::RoomService::Find(app)) {
-    auto chat = std::make_unique<VoiceChat>(
-        app.Log(), [rooms](std::span<const uint8_t> p) { return rooms->SendVoice(p); }, c->_options.microphoneAllowed,
-        c->_options.sound);
-    c->_voice = chat.get();
-    c->_voiceIn = rooms->voiceReceived.Subscribe(
-        [voice = chat.get()](PlayerId speaker, const rooms::Bytes& packet) { voice->Receive(speaker, packet); });
-    VoiceService::Of(app).Install(std::move(chat));
-  }
+  VoiceLink voice = VoiceChat::Attach(app, c->_options.microphoneAllowed, c->_options.sound);
+  c->_voice = voice.chat;
+  c->_voiceIn = std::move(voice.incoming);
 
   c->BuildOverlays();
   c->_drawHook = app.Hooks().draw.Subscribe([raw = c.get()] { raw->DrawFrame(); });
@@ -381,6 +375,8 @@ int DesktopClient::Run() {
       App::CurrentScope scope(_app);
       _app.Tick();
     }
+    // Each voice from where its speaker's character stands now.
+    if (_voice) _voice->PlaceSpeakers(_app);
     ++_frameIndex;
     bool last = _options.frames > 0 && _frameIndex >= _options.frames;
     if (last && !_options.screenshot.empty()) _pendingShots.push_back(_options.screenshot);
