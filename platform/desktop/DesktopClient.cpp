@@ -377,6 +377,7 @@ int DesktopClient::Run() {
     }
     // Each voice from where its speaker's character stands now.
     if (_voice) _voice->PlaceSpeakers(_app);
+    if (_options.afterFrame) _options.afterFrame();
     ++_frameIndex;
     bool last = _options.frames > 0 && _frameIndex >= _options.frames;
     if (last && !_options.screenshot.empty()) _pendingShots.push_back(_options.screenshot);
