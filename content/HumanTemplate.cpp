@@ -20,6 +20,7 @@
 #include "engine/physics/Layers.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/physics/SphereCollider.h"
+#include "engine/render/Camera.h"
 #include "engine/render/Light.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/ui/Widgets.h"
@@ -428,6 +429,7 @@ GameObject& BuildCameraRig(App& app, const PlayerTuning& t) {
   GameObject& root = app.CreateGameObject(CameraRigTemplateName);
   GameObject& pivot = Child(app, root.transform(), "Pivot", Vec3(0, t.cameraPivotHeight, 0));
   GameObject& cam = Child(app, pivot.transform(), "Camera", Vec3(0, 0, -t.cameraDistance));
+  cam.AddComponent<Camera>();  // the match is drawn through it
   cam.AddComponent<AudioListener>();
   auto& light = cam.AddComponent<Light>();
   light.SetType(Light::Type::Spot);

@@ -1,5 +1,6 @@
 #include "content/MazeScenes.h"
 
+#include "content/HumanTemplate.h"
 #include "content/MazeTemplates.h"
 #include "enemies/ZombieManager.h"
 #include "engine/App.h"
@@ -50,6 +51,9 @@ void BuildMaze(App& app, Scene&) {
   auto& roster = rosterObject.AddComponent<PlayerManager>();
   roster.playerTemplate = "Player";
   roster.dovedozozTemplate = "Dovedozoz";
+
+  // The one camera rig of the match; the local character makes it follow.
+  app.Instantiate(CameraRigTemplateName);
 
   auto& zombies = app.CreateGameObject("ZombieManager").AddComponent<ZombieManager>();
   auto settings = ZombieSpawnSettings::Load(app.Resources());
