@@ -234,12 +234,13 @@ GameObject& BuildDovedozoz(App& app, const MonsterData& data) {
   Look(aoeFx, PrimitiveMesh::Cylinder, Vec3(t.aoeRadius * 2, 0.1f, t.aoeRadius * 2), "Dovedozoz_Aoe");
 
   GameObject& canvas = Child(app, rt, "NameCanvas", Vec3(0, t.capsuleHeight + 0.8f, 0));
-  auto& c = canvas.AddComponent<Canvas>();
-  c.SetRenderMode(Canvas::RenderMode::WorldSpace);
-  c.SetSize(glm::vec2(200, 60));
+  MakeHeadPlate(canvas.AddComponent<Canvas>());
   GameObject& plate = Child(app, canvas.transform(), "NicknamePanel");
+  PlaceOnHeadPlate(plate, {0, 0}, {200, 30});
   auto& nick = plate.AddComponent<Text>();
+  nick.SetFontSize(24);
   GameObject& speaker = Child(app, canvas.transform(), "SpeakerIcon", Vec3(0, 0.3f, 0));
+  PlaceOnHeadPlate(speaker, {0, 42}, {34, 34});
   speaker.AddComponent<Image>().SetSprite("icons/speaker");
 
   auto& ghost = root.AddComponent<DovedozozGhostStatusController>();

@@ -174,7 +174,7 @@ void DesktopClient::BuildOverlays() {
   root.AddComponent<RectTransform>();
   _app.DontDestroyOnLoad(root);
 
-  GameObject& fps = AddWidget(_app, root.transform(), "FrameTime", {0, 1}, {0, 1}, {0, 1}, {12, -8}, {560, 34});
+  GameObject& fps = AddWidget(_app, root.transform(), "FrameTime", {0, 1}, {0, 1}, {0, 1}, {12, -8}, {760, 34});
   auto& fpsText = fps.AddComponent<Text>();
   fpsText.SetFontSize(22);
   fpsText.SetColor({0.9f, 0.95f, 0.6f, 1});

@@ -146,16 +146,18 @@ void UiDrawer::Draw(int width, int height, const ViewSetup& view) {
     glm::vec2 pixel((ndc.x * 0.5f + 0.5f) * static_cast<float>(width),
                     (0.5f - ndc.y * 0.5f) * static_cast<float>(height));
     m.base = {pixel.x - center.x * s, pixel.y + center.y * s};
-    DrawTree(dl, c->gameObject(), m, 0);
+    DrawTree(dl, c->gameObject(), m, 0, {}, {});
   }
-  for (Canvas* c : ScreenCanvases()) DrawTree(dl, c->gameObject(), ScreenMapping(*c, width, height), 0);
+  for (Canvas* c : ScreenCanvases()) DrawTree(dl, c->gameObject(), ScreenMapping(*c, width, height), 0, {}, {});
 }
 
-void UiDrawer::DrawTree(ImDrawList& dl, const GameObject& go, const Mapping& parent, int depth) {
+void UiDrawer::DrawTree(ImDrawList& dl, const GameObject& go, const Mapping& parent, int depth, glm::vec2 parentMin,
+                        glm::vec2 parentMax) {
   if (!go.activeInHierarchy() || depth > 64) return;
   Mapping m = parent.Child(go);
   auto* rt = go.GetComponent<RectTransform>();
-  glm::vec2 mn(0), mx(0);
+  // An object without a rect of its own covers its parent's.
+  glm::vec2 mn = parentMin, mx = parentMax;
   if (rt) {
     m.Rect(rt->rect(), mn, mx);
   } else if (auto* canvas = go.GetComponent<Canvas>()) {
@@ -233,7 +235,7 @@ void UiDrawer::DrawTree(ImDrawList& dl, const GameObject& go, const Mapping& par
       dl.PopClipRect();
     }
   }
-  for (Transform* child : go.transform().children()) DrawTree(dl, child->gameObject(), m, depth + 1);
+  for (Transform* child : go.transform().children()) DrawTree(dl, child->gameObject(), m, depth + 1, mn, mx);
 }
 
 void UiDrawer::DrawText(ImDrawList& dl, const Text& text, glm::vec2 mn, glm::vec2 mx, float pixelScale, float alpha) {
