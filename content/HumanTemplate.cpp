@@ -442,6 +442,10 @@ GameObject& BuildCameraRig(App& app, const PlayerTuning& t) {
   light.SetIntensity(1.2f);
   light.SetSpotAngle(60);
   cam.AddComponent<SpotLightCamera>()._spotLight = &light;
+  // The lamp the player carries: over the character's shoulder, on the camera's side, so it
+  // lights the character and the way ahead; the rig follows the character with it.
+  GameObject& lamp = Child(app, pivot.transform(), "CarriedLight", Vec3(0.3f, 0.4f, -0.8f));
+  lamp.AddComponent<Light>(Light::Type::Point, Vec3(1.0f, 0.86f, 0.66f), 8.0f, 1.0f);
   auto& rig = root.AddComponent<CameraController>();
   rig.pivotTransform = &pivot.transform();
   rig.cameraTransform = &cam.transform();

@@ -7,6 +7,7 @@
 #include "bots/BotDriver.h"
 #include "bots/GameSenses.h"
 #include "content/Content.h"
+#include "content/MenuPanels.h"
 #include "engine/App.h"
 #include "engine/Random.h"
 #include "engine/net/RoomService.h"
@@ -77,6 +78,8 @@ void BotSeats::Start(App& player) {
     rooms.server = _config.server;
     app.Services().Emplace<net::RoomService>(app, rooms);
     RegisterContent(app);
+    // The lobby object the player's menu creates; the bots show no screens.
+    RegisterMenuTemplates(app);
     int32_t chance = _config.botPlaysDozivaduv ? (i == 0 ? 1 << 20 : 0) : -1;
     SetPlayerProfileAccess(app, std::make_unique<BotProfile>(seat->name, chance));
     app.Scenes().LoadScene("Menu");

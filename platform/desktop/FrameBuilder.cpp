@@ -160,16 +160,8 @@ void FrameBuilder::Build(const App& app, float aspect, FrameData& out) {
   std::sort(out.transparent.begin(), out.transparent.end(),
             [](const DrawItem& a, const DrawItem& b) { return a.distance > b.distance; });
 
-  // The viewer's own lamp, then the lamps nearest the eye that reach the view.
+  // The lamps nearest the eye that reach the view (the one the player carries among them).
   int slots = _settings.maxLights;
-  if (out.view.fromScene && slots > 0 && _settings.carriedLightIntensity > 0 && _settings.carriedLightRange > 0) {
-    LightItem carried;
-    carried.position = eye;
-    carried.color = _settings.carriedLightColor * _settings.carriedLightIntensity;
-    carried.range = _settings.carriedLightRange;
-    out.lights.push_back(carried);
-    --slots;
-  }
   _lightScratch.clear();
   for (Light* l : app.FindObjectsOfType<Light>()) {
     if (!l->enabled() || l->intensity() <= 0) continue;

@@ -57,7 +57,9 @@ void main() {
       vec3 d = uLightPos[i] - vWorld;
       float dist = length(d);
       l = d / max(dist, 1e-4);
-      float k = clamp(1.0 - dist / uLightRange[i], 0.0, 1.0);
+      // Full strength near the lamp, a soft edge at its range.
+      float q = dist / uLightRange[i];
+      float k = clamp(1.0 - q * q, 0.0, 1.0);
       fade = k * k;
       if (uLightType[i] == 1) {
         float c = dot(-l, uLightDir[i]);

@@ -235,7 +235,10 @@ void UiDrawer::DrawTree(ImDrawList& dl, const GameObject& go, const Mapping& par
       dl.PopClipRect();
     }
   }
+  bool masked = rt && go.GetComponent<RectMask>();
+  if (masked) dl.PushClipRect(a, b, true);
   for (Transform* child : go.transform().children()) DrawTree(dl, child->gameObject(), m, depth + 1, mn, mx);
+  if (masked) dl.PopClipRect();
 }
 
 void UiDrawer::DrawText(ImDrawList& dl, const Text& text, glm::vec2 mn, glm::vec2 mx, float pixelScale, float alpha) {
@@ -303,7 +306,10 @@ void UiDrawer::FindHit(const GameObject& go, const Mapping& parent, glm::vec2 pi
   if (auto* rt = go.GetComponent<RectTransform>()) {
     glm::vec2 mn, mx;
     m.Rect(rt->rect(), mn, mx);
-    if (pixel.x >= mn.x && pixel.x <= mx.x && pixel.y >= mn.y && pixel.y <= mx.y) {
+    bool inside = pixel.x >= mn.x && pixel.x <= mx.x && pixel.y >= mn.y && pixel.y <= mx.y;
+    // What a mask hides cannot be pressed either.
+    if (!inside && go.GetComponent<RectMask>()) return;
+    if (inside) {
       // Later in the tree is drawn later, so on top: the last match wins.
       for (const auto& comp : go.components()) {
         if (auto* b = dynamic_cast<Button*>(comp.get()); b && b->IsInteractable()) {
