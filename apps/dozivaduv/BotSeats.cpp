@@ -14,6 +14,7 @@
 #include "rooms/Loopback.h"
 #include "session/NetworkManager.h"
 #include "session/SessionInterfaces.h"
+#include "ui/MenuPanel.h"
 
 namespace doz::app {
 
@@ -31,8 +32,15 @@ struct BotProfile : IPlayerProfileAccess {
 
 NetworkManager* NM(App& app) { return app.GetInstance<NetworkManager>(); }
 
+bool AtStartScreen() {
+  MenuPanel* menu = MenuPanel::Instance();
+  if (!menu) return true;
+  Panel* start = menu->startPanel.Get();
+  return start && start->gameObject().activeInHierarchy();
+}
+
 constexpr double kFillLimit = 30;  // seconds for the bots to come in
-constexpr double kSettle = 0.5;    // seconds in the full room before the start
+constexpr double kSettle = 3;      // seconds in the full lobby before the start: who plays is seen
 
 }  // namespace
 
@@ -102,15 +110,19 @@ void BotSeats::Step() {
 }
 
 // The way into the match, a step each frame: connect, the player's private
-// room, the bots in it, a moment for everyone's notices, then the start.
+// room, the bots in it, a moment in the full lobby, then the start. Each call
+// goes to a client inside its own scope, as its frame would make it.
 void BotSeats::Meet() {
+  auto as = [](App& app, auto call) {
+    App::CurrentScope scope(app);
+    call();
+  };
   NetworkManager* mine = NM(*_player);
   if (!mine) return;
   if (!mine->IsServiceConnected()) {
     // The menu may be connecting already; ask only when nobody is.
     if (!_playerConnecting && !mine->IsConnectingToMaster()) {
-      App::CurrentScope scope(*_player);
-      mine->ConnectToService();
+      as(*_player, [&] { mine->ConnectToService(); });
       _playerConnecting = true;
     }
     return;
@@ -118,24 +130,36 @@ void BotSeats::Meet() {
   for (auto& s : _seats) {
     NetworkManager* nm = NM(*s->app);
     if (nm && !s->connecting && !nm->IsServiceConnected() && !nm->IsConnectingToMaster()) {
-      App::CurrentScope scope(*s->app);
-      nm->ConnectToService();
+      as(*s->app, [&] { nm->ConnectToService(); });
       s->connecting = true;
     }
   }
+  // The room once the player's menu shows its start screen, as a player would
+  // (a new player gets his name there); a build without the screens goes at once.
   if (!_roomAsked && !mine->InRoom()) {
-    App::CurrentScope scope(*_player);
-    mine->CreatePrivateRoom(_key);
-    _roomAsked = true;
+    as(*_player, [&] {
+      if (!AtStartScreen()) return;
+      mine->CreatePrivateRoom(_key);
+      _roomAsked = true;
+    });
   }
   if (!mine->InRoom()) return;
+  if (!_lobbyShown) {
+    // The player's menu goes to the lobby, as after its own "Private game".
+    as(*_player, [] {
+      if (MenuPanel* menu = MenuPanel::Instance()) {
+        MenuPanel::HidePanel(menu->startPanel);
+        MenuPanel::ShowPanel(menu->lobbyPanel);
+      }
+    });
+    _lobbyShown = true;
+  }
   size_t seated = 1;
   for (auto& s : _seats) {
     NetworkManager* nm = NM(*s->app);
     if (!nm) continue;
     if (!s->joining && nm->IsServiceConnected()) {
-      App::CurrentScope scope(*s->app);
-      nm->JoinPrivateRoom(_key);
+      as(*s->app, [&] { nm->JoinPrivateRoom(_key); });
       s->joining = true;
     }
     if (nm->InRoom()) ++seated;
@@ -153,9 +177,8 @@ void BotSeats::Meet() {
   }
   if (_allInSince < 0) _allInSince = _now;
   if (_now - _allInSince < kSettle) return;
-  App::CurrentScope scope(*_player);
   _player->Log().Info("Bots: the match starts with {} players.", seated);
-  mine->MasterStartGame();
+  as(*_player, [&] { mine->MasterStartGame(); });
   _started = true;
 }
 

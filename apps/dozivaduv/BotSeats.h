@@ -55,7 +55,7 @@ class BotSeats {
   std::vector<std::unique_ptr<Seat>> _seats;
   App* _player = nullptr;
   std::string _key;
-  bool _playerConnecting = false, _roomAsked = false, _started = false, _gaveUp = false;
+  bool _playerConnecting = false, _roomAsked = false, _lobbyShown = false, _started = false, _gaveUp = false;
   double _now = 0, _allInSince = -1;
 };
 

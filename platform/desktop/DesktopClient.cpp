@@ -174,9 +174,10 @@ void DesktopClient::BuildOverlays() {
   root.AddComponent<RectTransform>();
   _app.DontDestroyOnLoad(root);
 
-  GameObject& fps = AddWidget(_app, root.transform(), "FrameTime", {0, 1}, {0, 1}, {0, 1}, {12, -8}, {760, 34});
+  // A thin line along the top edge, above the screens' own top rows.
+  GameObject& fps = AddWidget(_app, root.transform(), "FrameTime", {0, 1}, {0, 1}, {0, 1}, {12, -2}, {620, 26});
   auto& fpsText = fps.AddComponent<Text>();
-  fpsText.SetFontSize(22);
+  fpsText.SetFontSize(18);
   fpsText.SetColor({0.9f, 0.95f, 0.6f, 1});
   _overlayText = &fpsText;
 
@@ -218,8 +219,9 @@ void DesktopClient::UpdateOverlay() {
     _fpsWindowStart = now;
   }
   if (Text* t = _overlayText.Get())
-    t->SetText(fmt::format("FPS: {:.0f}  {:.1f} ms  (draw list {:.2f} ms, {} drawn, {} culled)", _fps, _frameMs,
-                           _buildMs, _frame.opaque.size() + _frame.transparent.size(), _frame.culled));
+    t->SetText(fmt::format("FPS: {:.0f}  {:.1f} ms  (draw list {:.2f} ms, {} drawn, {} culled, {} lamps)", _fps,
+                           _frameMs, _buildMs, _frame.opaque.size() + _frame.transparent.size(), _frame.culled,
+                           _frame.lights.size()));
 }
 
 void DesktopClient::DrawFrame() {

@@ -123,6 +123,7 @@ TEST_F(FrameBuilderTest, TheNearestLampsLightTheFrame) {
   };
   RenderSettings settings;
   settings.maxLights = 3;
+  settings.fogStart = 4;  // clear view up to 4 m ahead
   FrameBuilder limited(materials, settings);
   lamp({0, 0, 30}, 5);
   lamp({0, 0, 4}, 3);
@@ -131,9 +132,11 @@ TEST_F(FrameBuilderTest, TheNearestLampsLightTheFrame) {
   lamp({0, 0, 20}, 0.0f);
   lamp({0.5f, 1, -1}, 6);  // the player's own, behind the eye but reaching into the view
   limited.Build(app, 1.0f, frame);
+  // Nearest to where the fog begins, ahead of the eye: the lamp in front, the
+  // player's own, then the next along the view.
   ASSERT_EQ(frame.lights.size(), 3u);
-  EXPECT_EQ(frame.lights[0].position, glm::vec3(0.5f, 1, -1));
-  EXPECT_FLOAT_EQ(frame.lights[1].position.z, 4);
+  EXPECT_FLOAT_EQ(frame.lights[0].position.z, 4);
+  EXPECT_EQ(frame.lights[1].position, glm::vec3(0.5f, 1, -1));
   EXPECT_FLOAT_EQ(frame.lights[2].position.z, 12);
   // Nothing lights a frame but the scene's own lamps.
   for (const LightItem& l : frame.lights) EXPECT_EQ(l.color, glm::vec3(1));
