@@ -9,7 +9,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libglm-dev libbullet-dev librecast-dev libenet-dev libsqlite3-dev
   nlohmann-json3-dev libspdlog-dev libfmt-dev libcli11-dev
-  libsdl2-dev libimgui-dev libstb-dev libcurl4-openssl-dev
+  libsdl2-dev libimgui-dev libstb-dev libcurl4-openssl-dev libcpp-httplib-dev
   clang libclang-rt-14-dev clang-format
   libopus-dev xvfb xauth libgl1-mesa-dri fonts-dejavu-core
 )

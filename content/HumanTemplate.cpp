@@ -5,7 +5,7 @@
 #include <memory>
 #include <set>
 
-#include "content/DovedozozTemplate.h"
+#include "content/WorldConventions.h"
 #include "engine/App.h"
 #include "engine/GameObject.h"
 #include "engine/Resources.h"
@@ -18,7 +18,6 @@
 #include "engine/physics/CapsuleCollider.h"
 #include "engine/physics/CharacterController.h"
 #include "engine/physics/CharacterJoint.h"
-#include "engine/physics/Layers.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/physics/SphereCollider.h"
 #include "engine/render/Camera.h"
@@ -51,18 +50,6 @@
 namespace doz {
 
 namespace {
-
-// Layers keep whatever number a scene already gave their name; new ones take free slots.
-int EnsureLayer(PhysicsLayers& layers, const char* name) {
-  int layer = layers.NameToLayer(name);
-  if (layer >= 0) return layer;
-  for (int i = 8; i < PhysicsLayers::Count; ++i)
-    if (layers.Name(i).empty()) {
-      layers.SetName(i, name);
-      return i;
-    }
-  return 0;
-}
 
 struct HumanData {
   PlayerTuning tuning;
@@ -174,10 +161,9 @@ Rigidbody& Bone(App& app, Transform& parent, const char* name, Vec3 localPositio
 
 GameObject& BuildHuman(App& app, const HumanData& data) {
   const PlayerTuning& t = data.tuning;
-  PhysicsLayers& layers = PhysicsLayers::Of(app);
   GameObject& root = app.CreateGameObject(HumanTemplateName);
-  root.SetTag("Player");
-  root.SetLayer(layers.NameToLayer(HumanLayers::Player));
+  root.SetTag(world::PlayerTag);
+  root.SetLayer(world::PlayerLayer);
   Transform& rt = root.transform();
 
   auto& view = root.AddComponent<net::ReplicatedView>();
@@ -194,7 +180,7 @@ GameObject& BuildHuman(App& app, const HumanData& data) {
   auto& prey = root.AddComponent<Prey>();
   prey._visionCollider = &cc;
   auto& attacker = root.AddComponent<PlayerAttacker>();
-  attacker.zombieLayer = layers.GetMask({HumanLayers::Zombie});
+  attacker.zombieLayer = world::AttackTurnMask;
   auto& pc = root.AddComponent<PlayerController>();
   pc.runSpeed = t.runSpeed;
   pc.sprintSpeed = t.sprintSpeed;
@@ -310,7 +296,7 @@ GameObject& BuildHuman(App& app, const HumanData& data) {
 
   // --- the ragdoll: capsules and boxes held by joints, lying still until death ---
   GameObject& ragdoll = Child(app, rt, "Ragdoll");
-  ragdoll.SetLayer(layers.NameToLayer(HumanLayers::Ragdoll));
+  ragdoll.SetLayer(world::RagdollLayer);
   std::vector<Ref<GameObject>> boneLooks;
   Rigidbody& pelvis = Bone(app, ragdoll.transform(), "Pelvis", Vec3(0, 0.9f, 0), nullptr, false,
                            Vec3(0.4f, 0.25f, 0.22f), 10, boneLooks);
@@ -388,11 +374,11 @@ GameObject& BuildHuman(App& app, const HumanData& data) {
 
   // --- what enemies and the Dozivaduv aim at ---
   GameObject& aims = Child(app, rt, "AimTargets");
-  aims.SetLayer(layers.NameToLayer(HumanLayers::AimTarget));
+  aims.SetLayer(world::AimTargetLayer);
   for (auto [name, at, radius] :
        {std::tuple{"AimHead", Vec3(0, 1.68f, 0), 0.25f}, std::tuple{"AimChest", Vec3(0, 1.2f, 0), 0.35f}}) {
     GameObject& go = Child(app, aims.transform(), name, at);
-    go.SetTag(AimTargetTag);
+    go.SetTag(world::AimTargetTag);
     auto& sphere = go.AddComponent<SphereCollider>();
     sphere.SetRadius(radius);
     sphere.SetIsTrigger(true);
@@ -404,7 +390,9 @@ GameObject& BuildHuman(App& app, const HumanData& data) {
   auto& reachSphere = reach.AddComponent<SphereCollider>();
   reachSphere.SetRadius(0.9f);
   reachSphere.SetIsTrigger(true);
-  reach.AddComponent<PickUpDetector>();
+  auto& detector = reach.AddComponent<PickUpDetector>();
+  detector._keyTag = world::KeyTag;
+  detector._firstAidKitTag = world::FirstAidKitTag;
 
   GameObject& foot = Child(app, rt, "FootRay", Vec3(0, 0.3f, 0));
   auto& footSource = foot.AddComponent<AudioSource>();
@@ -414,8 +402,7 @@ GameObject& BuildHuman(App& app, const HumanData& data) {
   steps._stepLength = t.stepLength;
   steps._rayLength = t.rayLength;
   steps._dummyRaycastPosition = &foot.transform();
-  steps._surfaceLayerMask =
-      DefaultRaycastLayers & ~layers.GetMask({HumanLayers::Player, HumanLayers::Ragdoll, HumanLayers::AimTarget});
+  steps._surfaceLayerMask = world::FootstepSurfaceMask;
   steps._footstepAudioSource = &footSource;
   for (auto& [type, clips] : t.footstepSounds) {
     SurfaceSound s{type, {}};
@@ -434,8 +421,9 @@ GameObject& BuildCameraRig(App& app, const PlayerTuning& t) {
   GameObject& root = app.CreateGameObject(CameraRigTemplateName);
   GameObject& pivot = Child(app, root.transform(), "Pivot", Vec3(0, t.cameraPivotHeight, 0));
   GameObject& cam = Child(app, pivot.transform(), "Camera", Vec3(0, 0, -t.cameraDistance));
-  cam.AddComponent<Camera>();  // the match is drawn through it
   cam.AddComponent<AudioListener>();
+  // The player's eye: what the window draws during the match.
+  cam.AddComponent<Camera>(60.0f, 0.1f, 120.0f);
   auto& light = cam.AddComponent<Light>();
   light.SetType(Light::Type::Spot);
   light.SetRange(18);
@@ -449,11 +437,9 @@ GameObject& BuildCameraRig(App& app, const PlayerTuning& t) {
   auto& rig = root.AddComponent<CameraController>();
   rig.pivotTransform = &pivot.transform();
   rig.cameraTransform = &cam.transform();
-  PhysicsLayers& layers = PhysicsLayers::Of(app);
-  // The camera passes the characters, the monster (solid or ghost) included: only the level holds it back.
-  rig.colliderLayer =
-      DefaultRaycastLayers & ~layers.GetMask({HumanLayers::Player, HumanLayers::Ragdoll, HumanLayers::Zombie,
-                                              HumanLayers::AimTarget, MonsterLayers::Hunter, MonsterLayers::Ghost});
+  // The level only: the sphere cast starts inside the character it follows, and
+  // no creature (the Dozivaduv's capsule included) may pull the camera in.
+  rig.colliderLayer = world::CameraCollisionMask;
   rig.followSpeed = t.cameraFollowSpeed;
   rig.lookSpeed = t.cameraLookSpeed;
   rig.pivotSpeed = t.cameraPivotSpeed;
@@ -488,14 +474,7 @@ void PlaceOnHeadPlate(GameObject& widget, glm::vec2 position, glm::vec2 size) {
 }
 
 void RegisterHumanTemplates(App& app) {
-  PhysicsLayers& layers = PhysicsLayers::Of(app);
-  int player = EnsureLayer(layers, HumanLayers::Player);
-  int ragdoll = EnsureLayer(layers, HumanLayers::Ragdoll);
-  EnsureLayer(layers, HumanLayers::Zombie);
-  EnsureLayer(layers, HumanLayers::AimTarget);
-  // A falling body never catches on the capsule of a living player.
-  layers.SetCollision(player, ragdoll, false);
-
+  world::ApplyWorldConventions(app);
   auto data = std::make_shared<HumanData>();
   auto tuning = PlayerTuning::Load(app.Resources());
   if (!tuning) {
@@ -503,6 +482,13 @@ void RegisterHumanTemplates(App& app) {
     return;
   }
   data->tuning = std::move(*tuning);
+  for (const std::string& tag : data->tuning.weaponTargetTags)
+    if (!world::IsWorldTag(tag)) {
+      app.Log().Error(
+          "The human character is not available: config/player: weaponTargetTags names \"{}\", no tag of the world",
+          tag);
+      return;
+    }
   auto weapons = WeaponTable::Load(app.Resources());
   if (!weapons) {
     app.Log().Error("The human character is not available: {}", weapons.Error());

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "rooms/Batch.h"
+
 namespace rooms {
 
 Client::Client(ClientConfig config, ClientListener& listener) : _config(std::move(config)), _listener(listener) {}
@@ -185,7 +187,15 @@ void Client::SendOutgoingNow() {
 
 void Client::OnTransportConnected() { _inbox.push_back({Inbound::Connected, {}}); }
 void Client::OnTransportMessage(std::span<const uint8_t> bytes, Channel) {
-  _inbox.push_back({Inbound::Data, Bytes(bytes.begin(), bytes.end())});
+  if (!IsBatch(bytes)) {
+    _inbox.push_back({Inbound::Data, Bytes(bytes.begin(), bytes.end())});
+    return;
+  }
+  auto framed = ForEachInBatch(bytes, _config.limits.maxMessageBytes, [&](std::span<const uint8_t> part) {
+    _inbox.push_back({Inbound::Data, Bytes(part.begin(), part.end())});
+    return true;
+  });
+  if (!framed) Log(LogLevel::Error, fmt::format("dropped the rest of a batch from the server: {}", framed.Error()));
 }
 void Client::OnTransportDisconnected(DisconnectCause cause) { _inbox.push_back({Inbound::Disconnected, {}, cause}); }
 

@@ -3,12 +3,23 @@
 #include <enet/enet.h>
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <charconv>
+#include <chrono>
+#include <cmath>
+
+#include "rooms/Batch.h"
 
 namespace rooms {
 
 namespace {
 constexpr size_t kChannels = 2;
+// The connect request's data word: bit 0, the client reads batch frames.
+constexpr enet_uint32 kConnectReadsBatches = 1;
+constexpr uint32_t kClientMaxResendMs = 200;
+// ENet reads at most 256 datagrams per service call: a pass that took in this
+// many packets found the socket backed up.
+constexpr uint64_t kBusyPassPackets = 256;
 
 ENetPacket* MakePacket(const uint8_t* data, size_t size, Channel channel) {
   return enet_packet_create(data, size, channel == Channel::Reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
@@ -20,6 +31,30 @@ ENetPacket* MakePacket(const uint8_t* data, size_t size, Channel channel) {
 void BoundHost(ENetHost* host, const Limits& limits, size_t waitingMessages) {
   host->maximumPacketSize = limits.maxMessageBytes;
   host->maximumWaitingData = limits.maxMessageBytes * waitingMessages;
+}
+
+// ENet doubles a reliable command's retransmission time-out on every loss
+// without bound, so after a stall of either side the next resend of the
+// oldest command (and all that waits behind it in order) may be seconds away.
+// The resends stay at most `capMs` apart; a peer that stays silent is still
+// dropped by the peer time-out, which does not depend on these.
+void CapResendBackoff(ENetPeer* peer, uint32_t capMs) {
+  uint32_t cap = std::max<uint32_t>(capMs, 3 * peer->roundTripTime);
+  for (ENetListIterator i = enet_list_begin(&peer->sentReliableCommands);
+       i != enet_list_end(&peer->sentReliableCommands); i = enet_list_next(i)) {
+    auto* command = reinterpret_cast<ENetOutgoingCommand*>(i);
+    if (command->roundTripTimeout > cap) command->roundTripTimeout = cap;
+  }
+  if (!enet_list_empty(&peer->sentReliableCommands)) {
+    auto* front = reinterpret_cast<ENetOutgoingCommand*>(enet_list_front(&peer->sentReliableCommands));
+    uint32_t due = front->sentTime + front->roundTripTimeout;
+    if (peer->nextTimeout == 0 || static_cast<int32_t>(due - peer->nextTimeout) < 0) peer->nextTimeout = due;
+  }
+}
+
+double SteadySeconds() {
+  using namespace std::chrono;
+  return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
 std::string AddressText(const ENetAddress& address) {
@@ -65,6 +100,10 @@ doz::Result<void> EnetServer::Start() {
   if (!_host) return doz::Failure(fmt::format("cannot bind {}:{}", _config.bind, _config.port));
   // Two messages in reassembly per peer: an honest client sends one large call at a time.
   BoundHost(_host, _core.config().limits, 2);
+  // What arrives while the server is held up waits in the socket rather than being lost
+  // (the system's own maximum bounds it).
+  enet_socket_set_option(_host->socket, ENET_SOCKOPT_RCVBUF, static_cast<int>(_config.socketBufferBytes));
+  enet_socket_set_option(_host->socket, ENET_SOCKOPT_SNDBUF, static_cast<int>(_config.socketBufferBytes));
   return doz::Success();
 }
 
@@ -74,12 +113,36 @@ void EnetServer::Service(uint32_t timeoutMs) {
   if (!_host) return;
   ENetEvent event;
   int r = enet_host_service(_host, &event, timeoutMs);
-  while (r > 0) {
-    HandleEvent(&event);
-    r = enet_host_check_events(_host, &event);
+  _passTime = SteadySeconds();
+  // Past what one pass takes in, a pass goes on taking in traffic for
+  // `passMs` before it flushes: each client then gets one frame per pass, so
+  // the datagrams (and their acknowledgements) grow with the passes, not with
+  // the messages, and a busy server does less work per message, not more.
+  // A lightly loaded server flushes after every arrival.
+  uint64_t packetsBefore = _stats.packetsIn;
+  for (;;) {
+    while (r > 0) {
+      HandleEvent(&event);
+      r = enet_host_check_events(_host, &event);
+    }
+    if (!_busy) break;
+    double left = _config.passMs - (SteadySeconds() - _passTime) * 1000.0;
+    if (left <= 0) break;
+    r = enet_host_service(_host, &event, static_cast<uint32_t>(std::ceil(left)));
+    if (r < 0) break;
   }
+  _busy = _stats.packetsIn - packetsBefore >= kBusyPassPackets;
   _core.Tick();
+  if (_passTime - _lastBackoffCap >= 0.05) {
+    _lastBackoffCap = _passTime;
+    for (auto& [id, q] : _peers) CapResendBackoff(q.peer, _config.maxResendMs);
+  }
+  // What this pass sent, and what acknowledgements made room for, goes out in one flush.
+  Pump();
   enet_host_flush(_host);
+  for (ConnId id : _waiting)
+    if (auto it = _peers.find(id); it != _peers.end()) it->second.handed = 0;
+  ++_stats.passes;
 }
 
 void EnetServer::HandleEvent(void* e) {
@@ -89,12 +152,21 @@ void EnetServer::HandleEvent(void* e) {
       ConnId id = _nextConn++;
       event.peer->data = reinterpret_cast<void*>(static_cast<uintptr_t>(id));
       enet_peer_timeout(event.peer, 0, _config.peerTimeoutMs, _config.peerTimeoutMs);
-      _peers[id] = event.peer;
+      // ENet shrinks a peer's window when its round trip grows; after a stall of
+      // the server every round trip has grown, and the shrunk windows then hold
+      // the traffic back for good. The queues here bound what waits instead. The
+      // setting reaches the client's side of the link as well.
+      enet_peer_throttle_configure(event.peer, ENET_PEER_PACKET_THROTTLE_INTERVAL,
+                                   ENET_PEER_PACKET_THROTTLE_ACCELERATION, 0);
+      PeerQueue& q = _peers[id];
+      q.peer = event.peer;
+      q.readsBatches = (event.data & kConnectReadsBatches) != 0;
       _core.OnConnect(id, AddressText(event.peer->address));
       break;
     }
     case ENET_EVENT_TYPE_RECEIVE: {
       auto id = static_cast<ConnId>(reinterpret_cast<uintptr_t>(event.peer->data));
+      ++_stats.packetsIn;
       if (_peers.count(id))
         _core.OnReceive(id, std::span<const uint8_t>(event.packet->data, event.packet->dataLength),
                         event.channelID == 0 ? Channel::Reliable : Channel::Unreliable);
@@ -104,35 +176,153 @@ void EnetServer::HandleEvent(void* e) {
     case ENET_EVENT_TYPE_DISCONNECT: {
       auto id = static_cast<ConnId>(reinterpret_cast<uintptr_t>(event.peer->data));
       event.peer->data = nullptr;
-      if (_peers.erase(id)) _core.OnDisconnect(id);
+      auto it = _peers.find(id);
+      if (it != _peers.end()) {
+        _stats.queuedBytes -= it->second.reliableBytes + it->second.stateBytes;
+        _peers.erase(it);
+        _core.OnDisconnect(id);
+      }
       break;
     }
     default: break;
   }
 }
 
+// ENet's own rule for reliable data in flight to one peer.
+size_t EnetServer::Room(const PeerQueue& q) const {
+  const ENetPeer* peer = q.peer;
+  size_t window = std::max<size_t>(
+      static_cast<size_t>(peer->packetThrottle) * peer->windowSize / ENET_PEER_PACKET_THROTTLE_SCALE, peer->mtu);
+  size_t inFlight = peer->reliableDataInTransit + q.handed;
+  return inFlight < window ? window - inFlight : 0;
+}
+
+void EnetServer::Hand(PeerQueue& q, std::span<const uint8_t> bytes, Channel channel) {
+  ENetPacket* packet = MakePacket(bytes.data(), bytes.size(), channel);
+  if (enet_peer_send(q.peer, static_cast<uint8_t>(channel), packet) != 0) {
+    enet_packet_destroy(packet);
+    return;
+  }
+  if (channel == Channel::Reliable) q.handed += bytes.size();
+  ++_stats.packetsOut;
+}
+
+// Hands the queue over in frames (or one by one to a client that reads no
+// frames); reliable traffic only while the window has room.
+void EnetServer::HandQueue(PeerQueue& q, std::deque<Waiting>& queue, size_t& queued, Channel channel, bool windowed) {
+  const size_t frameBytes = channel == Channel::Reliable ? kBatchBytes : kStateBatchBytes;
+  while (!queue.empty() && (!windowed || Room(q) > 0)) {
+    _frame.clear();
+    size_t taken = 0;
+    for (const Waiting& w : queue) {
+      size_t n = w.bytes->size();
+      // A large message goes alone, and so does everything to a client that reads no frames.
+      if (!q.readsBatches || n > frameBytes / 2) {
+        if (taken == 0) {
+          taken = 1;
+          _latency.Add((_pumpTime - w.since) * 1000.0);
+        }
+        break;
+      }
+      if (!_frame.empty() && _frame.size() + n + 3 > frameBytes) break;
+      AppendToBatch(_frame, *w.bytes);
+      _latency.Add((_pumpTime - w.since) * 1000.0);
+      ++taken;
+    }
+    if (_frame.empty()) {
+      Hand(q, *queue.front().bytes, channel);
+    } else if (taken == 1) {
+      // One message needs no frame.
+      Hand(q, *queue.front().bytes, channel);
+    } else {
+      Hand(q, _frame, channel);
+    }
+    for (size_t i = 0; i < taken; ++i) {
+      queued -= queue.front().bytes->size();
+      _stats.queuedBytes -= queue.front().bytes->size();
+      queue.pop_front();
+    }
+  }
+}
+
 void EnetServer::Send(ConnId conn, const SharedBytes& bytes, Channel channel) {
   auto it = _peers.find(conn);
   if (it == _peers.end()) return;
-  enet_peer_send(it->second, static_cast<uint8_t>(channel), MakePacket(bytes->data(), bytes->size(), channel));
+  PeerQueue& q = it->second;
+  if (q.peer->state != ENET_PEER_STATE_CONNECTED && q.peer->state != ENET_PEER_STATE_DISCONNECT_LATER) return;
+  if (!q.listed) {
+    q.listed = true;
+    _waiting.push_back(conn);
+  }
+  _stats.queuedBytes += bytes->size();
+  if (channel == Channel::Reliable) {
+    q.reliable.push_back({bytes, _passTime});
+    q.reliableBytes += bytes->size();
+    if (q.reliableBytes > _config.maxQueuedBytesPerPeer) Overflow(conn, q);
+    return;
+  }
+  q.states.push_back({bytes, _passTime});
+  q.stateBytes += bytes->size();
+  // A stale state is worth less than a fresh one: past the bound the oldest go.
+  while (q.stateBytes > _config.maxQueuedStateBytesPerPeer) {
+    q.stateBytes -= q.states.front().bytes->size();
+    _stats.queuedBytes -= q.states.front().bytes->size();
+    q.states.pop_front();
+    ++_stats.statesShed;
+  }
+}
+
+void EnetServer::Overflow(ConnId conn, PeerQueue& q) {
+  ++_stats.peersOverflowed;
+  if (const LogFn& log = _core.config().log)
+    log(LogLevel::Warning, fmt::format("disconnecting connection {}: {} bytes wait to be sent to it, the bound is {}",
+                                       conn, q.reliableBytes, _config.maxQueuedBytesPerPeer));
+  _stats.queuedBytes -= q.reliableBytes + q.stateBytes;
+  q.reliable.clear();
+  q.states.clear();
+  q.reliableBytes = q.stateBytes = 0;
+  q.closing = false;
+  // Everything queued is dropped; the core hears of it with the disconnect event.
+  enet_peer_disconnect(q.peer, 0);
+}
+
+void EnetServer::Pump() {
+  _pumpTime = SteadySeconds();
+  std::erase_if(_waiting, [&](ConnId id) {
+    auto it = _peers.find(id);
+    if (it == _peers.end()) return true;
+    PeerQueue& q = it->second;
+    HandQueue(q, q.reliable, q.reliableBytes, Channel::Reliable, true);
+    // States wait behind reliable traffic the window holds back: the link is full.
+    if (q.reliable.empty()) HandQueue(q, q.states, q.stateBytes, Channel::Unreliable, false);
+    if (!q.reliable.empty() || !q.states.empty()) return false;
+    q.listed = false;
+    if (q.closing) {
+      q.closing = false;
+      enet_peer_disconnect_later(q.peer, 0);
+    }
+    // `handed` is cleared after the flush for the peers still listed; this one's now.
+    q.handed = 0;
+    return true;
+  });
 }
 
 size_t EnetServer::Backlog(ConnId conn) const {
   auto it = _peers.find(conn);
   if (it == _peers.end()) return 0;
-  ENetPeer* peer = it->second;
-  size_t bytes = peer->reliableDataInTransit;
-  for (ENetListIterator i = enet_list_begin(&peer->outgoingCommands); i != enet_list_end(&peer->outgoingCommands);
-       i = enet_list_next(i))
-    bytes += reinterpret_cast<ENetOutgoingCommand*>(i)->fragmentLength;
-  return bytes;
+  const PeerQueue& q = it->second;
+  return q.peer->reliableDataInTransit + q.handed + q.reliableBytes;
 }
 
 void EnetServer::Close(ConnId conn) {
   auto it = _peers.find(conn);
   if (it == _peers.end()) return;
-  // Queued packets (a refusal) still go out before the goodbye.
-  enet_peer_disconnect_later(it->second, 0);
+  PeerQueue& q = it->second;
+  // Queued messages (a refusal) still go out before the goodbye.
+  if (q.reliable.empty() && q.states.empty())
+    enet_peer_disconnect_later(q.peer, 0);
+  else
+    q.closing = true;
 }
 
 // ---------------------------------------------------------------- client
@@ -156,7 +346,7 @@ bool EnetClientTransport::Connect() {
   if (!_host) return false;
   // A joiner's replay arrives in pieces, but several may land in one poll.
   BoundHost(_host, _limits, 16);
-  _peer = enet_host_connect(_host, &address, kChannels, 0);
+  _peer = enet_host_connect(_host, &address, kChannels, kConnectReadsBatches);
   if (!_peer) {
     enet_host_destroy(_host);
     _host = nullptr;
@@ -165,13 +355,38 @@ bool EnetClientTransport::Connect() {
   enet_peer_timeout(_peer, 0, _timeoutMs, _timeoutMs);
   _connected = false;
   _closing = false;
+  _framing = false;
+  _frame.clear();
+  _stateFrame.clear();
   _lastHeard = enet_time_get();
   return true;
 }
 
 void EnetClientTransport::Send(const Bytes& bytes, Channel channel) {
   if (!_peer || !_connected || _closing) return;
-  enet_peer_send(_peer, static_cast<uint8_t>(channel), MakePacket(bytes.data(), bytes.size(), channel));
+  const size_t frameBytes = channel == Channel::Reliable ? kBatchBytes : kStateBatchBytes;
+  if (!_framing || bytes.size() > frameBytes / 2) {
+    // Alone, but after what is framed already: one channel keeps its order.
+    HandFrame(channel);
+    enet_peer_send(_peer, static_cast<uint8_t>(channel), MakePacket(bytes.data(), bytes.size(), channel));
+    return;
+  }
+  Bytes& frame = channel == Channel::Reliable ? _frame : _stateFrame;
+  if (!frame.empty() && frame.size() + bytes.size() + 3 > frameBytes) HandFrame(channel);
+  AppendToBatch(frame, bytes);
+}
+
+void EnetClientTransport::HandFrame(Channel channel) {
+  Bytes& frame = channel == Channel::Reliable ? _frame : _stateFrame;
+  if (frame.empty()) return;
+  if (_peer && _connected)
+    enet_peer_send(_peer, static_cast<uint8_t>(channel), MakePacket(frame.data(), frame.size(), channel));
+  frame.clear();
+}
+
+void EnetClientTransport::HandFrames() {
+  HandFrame(Channel::Reliable);
+  HandFrame(Channel::Unreliable);
 }
 
 void EnetClientTransport::Poll(TransportEvents& events) {
@@ -181,6 +396,8 @@ void EnetClientTransport::Poll(TransportEvents& events) {
     return;
   }
   if (!_host) return;
+  HandFrames();
+  if (_peer) CapResendBackoff(_peer, kClientMaxResendMs);
   ENetEvent event;
   while (_host && enet_host_service(_host, &event, 0) > 0) {
     if (event.type != ENET_EVENT_TYPE_DISCONNECT) _lastHeard = enet_time_get();
@@ -190,6 +407,8 @@ void EnetClientTransport::Poll(TransportEvents& events) {
         events.OnTransportConnected();
         break;
       case ENET_EVENT_TYPE_RECEIVE:
+        // A server that frames its sends reads frames too.
+        if (IsBatch(std::span<const uint8_t>(event.packet->data, event.packet->dataLength))) _framing = true;
         events.OnTransportMessage(std::span<const uint8_t>(event.packet->data, event.packet->dataLength),
                                   event.channelID == 0 ? Channel::Reliable : Channel::Unreliable);
         enet_packet_destroy(event.packet);
@@ -213,11 +432,14 @@ void EnetClientTransport::Poll(TransportEvents& events) {
 }
 
 void EnetClientTransport::Flush() {
-  if (_host) enet_host_flush(_host);
+  if (!_host) return;
+  HandFrames();
+  enet_host_flush(_host);
 }
 
 void EnetClientTransport::Disconnect() {
   if (!_peer) return;
+  HandFrames();
   _closing = true;
   if (_connected) {
     enet_peer_disconnect_later(_peer, 0);

@@ -2,9 +2,12 @@
 // ENet over UDP: channel 0 is reliable and ordered (operations, calls,
 // creations, properties), channel 1 unreliable and sequenced (state streams).
 #include <cstdint>
+#include <deque>
 #include <memory>
+#include <span>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/Result.h"
 #include "rooms/ServerCore.h"
@@ -12,6 +15,7 @@
 
 typedef struct _ENetHost ENetHost;
 typedef struct _ENetPeer ENetPeer;
+typedef struct _ENetPacket ENetPacket;
 
 namespace rooms {
 
@@ -21,6 +25,45 @@ struct EnetServerConfig {
   size_t maxPeers = 4000;
   // A client that stops answering for this long is timed out and leaves its room.
   uint32_t peerTimeoutMs = 10000;
+  // What waits to be sent to one client past ENet's window. Reliable messages
+  // over the bound mean the client does not take its traffic: it is
+  // disconnected. Unreliable states over theirs are shed, the oldest first.
+  size_t maxQueuedBytesPerPeer = 2 * 1024 * 1024;
+  size_t maxQueuedStateBytesPerPeer = 64 * 1024;
+  // Once passes find the socket backed up, how long a pass takes in traffic
+  // before it flushes what it relays (0: after every arrival, always).
+  double passMs = 4;
+  // The longest gap between resends of a reliable command (ENet's own doubling is unbounded).
+  uint32_t maxResendMs = 200;
+  // Socket buffers: what arrives while a pass runs long waits there instead of being lost.
+  size_t socketBufferBytes = 4 * 1024 * 1024;
+};
+
+// How long relayed messages waited in the server, from the pass that received
+// them to their hand-over to the network: cumulative counts per upper bound.
+struct RelayLatency {
+  static constexpr double kBoundsMs[] = {0.5, 1, 2, 5, 10, 20, 50, 100, 250, 500, 1000, 2500, 5000};
+  static constexpr size_t kBuckets = sizeof kBoundsMs / sizeof kBoundsMs[0];
+  uint64_t counts[kBuckets + 1] = {};  // the last: over every bound
+  uint64_t count = 0;
+  double sumMs = 0;
+  void Add(double ms) {
+    size_t i = 0;
+    while (i < kBuckets && ms > kBoundsMs[i]) ++i;
+    ++counts[i];
+    ++count;
+    sumMs += ms;
+  }
+};
+
+// What the transport did with its traffic, for diagnostics and metrics.
+struct EnetServerStats {
+  uint64_t packetsOut = 0;
+  uint64_t packetsIn = 0;
+  uint64_t statesShed = 0;       // unreliable states dropped, the oldest first, for a backed-up client
+  uint64_t peersOverflowed = 0;  // clients disconnected for not taking their reliable traffic
+  uint64_t passes = 0;           // service passes (each ends with one flush)
+  size_t queuedBytes = 0;        // waiting past ENet's windows now, over all clients
 };
 
 class EnetServer : public ServerOutput {
@@ -36,18 +79,53 @@ class EnetServer : public ServerOutput {
   void Service(uint32_t timeoutMs);
   uint16_t Port() const;
   ServerCore& Core() { return _core; }
+  const ServerCore& Core() const { return _core; }
 
   void Send(ConnId conn, const SharedBytes& bytes, Channel channel) override;
   void Close(ConnId conn) override;
   size_t Backlog(ConnId conn) const override;
+  const EnetServerStats& Stats() const { return _stats; }
+  const RelayLatency& Latency() const { return _latency; }
 
  private:
+  // One client's traffic of this pass, and what does not fit ENet's window
+  // yet. ENet walks a peer's whole outgoing list on every flush, so a list
+  // that grows past the window makes each pass slower than the last; what
+  // waits here costs nothing until it is handed over.
+  struct Waiting {
+    SharedBytes bytes;
+    double since;  // the pass it was sent in, for the relay latency
+  };
+  struct PeerQueue {
+    ENetPeer* peer = nullptr;
+    bool readsBatches = false;  // the client said so when it connected
+    std::deque<Waiting> reliable;
+    size_t reliableBytes = 0;
+    std::deque<Waiting> states;
+    size_t stateBytes = 0;
+    size_t handed = 0;     // reliable bytes given to ENet in this pass, not on the wire yet
+    bool listed = false;   // in _waiting
+    bool closing = false;  // goodbye once the queue has drained
+  };
   void HandleEvent(void* event);
+  size_t Room(const PeerQueue& q) const;
+  void Hand(PeerQueue& q, std::span<const uint8_t> bytes, Channel channel);
+  void HandQueue(PeerQueue& q, std::deque<Waiting>& queue, size_t& queued, Channel channel, bool windowed);
+  void Pump();
+  void Overflow(ConnId conn, PeerQueue& q);
   EnetServerConfig _config;
   ServerCore _core;
   ENetHost* _host = nullptr;
-  std::unordered_map<ConnId, ENetPeer*> _peers;
+  std::unordered_map<ConnId, PeerQueue> _peers;
+  std::vector<ConnId> _waiting;  // clients with something queued
   ConnId _nextConn = 1;
+  double _passTime = 0;
+  double _pumpTime = 0;
+  double _lastBackoffCap = 0;
+  bool _busy = false;  // the last pass found the socket backed up
+  Bytes _frame;
+  RelayLatency _latency;
+  EnetServerStats _stats;
 };
 
 // A client's connection to HOST:PORT.
@@ -74,6 +152,11 @@ class EnetClientTransport : public ClientTransport {
   bool _closing = false;
   bool _pendingDisconnect = false;
   uint32_t _lastHeard = 0;
+  // Once the server has framed a packet, this side frames its sends until the next poll or flush.
+  bool _framing = false;
+  Bytes _frame, _stateFrame;
+  void HandFrame(Channel channel);
+  void HandFrames();
 };
 
 // "HOST:PORT" -> parts; false when the text is not of that form.

@@ -9,6 +9,7 @@
 #include <map>
 #include <unordered_map>
 
+#include "rooms/Batch.h"
 #include "rooms/LogText.h"
 #include "rooms/OsRandom.h"
 
@@ -26,7 +27,20 @@ const char* CauseName(DisconnectCause cause) {
   return "?";
 }
 
+const char* DropCauseName(DropCause cause) {
+  switch (cause) {
+    case DropCause::Rate: return "rate";
+    case DropCause::Malformed: return "malformed";
+    case DropCause::Oversize: return "oversize";
+    case DropCause::Refused: return "refused";
+    case DropCause::Count: break;
+  }
+  return "?";
+}
+
 namespace {
+
+constexpr size_t kDropRate = static_cast<size_t>(DropCause::Rate);
 
 // The log allowance of one connection or address: `lines` written in the
 // current window, `held` counted past the allowance and told at its end.
@@ -57,6 +71,7 @@ struct ServerCore::Impl {
     Room* room = nullptr;
     int32_t playerId = -1;
     double tokens = 0, stateTokens = 0, lastRefill = 0, lastDropLog = -1e300;
+    double lastRateTold = -1e300, lastBusyTold = -1e300;
     uint64_t droppedSinceLog = 0;
     LogGate gate;
     // A joiner's replay, then whatever reached it while the replay went out:
@@ -126,6 +141,13 @@ struct ServerCore::Impl {
   std::vector<std::string> heldAddresses;  // the same for addresses
   uint64_t roomOrder = 0;
   uint64_t deliveries = 0;
+  uint64_t bytesOut = 0;
+  uint64_t messagesIn = 0;
+  uint64_t bytesIn = 0;
+  uint64_t busyNotices = 0;
+  uint64_t dropped[static_cast<size_t>(DropCause::Count)] = {};
+  // Set by a delivery to a backed-up receiver; the handler of the message tells its sender.
+  bool congested = false;
   Bytes scratch;
 
   // ---------------------------------------------------------------- log
@@ -185,7 +207,8 @@ struct ServerCore::Impl {
     else if (newlyHeld)
       heldAddresses.push_back(address);
   }
-  void Drop(Conn& c, std::string_view what, std::string_view why) {
+  void Drop(Conn& c, std::string_view what, std::string_view why, DropCause cause = DropCause::Refused) {
+    ++dropped[static_cast<size_t>(cause)];
     ConnLog(c, LogLevel::Warning, [&] { return fmt::format("dropped {} from {}: {}", what, Who(c), why); });
   }
   void FlushHeld() {
@@ -241,7 +264,9 @@ struct ServerCore::Impl {
       return;
     }
     ++deliveries;
+    bytesOut += bytes->size();
     out.Send(c.id, bytes, channel);
+    if (channel == Channel::Reliable && out.Backlog(c.id) > config.busyBacklogBytes) congested = true;
   }
   void Send(Conn& c, const Message& m) { Deliver(c, std::make_shared<const Bytes>(Encode(m))); }
   void ToRoom(Room& room, const SharedBytes& bytes, int32_t except, Channel channel = Channel::Reliable) {
@@ -250,6 +275,15 @@ struct ServerCore::Impl {
   }
   void ToRoom(Room& room, const Message& m, int32_t except) {
     ToRoom(room, std::make_shared<const Bytes>(Encode(m)), except);
+  }
+  // Past capacity calls reach their receivers late rather than never; the sender hears it once per window.
+  void TellBusy(Conn& c) {
+    congested = false;
+    double now = Now();
+    if (now - c.lastBusyTold < config.logWindowSeconds) return;
+    c.lastBusyTold = now;
+    ++busyNotices;
+    Tell(c, "Server busy: your calls reach the room late");
   }
   // The cause of a refusal that has no failure notice of its own.
   void Tell(Conn& c, std::string text) { Send(c, Message{.kind = Kind::ErrorInfo, .text = std::move(text)}); }
@@ -287,14 +321,21 @@ struct ServerCore::Impl {
       bucket -= 1.0;
       return true;
     }
-    // A flood gets one line per second, not one per message.
+    // A flood gets one line per second and one notice per log window, not one per message.
     ++c.droppedSinceLog;
+    ++dropped[kDropRate];
+    double bound = channel == Channel::Unreliable ? config.statesPerSecond : config.messagesPerSecond;
     if (now - c.lastDropLog >= 1.0) {
-      Drop(c, fmt::format("{} message(s)", c.droppedSinceLog),
-           fmt::format("over the bound of {} messages per second",
-                       channel == Channel::Unreliable ? config.statesPerSecond : config.messagesPerSecond));
+      ConnLog(c, LogLevel::Warning, [&] {
+        return fmt::format("dropped {} message(s) from {}: over the bound of {} messages per second", c.droppedSinceLog,
+                           Who(c), bound);
+      });
       c.lastDropLog = now;
       c.droppedSinceLog = 0;
+    }
+    if (now - c.lastRateTold >= config.logWindowSeconds) {
+      c.lastRateTold = now;
+      Tell(c, fmt::format("Too many messages: over {} per second, the rest are dropped", bound));
     }
     return false;
   }
@@ -380,25 +421,45 @@ struct ServerCore::Impl {
     Conn* cp = ConnOf(id);
     if (!cp || cp->closing) return;
     Conn& c = *cp;
+    if (!IsBatch(bytes)) {
+      OnMessage(c, bytes, channel);
+      return;
+    }
+    auto left = ForEachInBatch(bytes, config.limits.maxMessageBytes, [&](std::span<const uint8_t> part) {
+      return !c.closing && OnMessage(c, part, channel);
+    });
+    if (!left) return Drop(c, "a malformed batch", left.Error(), DropCause::Malformed);
+    // The rest of a refused frame is counted, not read: a flooder's surplus costs next to nothing.
+    c.droppedSinceLog += *left;
+    dropped[kDropRate] += *left;
+  }
+
+  // False when the connection is over its message rate (the rest of its frame goes unread).
+  bool OnMessage(Conn& c, std::span<const uint8_t> bytes, Channel channel) {
+    ConnId id = c.id;
+    congested = false;
+    ++messagesIn;
+    bytesIn += bytes.size();
     // The rate comes first: a flood of oversized or malformed messages costs one token each.
-    if (!TakeToken(c, channel)) return;
+    if (!TakeToken(c, channel)) return false;
     if (bytes.size() > config.limits.maxMessageBytes) {
       Drop(c, "a message",
-           fmt::format("{} bytes over the bound of {} bytes per message", bytes.size(), config.limits.maxMessageBytes));
-      return;
+           fmt::format("{} bytes over the bound of {} bytes per message", bytes.size(), config.limits.maxMessageBytes),
+           DropCause::Oversize);
+      return true;
     }
     Message m;
     if (auto decoded = Decode(bytes, config.limits, m); !decoded) {
-      Drop(c, "a malformed message", decoded.Error());
-      return;
+      Drop(c, "a malformed message", decoded.Error(), DropCause::Malformed);
+      return true;
     }
     if (static_cast<uint8_t>(m.kind) >= static_cast<uint8_t>(Kind::Welcome)) {
       Drop(c, KindName(m.kind), "a notice is not an operation");
-      return;
+      return true;
     }
     if (!c.welcomed && m.kind != Kind::Hello) {
       Drop(c, KindName(m.kind), "no handshake yet");
-      return;
+      return true;
     }
     auto needRoom = [&]() {
       if (c.room) return true;
@@ -408,7 +469,7 @@ struct ServerCore::Impl {
     switch (m.kind) {
       case Kind::Hello: HandleHello(c, m); break;
       case Kind::JoinLobby:
-        if (c.room) return Drop(c, "JoinLobby", "in a room");
+        if (c.room) return Drop(c, "JoinLobby", "in a room"), true;
         c.inLobby = true;
         Send(c, Message{.kind = Kind::LobbyEntered});
         {
@@ -419,7 +480,7 @@ struct ServerCore::Impl {
         }
         break;
       case Kind::LeaveLobby:
-        if (!c.inLobby) return;
+        if (!c.inLobby) return true;
         c.inLobby = false;
         Send(c, Message{.kind = Kind::LobbyLeft});
         break;
@@ -427,12 +488,12 @@ struct ServerCore::Impl {
       case Kind::JoinRoom: {
         if (c.room) {
           Send(c, Message{.kind = Kind::JoinFailed, .code = kInvalidOperation, .text = "Already in a room"});
-          return;
+          return true;
         }
         auto it = rooms.find(m.name);
         if (it == rooms.end()) {
           Send(c, Message{.kind = Kind::JoinFailed, .code = kGameDoesNotExist, .text = "Game does not exist"});
-          return;
+          return true;
         }
         HandleJoin(c, *it->second, m);
         break;
@@ -456,13 +517,14 @@ struct ServerCore::Impl {
         break;
       case Kind::Rpc:
         if (needRoom()) HandleRpc(c, m, bytes);
+        if (congested) TellBusy(c);
         break;
       case Kind::State:
         if (needRoom()) HandleState(c, m, bytes);
         break;
       case Kind::Voice:
         // Only on the unreliable channel: a late voice frame is worth nothing.
-        if (channel != Channel::Unreliable) return Drop(c, "Voice", "voice goes on the unreliable channel");
+        if (channel != Channel::Unreliable) return Drop(c, "Voice", "voice goes on the unreliable channel"), true;
         if (needRoom()) ToRoom(*c.room, Stamp(bytes, c.playerId), c.playerId, Channel::Unreliable);
         break;
       case Kind::LoadScene:
@@ -475,6 +537,7 @@ struct ServerCore::Impl {
         break;
       default: break;
     }
+    return true;
   }
 
   void Tick() {
@@ -924,6 +987,18 @@ const ServerConfig& ServerCore::config() const { return _impl->config; }
 size_t ServerCore::RoomCount() const { return _impl->rooms.size(); }
 size_t ServerCore::ConnectionCount() const { return _impl->conns.size(); }
 uint64_t ServerCore::Deliveries() const { return _impl->deliveries; }
+
+ServerStats ServerCore::Stats() const {
+  ServerStats s;
+  s.messagesIn = _impl->messagesIn;
+  s.bytesIn = _impl->bytesIn;
+  s.deliveries = _impl->deliveries;
+  s.bytesOut = _impl->bytesOut;
+  for (size_t i = 0; i < static_cast<size_t>(DropCause::Count); ++i) s.dropped[i] = _impl->dropped[i];
+  s.busyNotices = _impl->busyNotices;
+  for (auto& [name, room] : _impl->rooms) s.players += room->players.size();
+  return s;
+}
 
 std::vector<RoomListing> ServerCore::Rooms() const {
   std::vector<RoomListing> out;

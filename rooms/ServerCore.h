@@ -54,9 +54,33 @@ struct ServerConfig {
   // over is counted and told in one summary line when the window ends.
   size_t logLinesPerWindow = 10;
   double logWindowSeconds = 10;
+  // A receiver with more than this waiting for it makes the server tell the
+  // sender (once per log window) that its calls are late; a client over its
+  // message rate is told once per window too.
+  size_t busyBacklogBytes = 256 * 1024;
   LogFn log;
   // Seconds; the steady clock when empty.
   std::function<double()> clock;
+};
+
+// Why a message from a client was not relayed.
+enum class DropCause : uint8_t {
+  Rate,       // over the per-client message rate
+  Malformed,  // not decodable, or a bad batch frame
+  Oversize,   // over the message bound
+  Refused,    // decodable but not allowed (rights, bounds, state)
+  Count
+};
+const char* DropCauseName(DropCause cause);
+
+struct ServerStats {
+  uint64_t messagesIn = 0;
+  uint64_t bytesIn = 0;
+  uint64_t deliveries = 0;  // messages handed to the transport, one per receiver
+  uint64_t bytesOut = 0;
+  uint64_t dropped[static_cast<size_t>(DropCause::Count)] = {};
+  uint64_t busyNotices = 0;  // senders told that their receivers are backed up
+  uint64_t players = 0;      // in rooms now
 };
 
 class ServerCore {
@@ -80,6 +104,7 @@ class ServerCore {
   size_t RoomCount() const;
   size_t ConnectionCount() const;
   uint64_t Deliveries() const;
+  ServerStats Stats() const;
   // Visible or not, for diagnostics and tests.
   std::vector<RoomListing> Rooms() const;
   // The master, the buffered-call count and the buffered bytes of a room; -1 / 0 / 0 when there is no such room.

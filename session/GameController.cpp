@@ -1,10 +1,13 @@
 #include "session/GameController.h"
 
+#include "dovedozoz/DovedozozController.h"
+#include "dovedozoz/DovedozozPorts.h"
 #include "enemies/EnemyPorts.h"
 #include "engine/App.h"
 #include "engine/GameObject.h"
 #include "engine/net/ReplicatedView.h"
 #include "engine/net/RoomService.h"
+#include "maze/CagePanel.h"
 #include "maze/Generator2D.h"
 #include "maze/RespawnCage.h"
 #include "maze/RoomObject.h"
@@ -119,6 +122,22 @@ class MatchRulesPorts : public IPlayerMatchRules, public IEnemyRoster {
   std::vector<Prey*> _out;
 };
 
+// The Dozivaduv's view of the match controller.
+class DovedozozMatchPorts : public IDovedozozMatchRules {
+ public:
+  explicit DovedozozMatchPorts(App& app) : _app(app) {}
+  bool IsFirstDoorOpen() const override {
+    GameController* gc = _app.GetInstance<GameController>();
+    return gc && gc->IsFirstDoorOpen;
+  }
+  void SetDovedozoz(DovedozozController& dovedozoz) override {
+    if (GameController* gc = _app.GetInstance<GameController>()) gc->SetDovedozoz(dovedozoz.gameObject());
+  }
+
+ private:
+  App& _app;
+};
+
 }  // namespace
 
 GameController* GameController::Instance() {
@@ -132,6 +151,7 @@ void GameController::Awake() {
   MatchHud::Of(app()) = MatchHud{};
   PlayerPorts::Of(app()).match = std::make_unique<MatchRulesPorts>(app());
   SetEnemyRoster(app(), std::make_unique<MatchRulesPorts>(app()));
+  DovedozozPorts::Of(app()).match = std::make_unique<DovedozozMatchPorts>(app());
 }
 
 void GameController::Start() {
@@ -257,6 +277,7 @@ void GameController::RespawnPlayer(bool lockCage) {
   if (lockCage) {
     pc->CmdSetPrisoner(true);
     MatchHud::Of(app()).cagePanel = true;
+    if (CagePanel* panel = app().GetInstance<CagePanel>()) panel->Show();
     if (display) display->ShowPanel(PlayerPanel::Cage, true);
     EnablePlayerControls(false);
   }
@@ -269,6 +290,7 @@ void GameController::UnlockCage() {
   EnablePlayerControls(true);
   if (PlayerController* pc = playerController.Get()) pc->CmdSetPrisoner(false);
   MatchHud::Of(app()).cagePanel = false;
+  if (CagePanel* panel = app().GetInstance<CagePanel>()) panel->Hide();
 }
 
 void GameController::OnPlayerLeave(const NetPlayer&) { MasterReturnLeaversParts(); }

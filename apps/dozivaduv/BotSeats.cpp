@@ -7,7 +7,6 @@
 #include "bots/BotDriver.h"
 #include "bots/GameSenses.h"
 #include "content/Content.h"
-#include "content/MenuPanels.h"
 #include "engine/App.h"
 #include "engine/Random.h"
 #include "engine/net/RoomService.h"
@@ -85,9 +84,7 @@ void BotSeats::Start(App& player) {
     rooms.loopback = _network.get();
     rooms.server = _config.server;
     app.Services().Emplace<net::RoomService>(app, rooms);
-    RegisterContent(app);
-    // The lobby object the player's menu creates; the bots show no screens.
-    RegisterMenuTemplates(app);
+    RegisterContent(app);  // no screens: a bot needs none
     int32_t chance = _config.botPlaysDozivaduv ? (i == 0 ? 1 << 20 : 0) : -1;
     SetPlayerProfileAccess(app, std::make_unique<BotProfile>(seat->name, chance));
     app.Scenes().LoadScene("Menu");

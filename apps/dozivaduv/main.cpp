@@ -12,8 +12,6 @@
 #include "apps/dozivaduv/RenderCheckScene.h"
 #include "apps/dozivaduv/SystemLanguage.h"
 #include "content/Content.h"
-#include "content/GamePanels.h"
-#include "content/MenuPanels.h"
 #include "engine/App.h"
 #include "engine/KeyValueStore.h"
 #include "engine/net/RoomService.h"
@@ -89,11 +87,9 @@ int main(int argc, char** argv) {
   doz::App::CurrentScope current(app);
   if (frameTime > 0) app.SetFixedFrameTime(frameTime);
 
-  // Scenes: the game's (the menu first), then the render check. A client
-  // that shows the game gets the menu's screens and the match's display.
+  // Scenes: the game's (the menu first, with its screens), then the render check.
   doz::RegisterContent(app);
-  app.Scenes().Register("Menu", &doz::BuildMenuScene);
-  doz::UseMatchDisplay(app);
+  doz::UseScreens(app);
   app.Scenes().Register(doz::app::kRenderCheckScene, &doz::app::BuildRenderCheckScene);
   if (listScenes) {
     for (int i = 0; i < app.Scenes().SceneCount(); ++i)

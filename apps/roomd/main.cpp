@@ -1,4 +1,5 @@
 // dozivaduv-roomd: the realtime room service over ENet.
+#include <httplib.h>
 #include <signal.h>
 #include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
@@ -6,15 +7,20 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <chrono>
 #include <cstdio>
+#include <mutex>
+#include <thread>
 
 #include "rooms/EnetTransport.h"
+#include "rooms/Metrics.h"
 
 int main(int argc, char** argv) {
   CLI::App cli{"dozivaduv-roomd: lobby, rooms, replicated objects and remote calls over reliable UDP"};
   rooms::EnetServerConfig net;
   rooms::ServerConfig core;
   std::string logLevel = "info";
+  std::string metricsAddress;
   cli.add_option("--port", net.port, "UDP port to listen on (0: any free port)")->capture_default_str();
   cli.add_option("--bind", net.bind, "address to bind")->capture_default_str();
   cli.add_option("--region", core.region, "region label given to clients")->capture_default_str();
@@ -33,6 +39,11 @@ int main(int argc, char** argv) {
   cli.add_option("--timeout-ms", net.peerTimeoutMs, "silence after which a client is timed out")
       ->capture_default_str()
       ->check(CLI::Range(200u, 600000u));
+  cli.add_option("--pass-ms", net.passMs,
+                 "how long one pass takes in traffic before it flushes (0: after every arrival)")
+      ->capture_default_str()
+      ->check(CLI::Range(0.0, 50.0));
+  cli.add_option("--metrics", metricsAddress, "HOST:PORT of a Prometheus text endpoint at /metrics (none when empty)");
   cli.add_option("--log-level", logLevel, "debug, info, warning or error")
       ->capture_default_str()
       ->check(CLI::IsMember({"debug", "info", "warning", "error"}));
@@ -63,6 +74,13 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  std::string metricsHost;
+  uint16_t metricsPort = 0;
+  if (!metricsAddress.empty() && !rooms::ParseHostPort(metricsAddress, metricsHost, metricsPort)) {
+    log->error("--metrics '{}' is not HOST:PORT", metricsAddress);
+    return 1;
+  }
+
   rooms::EnetServer server(net, core);
   if (auto started = server.Start(); !started) {
     log->error("{}", started.Error());
@@ -70,8 +88,38 @@ int main(int argc, char** argv) {
   }
   log->info("listening on {}:{}", net.bind, server.Port());
 
+  // The endpoint answers on its own thread from a snapshot the service loop
+  // refreshes; the server's state is only ever touched by the loop.
+  std::mutex snapshotMutex;
+  rooms::MetricsSnapshot snapshot = rooms::TakeSnapshot(server);
+  httplib::Server metrics;
+  std::thread metricsThread;
+  if (!metricsAddress.empty()) {
+    metrics.Get("/metrics", [&](const httplib::Request&, httplib::Response& response) {
+      rooms::MetricsSnapshot copy;
+      {
+        std::lock_guard lock(snapshotMutex);
+        copy = snapshot;
+      }
+      response.set_content(rooms::PrometheusText(copy), "text/plain; version=0.0.4");
+    });
+    if (!metrics.bind_to_port(metricsHost, metricsPort)) {
+      log->error("cannot serve metrics on {}:{}", metricsHost, metricsPort);
+      return 1;
+    }
+    metricsThread = std::thread([&] { metrics.listen_after_bind(); });
+    log->info("metrics on http://{}:{}/metrics", metricsHost, metricsPort);
+  }
+  auto lastSnapshot = std::chrono::steady_clock::now();
+
   for (;;) {
     server.Service(10);
+    if (metricsThread.joinable() && std::chrono::steady_clock::now() - lastSnapshot > std::chrono::milliseconds(250)) {
+      lastSnapshot = std::chrono::steady_clock::now();
+      rooms::MetricsSnapshot fresh = rooms::TakeSnapshot(server);
+      std::lock_guard lock(snapshotMutex);
+      snapshot = fresh;
+    }
     signalfd_siginfo info;
     if (read(sigFd, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
       log->info("stopping on signal {}", info.ssi_signo);
@@ -79,6 +127,10 @@ int main(int argc, char** argv) {
     }
   }
   close(sigFd);
+  if (metricsThread.joinable()) {
+    metrics.stop();
+    metricsThread.join();
+  }
   log->info("stopped with {} room(s) and {} connection(s) open", server.Core().RoomCount(),
             server.Core().ConnectionCount());
   return 0;

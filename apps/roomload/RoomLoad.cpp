@@ -1,6 +1,7 @@
 #include "apps/roomload/RoomLoad.h"
 
 #include <fmt/format.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -56,22 +57,45 @@ struct Shared {
   Clock::time_point epoch = Clock::now();
   std::atomic<bool> measuring{false};
   std::atomic<bool> sending{true};
+  std::atomic<int64_t> measureStartUs{0};
+  int64_t slotUs = 250000;
+  double lateMs = 50;
+};
+
+// Calls by the slot of the measured time they were sent in.
+struct Slots {
+  std::vector<uint64_t> sent, delivered, late;
+  void Grow(size_t slot) {
+    if (slot < sent.size()) return;
+    sent.resize(slot + 1);
+    delivered.resize(slot + 1);
+    late.resize(slot + 1);
+  }
 };
 
 struct LoadClient : rooms::ClientListener {
-  LoadClient(Shared& s, Histogram& h)
-      : shared(s), histogram(h), client(rooms::ClientConfig{"roomload", "", {}, {}}, *this) {}
+  LoadClient(Shared& s, Histogram& h, Slots& sl)
+      : shared(s), histogram(h), slots(sl), client(rooms::ClientConfig{"roomload", "", {}, {}}, *this) {}
   void OnRpc(const rooms::Message& m) override {
     if (m.args.size() < 2) return;
     const int32_t* sentUs = m.args[0].As<int32_t>();
     const bool* counted = m.args[1].As<bool>();
     if (!sentUs || !counted || !*counted) return;
     ++delivered;
-    histogram.Add((std::chrono::duration<double, std::micro>(Clock::now() - shared.epoch).count() - *sentUs) / 1000.0);
+    double ms = (std::chrono::duration<double, std::micro>(Clock::now() - shared.epoch).count() - *sentUs) / 1000.0;
+    histogram.Add(ms);
+    size_t slot = SlotOf(*sentUs);
+    slots.Grow(slot);
+    ++slots.delivered[slot];
+    if (ms > shared.lateMs) ++slots.late[slot];
+  }
+  size_t SlotOf(int64_t sentUs) const {
+    return static_cast<size_t>(std::max<int64_t>(0, sentUs - shared.measureStartUs) / shared.slotUs);
   }
   void OnDisconnected(rooms::DisconnectCause cause) override { lost = rooms::CauseName(cause); }
   Shared& shared;
   Histogram& histogram;
+  Slots& slots;
   rooms::Client client;
   Clock::time_point nextSend;
   uint64_t sent = 0, delivered = 0;
@@ -97,6 +121,7 @@ double CpuSeconds(int pid) {
 struct Worker {
   std::vector<std::unique_ptr<LoadClient>> clients;  // room by room, the first of each its creator
   Histogram histogram;
+  Slots slots;
   std::string failure;
 };
 
@@ -118,7 +143,7 @@ doz::Result<LoadFigures> RunLoad(const LoadConfig& config) {
     Worker& w = *workers[static_cast<size_t>(t)];
     for (int r = t; r < config.rooms; r += threads)
       for (int p = 0; p < config.players; ++p) {
-        w.clients.push_back(std::make_unique<LoadClient>(shared, w.histogram));
+        w.clients.push_back(std::make_unique<LoadClient>(shared, w.histogram, w.slots));
         uint16_t port = config.ports[static_cast<size_t>(r) % config.ports.size()];
         w.clients.back()->client.Connect(std::make_unique<rooms::EnetClientTransport>(config.host, port, 10000));
       }
@@ -197,8 +222,12 @@ doz::Result<LoadFigures> RunLoad(const LoadConfig& config) {
               std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - shared.epoch).count());
           if (c->client.Rpc(1, "RpcLoad", rooms::Target::Others, -1,
                             {rooms::Value(us), rooms::Value(measuring), rooms::Value(payload)}) &&
-              measuring)
+              measuring) {
             ++c->sent;
+            size_t slot = c->SlotOf(us);
+            w.slots.Grow(slot);
+            ++w.slots.sent[slot];
+          }
           c->nextSend += std::chrono::duration_cast<Clock::duration>(period);
         }
       }
@@ -223,8 +252,20 @@ doz::Result<LoadFigures> RunLoad(const LoadConfig& config) {
     std::this_thread::sleep_for(std::chrono::seconds(1));  // warm-up
     double cpu0 = config.serverPid ? CpuSeconds(config.serverPid) : -1;
     auto t0 = Clock::now();
+    shared.slotUs = static_cast<int64_t>(config.slotMs * 1000);
+    shared.lateMs = config.lateMs;
+    shared.measureStartUs = std::chrono::duration_cast<std::chrono::microseconds>(t0 - shared.epoch).count();
     shared.measuring = true;
-    std::this_thread::sleep_for(std::chrono::duration<double>(config.seconds));
+    if (config.stallMs > 0 && config.serverPid > 0) {
+      // A held-up server (a busy machine, a storm of page faults) as SIGSTOP makes it.
+      std::this_thread::sleep_for(std::chrono::duration<double>(config.stallAt));
+      kill(config.serverPid, SIGSTOP);
+      std::this_thread::sleep_for(std::chrono::duration<double>(config.stallMs / 1000.0));
+      kill(config.serverPid, SIGCONT);
+      std::this_thread::sleep_until(t0 + std::chrono::duration<double>(config.seconds));
+    } else {
+      std::this_thread::sleep_for(std::chrono::duration<double>(config.seconds));
+    }
     shared.measuring = false;
     f.seconds = std::chrono::duration<double>(Clock::now() - t0).count();
     double cpu1 = config.serverPid ? CpuSeconds(config.serverPid) : -1;
@@ -237,10 +278,20 @@ doz::Result<LoadFigures> RunLoad(const LoadConfig& config) {
   Histogram all;
   for (auto& w : workers) {
     all.Merge(w->histogram);
+    f.slots.resize(std::max(f.slots.size(), w->slots.sent.size()));
+    for (size_t i = 0; i < w->slots.sent.size(); ++i) {
+      f.slots[i].expected += w->slots.sent[i] * static_cast<uint64_t>(config.players - 1);
+      f.slots[i].delivered += w->slots.delivered[i];
+      f.slots[i].late += w->slots.late[i];
+    }
     for (auto& c : w->clients) {
       f.sent += c->sent;
       f.delivered += c->delivered;
       ++f.clients;
+      if (!c->lost.empty() && c->lost != "DisconnectByClientLogic") {
+        ++f.disconnected;
+        f.disconnectCause = c->lost;
+      }
     }
   }
   f.expected = f.sent * static_cast<uint64_t>(config.players - 1);

@@ -19,7 +19,19 @@ struct LoadConfig {
   size_t bytes = 16;    // payload bytes per call
   double seconds = 10;  // measured time, after a one-second warm-up
   int threads = 2;
-  int serverPid = 0;  // when set, the server's CPU over the measured time is read from /proc
+  int serverPid = 0;    // when set, the server's CPU over the measured time is read from /proc
+  double slotMs = 250;  // the timeline's slot, by the time a call was sent
+  double lateMs = 50;   // a delivery later than this counts as late in the timeline
+  // When both are set with serverPid, the server is stopped for stallMs, stallAt seconds into the measured time.
+  double stallAt = 0;
+  double stallMs = 0;
+};
+
+// The calls sent in one slot of the measured time and what became of them.
+struct LoadSlot {
+  uint64_t expected = 0;
+  uint64_t delivered = 0;
+  uint64_t late = 0;
 };
 
 struct LoadFigures {
@@ -32,6 +44,9 @@ struct LoadFigures {
   double deliveryRatio = 0;
   double p50Ms = 0, p99Ms = 0, p999Ms = 0, maxMs = 0;
   double serverCpu = -1;  // fraction of one core; -1 when not measured
+  std::vector<LoadSlot> slots;
+  int disconnected = 0;  // clients the server lost during the run
+  std::string disconnectCause;
 };
 
 doz::Result<LoadFigures> RunLoad(const LoadConfig& config);

@@ -29,6 +29,19 @@ int main(int argc, char** argv) {
   cli.add_option("--threads", config.threads, "client threads")->capture_default_str()->check(CLI::Range(1, 256));
   cli.add_option("--server-pid", config.serverPid, "the local server's process id, to report its CPU")
       ->check(CLI::PositiveNumber);
+  cli.add_option("--slot-ms", config.slotMs, "slot of the timeline (calls by the time they were sent)")
+      ->capture_default_str()
+      ->check(CLI::Range(10.0, 10000.0));
+  cli.add_option("--late-ms", config.lateMs, "a delivery later than this is late in the timeline")
+      ->capture_default_str()
+      ->check(CLI::PositiveNumber);
+  cli.add_option("--stall-ms", config.stallMs, "stop the local server (--server-pid) for this long once, with SIGSTOP")
+      ->check(CLI::Range(1.0, 60000.0));
+  cli.add_option("--stall-at", config.stallAt, "seconds into the measured time when the stall begins")
+      ->capture_default_str()
+      ->check(CLI::NonNegativeNumber);
+  bool timeline = false;
+  cli.add_flag("--timeline", timeline, "print the calls of every slot: expected, delivered, late");
   cli.add_flag("--json", json, "print one JSON object");
   CLI11_PARSE(cli, argc, argv);
   if (!ports.empty()) config.ports = ports;
@@ -39,13 +52,17 @@ int main(int argc, char** argv) {
     return 1;
   }
   const roomload::LoadFigures& f = *result;
+  std::string slotsJson;
+  for (const auto& slot : f.slots)
+    slotsJson += fmt::format("{}[{}, {}, {}]", slotsJson.empty() ? "" : ", ", slot.expected, slot.delivered, slot.late);
   if (json) {
     fmt::print(
         "{{\"clients\": {}, \"seconds\": {:.3f}, \"sent\": {}, \"expected\": {}, \"delivered\": {}, "
         "\"deliveries_per_s\": {:.1f}, \"delivery_ratio\": {:.6f}, \"p50_ms\": {:.3f}, \"p99_ms\": {:.3f}, "
-        "\"p999_ms\": {:.3f}, \"max_ms\": {:.3f}, \"server_cpu\": {:.3f}}}\n",
+        "\"p999_ms\": {:.3f}, \"max_ms\": {:.3f}, \"server_cpu\": {:.3f}, \"disconnected\": {}, \"slot_ms\": {}, "
+        "\"timeline\": [{}]}}\n",
         f.clients, f.seconds, f.sent, f.expected, f.delivered, f.deliveriesPerSecond, f.deliveryRatio, f.p50Ms, f.p99Ms,
-        f.p999Ms, f.maxMs, f.serverCpu);
+        f.p999Ms, f.maxMs, f.serverCpu, f.disconnected, config.slotMs, slotsJson);
   } else {
     fmt::print("{} clients in {} rooms, {} calls/s each of {} bytes, {:.1f} s measured\n", f.clients, config.rooms,
                config.rate, config.bytes, f.seconds);
@@ -54,6 +71,12 @@ int main(int argc, char** argv) {
     fmt::print("latency p50 {:.2f} ms  p99 {:.2f} ms  p999 {:.2f} ms  max {:.2f} ms\n", f.p50Ms, f.p99Ms, f.p999Ms,
                f.maxMs);
     if (f.serverCpu >= 0) fmt::print("server CPU {:.1f}% of one core\n", 100 * f.serverCpu);
+    if (f.disconnected > 0) fmt::print("{} client(s) disconnected ({})\n", f.disconnected, f.disconnectCause);
+    if (timeline)
+      for (size_t i = 0; i < f.slots.size(); ++i)
+        fmt::print("{:8.2f} s  expected {:8}  delivered {:8}  late {:8}\n",
+                   static_cast<double>(i) * config.slotMs / 1000, f.slots[i].expected, f.slots[i].delivered,
+                   f.slots[i].late);
   }
   return 0;
 }

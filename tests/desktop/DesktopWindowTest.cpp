@@ -366,17 +366,14 @@ TEST_F(DesktopWindowTest, TheMatchIsDrawnWithTheCharacterAndTheDisplay) {
   auto [mx1, my0] = CanvasToPixel(map->x + map->w, map->y + map->h);
   EXPECT_GT(a->Colours(mx0, my0, mx1, my1), 3u);
 
-  // The 3D view: lamps light the maze and the character stands in the middle of
-  // it, the skin and hair the only warm colours among grey walls.
+  // The 3D view: lamps light the maze.
   EXPECT_GT(a->Colours(400, 150, 880, 600), 30u);
   EXPECT_GT(a->MeanBrightness(500, 200, 780, 520), 15.0);
-  double warm = 0, all = 0;
-  for (int y = 150; y < 450; y += 3)
-    for (int x = 540; x < 740; x += 3, ++all) {
-      const uint8_t* p = a->At(x, y);
-      warm += p[0] > 90 && p[0] > p[2] + 40;
-    }
-  EXPECT_GT(warm / all, 0.1);
+  // The rig turns about the character: he stays in the middle while the world
+  // beside him goes by.
+  double middle = Difference(*a, *b, 600, 390, 680, 650);
+  EXPECT_LT(middle, 0.5 * Difference(*a, *b, 380, 100, 560, 650));
+  EXPECT_LT(middle, 0.5 * Difference(*a, *b, 720, 100, 900, 450));
   // Looking around moves the world, not the display.
   EXPECT_GT(Difference(*a, *b, 500, 150, 900, 450), 2.0);
   auto bar = FindWidget(ui, {"GamePanel", "HealthBar"});
@@ -385,28 +382,33 @@ TEST_F(DesktopWindowTest, TheMatchIsDrawnWithTheCharacterAndTheDisplay) {
   EXPECT_LT(Difference(*a, *b, bx0, by0, bx1, by1), 1.0);
 }
 
-// The Dozivaduv's match: its ghost form drawn see-through, the whole map known.
-TEST_F(DesktopWindowTest, TheDozivaduvIsAGhostAtTheStart) {
-  fs::path shot = Artifact("dozivaduv.png"), dump = Artifact("dozivaduv-ui.txt");
-  auto r = Game({"--bots", "2", "--play-dozivaduv", "--seed", "4", "--frames", "200", "--frame-time", "0.0333",
-                 "--screenshot", shot.string(), "--ui-dump", dump.string()});
+// The Dozivaduv's match: the whole map known from the start; walking moves
+// the view and scrolls the map under its mark.
+TEST_F(DesktopWindowTest, TheDozivaduvWalksTheLitMazeWithTheWholeMap) {
+  fs::path before = Artifact("dozivaduv.png"), after = Artifact("dozivaduv-walked.png");
+  fs::path dumpBefore = Artifact("dozivaduv-ui.txt"), dumpAfter = Artifact("dozivaduv-walked-ui.txt");
+  std::ostringstream script;
+  script << "150 screenshot " << before.string() << "\n150 dump " << dumpBefore.string() << "\n"
+         << "151 key-down W\n160 key-up W\n"
+         << "170 screenshot " << after.string() << "\n170 dump " << dumpAfter.string() << "\n";
+  auto r = Game({"--bots", "2", "--play-dozivaduv", "--seed", "4", "--frames", "171", "--frame-time", "0.0333"},
+                script.str());
   ASSERT_EQ(r.status, 0) << r.output;
-  auto pic = Picture::Load(shot);
-  ASSERT_TRUE(pic) << r.output;
-  std::string ui = ReadFile(dump);
+  auto a = Picture::Load(before), b = Picture::Load(after);
+  ASSERT_TRUE(a && b) << r.output;
+  std::string ui = ReadFile(dumpBefore), walked = ReadFile(dumpAfter);
   ASSERT_NE(ui.find("  GamePanel rect="), std::string::npos) << ui;
-  // More of the maze on its map than the start room: every room is known from the start.
-  size_t rooms = 0;
-  for (size_t at = ui.find("img_"); at != std::string::npos; at = ui.find("img_", at + 1)) ++rooms;
-  EXPECT_GT(rooms, 20u) << ui;
-  // The ghost: a pale blue figure in the middle of the view, the world behind showing through.
-  double blue = 0;
-  for (int y = 250; y < 600; y += 4)
-    for (int x = 560; x < 720; x += 4) {
-      const uint8_t* p = pic->At(x, y);
-      blue += p[2] > p[0] + 12 && p[2] > 60;
-    }
-  EXPECT_GT(blue / (88.0 * 40.0), 0.3);
+  // More of the maze on its map than the start room: every room and hallway is known.
+  size_t pieces = 0;
+  for (size_t at = ui.find("img_"); at != std::string::npos; at = ui.find("img_", at + 1)) ++pieces;
+  EXPECT_GT(pieces, 20u) << ui;
+  EXPECT_GT(a->Colours(350, 150, 950, 650), 30u);
+  EXPECT_GT(a->MeanBrightness(350, 150, 950, 650), 15.0);
+  EXPECT_GT(Difference(*a, *b, 350, 150, 950, 650), 2.0);
+  auto mapBefore = FindWidget(ui, {"GamePanel", "MiniMap", "MapRoot"});
+  auto mapAfter = FindWidget(walked, {"GamePanel", "MiniMap", "MapRoot"});
+  ASSERT_TRUE(mapBefore && mapAfter);
+  EXPECT_NE(mapBefore->line, mapAfter->line);
 }
 
 }  // namespace

@@ -191,5 +191,29 @@ TEST(MeshLibraryTest, CapsulesShareAMeshPerRatioAndKeepRoundEnds) {
   }
 }
 
+// The engine's view is left-handed, so a face seen from outside winds
+// clockwise: its right-hand normal points into the mesh, against the vertex
+// normals. One mesh wound the other way draws unlit from the front.
+TEST(MeshLibraryTest, EveryMeshIsWoundTheSameWayAgainstItsNormals) {
+  MeshLibrary lib;
+  for (uint32_t id = 0; id < lib.MeshCount(); ++id) {
+    SCOPED_TRACE(id);
+    const MeshData& m = lib.Mesh(id);
+    auto pos = [&](uint32_t i) { return glm::vec3(m.vertices[i * 6], m.vertices[i * 6 + 1], m.vertices[i * 6 + 2]); };
+    auto nor = [&](uint32_t i) {
+      return glm::vec3(m.vertices[i * 6 + 3], m.vertices[i * 6 + 4], m.vertices[i * 6 + 5]);
+    };
+    int against = 0, along = 0;
+    for (size_t t = 0; t + 2 < m.indices.size(); t += 3) {
+      uint32_t a = m.indices[t], b = m.indices[t + 1], c = m.indices[t + 2];
+      glm::vec3 face = glm::cross(pos(b) - pos(a), pos(c) - pos(a));
+      if (glm::length(face) < 1e-7f) continue;  // a pole's sliver
+      (glm::dot(face, nor(a) + nor(b) + nor(c)) < 0 ? against : along)++;
+    }
+    EXPECT_GT(against, 0);
+    EXPECT_EQ(along, 0);
+  }
+}
+
 }  // namespace
 }  // namespace doz::desktop

@@ -5,6 +5,7 @@
 #include <memory>
 #include <set>
 
+#include "rooms/Batch.h"
 #include "rooms/Client.h"
 #include "rooms/LogText.h"
 #include "rooms/Loopback.h"
@@ -198,6 +199,47 @@ TEST_F(ServerRules, FloodsAreCutAtTheRateWithOneLinePerSecond) {
   for (int i = 0; i < 5; ++i) a.client.Rpc(5, "RpcSpam", Target::Others, -1, {});
   Pump();
   EXPECT_EQ(b.rec.Count("rpc:RpcSpam"), 13u);
+}
+
+TEST_F(ServerRules, FramedMessagesKeepTheirOrderAndAFloodersSurplusIsCountedUnreadAndToldOnce) {
+  ServerConfig cfg = Config();
+  cfg.messagesPerSecond = 10;
+  cfg.messageBurst = 10;
+  Reset(cfg);
+  Peer& a = InRoom("r");  // the handshake and the creation took 2 tokens
+  Peer& b = InRoom("r");
+  auto frameOf = [](int calls, const char* first) {
+    Bytes frame;
+    for (int i = 0; i < calls; ++i)
+      AppendToBatch(frame,
+                    Encode(Message{
+                        .kind = Kind::Rpc, .viewId = 5, .target = Target::Others, .name = i == 0 ? first : "RpcSpam"}));
+    return frame;
+  };
+  a.tap->Send(frameOf(1000, "RpcFirst"), Channel::Reliable);
+  Pump();
+  // Eight tokens were left: the first call and seven more came through in order; the rest were counted.
+  ASSERT_EQ(b.rec.Count("rpc:"), 8u);
+  EXPECT_EQ(b.rec.seen[b.rec.seen.size() - 8], "rpc:RpcFirst:1");
+  ServerStats stats = net->Server().Stats();
+  EXPECT_EQ(stats.dropped[static_cast<size_t>(DropCause::Rate)], 992u);
+  EXPECT_EQ(a.rec.Count("error:Too many messages"), 1u);
+  // Within the same log window a second flood is dropped the same way but not told again.
+  now += 0.5;
+  a.tap->Send(frameOf(1000, "RpcSecond"), Channel::Reliable);
+  Pump();
+  EXPECT_EQ(b.rec.Count("rpc:RpcSecond"), 1u);
+  EXPECT_EQ(a.rec.Count("error:Too many messages"), 1u);
+  EXPECT_EQ(LogCount("over the bound of 10 messages per second"), 1u);
+  // A frame that lies about a length is dropped from the fault on, with a line.
+  Bytes broken = frameOf(1, "RpcThird");
+  broken.push_back(40);
+  now += 10;
+  a.tap->Send(broken, Channel::Reliable);
+  Pump();
+  EXPECT_EQ(b.rec.Count("rpc:RpcThird"), 1u);
+  EXPECT_EQ(LogCount("a malformed batch"), 1u);
+  EXPECT_EQ(net->Server().Stats().dropped[static_cast<size_t>(DropCause::Malformed)], 1u);
 }
 
 TEST_F(ServerRules, CapacityIsTheServersAndClosedOrMissingRoomsRefuse) {

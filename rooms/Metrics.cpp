@@ -1,0 +1,64 @@
+#include "rooms/Metrics.h"
+
+#include <fmt/format.h>
+
+namespace rooms {
+
+MetricsSnapshot TakeSnapshot(const EnetServer& server) {
+  MetricsSnapshot s;
+  const ServerCore& core = server.Core();
+  s.rooms = core.RoomCount();
+  s.connections = core.ConnectionCount();
+  s.core = core.Stats();
+  s.net = server.Stats();
+  s.latency = server.Latency();
+  return s;
+}
+
+namespace {
+void Metric(std::string& out, const char* name, const char* type, const char* help, uint64_t value) {
+  out += fmt::format("# HELP {0} {1}\n# TYPE {0} {2}\n{0} {3}\n", name, help, type, value);
+}
+}  // namespace
+
+std::string PrometheusText(const MetricsSnapshot& s) {
+  std::string out;
+  Metric(out, "dozivaduv_rooms", "gauge", "Rooms open on this node.", s.rooms);
+  Metric(out, "dozivaduv_players", "gauge", "Players in rooms on this node.", s.core.players);
+  Metric(out, "dozivaduv_connections", "gauge", "Client connections.", s.connections);
+  Metric(out, "dozivaduv_messages_in_total", "counter", "Messages received from clients.", s.core.messagesIn);
+  Metric(out, "dozivaduv_bytes_in_total", "counter", "Bytes of the messages received from clients.", s.core.bytesIn);
+  Metric(out, "dozivaduv_messages_out_total", "counter", "Messages relayed, one per receiver.", s.core.deliveries);
+  Metric(out, "dozivaduv_bytes_out_total", "counter", "Bytes of the messages relayed, per receiver.", s.core.bytesOut);
+  Metric(out, "dozivaduv_packets_in_total", "counter", "Transport packets received.", s.net.packetsIn);
+  Metric(out, "dozivaduv_packets_out_total", "counter", "Transport packets sent (a frame carries many messages).",
+         s.net.packetsOut);
+  Metric(out, "dozivaduv_queued_bytes", "gauge", "Bytes waiting past the clients' windows.", s.net.queuedBytes);
+  Metric(out, "dozivaduv_busy_notices_total", "counter", "Senders told that their receivers are backed up.",
+         s.core.busyNotices);
+  out +=
+      "# HELP dozivaduv_dropped_total Messages not relayed, by cause.\n"
+      "# TYPE dozivaduv_dropped_total counter\n";
+  for (size_t i = 0; i < static_cast<size_t>(DropCause::Count); ++i)
+    out += fmt::format("dozivaduv_dropped_total{{cause=\"{}\"}} {}\n", DropCauseName(static_cast<DropCause>(i)),
+                       s.core.dropped[i]);
+  out += fmt::format("dozivaduv_dropped_total{{cause=\"state_shed\"}} {}\n", s.net.statesShed);
+  Metric(out, "dozivaduv_clients_overflowed_total", "counter",
+         "Clients disconnected because they did not take their reliable traffic.", s.net.peersOverflowed);
+  out +=
+      "# HELP dozivaduv_relay_latency_seconds From the pass that received a message to its hand-over to the "
+      "network.\n"
+      "# TYPE dozivaduv_relay_latency_seconds histogram\n";
+  uint64_t cumulative = 0;
+  for (size_t i = 0; i < RelayLatency::kBuckets; ++i) {
+    cumulative += s.latency.counts[i];
+    out += fmt::format("dozivaduv_relay_latency_seconds_bucket{{le=\"{}\"}} {}\n", RelayLatency::kBoundsMs[i] / 1000.0,
+                       cumulative);
+  }
+  out += fmt::format("dozivaduv_relay_latency_seconds_bucket{{le=\"+Inf\"}} {}\n", s.latency.count);
+  out += fmt::format("dozivaduv_relay_latency_seconds_sum {}\n", s.latency.sumMs / 1000.0);
+  out += fmt::format("dozivaduv_relay_latency_seconds_count {}\n", s.latency.count);
+  return out;
+}
+
+}  // namespace rooms

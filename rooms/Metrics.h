@@ -1,0 +1,23 @@
+#pragma once
+// The room service's counters as Prometheus text (the format of a
+// "/metrics" endpoint), from one snapshot taken on the server's thread.
+#include <cstddef>
+#include <string>
+
+#include "rooms/EnetTransport.h"
+#include "rooms/ServerCore.h"
+
+namespace rooms {
+
+struct MetricsSnapshot {
+  size_t rooms = 0;
+  size_t connections = 0;
+  ServerStats core;
+  EnetServerStats net;
+  RelayLatency latency;
+};
+
+MetricsSnapshot TakeSnapshot(const EnetServer& server);
+std::string PrometheusText(const MetricsSnapshot& s);
+
+}  // namespace rooms
