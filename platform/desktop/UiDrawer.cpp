@@ -195,6 +195,18 @@ void UiDrawer::DrawTree(ImDrawList& dl, const GameObject& go, const Mapping& par
           dl.AddCircleFilled(ctr, r, ToImColor(c), 32);
       } else if (HasContains(sprite, {"triangle", "arrow", "play"})) {
         dl.AddTriangleFilled(ImVec2(a.x, a.y), ImVec2(b.x, (a.y + b.y) / 2), ImVec2(a.x, b.y), ToImColor(c));
+      } else if (HasContains(sprite, {"speaker", "voice"})) {
+        // A loudspeaker with two sound arcs: the talking player's sign.
+        float w = b.x - a.x, h = b.y - a.y, cy = (a.y + b.y) / 2;
+        ImU32 col = ToImColor(c);
+        dl.AddRectFilled(ImVec2(a.x + w * 0.08f, cy - h * 0.14f), ImVec2(a.x + w * 0.3f, cy + h * 0.14f), col);
+        dl.AddQuadFilled(ImVec2(a.x + w * 0.3f, cy - h * 0.14f), ImVec2(a.x + w * 0.55f, cy - h * 0.36f),
+                         ImVec2(a.x + w * 0.55f, cy + h * 0.36f), ImVec2(a.x + w * 0.3f, cy + h * 0.14f), col);
+        float thick = std::max(1.0f, w * 0.07f);
+        for (float r : {0.22f, 0.36f}) {
+          dl.PathArcTo(ImVec2(a.x + w * 0.55f, cy), w * r, -0.9f, 0.9f, 12);
+          dl.PathStroke(col, 0, thick);
+        }
       } else if (HasContains(sprite, {"frame", "border", "outline"})) {
         dl.AddRect(fa, fb, ToImColor(c), rounding, 0, std::max(1.0f, pixelScale * 3));
       } else {
