@@ -237,16 +237,8 @@ void PlayerController::UtilityInput() {
 }
 
 void PlayerController::PushToTalk(bool pressed) {
-  VoiceRecorder& recorder = VoiceService::Of(app()).PrimaryRecorder();
-  if (pressed) {
-    if (!app().Device().microphonePermission) recorder.RequestPermission(MicrophonePermission);
-    if (!recorder.IsRecording()) recorder.StartRecording();
-    recorder.SetTransmitEnabled(true);
-    CmdShowSpeakerIcon(true);
-  } else {
-    recorder.SetTransmitEnabled(false);
-    CmdShowSpeakerIcon(false);
-  }
+  doz::PushToTalk(app(), pressed);
+  CmdShowSpeakerIcon(pressed);
 }
 
 void PlayerController::MovementInput() {
