@@ -113,6 +113,14 @@ TEST_F(VoiceScenarioTest, AHumansPushToTalkIsHeardFromHisCharacterWithHisIconSho
   Chat(1).Transmit(speech);
   rig.Tick(2);
   EXPECT_EQ(Chat(0).Buffered(Id(1)), before);
+  // Only his own client may show his icon: another's forged call changes nothing.
+  {
+    App::CurrentScope scope(rig.A(2));
+    rig.On<PlayerController>(2, *ann)->View()->Command("RpcShowSpeakerIcon", net::RpcTarget::All, true);
+  }
+  rig.Tick(3);
+  EXPECT_FALSE(rig.On<PlayerController>(0, *ann)->IsSpeakerIconShown());
+  EXPECT_FALSE(ann->IsSpeakerIconShown());
 }
 
 TEST_F(VoiceScenarioTest, TheDozivaduvTalksTheSameWay) {
