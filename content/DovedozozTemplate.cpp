@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "content/HumanTemplate.h"
 #include "content/WorldConventions.h"
 #include "dovedozoz/DovedozozAttackController.h"
 #include "dovedozoz/DovedozozController.h"
@@ -29,6 +30,7 @@
 #include "engine/physics/SphereCollider.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/ui/Widgets.h"
+#include "platform/VoiceSpeaker.h"
 #include "player/AnimatorController.h"
 #include "player/Health.h"
 #include "player/MaterialSwitch.h"
@@ -206,6 +208,7 @@ GameObject& BuildDovedozoz(App& app, const MonsterData& data) {
   std::vector<Ref<MaterialSwitch>> switches;
   GameObject& root = BuildBody(app, data, DovedozozTemplateName, t.maxHp, t.detectionDistance, t.eyeHeight, &switches);
   Transform& rt = root.transform();
+  root.AddComponent<VoiceSpeaker>();  // its player is heard from here
 
   GameObject& area = SphereTrigger(app, rt, "HunterArea", t.hunterAreaRadius, Vec3(0, 1, 0));
   area.SetTag(world::HunterAreaTag);
@@ -220,12 +223,13 @@ GameObject& BuildDovedozoz(App& app, const MonsterData& data) {
   Look(aoeFx, PrimitiveMesh::Cylinder, Vec3(t.aoeRadius * 2, 0.1f, t.aoeRadius * 2), "Dovedozoz_Aoe");
 
   GameObject& canvas = Child(app, rt, "NameCanvas", Vec3(0, t.capsuleHeight + 0.8f, 0));
-  auto& c = canvas.AddComponent<Canvas>();
-  c.SetRenderMode(Canvas::RenderMode::WorldSpace);
-  c.SetSize(glm::vec2(200, 60));
+  MakeHeadPlate(canvas.AddComponent<Canvas>());
   GameObject& plate = Child(app, canvas.transform(), "NicknamePanel");
+  PlaceOnHeadPlate(plate, {0, 0}, {200, 30});
   auto& nick = plate.AddComponent<Text>();
+  nick.SetFontSize(24);
   GameObject& speaker = Child(app, canvas.transform(), "SpeakerIcon", Vec3(0, 0.3f, 0));
+  PlaceOnHeadPlate(speaker, {0, 42}, {34, 34});
   speaker.AddComponent<Image>().SetSprite("icons/speaker");
 
   auto& ghost = root.AddComponent<DovedozozGhostStatusController>();

@@ -152,6 +152,7 @@ void BuildGamePanels(App& app) {
   // The mini-map, upper left: a frame that clips, the map root inside it.
   GameObject& frame = UiFactory::Node(screens, "MiniMap", Layout::At({0, 1}, {170, -250}, {300, 300}));
   frame.AddComponent<Image>().SetColor({0, 0, 0, 0.55f});
+  frame.AddComponent<RectMask>();
   GameObject& mapRoot = UiFactory::Node(frame, "MapRoot", Layout::At({0, 0}, {0, 0}, {0, 0}));
   auto& miniMap = frame.AddComponent<MiniMap>();
   miniMap._mapFrame = &frame;

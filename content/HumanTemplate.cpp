@@ -23,7 +23,9 @@
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/Widgets.h"
+#include "platform/VoiceSpeaker.h"
 #include "player/AttackTrigger.h"
 #include "player/BoostViewController.h"
 #include "player/CameraController.h"
@@ -166,6 +168,7 @@ GameObject& BuildHuman(App& app, const HumanData& data) {
 
   auto& view = root.AddComponent<net::ReplicatedView>();
   root.AddComponent<net::TransformStream>();
+  root.AddComponent<VoiceSpeaker>();  // its player is heard from here
   auto& cc = root.AddComponent<CharacterController>();
   cc.SetRadius(t.capsuleRadius);
   cc.SetHeight(t.capsuleHeight);
@@ -313,21 +316,24 @@ GameObject& BuildHuman(App& app, const HumanData& data) {
 
   // --- above the head: the nickname, the speaker icon and the Dozivaduv's view of the bars ---
   GameObject& canvas = Child(app, rt, "HeadCanvas", Vec3(0, 2.2f, 0));
-  auto& c = canvas.AddComponent<Canvas>();
-  c.SetRenderMode(Canvas::RenderMode::WorldSpace);
-  c.SetSize(glm::vec2(200, 60));
+  MakeHeadPlate(canvas.AddComponent<Canvas>());
   GameObject& panel = Child(app, canvas.transform(), "NicknamePanel");
+  PlaceOnHeadPlate(panel, {0, 0}, {200, 30});
   pc._nicknameText = &panel.AddComponent<Text>();
+  pc._nicknameText->SetFontSize(24);
   pc._nicknamePanel = &panel;
   GameObject& speaker = Child(app, canvas.transform(), "SpeakerIcon", Vec3(0, 0.3f, 0));
+  PlaceOnHeadPlate(speaker, {0, 42}, {34, 34});
   speaker.AddComponent<Image>().SetSprite("icons/speaker");
   pc._speakerIcon = &speaker;
   GameObject& hpBar = Child(app, canvas.transform(), "HealthBar", Vec3(0, -0.15f, 0));
+  PlaceOnHeadPlate(hpBar, {0, -22}, {120, 8});
   auto& hpImage = hpBar.AddComponent<Image>();
   hpImage.SetType(Image::Type::Filled);
   hpImage.SetColor(Color(0.8f, 0.1f, 0.1f, 1));
   pc._healthBar = &hpImage;
   GameObject& armorBar = Child(app, canvas.transform(), "ArmorBar", Vec3(0, -0.25f, 0));
+  PlaceOnHeadPlate(armorBar, {0, -32}, {120, 6});
   auto& armorImage = armorBar.AddComponent<Image>();
   armorImage.SetType(Image::Type::Filled);
   armorImage.SetColor(Color(0.3f, 0.6f, 0.9f, 1));
@@ -424,6 +430,10 @@ GameObject& BuildCameraRig(App& app, const PlayerTuning& t) {
   light.SetIntensity(1.2f);
   light.SetSpotAngle(60);
   cam.AddComponent<SpotLightCamera>()._spotLight = &light;
+  // The lamp the player carries: over the character's shoulder, on the camera's side, so it
+  // lights the character and the way ahead; the rig follows the character with it.
+  GameObject& lamp = Child(app, pivot.transform(), "CarriedLight", Vec3(0.3f, 0.4f, -0.8f));
+  lamp.AddComponent<Light>(Light::Type::Point, Vec3(1.0f, 0.86f, 0.66f), 8.0f, 1.0f);
   auto& rig = root.AddComponent<CameraController>();
   rig.pivotTransform = &pivot.transform();
   rig.cameraTransform = &cam.transform();
@@ -448,6 +458,20 @@ GameObject& BuildCameraRig(App& app, const PlayerTuning& t) {
 }
 
 }  // namespace
+
+void MakeHeadPlate(Canvas& canvas) {
+  canvas.SetRenderMode(Canvas::RenderMode::WorldSpace);
+  canvas.SetSize(glm::vec2(200, 60));
+  canvas.transform().SetLocalScale(Vec3(HeadPlateUnit));
+}
+
+void PlaceOnHeadPlate(GameObject& widget, glm::vec2 position, glm::vec2 size) {
+  auto& r = widget.AddComponent<RectTransform>();
+  r.SetAnchors({0.5f, 0.5f});
+  r.SetPivot({0.5f, 0.5f});
+  r.SetAnchoredPosition(position);
+  r.SetSizeDelta(size);
+}
 
 void RegisterHumanTemplates(App& app) {
   world::ApplyWorldConventions(app);

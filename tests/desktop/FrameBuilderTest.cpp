@@ -114,7 +114,7 @@ TEST_F(FrameBuilderTest, WorldMatrixFollowsParentsAndSizeAndCentre) {
   EXPECT_NEAR(glm::length(glm::vec3(m[1])), 6, 1e-4);  // height 3 times scale 2
 }
 
-TEST_F(FrameBuilderTest, TheNearestLampsLightTheFrameAfterTheCarriedOne) {
+TEST_F(FrameBuilderTest, TheNearestLampsLightTheFrame) {
   Eye();
   auto lamp = [&](glm::vec3 at, float range) {
     GameObject& go = app.CreateGameObject("lamp");
@@ -122,18 +122,24 @@ TEST_F(FrameBuilderTest, TheNearestLampsLightTheFrameAfterTheCarriedOne) {
     go.AddComponent<Light>(Light::Type::Point, glm::vec3(1), range, 1.0f);
   };
   RenderSettings settings;
-  settings.maxLights = 3;  // the carried light and two lamps
+  settings.maxLights = 3;
+  settings.fogStart = 4;  // clear view up to 4 m ahead
   FrameBuilder limited(materials, settings);
   lamp({0, 0, 30}, 5);
-  lamp({0, 0, 4}, 5);
+  lamp({0, 0, 4}, 3);
   lamp({0, 0, 12}, 5);
   lamp({0, 0, -30}, 5);  // behind, out of reach of the view
   lamp({0, 0, 20}, 0.0f);
+  lamp({0.5f, 1, -1}, 6);  // the player's own, behind the eye but reaching into the view
   limited.Build(app, 1.0f, frame);
+  // Nearest to where the fog begins, ahead of the eye: the lamp in front, the
+  // player's own, then the next along the view.
   ASSERT_EQ(frame.lights.size(), 3u);
-  EXPECT_EQ(frame.lights[0].position, glm::vec3(0));  // carried, at the eye
-  EXPECT_FLOAT_EQ(frame.lights[1].position.z, 4);
+  EXPECT_FLOAT_EQ(frame.lights[0].position.z, 4);
+  EXPECT_EQ(frame.lights[1].position, glm::vec3(0.5f, 1, -1));
   EXPECT_FLOAT_EQ(frame.lights[2].position.z, 12);
+  // Nothing lights a frame but the scene's own lamps.
+  for (const LightItem& l : frame.lights) EXPECT_EQ(l.color, glm::vec3(1));
 }
 
 TEST_F(FrameBuilderTest, WithoutACameraTheOverviewSeesEverything) {
@@ -142,7 +148,7 @@ TEST_F(FrameBuilderTest, WithoutACameraTheOverviewSeesEverything) {
   EXPECT_FALSE(frame.view.fromScene);
   EXPECT_EQ(frame.culled, 0u);
   EXPECT_EQ(frame.opaque.size(), 10u);
-  // No player, so no carried light either.
+  // No lamps in the scene, no light but the ambient.
   EXPECT_TRUE(frame.lights.empty());
 }
 
