@@ -1,10 +1,9 @@
 #include "content/HumanTemplate.h"
 
-#include <algorithm>
-#include <cctype>
 #include <memory>
 #include <set>
 
+#include "content/CharacterLook.h"
 #include "content/WorldConventions.h"
 #include "engine/App.h"
 #include "engine/GameObject.h"
@@ -27,11 +26,8 @@
 #include "engine/ui/Widgets.h"
 #include "platform/VoiceSpeaker.h"
 #include "player/AttackTrigger.h"
-#include "player/BoostViewController.h"
 #include "player/CameraController.h"
 #include "player/DovedozozAimTarget.h"
-#include "player/EquipmentView.h"
-#include "player/EquipmentViewController.h"
 #include "player/FootstepController.h"
 #include "player/Health.h"
 #include "player/OnScreenHitIndicator.h"
@@ -44,7 +40,6 @@
 #include "player/Weapon.h"
 #include "player/WeaponData.h"
 #include "player/WeaponView.h"
-#include "progression/ShopDataManager.h"
 #include "services/SoundAction.h"
 
 namespace doz {
@@ -54,22 +49,12 @@ namespace {
 struct HumanData {
   PlayerTuning tuning;
   WeaponTable weapons;
-  std::vector<ShopItemData> wear;      // every catalogue item but the weapons, in catalogue order
-  std::vector<std::string> weaponIds;  // catalogue weapons, in catalogue order
-  int hatHairs = 0;
+  CharacterLookData look;
 };
 
-GameObject& Child(App& app, Transform& parent, std::string name, Vec3 localPosition = Vec3(0)) {
-  GameObject& go = app.CreateGameObject(std::move(name));
-  go.transform().SetParent(&parent, false);
-  go.transform().SetLocalPosition(localPosition);
-  go.SetLayer(parent.gameObject().layer());
-  return go;
-}
-
+using look::Child;
 void Look(GameObject& go, PrimitiveMesh mesh, Vec3 size, std::string material, Vec3 center = Vec3(0)) {
-  auto& r = go.AddComponent<MeshRenderer>(mesh, size, std::move(material));
-  r.SetCenter(center);
+  look::Mesh(go, mesh, size, std::move(material), center);
 }
 
 SoundAction& Sound(App& app, Transform& parent, const char* name, std::vector<std::string> clips) {
@@ -80,36 +65,6 @@ SoundAction& Sound(App& app, Transform& parent, const char* name, std::vector<st
   action.SetClips(std::move(refs));
   action.SetPlayType(SoundPlayType::PlayRandom);
   return action;
-}
-
-// Where a garment sits on the body and what shape it has.
-void WearLook(GameObject& go, const ShopItemData& item) {
-  std::string material = "Item_" + item.Id;
-  switch (item.ItemType) {
-    case ShopItemType::Hat:
-      Look(go, PrimitiveMesh::Cylinder, Vec3(0.36f, 0.14f, 0.36f), material, Vec3(0, 1.78f, 0));
-      break;
-    case ShopItemType::Hair:
-      Look(go, PrimitiveMesh::Sphere, Vec3(0.34f, 0.22f, 0.34f), material, Vec3(0, 1.74f, -0.02f));
-      break;
-    case ShopItemType::Outerwear:
-      Look(go, PrimitiveMesh::Box, Vec3(0.5f, 0.6f, 0.3f), material, Vec3(0, 1.25f, 0));
-      break;
-    case ShopItemType::Pants: {
-      bool shorts = item.BodyParts.size() == 1;
-      float h = shorts ? 0.35f : 0.85f;
-      Look(go, PrimitiveMesh::Box, Vec3(0.44f, h, 0.26f), material, Vec3(0, 0.95f - h / 2, 0));
-      break;
-    }
-    case ShopItemType::Shoes:
-      Look(go, PrimitiveMesh::Box, Vec3(0.44f, 0.12f, 0.32f), material, Vec3(0, 0.06f, 0.03f));
-      break;
-    case ShopItemType::Weapon: break;
-  }
-}
-
-void WeaponLook(GameObject& go, const std::string& id) {
-  Look(go, PrimitiveMesh::Box, Vec3(0.08f, 0.08f, 0.8f), "Item_" + id, Vec3(0, 0, 0.35f));
 }
 
 std::shared_ptr<const AnimatorSetup> MakeAnimatorSetup(const WeaponTable& weapons) {
@@ -209,63 +164,26 @@ GameObject& BuildHuman(App& app, const HumanData& data) {
     stream.AddBool(
         b, [a, b] { return a->GetBool(b); }, [a, b](bool v) { a->SetBool(b, v); });
 
-  // --- the look: item models by id, then the bare body (the last child) ---
-  GameObject& model = Child(app, rt, "Model");
-  auto& equip = model.AddComponent<EquipmentViewController>();
-  for (const ShopItemData& item : data.wear) {
-    GameObject& go = Child(app, model.transform(), item.Id);
-    go.AddComponent<EquipmentView>()._slot = item.ItemType;
-    WearLook(go, item);
-    go.SetActive(false);
-    equip._equipmentViews.emplace_back(go.GetComponent<EquipmentView>());
-  }
-  GameObject& body = Child(app, model.transform(), "Body");
-  struct Part {
-    const char* name;
-    BodyPart part;
-    Vec3 size, center;
-  };
-  for (const Part& p : {Part{"Torso", BodyPart::Torso, Vec3(0.46f, 0.58f, 0.26f), Vec3(0, 1.25f, 0)},
-                        Part{"Pelvis", BodyPart::Pelvis, Vec3(0.42f, 0.3f, 0.24f), Vec3(0, 0.8f, 0)},
-                        Part{"Legs", BodyPart::Legs, Vec3(0.4f, 0.55f, 0.22f), Vec3(0, 0.38f, 0)},
-                        Part{"Foot", BodyPart::Foot, Vec3(0.4f, 0.1f, 0.28f), Vec3(0, 0.05f, 0.03f)}}) {
-    GameObject& go = Child(app, body.transform(), p.name);
-    go.AddComponent<BodyPartView>()._bodyPart = p.part;
-    Look(go, PrimitiveMesh::Box, p.size, "Skin", p.center);
-    equip._bodyParts.emplace_back(go.GetComponent<BodyPartView>());
-  }
-  GameObject& head = Child(app, body.transform(), "Head", Vec3(0, 1.68f, 0));
-  Look(head, PrimitiveMesh::Sphere, Vec3(0.3f), "Skin");
-  GameObject& eyes = Child(app, head.transform(), "Eyes", Vec3(0, 0.03f, 0.13f));
-  Look(eyes, PrimitiveMesh::Box, Vec3(0.16f, 0.04f, 0.03f), "Character_Eye");
-  prey._head = &head.transform();
-  for (int i = 0; i < data.hatHairs; ++i) {
-    GameObject& go = Child(app, body.transform(), "HatHair" + std::to_string(i + 1));
-    Look(go, PrimitiveMesh::Box, Vec3(0.32f, 0.12f, 0.2f), "Character_Hair_Hat", Vec3(0, 1.64f, -0.1f - 0.02f * i));
-    go.SetActive(false);
-    equip._hatHairs.emplace_back(&go);
-  }
-  GameObject& mask = Child(app, head.transform(), "SmileMask", Vec3(0, 0, 0.14f));
-  Look(mask, PrimitiveMesh::Cylinder, Vec3(0.28f, 0.03f, 0.28f), "Character_Mask");
-  mask.transform().SetLocalRotation(Rotation::Euler(90, 0, 0));
-  mask.SetActive(false);
-  pc._smileHead = &mask;
+  // --- the look: item models, body, head, weapons in the hand and on the back, boost signs ---
+  CharacterLook look = BuildCharacterLook(app, rt, data.look);
+  GameObject& model = *look.model;
+  prey._head = look.head;
+  pc._smileHead = look.smileMask;
 
-  // --- weapons: every catalogue weapon in the hand and on the back; the look picks one ---
-  GameObject& hand = Child(app, rt, "HandHolder", Vec3(0.35f, 1.0f, 0.25f));
-  auto& handView = hand.AddComponent<WeaponView>();
-  GameObject& back = Child(app, rt, "BackHolder", Vec3(0, 1.3f, -0.2f));
-  auto& backView = back.AddComponent<WeaponView>();
+  // --- the weapons in the hand hurt: each gets its data, sounds and damage volume ---
+  GameObject& hand = *look.handHolder;
+  GameObject& back = *look.backHolder;
   back.SetActive(false);
-  for (const std::string& id : data.weaponIds) {
+  for (size_t i = 0; i < data.look.weaponIds.size() && i < look.hand->_weaponList.size(); ++i) {
+    const std::string& id = data.look.weaponIds[i];
     const WeaponData* wd = data.weapons.Find(id);
-    GameObject& w = Child(app, hand.transform(), id);
-    WeaponLook(w, id);
-    w.AddComponent<AudioSource>().SetPlayOnAwake(false);
-    auto& weapon = w.AddComponent<Weapon>();
+    GameObject* w = look.hand->_weaponList[i].Get();
+    if (!wd || !w) continue;
+    w->AddComponent<AudioSource>().SetPlayOnAwake(false);
+    auto& weapon = w->AddComponent<Weapon>();
     weapon.weaponData = *wd;
-    for (auto& s : wd->wooshSounds) weapon.wooshClips.push_back(AudioClip::Make(s, 0.4f));
-    GameObject& trig = Child(app, w.transform(), "AttackTrigger", Vec3(-0.35f, -0.1f, wd->range / 2));
+    for (auto& sound : wd->wooshSounds) weapon.wooshClips.push_back(AudioClip::Make(sound, 0.4f));
+    GameObject& trig = Child(app, w->transform(), "AttackTrigger", Vec3(-0.35f, -0.1f, wd->range / 2));
     auto& box = trig.AddComponent<BoxCollider>();
     box.SetSize(Vec3(1.4f, 1.8f, wd->range));
     box.SetIsTrigger(true);
@@ -276,18 +194,9 @@ GameObject& BuildHuman(App& app, const HumanData& data) {
     at._targetTags = t.weaponTargetTags;
     trig.SetActive(false);
     weapon.attackTrigger = &at;
-    w.SetActive(id == "axe_0");
-    handView._weaponList.emplace_back(&w);
     attacker._weapons.emplace_back(&weapon);
-    if (id == "axe_0" || !attacker.currentWeapon) attacker.currentWeapon = &weapon;
-
-    GameObject& carried = Child(app, back.transform(), id);
-    WeaponLook(carried, id);
-    carried.transform().SetLocalRotation(Rotation::Euler(0, 0, 45));
-    carried.SetActive(id == "axe_0");
-    backView._weaponList.emplace_back(&carried);
+    if (id == DefaultWeaponId || !attacker.currentWeapon) attacker.currentWeapon = &weapon;
   }
-  equip._weaponViews = {&handView, &backView};
   attacker._handHolder = &hand;
   attacker._onBackHolder = &back;
 
@@ -349,28 +258,6 @@ GameObject& BuildHuman(App& app, const HumanData& data) {
   Look(heal, PrimitiveMesh::Sphere, Vec3(1.2f), "Character_Glow");
   heal.SetActive(false);
   pc._healParticles = &heal;
-
-  // --- boost signs ---
-  GameObject& boosts = Child(app, rt, "Boosts");
-  auto& bv = boosts.AddComponent<BoostViewController>();
-  struct Sign {
-    const char* name;
-    Ref<GameObject>* slot;
-    PrimitiveMesh mesh;
-    Vec3 size, at;
-  };
-  for (const Sign& s :
-       {Sign{"WeaponFx", &bv._weaponFx, PrimitiveMesh::Sphere, Vec3(0.25f), Vec3(0.35f, 1.0f, 0.6f)},
-        Sign{"ArmorView", &bv._armorView, PrimitiveMesh::Box, Vec3(0.55f, 0.5f, 0.34f), Vec3(0, 1.25f, 0)},
-        Sign{"RegenFx", &bv._regenFx, PrimitiveMesh::Cylinder, Vec3(1.0f, 0.05f, 1.0f), Vec3(0, 0.05f, 0)},
-        Sign{"VampireFx", &bv._vampireFx, PrimitiveMesh::Sphere, Vec3(0.2f), Vec3(-0.3f, 1.9f, 0)},
-        Sign{"MoneySpider", &bv._moneySpiderView, PrimitiveMesh::Sphere, Vec3(0.18f), Vec3(0.3f, 1.6f, -0.2f)},
-        Sign{"ExpDrone", &bv._expDroneView, PrimitiveMesh::Box, Vec3(0.2f, 0.08f, 0.2f), Vec3(-0.4f, 2.1f, 0)}}) {
-    GameObject& go = Child(app, boosts.transform(), s.name, s.at);
-    Look(go, s.mesh, s.size, "Boost_Glow");
-    go.SetActive(false);
-    *s.slot = &go;
-  }
 
   // --- what enemies and the Dozivaduv aim at ---
   GameObject& aims = Child(app, rt, "AimTargets");
@@ -495,22 +382,12 @@ void RegisterHumanTemplates(App& app) {
     return;
   }
   data->weapons = std::move(*weapons);
-  App::CurrentScope scope(app);
-  for (const ShopItemData& item : ShopDataManager::ShopData().Items()) {
-    if (item.ItemType != ShopItemType::Weapon) {
-      data->wear.push_back(item);
-      if (item.ItemType == ShopItemType::Hair && !item.Id.empty() &&
-          std::isdigit(static_cast<unsigned char>(item.Id.back())))
-        data->hatHairs = std::max(data->hatHairs, item.Id.back() - '0');
-      continue;
-    }
-    if (!data->weapons.Find(item.Id)) {
-      app.Log().Error(
-          "The human character is not available: config/weapons has no entry for the catalogue weapon \"{}\"", item.Id);
-      return;
-    }
-    data->weaponIds.push_back(item.Id);
+  auto lookData = CharacterLookData::FromCatalogue(app, &data->weapons);
+  if (!lookData) {
+    app.Log().Error("The human character is not available: {}", lookData.Error());
+    return;
   }
+  data->look = std::move(*lookData);
   app.Templates().Register(HumanTemplateName, [data](App& a) -> GameObject& { return BuildHuman(a, *data); });
   app.Templates().Register(CameraRigTemplateName,
                            [data](App& a) -> GameObject& { return BuildCameraRig(a, data->tuning); });
