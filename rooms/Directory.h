@@ -24,6 +24,7 @@ struct DirectoryRoom {
   bool isVisible = true;
   PropertyTable properties;  // lobby-visible
   uint64_t createdMs = 0;    // wall clock, for the oldest-first order of random joins
+  bool operator==(const DirectoryRoom&) const = default;
 };
 
 // One node: where it listens and how busy it is.
@@ -38,6 +39,7 @@ struct DirectoryNode {
   // What create balancing compares: the node's connections.
   uint64_t Load() const { return connections; }
   bool Full() const { return maxRooms > 0 && rooms >= maxRooms; }
+  bool operator==(const DirectoryNode&) const = default;
 };
 
 enum class ClaimResult {
