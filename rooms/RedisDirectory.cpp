@@ -46,11 +46,12 @@ if redis.call('HGET', KEYS[1], 'owner') ~= ARGV[1] then return 0 end
 return redis.call('DEL', KEYS[1])
 )lua";
 
-// Removes a record of this node's name left by an earlier run.
+// Removes a record that an earlier run of this node left (owner "NODE/..." but not this run).
 constexpr char kStaleScript[] = R"lua(
 if redis.call('TYPE', KEYS[1])['ok'] ~= 'hash' then return 0 end
 if redis.call('HGET', KEYS[1], 'node') ~= ARGV[1] then return 0 end
-if redis.call('HGET', KEYS[1], 'owner') == ARGV[2] then return 0 end
+local owner = redis.call('HGET', KEYS[1], 'owner')
+if not owner or owner == ARGV[2] or string.sub(owner, 1, #ARGV[1] + 1) ~= ARGV[1] .. '/' then return 0 end
 return redis.call('DEL', KEYS[1])
 )lua";
 
@@ -792,7 +793,7 @@ bool RedisDirectory::Refresh(Store& store) {
       }
       auto flat = r.Strings();
       auto f = Fields(flat);
-      if (f["node"] == _config.node) {
+      if (f["node"] == _config.node && f["owner"].rfind(_config.node + "/", 0) == 0) {
         // An earlier run's room under this node's name goes now.
         if (f["owner"] != _owner) stale.push_back({"EVALSHA", store.staleSha, "1", key, _config.node, _owner});
         continue;

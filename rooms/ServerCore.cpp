@@ -451,8 +451,10 @@ struct ServerCore::Impl {
     });
     if (!left) return Drop(c, "a malformed batch", left.Error(), DropCause::Malformed);
     // The rest of a refused frame is counted, not read: a flooder's surplus costs next to nothing.
+    // It was received all the same: what came in is what was relayed plus what was dropped.
     c.droppedSinceLog += *left;
     dropped[kDropRate] += *left;
+    messagesIn += *left;
   }
 
   // False when the connection is over its message rate (the rest of its frame goes unread).
@@ -949,6 +951,7 @@ struct ServerCore::Impl {
                    .masterId = room.masterId,
                    .name = room.name,
                    .text = room.scene,
+                   .roomProperties = room.properties,
                    .options = room.options};
     for (const Player& q : room.players) joined.players.push_back({q.id, q.nickname, q.properties});
     Send(c, joined);

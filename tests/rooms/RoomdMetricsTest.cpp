@@ -43,9 +43,10 @@ TEST(RoomdMetrics, TheEndpointCountsWhatALoadDidAndDropsByCause) {
   ASSERT_NE(port, 0);
   test::RoomdProcess server({"--metrics", "127.0.0.1:" + std::to_string(port)});
   ASSERT_NE(server.port, 0) << server.Log();
-  // 2 rooms of 2 at 1000 calls/s: well over the per-client rate, so most calls are dropped for it.
+  // 2 rooms of 2 at 2500 calls/s: well over the per-client rate (300/s after a burst of 1200), so most calls are
+  // dropped for it, also on a loaded machine where the load sends at half its rate.
   std::string command = std::string(DOZ_ROOMLOAD_PATH) + " --port " + std::to_string(server.port) +
-                        " --rooms 2 --players 2 --rate 1000 --seconds 1 --threads 1 --json";
+                        " --rooms 2 --players 2 --rate 2500 --seconds 2 --threads 1 --json";
   FILE* out = popen(command.c_str(), "r");
   ASSERT_NE(out, nullptr);
   std::string json;
