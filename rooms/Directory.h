@@ -82,6 +82,8 @@ class Directory {
   // The other live nodes' visible rooms and the nodes themselves, as last read.
   virtual const std::vector<DirectoryRoom>& OtherRooms() const = 0;
   virtual const std::vector<DirectoryNode>& OtherNodes() const = 0;
+  // This node as the same read found it (its load as the others see it); null before the first read.
+  virtual const DirectoryNode* Self() const = 0;
   virtual DirectoryStats Stats() const = 0;
 };
 

@@ -379,6 +379,7 @@ bool RedisDirectory::Poll() {
   _viewVersion = view->version;
   _rooms = view->rooms;
   _nodes = view->nodes;
+  _selfRead = view->self;
   return true;
 }
 
@@ -448,7 +449,7 @@ void RedisDirectory::Run() {
       if (Now() - _lastRefreshOk > _config.ttlSeconds) {
         std::lock_guard lock(_mutex);
         if (_view && (!_view->rooms.empty() || !_view->nodes.empty()))
-          _view = std::make_shared<const View>(View{_view->version + 1, {}, {}});
+          _view = std::make_shared<const View>(View{_view->version + 1, {}, {}, {}});
       }
       continue;
     }
@@ -725,11 +726,11 @@ bool RedisDirectory::Refresh(Store& store) {
     return false;
   }
   std::map<std::string, Peer> seen;
+  std::optional<DirectoryNode> self;
   for (size_t i = 0; i < nodeKeys->size(); ++i) {
     const std::string& key = (*nodeKeys)[i];
     const Store::Reply& r = (*nodeReplies)[i];
     std::string name = key.substr(sizeof kNodePrefix - 1);
-    if (name == _config.node) continue;
     if (r.type != REDIS_REPLY_ARRAY) {
       Skip(key, "not a hash");
       continue;
@@ -750,6 +751,10 @@ bool RedisDirectory::Refresh(Store& store) {
     p.owner = f["owner"];
     p.node.address = f["address"];
     p.node.region = f["region"];
+    if (name == _config.node) {
+      if (p.owner == _owner) self = p.node;
+      continue;
+    }
     seen[name] = std::move(p);
   }
   {
@@ -825,8 +830,9 @@ bool RedisDirectory::Refresh(Store& store) {
     _stats.otherNodes = nodes.size();
     _stats.unreachableNodes = unreachable;
     _stats.otherRooms = rooms.size();
-    if (!_view || _view->rooms != rooms || _view->nodes != nodes)
-      _view = std::make_shared<const View>(View{_view ? _view->version + 1 : 1, std::move(rooms), std::move(nodes)});
+    if (!_view || _view->rooms != rooms || _view->nodes != nodes || _view->self != self)
+      _view = std::make_shared<const View>(
+          View{_view ? _view->version + 1 : 1, std::move(rooms), std::move(nodes), std::move(self)});
   }
   return true;
 }

@@ -83,6 +83,7 @@ class RedisDirectory : public Directory {
   bool Poll() override;
   const std::vector<DirectoryRoom>& OtherRooms() const override { return _rooms; }
   const std::vector<DirectoryNode>& OtherNodes() const override { return _nodes; }
+  const DirectoryNode* Self() const override { return _selfRead ? &*_selfRead : nullptr; }
   DirectoryStats Stats() const override;
 
   // The key of a room's record (the keyed hash of its name).
@@ -102,6 +103,7 @@ class RedisDirectory : public Directory {
     uint64_t version = 0;
     std::vector<DirectoryRoom> rooms;
     std::vector<DirectoryNode> nodes;
+    std::optional<DirectoryNode> self;
   };
   struct Peer {  // another node as the worker last read it
     DirectoryNode node;
@@ -157,6 +159,7 @@ class RedisDirectory : public Directory {
   uint64_t _viewVersion = 0;
   std::vector<DirectoryRoom> _rooms;
   std::vector<DirectoryNode> _nodes;
+  std::optional<DirectoryNode> _selfRead;
 };
 
 }  // namespace rooms

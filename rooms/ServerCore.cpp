@@ -164,6 +164,8 @@ struct ServerCore::Impl {
   std::set<std::string> pendingNames;
   size_t pendingLookups = 0;
   std::map<std::string, RoomListing> remoteListed;
+  // Creates sent to each node since its published load was (that load, how many).
+  std::map<std::string, std::pair<uint64_t, uint64_t>> balancedTo;
   double lastNodePut = -1e300;
   DirectoryNode lastNode;
   ServerStats cluster;  // its redirect and ticket counters
@@ -546,7 +548,7 @@ struct ServerCore::Impl {
       case Kind::Bye:
         if (c.room) LeaveRoom(c, false);
         c.closing = true;
-        out.Close(id);
+        out.Goodbye(id);
         break;
       default: break;
     }
@@ -695,14 +697,30 @@ struct ServerCore::Impl {
                     .payload = std::move(*ticket)});
   }
 
-  // Where a create should go instead of here: the least-loaded node of the region, when it is clearly less loaded.
-  const DirectoryNode* BalanceTarget() const {
+  // Where a create should go instead of here: the least-loaded node of the
+  // region, when it is clearly less loaded. Loads are compared as one read of
+  // the directory found them (this node's own included), so that every node
+  // judges on the same, equally old figures; the creates sent to a node since
+  // its load was published count as full rooms on it, so that a burst does not
+  // all go to one.
+  const DirectoryNode* BalanceTarget() {
+    const DirectoryNode* self = config.directory->Self();
+    bool full = rooms.size() + pendingNames.size() >= config.maxRooms;
+    if (!self && !full) return nullptr;
+    auto estimate = [&](const DirectoryNode& n) {
+      auto sent = balancedTo.find(n.name);
+      // Counted until the node's published load moves: then it holds them.
+      if (sent == balancedTo.end() || sent->second.first != n.Load()) return n.Load();
+      return n.Load() + sent->second.second * config.maxPlayersPerRoom;
+    };
     const DirectoryNode* best = nullptr;
     for (const DirectoryNode& n : config.directory->OtherNodes())
-      if (n.region == config.region && !n.Full() && (!best || n.Load() < best->Load())) best = &n;
-    if (!best) return nullptr;
-    bool full = rooms.size() >= config.maxRooms;
-    return full || conns.size() >= best->Load() + config.balanceMargin ? best : nullptr;
+      if (n.region == config.region && !n.Full() && (!best || estimate(n) < estimate(*best))) best = &n;
+    if (!best || (!full && self->Load() < estimate(*best) + config.balanceMargin)) return nullptr;
+    auto& sent = balancedTo[best->name];
+    if (sent.first != best->Load()) sent = {best->Load(), 0};
+    ++sent.second;
+    return best;
   }
 
   size_t PropertyBytes(const PropertyTable& props) {
