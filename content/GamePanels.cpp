@@ -185,6 +185,8 @@ void BuildGamePanels(App& app) {
   players.AddComponent<Image>().SetColor({0, 0, 0, 0.35f});
   playersPanel.Build();
   game.playersPanel = &playersPanel;
+  // Only humans see the list: it shows when the role is known (SetPlayerUI).
+  players.SetActive(false);
 
   GameObject& progress =
       UiFactory::Node(screens, "AchievementsProgressPanel", Layout::At({1, 1}, {-150, -200}, {280, 220}));

@@ -520,8 +520,10 @@ void MatchDisplayLink::DrawHud() {
   else if (_liftTimerShown)
     g->HideLiftTimer();
   _liftTimerShown = hud.liftTimerShown;
-  // The human's layout from the start, the Dozivaduv's once the role says so.
-  if (!_dovedozozControls || hud.dovedozozControls != *_dovedozozControls) SetControls(hud.dovedozozControls);
+  // The role's controls come with the role (DovedozozSetEvent); the rules' flag
+  // catches a role set before this display listened.
+  if (_dovedozozControls != hud.dovedozozControls && (hud.dovedozozControls || _dovedozozControls))
+    SetControls(hud.dovedozozControls);
   if (rising(hud.noPlayersLeftPanel, _noPlayersLeft)) g->ShowDovedozozGameOver(true);
   if (rising(hud.dovedozozGameOver, _dovedozozGameOver)) g->ShowDovedozozGameOver(false);
   if (hud.gameOver && !_gameOverShown) {
