@@ -73,9 +73,9 @@ TEST(DovedozozDisplayScenario, TheDozivaduvsScreenFollowsItsFormsAndEveryClientD
   // A ghost at the start: the respawn block says why it cannot take form yet, the filter is on, no aim, no buttons.
   ASSERT_TRUE(da.IsVisible("GamePanel/DovedozozRespawnBlock")) << da.Dump();
   EXPECT_TRUE(da.IsVisible("GamePanel/GhostVision"));
-  for (const char* hidden :
-       {"GamePanel/AimRect", "GamePanel/DovedozozAttackButton", "GamePanel/DovedozozAoeButton",
-        "GamePanel/DovedozozHideButton", "GamePanel/ReviveButton", "GamePanel/AxeButton", "GamePanel/ActionButton"})
+  for (const char* hidden : {"GamePanel/AimRect", "GamePanel/DovedozozAttackButton", "GamePanel/DovedozozAoeButton",
+                             "GamePanel/DovedozozHideButton", "GamePanel/ReviveButton", "GamePanel/AxeButton",
+                             "GamePanel/ActionButton", "GamePanel/PlayersPanel"})
     EXPECT_FALSE(da.IsVisible(hidden)) << hidden;
   {
     App::CurrentScope scope(a);
@@ -100,6 +100,7 @@ TEST(DovedozozDisplayScenario, TheDozivaduvsScreenFollowsItsFormsAndEveryClientD
   }
   // The human's screen: his own buttons, no Dozivaduv controls, no filter.
   EXPECT_TRUE(db.IsVisible("GamePanel/AxeButton"));
+  EXPECT_TRUE(db.IsVisible("GamePanel/PlayersPanel"));
   for (const char* hidden : {"GamePanel/AimRect", "GamePanel/GhostVision", "GamePanel/DovedozozRespawnBlock",
                              "GamePanel/DovedozozAttackButton"})
     EXPECT_FALSE(db.IsVisible(hidden)) << hidden;
