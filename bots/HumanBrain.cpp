@@ -119,6 +119,15 @@ BotIntent HumanBrain::Think(const BotWorld& world) {
     return intent;
   }
 
+  // The Dozivaduv standing at hand is struck: every hit scores.
+  if (world.dozivaduv && Flat(world.position, world.dozivaduv->position) < _tuning.monsterFightRange) {
+    intent.goal = "fight the Dozivaduv";
+    intent.hold.insert(KeyCode::Space);
+    intent.lookAt = world.dozivaduv->position;
+    if (Flat(world.position, world.dozivaduv->position) > 1.2f) intent.steerStraight = world.dozivaduv->position;
+    return intent;
+  }
+
   if (world.health < _tuning.healHealth)
     if (const SeenThing* kit = Nearest(world, world.firstAidKits); kit && !GaveUp(world, kit->id)) {
       intent.goal = "heal";

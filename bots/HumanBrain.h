@@ -14,11 +14,12 @@
 namespace doz::bots {
 
 struct HumanTuning {
-  float fightRange = 5.0f;    // a zombie this close is fought
-  float fleeHealth = 0.25f;   // below this a bot runs from zombies unless cornered
-  float healHealth = 0.6f;    // below this a known first-aid kit is fetched
-  float useRange = 2.2f;      // close enough to press the action button at a target
-  float visitedRange = 3.0f;  // an explore point this close counts as seen
+  float fightRange = 5.0f;         // a zombie this close is fought
+  float monsterFightRange = 2.5f;  // the solid Dozivaduv this close is fought
+  float fleeHealth = 0.25f;        // below this a bot runs from zombies unless cornered
+  float healHealth = 0.6f;         // below this a known first-aid kit is fetched
+  float useRange = 2.2f;           // close enough to press the action button at a target
+  float visitedRange = 3.0f;       // an explore point this close counts as seen
   float respawnDelayMin = 1.0f, respawnDelayMax = 3.0f;
   float useInterval = 0.6f;   // seconds between two presses of the action button
   float giveUpAfter = 25.0f;  // seconds on one target before another is tried

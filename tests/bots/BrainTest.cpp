@@ -34,6 +34,16 @@ TEST(HumanBrain, PutsTroubleFirstThenTheMatchsWork) {
          w.zombies = {{1, {2, 0, 0}}};
        },
        "fight"},
+      {"the solid Dozivaduv at hand is struck",
+       [](BotWorld& w) {
+         w.dozivaduv = SeenThing{5, {1.5f, 0, 0}}, w.liftParts = {{8, {1, 0, 1}}};
+       },
+       "fight the Dozivaduv"},
+      {"the Dozivaduv farther off does not stop the work",
+       [](BotWorld& w) {
+         w.dozivaduv = SeenThing{5, {9, 0, 0}}, w.liftParts = {{8, {1, 0, 1}}};
+       },
+       "take part"},
       {"too weak, it runs",
        [](BotWorld& w) {
          w.zombies = {{1, {3, 0, 0}}}, w.health = 0.1f;
@@ -162,15 +172,53 @@ TEST(DozivaduvBrain, TakesFormOnlyWhenAllowedAndHuntsSolid) {
   w.casting = false;
   EXPECT_FALSE(brain.Think(w).hold.count(KeyCode::Q)) << "fired: let go";
 
-  // Farther off, the head goes only once the camera faces the human.
-  w.prey = {{2, {0, 0, 8}}};
+  // Farther off, the crosshair is put on the human's head; the head goes once it locks on.
+  w.prey = {{2, {0, 0, 8}, Vec3(0, 1.8f, 8)}};
   w.headReady = true;
-  w.cameraForward = {1, 0, 0};
-  BotIntent turn = brain.Think(w);
-  EXPECT_FALSE(Taps(turn, KeyCode::E));
-  ASSERT_TRUE(turn.lookAt);
-  w.cameraForward = {0, 0, 1};
+  BotIntent aim = brain.Think(w);
+  EXPECT_FALSE(Taps(aim, KeyCode::E));
+  ASSERT_TRUE(aim.aimAt);
+  EXPECT_FLOAT_EQ(aim.aimAt->y, 1.8f) << "aimed at the head";
+  w.aimLocked = true;
   EXPECT_TRUE(Taps(brain.Think(w), KeyCode::E));
+  w.headReady = false;
+  EXPECT_FALSE(Taps(brain.Think(w), KeyCode::E)) << "the head is out or cooling down";
+}
+
+TEST(DozivaduvBrain, AGhostBlockedByHumansMovesOffToARoomFarFromThemThenTakesForm) {
+  DozivaduvBrain brain(9);
+  BotWorld w = Monster();
+  w.explorePoints = {{5, 0, 0}, {60, 0, 0}, {-50, 0, 0}};
+  w.ghost = true;
+  w.formBlocked = true;
+  w.prey = {{2, {8, 0, 0}}};
+  BotIntent i;
+  for (int f = 0; f < 60 * 4; ++f, w.time += 1.0f / 60) i = brain.Think(w);
+  EXPECT_EQ(i.goal, "move off");
+  ASSERT_TRUE(i.goTo);
+  EXPECT_GE(std::abs(i.goTo->x - 8), 25.0f) << "a room far from the human";
+  // There, nobody blocks it: it takes form.
+  w.position = *i.goTo;
+  w.formBlocked = false;
+  w.canTakeSolid = true;
+  bool formed = false;
+  for (int f = 0; f < 200 && !formed; ++f, w.time += 1.0f / 60) formed = Taps(brain.Think(w), KeyCode::G);
+  EXPECT_TRUE(formed);
+}
+
+TEST(DozivaduvBrain, SolidAndAloneForAWhileItTurnsGhostToTravel) {
+  DozivaduvBrain brain(2);
+  BotWorld w = Monster();
+  w.prey = {{2, {100, 0, 0}}};
+  w.canHide = true;
+  EXPECT_EQ(brain.Think(w).goal, "hunt");
+  w.time += 13;
+  BotIntent hide = brain.Think(w);
+  EXPECT_EQ(hide.goal, "hide");
+  EXPECT_TRUE(Taps(hide, KeyCode::G));
+  w.canHide = false;
+  w.time += 1;
+  EXPECT_EQ(brain.Think(w).goal, "hunt") << "hiding is refused: it keeps hunting";
 }
 
 TEST(BotControls, TapsLastOneFrameHoldsUntilLetGoAndTheStickIsCameraRelative) {
