@@ -27,6 +27,11 @@ struct PlayerResult {
   int32_t partsSet = 0;
   bool stayed = true;  // in the room to the end (churn takes some out)
   double walked = 0;   // metres its character covered
+  // The reward panel at the end: what the roster said is due, what the profile gained.
+  bool rewarded = false;
+  int32_t rewardDue = 0;
+  int32_t rewardPaid = 0;
+  bool backInMenu = false;  // the client left the room and loaded the menu after the reward
 };
 
 struct ClientTraffic {
@@ -52,7 +57,10 @@ struct MatchResult {
   int zombiesKilled = 0;
   std::vector<PlayerResult> results;
   std::vector<ClientTraffic> traffic;
-  // Every client that stayed saw the same outcome and final scores.
+  // Every client that stayed shows its end boards; how many lines they hold.
+  bool boardsShown = false;
+  int boardLines = 0;
+  // Every client that stayed saw the same outcome, final scores and end boards.
   bool agreed = true;
   std::string disagreement;
   // How far the match got ("lobby", "maze built", "playing", "ended"): where an unfinished one stopped.
