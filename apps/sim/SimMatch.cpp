@@ -10,8 +10,7 @@
 #include <optional>
 #include <vector>
 
-#include "bots/BotDriver.h"
-#include "bots/GameSenses.h"
+#include "bots/BotClient.h"
 #include "content/Content.h"
 #include "engine/App.h"
 #include "engine/Random.h"
@@ -26,20 +25,10 @@
 #include "session/MatchPorts.h"
 #include "session/NetworkManager.h"
 #include "session/PlayerManager.h"
-#include "session/SessionInterfaces.h"
 
 namespace doz::sim {
 
 namespace {
-
-// Every bot plays with an empty profile of its own: a fixed name and no Dozivaduv chance,
-// so the master's choice (ties go to the master) and the names follow the seed alone.
-struct BotProfile : IPlayerProfileAccess {
-  std::string name;
-  explicit BotProfile(std::string n) : name(std::move(n)) {}
-  int32_t DovedozozChance(App&) const override { return 0; }
-  std::string PlayerName(App&) const override { return name; }
-};
 
 NetworkManager* NM(App& app) { return app.GetInstance<NetworkManager>(); }
 
@@ -143,8 +132,9 @@ int PartsSetSeenBy(App& app) {
 
 struct SimClient {
   std::string name;
-  std::unique_ptr<App> app;
-  std::unique_ptr<bots::BotDriver> bot;
+  std::unique_ptr<bots::BotClient> client;
+  App* app = nullptr;  // the client's
+  bots::BotDriver* bot = nullptr;
   bool joining = false;  // asked to join the room
   bool gone = false;     // left the room (churn); kept out of the agreement
   double connectedAt = 0;
@@ -241,26 +231,18 @@ class Match {
   std::unique_ptr<SimClient> MakeClient(const std::string& name, int index) {
     auto c = std::make_unique<SimClient>();
     c->name = name;
-    AppConfig config;
+    bots::BotClientConfig config;
     config.name = name;
     config.seed = Mix(_seed, static_cast<uint64_t>(index) + 1);
     config.logLevel = _settings.logLevel;
-    config.logToStderr = _settings.logLevel != LogLevel::Off;
-    c->app = std::make_unique<App>(config);
-    App& app = *c->app;
-    App::CurrentScope scope(app);
-    app.SetFixedFrameTime(_settings.frameTime);
-    net::RoomServiceConfig rooms;
-    rooms.loopback = _network.get();
-    rooms.server = _settings.server;
-    app.Services().Emplace<net::RoomService>(app, rooms);
-    RegisterContent(app);
-    SetPlayerProfileAccess(app, std::make_unique<BotProfile>(name));
-    app.Scenes().LoadScene("Menu");
-    bots::BotDriverConfig bot;
-    bot.seed = Mix(_seed, 0xB07 + static_cast<uint64_t>(index));
-    bot.playsDozivaduv = !_settings.humansOnly;
-    c->bot = std::make_unique<bots::BotDriver>(app, std::make_unique<bots::GameSenses>(), bot);
+    config.fixedFrameTime = _settings.frameTime;
+    config.rooms.loopback = _network.get();
+    config.rooms.server = _settings.server;
+    config.playsDozivaduv = !_settings.humansOnly;
+    config.prepare = RegisterContent;
+    c->client = std::make_unique<bots::BotClient>(std::move(config));
+    c->app = &c->client->app();
+    c->bot = &c->client->Bot();
     return c;
   }
 
