@@ -51,4 +51,7 @@ enum class LanguageCode {
   Spanish = 34
 };
 
+// How a human's match ended for him: dead, left behind, or escaped in the lift.
+enum class GameOverVariant { Dead = 0, Left = 1, Escaped = 2 };
+
 }  // namespace doz

@@ -9,4 +9,9 @@ class App;
 
 void RegisterContent(App& app);
 
+// A client that shows its screens (the desktop game; tests that click through
+// them): every "Menu" scene gets its stage and panels, every "Maze" scene the
+// in-match display. Headless clients (the simulation's bots) leave them out.
+void UseScreens(App& app);
+
 }  // namespace doz

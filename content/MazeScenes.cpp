@@ -1,6 +1,7 @@
 #include "content/MazeScenes.h"
 
 #include "content/MazeTemplates.h"
+#include "content/MenuPanels.h"
 #include "enemies/ZombieManager.h"
 #include "engine/App.h"
 #include "engine/nav/NavMeshSurface.h"
@@ -18,13 +19,8 @@ namespace doz {
 
 namespace {
 
-void BuildMenu(App& app, Scene&) {
-  app.CreateGameObject("NetworkManager").AddComponent<NetworkManager>();
-  app.CreateGameObject("AudioManager").AddComponent<AudioManager>();
-  app.CreateGameObject("AdsManager").AddComponent<AdsManager>();
-  app.CreateGameObject("AnalyticManager").AddComponent<AnalyticManager>();
-  app.CreateGameObject("AchievementManager").AddComponent<AchievementManager>();
-}
+// The menu's program-wide singletons; its screens come with UseScreens.
+void BuildMenu(App& app, Scene&) { BuildMenuServices(app); }
 
 // A scene object every client has, with the same view id everywhere.
 net::ReplicatedView& SceneView(App& app, GameObject& go) {

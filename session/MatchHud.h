@@ -12,8 +12,6 @@
 
 namespace doz {
 
-enum class GameOverVariant { Dead = 0, Left = 1, Escaped = 2 };
-
 enum class HudNoticeKind { Score, Kill, ItemSet, CarryRefused };
 
 struct HudNotice {

@@ -6,6 +6,7 @@
 #include "engine/App.h"
 #include "engine/GameObject.h"
 #include "engine/PersistentInstance.h"
+#include "rooms/LogText.h"
 #include "session/MyUtility.h"
 #include "session/SessionInterfaces.h"
 #include "session/WireTypes.h"
@@ -58,7 +59,7 @@ void NetworkManager::Awake() {
   if (!service) {
     net::RoomServiceConfig config;
     config.appId = _settings.appId;
-    config.fixedRegion = _settings.fixedRegion;
+    config.fixedRegion = ConnectionRegion();
     config.server = _settings.server;
     config.sendRate = _settings.sendRate;
     service = &app().Services().Emplace<net::RoomService>(app(), config);
@@ -128,6 +129,19 @@ bool NetworkManager::IsMaster() const {
 std::string NetworkManager::Region() const {
   const std::string& r = Service().Client().Region();
   return r.substr(0, r.find('/'));
+}
+
+std::string NetworkManager::ConnectionRegion() const {
+  // The region picked in the menu reaches the connection the client makes at
+  // start; a code that is not a short lower-case word is refused.
+  std::string picked = SessionInterfaces::Of(app()).Profile().RegionSelected(app());
+  if (picked.empty()) return _settings.fixedRegion;
+  bool valid = picked.size() <= 8;
+  for (char c : picked) valid = valid && c >= 'a' && c <= 'z';
+  if (valid) return picked;
+  app().Log().Error("Stored region '{}' is not a region code; connecting to '{}'", rooms::EscapeForLog(picked),
+                    _settings.fixedRegion);
+  return _settings.fixedRegion;
 }
 
 NetPlayer NetworkManager::ToNetPlayer(const rooms::PlayerRecord& p) const {

@@ -53,6 +53,8 @@ class NetworkManager : public Component {
   bool InRoom() const;
   bool IsMaster() const;
   std::string Region() const;
+  // The region the next connection asks for: the player's pick, else the configured one.
+  std::string ConnectionRegion() const;
   NetPlayer LocalPlayer() const;
   PlayerId LocalPlayerId() const;
   const std::vector<NetPlayer>& Players();

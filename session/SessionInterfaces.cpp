@@ -16,6 +16,12 @@ std::string PlayerDataProfileAccess::PlayerName(App& app) const {
   return PlayerData::PlayerName();
 }
 
+std::string PlayerDataProfileAccess::RegionSelected(App& app) const {
+  App::CurrentScope scope(app);
+  if (!PlayerData::ReadFlag("IsRegionSelected")) return "";
+  return app.Store().GetString("RegionSelected", "");
+}
+
 void AnalyticManagerReporter::Report(const std::string& eventName,
                                      const std::map<std::string, std::string>& parameters) {
   AnalyticManager* analytics = AnalyticManager::Instance();

@@ -16,6 +16,8 @@ class IPlayerProfileAccess {
   // The client asking: its profile is the one read.
   virtual int32_t DovedozozChance(App& app) const = 0;
   virtual std::string PlayerName(App& app) const = 0;
+  // The region the player picked in the menu; empty when none was picked.
+  virtual std::string RegionSelected(App&) const { return ""; }
 };
 
 // The client's own profile (PlayerData): what a client uses unless a test or
@@ -24,6 +26,7 @@ class PlayerDataProfileAccess : public IPlayerProfileAccess {
  public:
   int32_t DovedozozChance(App& app) const override;
   std::string PlayerName(App& app) const override;
+  std::string RegionSelected(App& app) const override;
 };
 
 class IAnalyticsReporter {

@@ -84,9 +84,10 @@ int main(int argc, char** argv) {
   doz::App::CurrentScope current(app);
   if (frameTime > 0) app.SetFixedFrameTime(frameTime);
 
-    // Scenes: the game's (the menu first), then the render check.
+    // Scenes: the game's (the menu first, with its screens), then the render check.
 #if DOZ_HAVE_CONTENT
   doz::RegisterContent(app);
+  doz::UseScreens(app);
 #endif
   app.Scenes().Register(doz::app::kRenderCheckScene, &doz::app::BuildRenderCheckScene);
   if (listScenes) {

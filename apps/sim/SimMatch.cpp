@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "bots/BotClient.h"
@@ -178,10 +179,14 @@ class Match {
     double lobbyLimit = 60;  // seconds to meet in the room before giving up
     bool started = false;
     for (auto& c : _clients) Connect(*c);
+    // Over a real network the messages take real time: a virtual clock running
+    // ahead of the wall would time the lobby out before a round trip is back.
+    const bool paced = !_settings.server.empty();
     for (;;) {
       Step();
       ++r.frames;
       _now += _settings.frameTime;
+      if (paced) std::this_thread::sleep_until(wallStart + std::chrono::duration<double>(_now));
       if (!started) {
         if (Lobby()) {
           started = true;

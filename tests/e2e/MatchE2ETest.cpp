@@ -70,6 +70,7 @@ TEST(MatchE2E, TwoPlayersOverRealUdpAgainstRoomd) {
   ASSERT_GT(roomd.port, 0) << "dozivaduv-roomd did not start";
   SimSettings s = Quick(2);
   s.server = "127.0.0.1:" + std::to_string(roomd.port);
+  s.maxMinutes = 0.2;  // a real network paces the match at the wall clock
   MatchResult m = RunMatch(s, 3);
   ExpectEveryoneAgreesAndPlays(m, 2);
   EXPECT_EQ(roomd.Stop(), 0);

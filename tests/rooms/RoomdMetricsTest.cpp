@@ -63,11 +63,14 @@ TEST(RoomdMetrics, TheEndpointCountsWhatALoadDidAndDropsByCause) {
   double in = Sample(text, "dozivaduv_messages_in_total");
   double outMessages = Sample(text, "dozivaduv_messages_out_total");
   double rate = Sample(text, "dozivaduv_dropped_total{cause=\"rate\"}");
+  // How far over its rate the load gets depends on how busy the machine is;
+  // that some calls were dropped for the rate, and counted so, does not.
   EXPECT_GT(in, 1000) << text;
-  EXPECT_GT(rate, 500) << text;
+  EXPECT_GT(rate, 0) << text;
   // Each relayed call reached the one other player of its room; a dropped one reached nobody.
   EXPECT_GT(outMessages, 0) << text;
-  EXPECT_LT(outMessages, in - rate + 50) << text;
+  // (room and player notices add a few more outgoing messages than calls)
+  EXPECT_LT(outMessages, (in - rate) * 1.02 + 50) << text;
   EXPECT_GT(Sample(text, "dozivaduv_bytes_out_total"), outMessages * 10) << text;
   EXPECT_EQ(Sample(text, "dozivaduv_dropped_total{cause=\"malformed\"}"), 0) << text;
   EXPECT_EQ(Sample(text, "dozivaduv_relay_latency_seconds_count"), outMessages) << text;

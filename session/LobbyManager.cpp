@@ -1,0 +1,160 @@
+#include "session/LobbyManager.h"
+
+#include "engine/App.h"
+#include "engine/GameObject.h"
+#include "engine/net/ReplicatedView.h"
+#include "engine/net/RoomService.h"
+#include "player/EquipmentManager.h"
+#include "progression/BoostManager.h"
+#include "services/SoundAction.h"
+#include "session/LobbyPanel.h"
+#include "session/NetworkManager.h"
+
+namespace doz {
+
+void LobbyManager::RegisterTemplate(App& app) {
+  app.Templates().Register(TemplateName, [](App& a) -> GameObject& {
+    GameObject& go = a.CreateGameObject(TemplateName);
+    go.AddComponent<net::ReplicatedView>();
+    go.AddComponent<LobbyManager>();
+    return go;
+  });
+}
+
+LobbyManager* LobbyManager::Instance() {
+  App* app = App::CurrentOrNull();
+  return app ? app->GetInstance<LobbyManager>() : nullptr;
+}
+
+net::ReplicatedView* LobbyManager::View() const { return GetComponent<net::ReplicatedView>(); }
+
+bool LobbyManager::FromMaster(const char* call) const {
+  auto& service = net::RoomService::Of(app());
+  PlayerId sender = service.CurrentSender();
+  if (!service.InRoom() || sender == service.Client().MasterId()) return true;
+  app().Log().Error("Lobby: {} from player {}, who is not the master; ignored", call, sender);
+  return false;
+}
+
+void LobbyManager::Awake() {
+  app().SetInstance<LobbyManager>(this);
+  net::ReplicatedView* view = View();
+  if (!view) {
+    app().Log().Error("LobbyManager without a replicated view");
+    return;
+  }
+  auto& service = net::RoomService::Of(app());
+  view->On<int32_t, std::vector<int32_t>, std::vector<int32_t>, std::vector<std::string>>(
+      "RpcReceiveViewData", [this, &service](int32_t id, std::vector<int32_t> boosts, std::vector<int32_t> slots,
+                                             std::vector<std::string> items) {
+        // Looks are each player's own to send.
+        if (service.InRoom() && service.CurrentSender() != id) {
+          app().Log().Error("Lobby: view data for player {} sent by player {}; ignored", id, service.CurrentSender());
+          return;
+        }
+        if (slots.size() != items.size()) {
+          app().Log().Error("Lobby: view data of player {} pairs {} slots with {} items; ignored", id, slots.size(),
+                            items.size());
+          return;
+        }
+        std::map<int32_t, std::string> equipment;
+        for (size_t i = 0; i < slots.size(); ++i) equipment[slots[i]] = items[i];
+        PlayerViewUpdateEvent.Raise(id, boosts, equipment);
+        if (LobbyPanel* panel = LobbyPanel::Instance()) panel->OnViewData(id, boosts, equipment);
+      });
+  view->On<int32_t, bool>("RpcUpdatePlayer", [this, &service](int32_t id, bool ready) {
+    if (service.InRoom() && service.CurrentSender() != id) {
+      app().Log().Error("Lobby: ready state of player {} sent by player {}; ignored", id, service.CurrentSender());
+      return;
+    }
+    _playersStatus[id] = ready;
+    NotifyPanel();
+  });
+  view->On<std::vector<int32_t>, std::vector<bool>>(
+      "RpcSyncPlayersStatus", [this](const std::vector<int32_t>& ids, const std::vector<bool>& statuses) {
+        if (!FromMaster("RpcSyncPlayersStatus")) return;
+        SyncPlayersStatus(ids, statuses);
+      });
+  view->On<>("RpcScenePreLoad", [this] {
+    if (!FromMaster("RpcScenePreLoad")) return;
+    SceneLoading.Raise();
+  });
+  _subscriptions.push_back(
+      service.playerEntered.Subscribe([this](const rooms::PlayerRecord& p) { OnPlayerEntered(p.id); }));
+  {
+    App::CurrentScope scope(app());
+    _subscriptions.push_back(
+        NetworkManager::PlayerLeaveEvent().Subscribe([this](const NetPlayer& p) { OnPlayerLeft(p.ActorNumber); }));
+  }
+}
+
+void LobbyManager::SyncPlayersStatus(const std::vector<int32_t>& ids, const std::vector<bool>& statuses) {
+  if (ids.size() != statuses.size()) {
+    app().Log().Error("Lobby: status table of {} ids and {} statuses; ignored", ids.size(), statuses.size());
+    return;
+  }
+  _playersStatus.clear();
+  for (size_t i = 0; i < ids.size(); ++i) _playersStatus[ids[i]] = statuses[i];
+  NotifyPanel();
+}
+
+void LobbyManager::OnDestroy() {
+  _subscriptions.clear();
+  app().ClearInstance<LobbyManager>(this);
+}
+
+void LobbyManager::SetStatus(PlayerId id, bool ready) { _playersStatus[id] = ready; }
+
+void LobbyManager::OnPlayerEntered(PlayerId id) {
+  _playersStatus[id] = false;
+  auto& service = net::RoomService::Of(app());
+  if (service.Client().IsMaster())
+    if (net::ReplicatedView* view = View()) {
+      std::vector<int32_t> ids;
+      std::vector<bool> statuses;
+      for (auto& [pid, ready] : _playersStatus) {
+        ids.push_back(pid);
+        statuses.push_back(ready);
+      }
+      view->RPCTo(id, "RpcSyncPlayersStatus", ids, statuses);
+    }
+  if (auto* sound = GetComponent<SoundAction>()) sound->Play();
+  NotifyPanel();
+}
+
+void LobbyManager::OnPlayerLeft(PlayerId id) {
+  _playersStatus.erase(id);
+  NotifyPanel();
+}
+
+void LobbyManager::NotifyPanel() {
+  App::CurrentScope scope(app());
+  if (LobbyPanel* panel = LobbyPanel::Instance()) panel->OnPlayerStatusesUpdate();
+}
+
+void LobbyManager::CmdSendViewData() {
+  net::ReplicatedView* view = View();
+  if (!view) return;
+  App::CurrentScope scope(app());
+  std::vector<int32_t> boosts, slots;
+  std::vector<std::string> items;
+  for (BoostType b : BoostManager::GetActiveBoosts()) boosts.push_back(static_cast<int32_t>(b));
+  if (EquipmentManager* equipment = EquipmentManager::Instance())
+    for (const EquipmentSlot& slot : equipment->GetAllSlots()) {
+      slots.push_back(static_cast<int32_t>(slot.Slot()));
+      items.push_back(slot.Item() ? slot.Item()->Id : "");
+    }
+  PlayerId self = net::RoomService::Of(app()).LocalPlayerId();
+  view->Command("RpcReceiveViewData", net::RpcTarget::AllBuffered, self, boosts, slots, items);
+}
+
+void LobbyManager::CmdSetReady() {
+  if (net::ReplicatedView* view = View())
+    view->Command("RpcUpdatePlayer", net::RpcTarget::AllBuffered, net::RoomService::Of(app()).LocalPlayerId(), true);
+}
+
+void LobbyManager::MasterScenePreLoad() {
+  if (net::ReplicatedView* view = View()) view->RPC("RpcScenePreLoad", net::RpcTarget::Others);
+}
+
+}  // namespace doz

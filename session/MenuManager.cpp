@@ -1,0 +1,124 @@
+#include "session/MenuManager.h"
+
+#include "engine/App.h"
+#include "engine/GameObject.h"
+#include "progression/BoostOffers.h"
+#include "progression/LootboxManager.h"
+#include "session/NetworkManager.h"
+#include "ui/InterfaceModelSpot.h"
+#include "ui/MenuPanel.h"
+
+namespace doz {
+
+MenuManager* MenuManager::Instance() {
+  App* app = App::CurrentOrNull();
+  return app ? app->GetInstance<MenuManager>() : nullptr;
+}
+
+void MenuManager::Awake() {
+  app().SetInstance<MenuManager>(this);
+  UiPorts::Of(app()).menuSession = Ref<IMenuSession>(this);
+}
+
+void MenuManager::OnDestroy() {
+  app().ClearInstance<MenuManager>(this);
+  UiPorts& ports = UiPorts::Of(app());
+  if (ports.menuSession == this) ports.menuSession.Reset();
+}
+
+bool MenuManager::IsServiceConnected() const {
+  NetworkManager* network = app().GetInstance<NetworkManager>();
+  return network && network->IsServiceConnected();
+}
+
+InterfaceModelSpot* MenuManager::ShopModelSpot() const {
+  InterfaceModelsManager* stand = _shopModels.Get();
+  return stand ? stand->GetSpot() : nullptr;
+}
+
+void MenuManager::Start() {
+  App::CurrentScope scope(app());
+  // A new menu visit: the boost offer before play may come once more.
+  ResetBoostOffer();
+  _timer = _connectionCheckInterval;
+  if (MenuPanel* menu = MenuPanel::Instance()) {
+    menu->Show();
+    MenuPanel::HidePanel(menu->loadingPanel);
+  }
+}
+
+void MenuManager::Update() {
+  NetworkManager* network = app().GetInstance<NetworkManager>();
+  if (!network || network->IsServiceConnected() || network->IsConnectingToMaster()) return;
+  _timer -= app().Time().deltaTime();
+  if (_timer <= 0) {
+    network->ConnectToService();
+    _timer = _connectionCheckInterval;
+  }
+}
+
+void MenuManager::MoveCamera(InterfaceModelsManager* stand) {
+  GameObject* cam = _mainCamTransform.Get();
+  GameObject* holder = stand ? stand->CamPositionHolder() : nullptr;
+  if (!cam || !holder) return;
+  cam->transform().SetPositionAndRotation(holder->transform().position(), holder->transform().rotation());
+}
+
+void MenuManager::ShowStartModels() {
+  InterfaceModelsManager* stand = _startModels.Get();
+  if (!stand) return;
+  stand->Enable(true);
+  MoveCamera(stand);
+  for (auto& spot : stand->spots)
+    if (InterfaceModelSpot* s = spot.Get()) s->UpdateViewLocal();
+}
+
+void MenuManager::HideStartModels() {
+  if (InterfaceModelsManager* stand = _startModels.Get()) stand->Enable(false);
+}
+
+void MenuManager::ShowShopModels() {
+  InterfaceModelsManager* stand = _shopModels.Get();
+  if (!stand) return;
+  stand->Enable(true);
+  MoveCamera(stand);
+  if (InterfaceModelSpot* s = stand->GetSpot()) s->UpdateViewLocal();
+}
+
+void MenuManager::HideShopModels() {
+  if (InterfaceModelsManager* stand = _shopModels.Get()) stand->Enable(false);
+}
+
+void MenuManager::ShowLobbyModels() {
+  InterfaceModelsManager* stand = _lobbyModels.Get();
+  if (!stand) return;
+  stand->Enable(true);
+  MoveCamera(stand);
+}
+
+void MenuManager::HideLobbyModels() {
+  if (InterfaceModelsManager* stand = _lobbyModels.Get()) stand->Enable(false);
+}
+
+void MenuManager::ShowHumanModel(bool human) {
+  InterfaceModelsManager* stand = _startModels.Get();
+  if (!stand) return;
+  if (InterfaceModelSpot* h = stand->GetSpot(0)) human ? h->ShowModel(0) : h->Clear();
+  if (InterfaceModelSpot* d = stand->GetSpot(1)) human ? d->Clear() : d->ShowModel(1);
+}
+
+void MenuManager::ShowOpenLootboxHolder() {
+  App::CurrentScope scope(app());
+  if (GameObject* cam = _mainCamTransform.Get()) cam->SetActive(false);
+  if (LootboxManager* lootboxes = LootboxManager::Instance()) lootboxes->ShowOpenLootboxHolder();
+  if (MenuPanel* menu = MenuPanel::Instance()) MenuPanel::HidePanel(menu->startPanel);
+}
+
+void MenuManager::HideOpenLootboxHolder() {
+  App::CurrentScope scope(app());
+  if (GameObject* cam = _mainCamTransform.Get()) cam->SetActive(true);
+  if (LootboxManager* lootboxes = LootboxManager::Instance()) lootboxes->HideOpenLootboxHolder();
+  if (MenuPanel* menu = MenuPanel::Instance()) MenuPanel::ShowPanel(menu->startPanel);
+}
+
+}  // namespace doz

@@ -1,0 +1,46 @@
+#pragma once
+// Private games: create one (a new 8-letter key) or join one by typing its
+// key. A key that is not 8 letters shows the incorrect-key notice and sends
+// nothing.
+#include "engine/Ref.h"
+#include "session/JoinFlow.h"
+#include "ui/Panel.h"
+
+namespace doz {
+
+class FieldGuard;
+class GameObject;
+class InputField;
+class Text;
+
+class PrivateGamePanel : public Panel {
+ public:
+  void Build();
+  void Show() override;
+
+  // Fills an empty key field from an 8-character clipboard.
+  void CheckClipboard();
+  void OnCreateClicked();
+  void OnConnectClicked();
+  void OnBackClicked();
+
+ private:
+  int KeyLength() const;
+  Ref<InputField> _keyField;
+  Ref<FieldGuard> _keyGuard;
+  Ref<GameObject> _incorrectKeyPanel;
+  JoinFlow _join;
+};
+
+// Shows the key of the private room just created, with a copy button.
+class PrivateKeyPanel : public Panel {
+ public:
+  void Build();
+  void Show() override;
+  void OnCopyClicked();
+
+ private:
+  Ref<Text> _keyText;
+};
+
+}  // namespace doz

@@ -1,0 +1,201 @@
+// Two clients in one process over the loopback, driven through their menu
+// screens only: quick join, private rooms by key, the room list, the lobby's
+// ready marks and the master's start of the match.
+#include "content/MenuPanels.h"
+#include "engine/Scene.h"
+#include "progression/PlayerData.h"
+#include "session/NetworkManager.h"
+#include "tests/rooms/NetFixture.h"
+#include "tests/ui/ScreenDriver.h"
+
+namespace doz::test {
+namespace {
+
+class MenuFlow : public ::testing::Test {
+ protected:
+  LoopbackRig rig;
+
+  App& Client(const std::string& name, const std::string& nickname) {
+    App& app = rig.Add(name);
+    app.Scenes().Register("Menu", [](App& a, Scene& s) { BuildMenuScene(a, s); });
+    app.Scenes().Register("Maze", [](App& a, Scene&) { a.CreateGameObject("MazeRoot"); });
+    {
+      App::CurrentScope scope(app);
+      PlayerData::SetPlayerName(nickname);
+      PlayerData::SetIsNameSet(true);
+    }
+    app.Scenes().LoadScene("Menu");
+    return app;
+  }
+  static std::string SceneOf(App& app) { return app.Scenes().ActiveScene() ? app.Scenes().ActiveScene()->name() : ""; }
+
+  bool Until(const std::function<bool()>& done, int frames = 600) { return rig.TickUntil(done, frames); }
+
+  // Past the initial screen to the start panel.
+  void ToStart(ScreenDriver& d) {
+    ASSERT_TRUE(Until([&] { return d.IsVisible("StartPanel"); })) << d.Dump();
+    EXPECT_FALSE(d.IsVisible("InitialPanel"));
+  }
+  // The first play press of a menu visit offers boosts; this closes the offer.
+  void PassBoostOffer(ScreenDriver& d) {
+    rig.Tick();
+    if (d.IsVisible("BoostPackPanel")) {
+      ASSERT_TRUE(Until([&] { return d.IsVisible("BoostPackPanel/CloseButton"); }));
+      d.Click("BoostPackPanel/CloseButton");
+    } else if (d.IsVisible("BoostPanel")) {
+      d.Click("BoostPanel/ContinueButton");
+    }
+  }
+  // The names in the lobby's seats, in seat order, empty seats left out.
+  static std::vector<std::string> Seated(ScreenDriver& d) {
+    std::vector<std::string> out;
+    for (int i = 0; i < 6; ++i) {
+      std::string n = d.Read("LobbyPanel/Seat" + std::to_string(i) + "/NickNameText");
+      if (!n.empty()) out.push_back(n);
+    }
+    return out;
+  }
+};
+
+TEST_F(MenuFlow, QuickJoinTwoClientsBothReadyAndTheMastersStartLoadsTheMazeOnBoth) {
+  App& a = Client("a", "Mira");
+  App& b = Client("b", "Bora");
+  ScreenDriver da(a), db(b);
+  ASSERT_NO_FATAL_FAILURE(ToStart(da));
+  ASSERT_NO_FATAL_FAILURE(ToStart(db));
+  EXPECT_EQ(da.Read("StartPanel/NickNameText"), "Mira");
+  EXPECT_EQ(da.Read("StartPanel/RegionText"), "Europe");
+
+  ASSERT_TRUE(da.Click("StartPanel/QuickJoinButton"));
+  ASSERT_NO_FATAL_FAILURE(PassBoostOffer(da));
+  ASSERT_TRUE(Until([&] { return da.IsVisible("LobbyPanel"); })) << da.Dump();
+  EXPECT_FALSE(da.IsVisible("StartPanel"));
+  EXPECT_FALSE(da.IsVisible("ConnectionPanel"));
+  EXPECT_FALSE(da.IsVisible("LobbyPanel/PrivateGameBlock"));  // a public room
+  ASSERT_TRUE(Until([&] { return Seated(da) == std::vector<std::string>{"Mira"}; }));
+  EXPECT_TRUE(da.IsVisible("LobbyPanel/MinPlayersText"));
+  EXPECT_TRUE(da.IsVisible("LobbyPanel/Seat0/LocalMarker"));
+
+  ASSERT_TRUE(db.Click("StartPanel/QuickJoinButton"));
+  ASSERT_NO_FATAL_FAILURE(PassBoostOffer(db));
+  ASSERT_TRUE(Until([&] { return db.IsVisible("LobbyPanel"); })) << db.Dump();
+  ASSERT_TRUE(Until([&] { return Seated(da).size() == 2 && Seated(db).size() == 2; })) << db.Dump();
+  EXPECT_EQ(Seated(da), (std::vector<std::string>{"Mira", "Bora"}));
+  EXPECT_EQ(Seated(db), (std::vector<std::string>{"Mira", "Bora"}));
+  EXPECT_TRUE(db.IsVisible("LobbyPanel/Seat1/LocalMarker"));
+  EXPECT_FALSE(db.IsVisible("LobbyPanel/Seat0/LocalMarker"));
+  EXPECT_TRUE(da.IsVisible("LobbyPanel/MostReadyText"));
+
+  // One of two ready: no start; the other sees the mark.
+  ASSERT_TRUE(da.Click("LobbyPanel/ReadyButton"));
+  EXPECT_TRUE(da.IsVisible("LobbyPanel/WaitingIndicator"));
+  EXPECT_FALSE(da.IsVisible("LobbyPanel/ReadyButton"));
+  ASSERT_TRUE(Until([&] { return db.IsVisible("LobbyPanel/Seat0/ReadyMark"); }));
+  EXPECT_FALSE(db.IsVisible("LobbyPanel/Seat1/ReadyMark"));
+  rig.Tick(20);
+  EXPECT_EQ(SceneOf(a), "Menu");
+  EXPECT_EQ(SceneOf(b), "Menu");
+
+  ASSERT_TRUE(db.Click("LobbyPanel/ReadyButton"));
+  ASSERT_TRUE(Until([&] { return SceneOf(a) == "Maze" && SceneOf(b) == "Maze"; })) << da.Dump();
+  EXPECT_NE(a.Find("MazeRoot"), nullptr);
+  EXPECT_NE(b.Find("MazeRoot"), nullptr);
+  auto& room = LoopbackRig::C(b).RoomOptionsNow();
+  EXPECT_FALSE(room.isOpen);
+  EXPECT_FALSE(room.isVisible);
+}
+
+TEST_F(MenuFlow, APrivateRoomsKeyReadFromTheScreenLetsASecondClientJoinByTypingIt) {
+  App& a = Client("a", "Mira");
+  App& b = Client("b", "Bora");
+  ScreenDriver da(a), db(b);
+  ASSERT_NO_FATAL_FAILURE(ToStart(da));
+  ASSERT_NO_FATAL_FAILURE(ToStart(db));
+
+  ASSERT_TRUE(da.Click("StartPanel/PrivateGameButton"));
+  ASSERT_NO_FATAL_FAILURE(PassBoostOffer(da));
+  ASSERT_TRUE(da.IsVisible("PrivateGamePanel"));
+  ASSERT_TRUE(da.Click("PrivateGamePanel/CreateButton"));
+  ASSERT_TRUE(Until([&] { return da.IsVisible("LobbyPanel") && da.IsVisible("PrivateKeyPanel"); })) << da.Dump();
+  std::string key = da.Read("PrivateKeyPanel/KeyText");
+  ASSERT_EQ(key.size(), 8u);
+  for (char c : key) EXPECT_TRUE((c >= 'a' && c <= 'y') || (c >= 'A' && c <= 'Y')) << key;
+  EXPECT_EQ(da.Read("LobbyPanel/PrivateKeyText"), key);
+  EXPECT_TRUE(da.IsVisible("LobbyPanel/PublicButton"));  // the master may open it
+  ASSERT_TRUE(da.Click("PrivateKeyPanel/OkButton"));
+  EXPECT_FALSE(da.IsVisible("PrivateKeyPanel"));
+
+  ASSERT_TRUE(db.Click("StartPanel/PrivateGameButton"));
+  ASSERT_NO_FATAL_FAILURE(PassBoostOffer(db));
+  ASSERT_TRUE(db.IsVisible("PrivateGamePanel"));
+  NetworkManager& nmB = *b.GetInstance<NetworkManager>();
+
+  // Bad input is cleaned at the field with a message and never sent.
+  db.Paste("PrivateGamePanel/KeyField",
+           "ab1\x07"
+           "cd");
+  EXPECT_EQ(db.Read("PrivateGamePanel/KeyField"), "abcd");
+  EXPECT_EQ(db.Read("PrivateGamePanel/FieldMessage"), "Letters, digits, spaces and _ - . only");
+  ASSERT_TRUE(db.Click("PrivateGamePanel/ConnectButton"));
+  EXPECT_TRUE(db.IsVisible("PrivateGamePanel/IncorrectKeyPanel"));
+  EXPECT_FALSE(nmB.IsConnectingToRoom());
+  ASSERT_TRUE(db.Click("PrivateGamePanel/IncorrectKeyPanel/BackButton"));
+  db.Paste("PrivateGamePanel/KeyField", key + "QQQQ");
+  EXPECT_EQ(db.Read("PrivateGamePanel/KeyField"), key);
+  EXPECT_EQ(db.Read("PrivateGamePanel/FieldMessage"), "That is too long");
+
+  db.Paste("PrivateGamePanel/KeyField", "");
+  db.Type("PrivateGamePanel/KeyField", key);
+  EXPECT_FALSE(db.IsVisible("PrivateGamePanel/FieldMessage"));
+  ASSERT_TRUE(db.Click("PrivateGamePanel/ConnectButton"));
+  ASSERT_TRUE(Until([&] { return db.IsVisible("LobbyPanel"); })) << db.Dump();
+  EXPECT_FALSE(db.IsVisible("PrivateGamePanel"));
+  EXPECT_EQ(db.Read("LobbyPanel/PrivateKeyText"), key);
+  EXPECT_FALSE(db.IsVisible("LobbyPanel/PublicButton"));  // only the master's
+  ASSERT_TRUE(Until([&] { return Seated(da).size() == 2 && Seated(db).size() == 2; }));
+  EXPECT_EQ(Seated(da), (std::vector<std::string>{"Mira", "Bora"}));
+
+  // Making it public hides the button and lists the room.
+  ASSERT_TRUE(da.Click("LobbyPanel/PublicButton"));
+  EXPECT_FALSE(da.IsVisible("LobbyPanel/PublicButton"));
+  EXPECT_TRUE(Until([&] { return LoopbackRig::C(a).RoomOptionsNow().isVisible; }));
+}
+
+TEST_F(MenuFlow, TheRoomListShowsAnOpenRoomAndJoinsIt) {
+  App& a = Client("a", "Mira");
+  App& b = Client("b", "Bora");
+  ScreenDriver da(a), db(b);
+  ASSERT_NO_FATAL_FAILURE(ToStart(da));
+  ASSERT_NO_FATAL_FAILURE(ToStart(db));
+
+  ASSERT_TRUE(db.Click("StartPanel/RoomListButton"));
+  ASSERT_NO_FATAL_FAILURE(PassBoostOffer(db));
+  ASSERT_TRUE(db.IsVisible("RoomListPanel"));
+  EXPECT_TRUE(db.IsVisible("RoomListPanel/NoRoomsText"));
+  EXPECT_TRUE(db.IsVisible("RoomListPanel/CreateButton"));
+  EXPECT_FALSE(db.IsVisible("RoomListPanel/Room0"));
+
+  ASSERT_TRUE(da.Click("StartPanel/QuickJoinButton"));
+  ASSERT_NO_FATAL_FAILURE(PassBoostOffer(da));
+  ASSERT_TRUE(Until([&] { return da.IsVisible("LobbyPanel"); }));
+
+  // The list follows the lobby's changes while it is shown.
+  ASSERT_TRUE(Until([&] { return db.IsVisible("RoomListPanel/Room0"); })) << db.Dump();
+  EXPECT_EQ(db.Read("RoomListPanel/Room0/RoomNameText"), "Mira's public game");
+  EXPECT_EQ(db.Read("RoomListPanel/Room0/PlayersCountText"), "1/6");
+  EXPECT_FALSE(db.IsVisible("RoomListPanel/NoRoomsText"));
+  GameObject* connect = db.Find("RoomListPanel/ConnectButton");
+  ASSERT_NE(connect, nullptr);
+  EXPECT_FALSE(connect->GetComponent<Button>()->interactable());  // nothing picked yet
+
+  ASSERT_TRUE(db.ClickText("Mira's public game"));
+  EXPECT_TRUE(connect->GetComponent<Button>()->interactable());
+  ASSERT_TRUE(db.Click("RoomListPanel/ConnectButton"));
+  ASSERT_TRUE(Until([&] { return db.IsVisible("LobbyPanel"); })) << db.Dump();
+  EXPECT_FALSE(db.IsVisible("RoomListPanel"));
+  ASSERT_TRUE(Until([&] { return Seated(da).size() == 2; }));
+  EXPECT_EQ(Seated(da), (std::vector<std::string>{"Mira", "Bora"}));
+}
+
+}  // namespace
+}  // namespace doz::test

@@ -1,0 +1,48 @@
+#pragma once
+// The match's task list: either one simple task as a line of text, or the
+// item tasks as icons (white once done). The Dozivaduv has no simple task.
+#include <string>
+#include <vector>
+
+#include "engine/Ref.h"
+#include "engine/ui/Widgets.h"
+#include "ui/Panel.h"
+
+namespace doz {
+
+class GameObject;
+
+// One task as the list shows it.
+struct TaskLine {
+  std::string key;  // localization key of its text
+  std::string icon;
+  Color iconColor{1, 1, 1, 1};
+  bool isComplete = false;
+};
+
+// A task's localized text, struck through once it is done.
+class TaskView : public Component {
+ public:
+  Ref<Text> _text;
+  Ref<GameObject> _strike;
+  Ref<Image> _icon;
+
+  void Show(const std::string& key, const std::string& icon, Color iconColor, bool isComplete);
+};
+
+class TaskPanel : public Panel {
+ public:
+  // True on the Dozivaduv's client: the simple-task block stays hidden.
+  bool isDovedozoz = false;
+
+  void Build(int items = 5);
+  void UpdateTasksItems(const std::vector<TaskLine>& tasks);
+  void ShowTaskText(const std::string& text);
+
+ private:
+  Ref<GameObject> _simpleTaskBlock, _itemBlock;
+  Ref<Text> _simpleTaskText;
+  std::vector<Ref<TaskView>> _items;
+};
+
+}  // namespace doz
