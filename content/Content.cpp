@@ -3,6 +3,8 @@
 #include "content/DovedozozTemplate.h"
 #include "content/GamePanels.h"
 #include "content/HumanTemplate.h"
+#include "content/ItemTemplates.h"
+#include "content/LiftTemplates.h"
 #include "content/MazeScenes.h"
 #include "content/MazeTemplates.h"
 #include "content/MenuPanels.h"
@@ -23,6 +25,9 @@ void RegisterContent(App& app) {
   RegisterDovedozozTemplates(app);
   RegisterZombieTemplates(app);
   RegisterMenuTemplates(app);
+  RegisterItemTemplates(app);
+  if (auto lift = RegisterLiftTemplates(app); !lift)
+    app.Log().Error("{}; the lift parts are not available", lift.Error());
   RegisterScenes(app);
 }
 

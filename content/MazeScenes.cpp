@@ -1,5 +1,7 @@
 #include "content/MazeScenes.h"
 
+#include "content/HumanTemplate.h"
+#include "content/LiftTemplates.h"
 #include "content/MazeTemplates.h"
 #include "content/MenuPanels.h"
 #include "enemies/ZombieManager.h"
@@ -7,13 +9,20 @@
 #include "engine/nav/NavMeshSurface.h"
 #include "engine/net/ReplicatedView.h"
 #include "engine/net/RoomService.h"
+#include "maze/CagePanel.h"
+#include "maze/CageReleaseButton.h"
 #include "maze/Generator2D.h"
 #include "progression/AchievementManager.h"
 #include "services/AdsManager.h"
 #include "services/AnalyticManager.h"
 #include "services/AudioManager.h"
+#include "session/GameController.h"
+#include "session/GameEventsManager.h"
+#include "session/MatchEnd.h"
+#include "session/MatchTuning.h"
 #include "session/NetworkManager.h"
 #include "session/PlayerManager.h"
+#include "session/TaskManager.h"
 
 namespace doz {
 
@@ -29,7 +38,29 @@ net::ReplicatedView& SceneView(App& app, GameObject& go) {
   return view;
 }
 
+// The prisoner's release game: the panel's rules and its four release buttons.
+void BuildCagePanel(App& app) {
+  const CageTuning& t = MatchTuning::Of(app).cage;
+  GameObject& panelObject = app.CreateGameObject("CagePanel");
+  auto& panel = panelObject.AddComponent<CagePanel>();
+  panel._releaseTime = t.releaseTime;
+  panel._buttonBoostPercent = t.buttonBoostPercent;
+  panel._buttonShowTime = t.buttonShowTime;
+  panel._showButtonsDelayIfKey = t.showButtonsDelayIfKey;
+  for (int i = 0; i < 4; ++i) {
+    GameObject& b = app.CreateGameObject("ReleaseButton_" + std::to_string(i));
+    b.transform().SetParent(&panelObject.transform(), false);
+    auto& button = b.AddComponent<CageReleaseButton>();
+    button._tapAnimTime = t.tapAnimTime;
+    button._buttonScaleSpeed = t.buttonScaleSpeed;
+    button._lightScaleSpeed = t.lightScaleSpeed;
+    panel._releaseButtons.emplace_back(&button);
+  }
+}
+
 void BuildMaze(App& app, Scene&) {
+  // The main camera and the ears of the match: it follows the local character.
+  if (app.Templates().Has(CameraRigTemplateName)) app.Instantiate(CameraRigTemplateName);
   GameObject& root = app.CreateGameObject("MazeRoot");
   auto& surface = root.AddComponent<NavMeshSurface>();
 
@@ -46,6 +77,30 @@ void BuildMaze(App& app, Scene&) {
   auto& roster = rosterObject.AddComponent<PlayerManager>();
   roster.playerTemplate = "Player";
   roster.dovedozozTemplate = "Dovedozoz";
+
+  // The match rules. The scene views below take their ids in this order on every client.
+  app.CreateGameObject("GameController").AddComponent<GameController>();
+  auto& tasks = app.CreateGameObject("TaskManager").AddComponent<TaskManager>();
+  tasks.liftPartsCount = generator.LiftPartsCount();
+  app.CreateGameObject("MatchEnd").AddComponent<MatchEnd>();
+  GameObject& events = app.CreateGameObject("GameEventsManager");
+  SceneView(app, events);
+  events.AddComponent<GameEventsManager>();
+  if (auto lift = LiftData::Load(app.Resources()); lift) {
+    BuildLift(app, *lift);
+    auto& eventsData = events.GetComponent<GameEventsManager>()->_itemsData;
+    for (size_t i = 0; i < lift->parts.size(); ++i) {
+      PickableObjectData item;
+      item.name = lift->parts[i].name;
+      item.action = lift->parts[i].action;
+      item.icon = lift->parts[i].icon;
+      item.carryingObjectTemplate = LiftPartLookTemplateName(static_cast<int>(i));
+      eventsData.push_back(std::move(item));
+    }
+  } else {
+    app.Log().Error("{}; the match scene has no lift", lift.Error());
+  }
+  BuildCagePanel(app);
 
   auto& zombies = app.CreateGameObject("ZombieManager").AddComponent<ZombieManager>();
   auto settings = ZombieSpawnSettings::Load(app.Resources());

@@ -2,20 +2,28 @@
 
 #include <fmt/format.h>
 
+#include "content/TrapTemplates.h"
 #include "content/WorldConventions.h"
 #include "engine/App.h"
 #include "engine/net/ReplicatedView.h"
 #include "engine/physics/BoxCollider.h"
+#include "engine/physics/CapsuleCollider.h"
+#include "engine/physics/Rigidbody.h"
 #include "engine/render/Light.h"
 #include "engine/render/MeshRenderer.h"
+#include "maze/CageTrigger.h"
 #include "maze/Hallway.h"
 #include "maze/Pass.h"
 #include "maze/RespawnCage.h"
 #include "maze/RespawnController.h"
 #include "maze/RoomInteriorSet.h"
 #include "maze/RoomObject.h"
+#include "maze/Rotatable.h"
 #include "maze/SpawnManager.h"
 #include "maze/Spawnpoint.h"
+#include "services/SoundAction.h"
+#include "session/Door.h"
+#include "session/MatchTuning.h"
 
 namespace doz {
 
@@ -66,6 +74,48 @@ void WallWithGaps(App& app, Transform& parent, const char* side, float from, flo
   emit(start, to);
 }
 
+SoundAction& Sound(GameObject& go, const char* clip) {
+  auto& sound = go.AddComponent<SoundAction>();
+  sound.SetClips({AudioClip::Make(clip, 0.5f)});
+  return sound;
+}
+
+// The door in a used doorway: two leaves hinged at the sides of the opening,
+// swinging away from whoever opens it. Each leaf blocks the way with two
+// horizontal bars (capsules, which the nav-mesh does not see: the walkers'
+// mesh keeps the doorway open).
+void BuildDoor(App& app, Transform& doorway, glm::vec3 intoRoom, const MazeWorldSettings& w, const DoorTuning& tuning) {
+  GameObject& doorObject = Child(app, doorway, "Door");
+  doorObject.transform().SetLocalRotation(Rotation::LookRotation(intoRoom));
+  doorObject.SetLayer(world::IgnoreRaycastLayer);
+  Volume(doorObject, {0, w.doorHeight / 2, 0}, {w.doorWidth, w.doorHeight, 3.0f});
+  auto& door = doorObject.AddComponent<Door>();
+  door.data.name = "Дверь";
+  door.data.action = "Открыть";
+  door.animTime = tuning.animTime;
+  door.rotationAmount = tuning.rotationAmount;
+  door._sound = &Sound(doorObject, "sfx/door_open");
+  const float leafWidth = w.doorWidth / 2 - 0.02f, leafHeight = w.doorHeight - 0.05f;
+  for (int side : {-1, 1}) {
+    GameObject& hinge =
+        Child(app, doorObject.transform(), side < 0 ? "HingeLeft" : "HingeRight", {side * w.doorWidth / 2, 0, 0});
+    auto& turn = hinge.AddComponent<Rotatable>();
+    // Both leaves swing to the same side for a positive angle.
+    turn._clockwise = side > 0;
+    door._doors.emplace_back(&turn);
+    GameObject& leaf = Child(app, hinge.transform(), "Leaf", {-side * leafWidth / 2, leafHeight / 2, 0});
+    leaf.AddComponent<MeshRenderer>(PrimitiveMesh::Box, glm::vec3(leafWidth, leafHeight, 0.06f), "Door");
+    for (float y : {-0.45f, 0.45f}) {
+      GameObject& bar = Child(app, leaf.transform(), "Bar", {0, y, 0});
+      bar.transform().SetLocalRotation(Rotation::Euler(0, 0, 90));
+      bar.SetLayer(world::EnvironmentLayer);
+      auto& capsule = bar.AddComponent<CapsuleCollider>();
+      capsule.SetRadius(0.2f);
+      capsule.SetHeight(leafWidth);
+    }
+  }
+}
+
 void BuildCage(App& app, Transform& parent, RespawnController& controller, glm::vec2 at, glm::vec2 extent,
                const MazeWorldSettings& w, int index) {
   GameObject& cageObject = Child(app, parent, fmt::format("Cage_{}", index), Floor(at));
@@ -85,17 +135,27 @@ void BuildCage(App& app, Transform& parent, RespawnController& controller, glm::
   Solid(app, cage, "Right", {s / 2 - t / 2, h / 2, 0}, {t, h, s}, "Cage");
   Solid(app, cage, "Roof", {0, h - t / 2, 0}, {s, t, s}, "Cage");
   GameObject& hinge = Child(app, cage, "DoorHinge", {-s / 2 + t, 0, s / 2 - t / 2});
-  Solid(app, hinge.transform(), "Door", {s / 2 - t, h / 2, 0}, {s - 2 * t, h - t, t}, "Cage");
+  // The door swings: a body makes its collider follow (a bare box would stay where it was made).
+  GameObject& door = Solid(app, hinge.transform(), "Door", {s / 2 - t, h / 2, 0}, {s - 2 * t, h - t, t}, "Cage");
+  auto& doorBody = door.AddComponent<Rigidbody>();
+  doorBody.SetIsKinematic(true);
+  doorBody.SetUseGravity(false);
   GameObject& point = Child(app, cage, "RespawnPoint");
   GameObject& trigger = Child(app, cage, "CageTrigger");
   trigger.SetLayer(world::IgnoreRaycastLayer);
   Volume(trigger, {0, h / 2, s / 2 + 0.5f}, {s + 1.0f, h, 1.5f});
   trigger.SetActive(false);
+  // The cage's own volume: its prisoner walking out of it frees the cage.
+  cageObject.SetLayer(world::IgnoreRaycastLayer);
+  Volume(cageObject, {0, h / 2, 0}, {s - 2 * t, h - t, s - 2 * t});
 
   auto& component = cageObject.AddComponent<RespawnCage>();
   component.SetRespawnPoint(point.transform());
   component.SetCageDoor(hinge.transform());
   component.SetTrigger(trigger);
+  trigger.AddComponent<CageTrigger>()._cage = &component;
+  component._lockSound = &Sound(cageObject, "sfx/door_lock");
+  component._unlockSound = &Sound(cageObject, "sfx/door_unlock");
   controller.AddCage(component);
 }
 
@@ -113,6 +173,7 @@ SpawnManager& Points(App& app, Transform& parent, const char* name, const std::v
 }  // namespace
 
 GameObject& BuildRoom(App& app, const RoomTemplateData& data, const MazeWorldSettings& w) {
+  const MatchTuning& tuning = MatchTuning::Of(app);
   const glm::vec2 extent = data.Extent();
   const float H = w.wallHeight, t = w.wallThickness;
   GameObject& root = app.CreateGameObject(data.layout.Name);
@@ -172,8 +233,14 @@ GameObject& BuildRoom(App& app, const RoomTemplateData& data, const MazeWorldSet
     pass.SetOffset(data.layout.Passes[p]);
     glm::vec3 lintel = plug;
     lintel.y = H - w.doorHeight;
-    GameObject& doorway =
-        Solid(app, slot.transform(), "Doorway", {0, w.doorHeight + lintel.y / 2, 0}, lintel, "DoorFrame");
+    // The doorway, shown when a hallway ends here: the lintel over the opening and the door in it.
+    GameObject& doorway = Child(app, slot.transform(), "Doorway");
+    Solid(app, doorway.transform(), "Lintel", {0, w.doorHeight + lintel.y / 2, 0}, lintel, "DoorFrame");
+    glm::vec3 intoRoom = d.side == DoorPlace::Side::South   ? glm::vec3(0, 0, 1)
+                         : d.side == DoorPlace::Side::North ? glm::vec3(0, 0, -1)
+                         : d.side == DoorPlace::Side::West  ? glm::vec3(1, 0, 0)
+                                                            : glm::vec3(-1, 0, 0);
+    BuildDoor(app, doorway.transform(), intoRoom, w, tuning.door);
     doorway.SetActive(false);
     pass.SetDoorObject(&doorway);
     room.AddPass(pass);
@@ -207,8 +274,11 @@ GameObject& BuildRoom(App& app, const RoomTemplateData& data, const MazeWorldSet
     for (const ZombiePoint& z : setData.zombieSpawns) zombieAt.push_back(z.at), zombieYaw.push_back(z.yaw);
     set.SetZombieSpawns(Points(app, st, "ZombieSpawns", zombieAt, zombieYaw));
     GameObject& traps = Child(app, st, "Traps");
-    for (size_t k = 0; k < setData.traps.size(); ++k)
-      set.AddTrap(Child(app, traps.transform(), fmt::format("TrapSlot_{}", k), Floor(setData.traps[k])));
+    for (size_t k = 0; k < setData.traps.size(); ++k) {
+      GameObject& slot = Child(app, traps.transform(), fmt::format("TrapSlot_{}", k), Floor(setData.traps[k]));
+      BuildTrap(app, slot, TrapKindOfSlot(s, k), tuning.traps);
+      set.AddTrap(slot);
+    }
     GameObject& cages = Child(app, st, "Cages");
     auto& controller = cages.AddComponent<RespawnController>();
     for (size_t c = 0; c < setData.cages.size(); ++c)

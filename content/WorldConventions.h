@@ -11,7 +11,8 @@
 //   furniture, cages) is on "Environment"; trigger volumes of rooms, hallways
 //   and cages are on "Ignore Raycast", so sight rays pass through them; human
 //   characters on "Player", the Dozivaduv on "Hunter", zombies on "Enemy",
-//   pick-ups on "Item".
+//   pick-ups on "Item". Volumes on "Ignore Raycast" meet neither each other
+//   nor "Environment".
 // - Tags: a human character's collider is tagged "Player", the Dozivaduv's
 //   "Hunter", its area volume "HunterArea".
 #include "engine/App.h"

@@ -401,6 +401,7 @@ void Generator2D::SetAsStart(RoomObject& roomObject) {
   roomObject.SetRoomVisited();
   roomObject.SetAsRespawn();
   LastRespawnRoom = &roomObject;
+  if (ILiftParts* lift = LiftParts::Find(app())) lift->PlaceLift(roomObject);
 }
 
 Room* Generator2D::ChooseLiftPartRoom(std::vector<Room>& rooms, Random& random) {

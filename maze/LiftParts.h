@@ -21,6 +21,8 @@ class ILiftParts {
   virtual std::string GetLiftPartTemplate(int32_t index) const = 0;
   // Master: part i goes into rooms[i] (RoomObject::MasterSpawnLiftPart), whose traps are armed.
   virtual void MasterPlaceLiftParts(const std::vector<RoomObject*>& rooms) = 0;
+  // Every client, once the start room is known: the lift stands in it.
+  virtual void PlaceLift(const RoomObject& /*startRoom*/) {}
 };
 
 class LiftParts {

@@ -4,9 +4,16 @@
 
 #include "engine/App.h"
 #include "engine/net/ReplicatedView.h"
+#include "engine/net/RoomService.h"
 #include "engine/physics/Collider.h"
 #include "maze/RespawnController.h"
 #include "maze/RoomObject.h"
+#include "player/PlayerController.h"
+#include "services/SoundAction.h"
+#include "session/MatchHud.h"
+#include "session/MatchPorts.h"
+#include "session/NetworkManager.h"
+#include "session/PlayerManager.h"
 
 namespace doz {
 
@@ -42,7 +49,7 @@ void RespawnCage::CmdSetOccupied(PlayerId prisonerId, bool lockCage) {
     app().Log().Error("Cage {} belongs to no room furnishing", gameObject().name());
     return;
   }
-  room->SendCageCall("RpcSetOccupied", index, prisonerId, lockCage);
+  room->SendCageCall("RpcSetOccupied", net::RpcTarget::AllBuffered, index, prisonerId, lockCage);
 }
 
 void RespawnCage::CmdUnlock() {
@@ -52,7 +59,22 @@ void RespawnCage::CmdUnlock() {
     app().Log().Error("Cage {} belongs to no room furnishing", gameObject().name());
     return;
   }
-  room->SendCageCall("RpcUnlock", index);
+  room->SendCageCall("RpcUnlock", net::RpcTarget::All, index);
+}
+
+void RespawnCage::CmdOnPlayerLeave() {
+  RoomObject* room = Room();
+  int32_t index = Index();
+  if (!room || index < 0) {
+    app().Log().Error("Cage {} belongs to no room furnishing", gameObject().name());
+    return;
+  }
+  room->SendCageCall("RpcOnPlayerLeave", net::RpcTarget::All, index);
+}
+
+void RespawnCage::RpcOnPlayerLeave() {
+  IsOccupied = false;
+  _prisonerId = kNoPlayer;
 }
 
 void RespawnCage::RpcSetOccupied(PlayerId prisonerId, bool lockCage) {
@@ -71,6 +93,8 @@ void RespawnCage::Lock() {
     SyncCollidersInChildren(door->gameObject());
   }
   if (GameObject* trigger = _trigger.Get()) trigger->SetActive(true);
+  _isLocked = true;
+  if (SoundAction* s = _lockSound.Get()) s->Play();
 }
 
 void RespawnCage::RpcUnlock() {
@@ -83,6 +107,10 @@ void RespawnCage::RpcUnlock() {
     SyncCollidersInChildren(door->gameObject());
   }
   if (GameObject* trigger = _trigger.Get()) trigger->SetActive(false);
+  // The volume went away under an ally standing in it: he hears no exit.
+  if (_isLocked) ReleaseLocalInteraction();
+  _isLocked = false;
+  if (SoundAction* s = _unlockSound.Get()) s->Play();
 }
 
 Routine RespawnCage::OpenDoor() {
@@ -100,6 +128,46 @@ Routine RespawnCage::OpenDoor() {
     }
   }
   _doorRoutine = 0;
+}
+
+void RespawnCage::ReleaseLocalInteraction() {
+  for (PlayerController* pc : app().FindObjectsOfType<PlayerController>()) {
+    if (!pc->IsOwner() || pc->InteractableObject() != this) continue;
+    pc->SetInteractableObject(nullptr);
+    if (IPlayerDisplay* d = PlayerPorts::Display(app())) d->ShowButton(PlayerButton::Action, false);
+  }
+}
+
+void RespawnCage::Interact(PlayerId) {
+  IPlayerDisplay* display = PlayerPorts::Display(app());
+  if (IsOccupied) {
+    IMatchController* match = MatchController::Find(app());
+    int32_t keys = match ? match->KeysAmount() : 0;
+    if (keys <= 0) {
+      MatchHud::Of(app()).needKeyPanel = true;
+      return;
+    }
+    NetworkManager* network = NetworkManager::Instance();
+    auto* prisoner = network ? dynamic_cast<PlayerController*>(network->GetPlayerTag(_prisonerId)) : nullptr;
+    // Nobody to free (he left): the key stays with the ally.
+    if (!prisoner) {
+      app().Log().Error("Cage {} holds player {}, who has no character here: nobody to free", gameObject().name(),
+                        _prisonerId);
+      return;
+    }
+    match->SetKeysAmount(keys - 1);
+    prisoner->CmdGetFreedom();
+    App::CurrentScope scope(app());
+    if (PlayerManager* roster = PlayerManager::Instance()) roster->OnAllyReleased();
+  }
+  if (display) display->ShowButton(PlayerButton::Action, false);
+}
+
+void RespawnCage::OnTriggerExit(Collider& other) {
+  if (!IsOccupied || !other.gameObject().CompareTag("Player")) return;
+  auto* pc = other.gameObject().GetComponent<PlayerController>();
+  if (!pc || !pc->IsOwner() || pc->OwnerId() != _prisonerId) return;
+  CmdOnPlayerLeave();
 }
 
 }  // namespace doz

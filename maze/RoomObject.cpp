@@ -10,11 +10,13 @@
 #include "maze/LiftParts.h"
 #include "maze/MazeLayout.h"
 #include "maze/Pass.h"
+#include "maze/PassDoor.h"
 #include "maze/RespawnCage.h"
 #include "maze/RespawnController.h"
 #include "maze/RoomInteriorSet.h"
 #include "maze/SpawnManager.h"
 #include "services/AnalyticManager.h"
+#include "session/WireTypes.h"
 
 namespace doz {
 
@@ -59,9 +61,46 @@ void RoomObject::Awake() {
     }
     if (RespawnCage* c = ActiveCage(cage, "RpcSetOccupied")) c->RpcSetOccupied(prisonerId, lockCage);
   });
-  _view->On<int32_t>("RpcUnlock", [this](int32_t cage) {
-    if (RespawnCage* c = ActiveCage(cage, "RpcUnlock")) c->RpcUnlock();
+  // Only the prisoner's client opens his cage or says he walked out of it.
+  auto fromPrisoner = [this](RespawnCage& c, const char* method) {
+    auto* service = net::RoomService::Find(app());
+    if (!service || !service->InRoom() || service->CurrentSender() == c.PrisonerId()) return true;
+    app().Log().Error("\"{}\" on room {} from player {} refused: the cage holds player {}", method, ViewId(),
+                      service->CurrentSender(), c.PrisonerId());
+    return false;
+  };
+  _view->On<int32_t>("RpcUnlock", [this, fromPrisoner](int32_t cage) {
+    if (RespawnCage* c = ActiveCage(cage, "RpcUnlock"); c && fromPrisoner(*c, "RpcUnlock")) c->RpcUnlock();
   });
+  _view->On<int32_t>("RpcOnPlayerLeave", [this, fromPrisoner](int32_t cage) {
+    if (RespawnCage* c = ActiveCage(cage, "RpcOnPlayerLeave"); c && fromPrisoner(*c, "RpcOnPlayerLeave"))
+      c->RpcOnPlayerLeave();
+  });
+  RegisterWireTypes(net::RoomService::Of(app()).Types());
+  _view->On<int32_t, Vec3>("RpcOpen", [this](int32_t passIndex, Vec3 opener) {
+    if (!std::isfinite(opener.x) || !std::isfinite(opener.y) || !std::isfinite(opener.z)) {
+      app().Log().Error("\"RpcOpen\" on room {} with a non-finite position dropped", ViewId());
+      return;
+    }
+    Pass* pass = GetPass(passIndex);
+    GameObject* doorway = pass ? pass->DoorObject() : nullptr;
+    IPassDoor* door = doorway ? doorway->GetComponentInChildren<IPassDoor>(true) : nullptr;
+    if (!door) {
+      app().Log().Error("\"RpcOpen\" on room {} names door slot {}, which has no door", ViewId(), passIndex);
+      return;
+    }
+    door->RpcOpen(opener);
+  });
+}
+
+void RoomObject::SendDoorCall(int32_t passIndex, Vec3 opener) {
+  if (_view) _view->Command("RpcOpen", net::RpcTarget::All, passIndex, opener);
+}
+
+int32_t RoomObject::IndexOfPass(const Pass& pass) const {
+  for (size_t i = 0; i < _passes.size(); ++i)
+    if (_passes[i].Get() == &pass) return static_cast<int32_t>(i);
+  return -1;
 }
 
 bool RoomObject::FromMaster(const char* method) const {

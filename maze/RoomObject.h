@@ -8,9 +8,11 @@
 // group of zombies.
 //
 // Remote calls on its view: "RpcSyncPasses" (bool[]), "RpcEnableTraps"
-// (int32[]), "RpcSyncPlayersCount" (int32), and for its cages
-// "RpcSetOccupied" (cage, prisoner id, lock) and "RpcUnlock" (cage). Calls
-// that only the master may make are refused from anybody else.
+// (int32[]), "RpcSyncPlayersCount" (int32), for its cages "RpcSetOccupied"
+// (cage, prisoner id, lock), "RpcUnlock" (cage) and "RpcOnPlayerLeave"
+// (cage), and for the doors in its doorways "RpcOpen" (door slot, opener
+// position). Calls that only the master may make are refused from anybody
+// else; a cage's calls come only from the player they concern.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -106,9 +108,12 @@ class RoomObject : public Component, public net::NetworkInstantiateHandler, publ
 
   // The cages' calls go through this view (see RespawnCage).
   template <class... A>
-  void SendCageCall(const std::string& method, int32_t cage, A&&... args) {
-    if (_view) _view->Command(method, net::RpcTarget::AllBuffered, cage, std::forward<A>(args)...);
+  void SendCageCall(const std::string& method, net::RpcTarget target, int32_t cage, A&&... args) {
+    if (_view) _view->Command(method, target, cage, std::forward<A>(args)...);
   }
+  // "RpcOpen" of the door in door slot `passIndex`, to everybody.
+  void SendDoorCall(int32_t passIndex, Vec3 opener);
+  int32_t IndexOfPass(const Pass& pass) const;
 
   void Awake() override;
   void Start() override;

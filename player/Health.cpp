@@ -44,6 +44,15 @@ void Health::RegisterCalls() {
       app().Log().Error("RpcDamage on {} with a non-finite amount dropped", gameObject().name());
       return;
     }
+    // The hit is sent by the attacker's own client: a named attacker must be
+    // the sender (kills and hits are credited to him). Zombies, hunters and
+    // traps hit without a name (-1).
+    net::RoomService* s = net::RoomService::Find(app());
+    if (s && s->InRoom() && attacker != kNoPlayer && attacker != s->CurrentSender()) {
+      app().Log().Error("RpcDamage on {} from player {} naming attacker {} refused", gameObject().name(),
+                        s->CurrentSender(), attacker);
+      return;
+    }
     RpcDamage(amount, attacker);
   });
   view->On<float>("RpcHeal", [this](float amount) {

@@ -780,7 +780,9 @@ void PlayerController::CmdUnfreeze() {
   net::ReplicatedView* view = _view.Get();
   if (!InRoom() || !view)
     RpcUnfreeze();
-  else
+  else if (IsOwner())
+    // Every client runs a respawn: only the owner's speaks, or the others'
+    // echoes would hand the controls back to a player locked in a cage.
     view->RPC("RpcUnfreeze", net::RpcTarget::All);
 }
 

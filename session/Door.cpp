@@ -6,6 +6,8 @@
 #include "engine/GameObject.h"
 #include "engine/net/ReplicatedView.h"
 #include "engine/net/RoomService.h"
+#include "maze/Pass.h"
+#include "maze/RoomObject.h"
 #include "player/PlayerController.h"
 #include "services/SoundAction.h"
 #include "session/GameController.h"
@@ -42,8 +44,15 @@ void Door::Interact(PlayerId playerId) {
 }
 
 void Door::CmdOpenDoor(Vec3 openerPosition) {
-  if (net::ReplicatedView* view = View())
+  if (net::ReplicatedView* view = View()) {
     view->Command("RpcOpen", net::RpcTarget::All, openerPosition);
+    return;
+  }
+  RoomObject* room = gameObject().GetComponentInParent<RoomObject>();
+  Pass* pass = gameObject().GetComponentInParent<Pass>();
+  int32_t index = room && pass ? room->IndexOfPass(*pass) : -1;
+  if (index >= 0)
+    room->SendDoorCall(index, openerPosition);
   else
     RpcOpen(openerPosition);
 }

@@ -1,11 +1,13 @@
 #pragma once
 // A door of the maze: opens for everybody on one use ("RpcOpen" with the
 // opener's position) and swings its leaves away from the opener. The
-// Dozivaduv opens a closed door by walking into it.
+// Dozivaduv opens a closed door by walking into it. A door in a room's
+// doorway has no view of its own: its call goes through the room object's.
 #include <vector>
 
 #include "engine/Component.h"
 #include "engine/Ref.h"
+#include "maze/PassDoor.h"
 #include "maze/Rotatable.h"
 #include "session/InteractableObject.h"
 
@@ -14,7 +16,7 @@ namespace doz {
 class DoorTrigger;
 class SoundAction;
 
-class Door : public InteractableObject {
+class Door : public InteractableObject, public IPassDoor {
  public:
   bool isOpen = false;
   float animTime = 0.5f;
@@ -24,7 +26,7 @@ class Door : public InteractableObject {
 
   void Interact(PlayerId playerId) override;
   void CmdOpenDoor(Vec3 openerPosition);
-  void RpcOpen(Vec3 opener);
+  void RpcOpen(Vec3 opener) override;
   // +1 when the opener stands behind or level with the door's forward side, else -1.
   static float SwingSign(Vec3 doorForward, Vec3 doorPosition, Vec3 opener);
 

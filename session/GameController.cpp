@@ -5,6 +5,7 @@
 #include "engine/GameObject.h"
 #include "engine/net/ReplicatedView.h"
 #include "engine/net/RoomService.h"
+#include "maze/CagePanel.h"
 #include "maze/Generator2D.h"
 #include "maze/RespawnCage.h"
 #include "maze/RoomObject.h"
@@ -257,6 +258,7 @@ void GameController::RespawnPlayer(bool lockCage) {
   if (lockCage) {
     pc->CmdSetPrisoner(true);
     MatchHud::Of(app()).cagePanel = true;
+    if (CagePanel* panel = app().GetInstance<CagePanel>()) panel->Show();
     if (display) display->ShowPanel(PlayerPanel::Cage, true);
     EnablePlayerControls(false);
   }
@@ -269,6 +271,7 @@ void GameController::UnlockCage() {
   EnablePlayerControls(true);
   if (PlayerController* pc = playerController.Get()) pc->CmdSetPrisoner(false);
   MatchHud::Of(app()).cagePanel = false;
+  if (CagePanel* panel = app().GetInstance<CagePanel>()) panel->Hide();
 }
 
 void GameController::OnPlayerLeave(const NetPlayer&) { MasterReturnLeaversParts(); }

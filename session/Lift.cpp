@@ -5,6 +5,8 @@
 #include "engine/App.h"
 #include "engine/net/ReplicatedView.h"
 #include "engine/net/RoomService.h"
+#include "engine/physics/Collider.h"
+#include "player/CameraController.h"
 #include "player/PlayerController.h"
 #include "services/AnalyticManager.h"
 #include "services/SoundAction.h"
@@ -108,6 +110,17 @@ Routine Lift::OpenDoors() {
     for (auto& d : _liftDoors)
       if (Transform* leaf = d.Get()) leaf->SetLocalScale(Vec3(x, 1, 1));
   }
+  RefreshDoorColliders();
+}
+
+void Lift::RefreshDoorColliders() {
+  for (auto& d : _liftDoors)
+    if (Transform* leaf = d.Get())
+      for (Collider* c : leaf->gameObject().GetComponentsInChildren<Collider>())
+        if (c->enabled()) {
+          c->SetEnabled(false);
+          c->SetEnabled(true);
+        }
 }
 
 void Lift::OnLiftButton() {
@@ -168,6 +181,9 @@ void Lift::RpcEndGame() {
   _moveTimer = _liftMoveTime;
   for (auto& d : _liftDoors)
     if (Transform* leaf = d.Get()) leaf->SetLocalScale(Vec3(1));
+  RefreshDoorColliders();
+  if (!_mainCamera)
+    if (auto* rig = app().FindObjectOfType<CameraController>()) _mainCamera = &rig->gameObject();
   if (GameObject* cam = _mainCamera.Get()) cam->SetActive(false);
   if (GameObject* cam = _finalCutsceneCamera.Get()) cam->SetActive(true);
   PlayerManager* roster = PlayerManager::Instance();
@@ -176,8 +192,9 @@ void Lift::RpcEndGame() {
     PlayerCountTrigger* counter = _counterTrigger.Get();
     _isWin = pc && counter && counter->Contains(*pc);
     if (_isWin) {
-      // The escapee rides along with the cabin.
+      // The escapee rides along with the cabin (no falling through its rising floor).
       pc->transform().SetParent(_rb ? _rb.Get() : &transform(), true);
+      pc->useGravity = false;
       roster->OnGetLift();
     } else if (gc) {
       gc->EnablePlayerControls(false);

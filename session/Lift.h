@@ -69,6 +69,8 @@ class Lift : public Component {
   void OnPlayersListUpdate();
   void EndCutscene();
   Routine OpenDoors();
+  // A leaf's collider takes its new size only when it registers again.
+  void RefreshDoorColliders();
 
   bool _isOpen = false;
   bool _buttonSeen = false;

@@ -3,6 +3,7 @@
 #include "engine/App.h"
 #include "engine/net/RoomService.h"
 #include "maze/RoomObject.h"
+#include "session/Lift.h"
 #include "session/MatchTuning.h"
 
 namespace doz {
@@ -24,6 +25,15 @@ float LiftManager::LiftWaitingTime() const { return MatchTuning::Of(app()).lift.
 std::string LiftManager::GetLiftPartTemplate(int32_t index) const {
   if (index < 0 || index >= static_cast<int32_t>(liftPartTemplates.size())) return {};
   return liftPartTemplates[static_cast<size_t>(index)];
+}
+
+void LiftManager::PlaceLift(const RoomObject& startRoom) {
+  Lift* lift = app().GetInstance<Lift>();
+  if (!lift) {
+    app().Log().Error("The match scene has no lift to stand in the start room");
+    return;
+  }
+  lift->transform().SetPositionAndRotation(startRoom.WorldCenter(), startRoom.transform().rotation());
 }
 
 void LiftManager::MasterPlaceLiftParts(const std::vector<RoomObject*>& rooms) {

@@ -241,6 +241,32 @@ TEST(PlayerScenario, BadRemoteInputIsDroppedWithALogLineAndTheCharacterKeepsItsS
   EXPECT_EQ(onB->Position(), before);
 }
 
+// A hit is credited to its attacker, so a client may only name itself (or nobody, as traps and zombies do).
+TEST(PlayerScenario, ADamageCallNamingAnotherPlayerAsAttackerIsRefusedEverywhere) {
+  PlayerRig rig;
+  rig.Fill({"a", "b", "c"});
+  App& hostile = *rig.clients[2].app;
+  PlayerId other = rig.clients[1].own->OwnerId();
+  PlayerId self = rig.clients[2].own->OwnerId();
+  net::ReplicatedView* victim = rig.CopyOf(0, 2)->View();
+  struct Case {
+    PlayerId attacker;
+    float hpAfter;
+  };
+  for (Case c : {Case{other, 100}, Case{self, 70}, Case{kNoPlayer, 60}}) {
+    App::CurrentScope scope(hostile);
+    victim->RPC("RpcDamage", net::RpcTarget::All, c.attacker == other ? 50.0f : (c.attacker == self ? 30.0f : 10.0f),
+                c.attacker);
+    rig.Tick(4);
+    for (size_t viewer = 0; viewer < 3; ++viewer) {
+      PlayerController* p = viewer == 0 ? rig.clients[0].own.Get() : rig.CopyOf(0, viewer);
+      EXPECT_FLOAT_EQ(p->HealthComponent()->Hp(), c.hpAfter) << "attacker " << c.attacker << " on client " << viewer;
+    }
+  }
+  EXPECT_TRUE(rig.clients[0].app->Log().Contains(fmt::format("naming attacker {} refused", other)));
+  EXPECT_TRUE(rig.clients[1].app->Log().Contains(fmt::format("naming attacker {} refused", other)));
+}
+
 TEST(PlayerScenario, ALateJoinerDrawsEveryCharactersLookFromTheBufferedViewData) {
   PlayerRig rig;
   rig.Fill({"a", "b"});

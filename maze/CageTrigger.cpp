@@ -1,0 +1,33 @@
+#include "maze/CageTrigger.h"
+
+#include "engine/App.h"
+#include "engine/GameObject.h"
+#include "maze/RespawnCage.h"
+#include "player/PlayerController.h"
+#include "player/PlayerPorts.h"
+
+namespace doz {
+
+PlayerController* CageTrigger::LocalAlly(Collider& other) const {
+  RespawnCage* cage = _cage.Get();
+  if (!cage || !other.gameObject().CompareTag(playerTag)) return nullptr;
+  auto* pc = other.gameObject().GetComponent<PlayerController>();
+  if (!pc || !pc->IsOwner() || cage->CheckPrisoner(pc->OwnerId())) return nullptr;
+  return pc;
+}
+
+void CageTrigger::OnTriggerEnter(Collider& other) {
+  PlayerController* pc = LocalAlly(other);
+  if (!pc) return;
+  pc->SetInteractableObject(_cage.Get());
+  if (IPlayerDisplay* d = PlayerPorts::Display(app())) d->ShowButton(PlayerButton::Action, true);
+}
+
+void CageTrigger::OnTriggerExit(Collider& other) {
+  PlayerController* pc = LocalAlly(other);
+  if (!pc) return;
+  if (pc->InteractableObject() == _cage.Get()) pc->SetInteractableObject(nullptr);
+  if (IPlayerDisplay* d = PlayerPorts::Display(app())) d->ShowButton(PlayerButton::Action, false);
+}
+
+}  // namespace doz
