@@ -74,6 +74,43 @@ Vec3 HumanBrain::ExploreTarget(const BotWorld& world) {
 }
 
 BotIntent HumanBrain::Think(const BotWorld& world) {
+  BotIntent intent = Decide(world);
+  if (intent.goTo || intent.steerStraight) OpenDoorsOnTheWay(world, intent);
+  return intent;
+}
+
+void HumanBrain::OpenDoorsOnTheWay(const BotWorld& world, BotIntent& intent) {
+  const SeenThing* door = Nearest(world, world.closedDoors);
+  if (!door || Flat(world.position, door->position) > _tuning.doorReach) {
+    _doorSince = -1;
+    return;
+  }
+  if (world.time < _backOffUntil) {
+    intent.goTo.reset();
+    intent.steerStraight = _backOffTo;
+    intent.arriveDistance = 0.2f;
+    intent.goal += " (stepping back from a door)";
+    return;
+  }
+  if (world.canInteract) {
+    _doorSince = -1;
+    if (world.time - _lastUse >= _tuning.useInterval) {
+      _lastUse = world.time;
+      intent.tap.push_back(KeyCode::E);
+    }
+    return;
+  }
+  // A closed door at hand and no hint: step back and come again, as a player does to see the hint.
+  if (_doorSince < 0) _doorSince = world.time;
+  if (world.time - _doorSince < _tuning.doorHintWait) return;
+  _doorSince = -1;
+  glm::vec3 away(world.position.x - door->position.x, 0, world.position.z - door->position.z);
+  if (glm::length(away) < 1e-3f) away = -world.cameraForward;
+  _backOffTo = world.position + glm::normalize(away) * _tuning.doorBackOff;
+  _backOffUntil = world.time + _tuning.doorBackOffTime;
+}
+
+BotIntent HumanBrain::Decide(const BotWorld& world) {
   BotIntent intent;
   if (!world.inPlay || world.role != BotRole::Human) return intent;
 
@@ -190,10 +227,6 @@ BotIntent HumanBrain::Think(const BotWorld& world) {
       intent.arriveDistance = 0.3f;
       return intent;
     }
-
-  // A closed door at hand is opened; the way beyond it is what exploring wants.
-  if (const SeenThing* door = Nearest(world, world.closedDoors); door && Flat(world.position, door->position) < 2.5f)
-    UseWhenClose(world, door->position, intent);
 
   intent.goal = "explore";
   intent.goTo = ExploreTarget(world);

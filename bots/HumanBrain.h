@@ -3,7 +3,8 @@
 // out of trouble first (dead, caged, a zombie at hand, low health), then the
 // match's work (carry parts to the lift, free caged allies, take keys), then
 // back to the lift once it opens, and otherwise explore the rooms not yet
-// seen. Its random choices draw from its own seeded source.
+// seen; a closed door on the way is opened. Its random choices draw from its
+// own seeded source.
 #include <cstdint>
 #include <vector>
 
@@ -23,6 +24,9 @@ struct HumanTuning {
   float respawnDelayMin = 1.0f, respawnDelayMax = 3.0f;
   float useInterval = 0.6f;   // seconds between two presses of the action button
   float giveUpAfter = 25.0f;  // seconds on one target before another is tried
+  float doorReach = 2.0f;     // a closed door this close is opened on the way
+  float doorHintWait = 1.0f;  // seconds at a closed door without its hint before stepping back
+  float doorBackOff = 1.8f, doorBackOffTime = 0.6f;
 };
 
 class HumanBrain {
@@ -31,6 +35,9 @@ class HumanBrain {
   BotIntent Think(const BotWorld& world);
 
  private:
+  BotIntent Decide(const BotWorld& world);
+  // Whatever the bot is after, a closed door in its way is opened.
+  void OpenDoorsOnTheWay(const BotWorld& world, BotIntent& intent);
   bool UseWhenClose(const BotWorld& world, Vec3 target, BotIntent& intent);
   const SeenThing* Nearest(const BotWorld& world, const std::vector<SeenThing>& things) const;
   Vec3 ExploreTarget(const BotWorld& world);
@@ -40,6 +47,9 @@ class HumanBrain {
   HumanTuning _tuning;
   float _respawnAt = -1;
   float _lastUse = -1e9f;
+  float _doorSince = -1;
+  float _backOffUntil = -1;
+  Vec3 _backOffTo{0};
   std::vector<bool> _visited;
   int _exploreIndex = -1;
   // The target chased now and since when: one that cannot be reached is dropped for a while.

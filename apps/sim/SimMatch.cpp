@@ -175,6 +175,10 @@ class Match {
     r.churn = _settings.churn;
     r.reached = "connecting";
     auto wallStart = std::chrono::steady_clock::now();
+    auto playStart = wallStart;
+    auto wallSince = [](auto start) {
+      return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
     double limit = _settings.maxMinutes * 60;
     double lobbyLimit = 60;  // seconds to meet in the room before giving up
     bool started = false;
@@ -201,6 +205,7 @@ class Match {
       }
       if (_matchStart < 0 && AllBuilt()) {
         _matchStart = _now;
+        playStart = std::chrono::steady_clock::now();
         r.reached = "playing";
         Note("maze built on every client after {:.1f} s", _now);
       }
@@ -213,6 +218,7 @@ class Match {
         if (over) {
           r.reached = "ended";
           r.matchSeconds = _now - _matchStart;
+          r.playWallSeconds = wallSince(playStart);
           Note("the match ends after {:.1f} s", r.matchSeconds);
           AwaitBoards(r);
           break;
@@ -220,10 +226,13 @@ class Match {
       }
       if (_now - (_matchStart >= 0 ? _matchStart : 0) > limit) break;
     }
-    if (r.reached != "ended") r.matchSeconds = _matchStart >= 0 ? _now - _matchStart : 0;
+    if (r.reached != "ended") {
+      r.matchSeconds = _matchStart >= 0 ? _now - _matchStart : 0;
+      r.playWallSeconds = _matchStart >= 0 ? wallSince(playStart) : 0;
+    }
     Collect(r);
     PayRewards(r);
-    r.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+    r.wallSeconds = wallSince(wallStart);
     return r;
   }
 

@@ -128,6 +128,7 @@ nlohmann::json ToJson(const std::vector<MatchResult>& matches) {
     j["reached"] = m.reached;
     j["duration"] = m.matchSeconds;
     j["wallSeconds"] = m.wallSeconds;
+    j["playWallSeconds"] = m.playWallSeconds;
     j["speedUp"] = m.SpeedUp();
     j["frames"] = m.frames;
     j["escapes"] = m.escapes;

@@ -48,8 +48,9 @@ struct MatchResult {
   bool humansOnly = false;
   bool churn = false;
   Outcome outcome = Outcome::Unfinished;
-  double matchSeconds = 0;  // from the match scene's load to the end (or the time limit)
-  double wallSeconds = 0;
+  double matchSeconds = 0;     // from the match scene's load to the end (or the time limit)
+  double wallSeconds = 0;      // the whole run: meeting, loading, play, boards, reward
+  double playWallSeconds = 0;  // the wall time of the match time above
   uint64_t frames = 0;
   int escapes = 0;
   int kills = 0;
@@ -65,7 +66,8 @@ struct MatchResult {
   std::string disagreement;
   // How far the match got ("lobby", "maze built", "playing", "ended"): where an unfinished one stopped.
   std::string reached;
-  double SpeedUp() const { return wallSeconds > 0 ? matchSeconds / wallSeconds : 0; }
+  // Match time per wall second while the match was played.
+  double SpeedUp() const { return playWallSeconds > 0 ? matchSeconds / playWallSeconds : 0; }
   // Messages the room's clients sent and received, per second of match time.
   double RoomMessagesPerSecond() const;
   double MaxBytesDownPerClient() const;

@@ -109,6 +109,29 @@ TEST(HumanBrain, UsesThingsOnlyInReachAndNotEveryFrame) {
   EXPECT_FALSE(Taps(brain.Think(w), KeyCode::E)) << "out of reach";
 }
 
+TEST(HumanBrain, AClosedDoorOnTheWayIsOpenedAndWithoutItsHintItStepsBackAndComesAgain) {
+  HumanBrain brain(1);
+  BotWorld w = Human();
+  w.closedDoors = {{30, {1.2f, 0, 0}}};
+  w.canInteract = true;
+  BotIntent open = brain.Think(w);
+  EXPECT_EQ(open.goal, "explore") << "the way goes on";
+  EXPECT_TRUE(Taps(open, KeyCode::E));
+  // No hint at the door (the use volume was left by a limb): a moment, then a step back.
+  w.canInteract = false;
+  BotIntent i;
+  for (int f = 0; f < 70; ++f, w.time += 1.0f / 60) i = brain.Think(w);
+  ASSERT_TRUE(i.steerStraight);
+  EXPECT_LT(i.steerStraight->x, 0) << "away from the door";
+  EXPECT_FALSE(Taps(i, KeyCode::E));
+  // Far from any door nothing changes the way.
+  HumanBrain other(1);
+  BotWorld far = Human();
+  far.closedDoors = {{30, {9, 0, 0}}};
+  far.canInteract = true;
+  EXPECT_FALSE(Taps(other.Think(far), KeyCode::E));
+}
+
 TEST(HumanBrain, ATargetThatCannotBeReachedIsDroppedForAnother) {
   HumanBrain brain(1);
   BotWorld w = Human();
@@ -244,6 +267,16 @@ TEST(BotControls, TapsLastOneFrameHoldsUntilLetGoAndTheStickIsCameraRelative) {
   app.Tick();
   EXPECT_TRUE(input.GetKeyUp(KeyCode::Space));
   EXPECT_FLOAT_EQ(input.GetAxis("Vertical"), 0);
+
+  // Tapped every frame, a key is a fresh press every other frame, never a hold.
+  int presses = 0;
+  for (int f = 0; f < 10; ++f) {
+    controls.BeginFrame();
+    controls.Tap(KeyCode::Q);
+    app.Tick();
+    presses += input.GetKeyDown(KeyCode::Q);
+  }
+  EXPECT_EQ(presses, 5);
 }
 
 }  // namespace
