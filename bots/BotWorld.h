@@ -54,7 +54,9 @@ struct BotWorld {
   // The Dozivaduv when it stands solid and alive (a ghost is invisible): fought at hand.
   std::optional<SeenThing> dozivaduv;
   // The lift: its call button is usable once every part is set.
-  std::optional<Vec3> liftCabin;
+  std::optional<Vec3> liftCabin;     // the middle of the cabin's floor
+  std::optional<Vec3> liftEntrance;  // in front of the cabin's door
+  bool inCabin = false;              // the local character counts as inside
   std::optional<Vec3> liftButton;
   bool liftButtonActive = false;
   bool liftCountdown = false;

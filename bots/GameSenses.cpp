@@ -12,6 +12,9 @@
 #include "engine/App.h"
 #include "engine/net/ReplicatedView.h"
 #include "engine/net/RoomService.h"
+#include "engine/physics/BoxCollider.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/RaycastHit.h"
 #include "maze/Generator2D.h"
 #include "maze/RespawnCage.h"
 #include "maze/RoomObject.h"
@@ -40,6 +43,11 @@ constexpr std::string_view kFirstAidKit = "boost_FirstAidKit";
 // Closer than this to a cage's centre is inside it; its way out ends this far in front of it.
 constexpr float kInCage = 0.9f;
 constexpr float kCageExitDistance = 2.0f;
+// How far in front of the cabin's door its doorstep is.
+constexpr float kCabinDoorstep = 1.4f;
+// Zombies closer than this are looked for with a sight ray from this height.
+constexpr float kZombieSightCheck = 8.0f;
+constexpr float kChestHeight = 1.2f;
 
 float Flat(Vec3 a, Vec3 b) { return glm::length(glm::vec2(a.x - b.x, a.z - b.z)); }
 
@@ -64,6 +72,20 @@ bool Mine(net::ReplicatedView* view) { return view && view->IsMine() && !view->I
 int32_t IdOf(Component& c) {
   auto* view = c.GetComponent<net::ReplicatedView>();
   return view ? view->Id() : 0;
+}
+
+// The first thing a ray from the character's chest to the zombie's meets is that zombie.
+bool InSight(App& app, Vec3 from, Zombie& zombie) {
+  Vec3 eye = from + Vec3(0, kChestHeight, 0);
+  Vec3 to = zombie.MainCollider() ? zombie.MainCollider()->WorldCenter() : zombie.transform().position();
+  Vec3 d = to - eye;
+  float length = glm::length(d);
+  if (length < 1e-3f) return true;
+  RaycastHit hit;
+  if (!PhysicsWorld::Of(app).Raycast(eye, d / length, &hit, length + 0.5f, DefaultRaycastLayers,
+                                     QueryTriggerInteraction::Ignore))
+    return true;
+  return hit.collider && hit.collider->gameObject().GetComponentInParent<Zombie>() == &zombie;
 }
 
 template <class T>
@@ -157,7 +179,17 @@ void GameSenses::SenseHuman(App& app, PlayerController& human, BotWorld& world) 
   // The lift: its sockets for the carried part, its button once it opens, its cabin.
   world.liftCabin = app.GetInstance<Generator2D>()->LiftPosition();
   if (Lift* lift = app.GetInstance<Lift>()) {
-    if (PlayerCountTrigger* cabin = lift->_counterTrigger.Get()) world.liftCabin = cabin->transform().position();
+    if (PlayerCountTrigger* cabin = lift->_counterTrigger.Get()) {
+      Transform& t = cabin->transform();
+      world.liftCabin = t.position();
+      world.inCabin = cabin->Contains(human);
+      // The door is in the cabin's front wall, along its forward axis.
+      glm::vec3 f = t.forward();
+      f.y = 0;
+      auto* box = cabin->GetComponent<BoxCollider>();
+      float halfDepth = box ? box->size().z / 2 : 1.0f;
+      if (glm::length(f) > 1e-3f) world.liftEntrance = t.position() + glm::normalize(f) * (halfDepth + kCabinDoorstep);
+    }
     LiftControl* button = lift->_liftControl.Get();
     world.liftButtonActive = lift->IsOpen() && button && button->IsActive && !lift->IsButtonPressed();
     if (button) world.liftButton = button->transform().position();
@@ -235,8 +267,12 @@ void GameSenses::SenseDozivaduv(DovedozozController& monster, BotWorld& world) {
 void GameSenses::SenseThings(App& app, BotWorld& world) {
   if (ZombieManager* zombies = app.GetInstance<ZombieManager>())
     for (Component* c : zombies->Zombies())
-      if (auto* z = dynamic_cast<Zombie*>(c); z && !z->IsDead() && z->gameObject().activeInHierarchy())
-        world.zombies.push_back({z->View() ? z->View()->Id() : 0, z->transform().position()});
+      if (auto* z = dynamic_cast<Zombie*>(c); z && !z->IsDead() && z->gameObject().activeInHierarchy()) {
+        Vec3 at = z->transform().position();
+        // One close by counts only in sight: a zombie behind a wall is no fight.
+        if (Flat(at, world.position) < kZombieSightCheck && !InSight(app, world.position, *z)) continue;
+        world.zombies.push_back({z->View() ? z->View()->Id() : 0, at});
+      }
   if (world.role != BotRole::Human) return;
   if (GameController* gc = app.GetInstance<GameController>())
     for (const Ref<PickableObject>& ref : gc->LiftParts())

@@ -161,9 +161,10 @@ class Match {
     // Churn: the last seat joins late, in the lobby; in the match a human and then the master leave.
     if (_settings.churn) {
       _lateJoinAfter = 1.0 + _random.Range(0.0f, 2.0f);
+      // Early enough that a match of a few minutes sees both; a short limit squeezes them in.
       double limit = _settings.maxMinutes * 60;
-      _humanLeavesAt = limit * _random.Range(0.15f, 0.35f);
-      _masterLeavesAt = limit * _random.Range(0.4f, 0.6f);
+      _humanLeavesAt = std::min(limit * 0.3, double(_random.Range(20.0f, 50.0f)));
+      _masterLeavesAt = std::min(limit * 0.6, double(_random.Range(60.0f, 100.0f)));
     }
   }
 
@@ -185,12 +186,14 @@ class Match {
     for (auto& c : _clients) Connect(*c);
     // Over a real network the messages take real time: a virtual clock running
     // ahead of the wall would time the lobby out before a round trip is back.
+    // Once the match plays the clients talk every frame and run free (a
+    // round trip of the local network is a frame or two of match time).
     const bool paced = !_settings.server.empty();
     for (;;) {
       Step();
       ++r.frames;
       _now += _settings.frameTime;
-      if (paced) std::this_thread::sleep_until(wallStart + std::chrono::duration<double>(_now));
+      if (paced && _matchStart < 0) std::this_thread::sleep_until(wallStart + std::chrono::duration<double>(_now));
       if (!started) {
         if (Lobby()) {
           started = true;

@@ -64,8 +64,30 @@ TEST(HumanBrain, PutsTroubleFirstThenTheMatchsWork) {
          w.carrying = true, w.sockets = {{3, {0, 0, 9}}};
        },
        "set part"},
-      {"the open lift's button is pressed", [](BotWorld& w) { w.liftButtonActive = true, w.liftButton = Vec3(4); },
+      {"the open lift: first to its door",
+       [](BotWorld& w) {
+         w.liftButtonActive = true, w.liftCabin = Vec3(10, 0, 0), w.liftEntrance = Vec3(10, 0, 3),
+         w.liftButton = Vec3(10, 1, -1);
+       },
+       "go to the lift"},
+      {"in the open lift its button is pressed",
+       [](BotWorld& w) {
+         w.liftButtonActive = true, w.liftCabin = Vec3(0, 0, 0.5f), w.liftEntrance = Vec3(0, 0, 3),
+         w.liftButton = Vec3(0, 1, -1), w.inCabin = true;
+       },
        "press lift button"},
+      {"the countdown: inside, it waits for the ride",
+       [](BotWorld& w) {
+         w.liftCountdown = true, w.liftCabin = Vec3(0, 0, 0.5f), w.liftEntrance = Vec3(0, 0, 3), w.inCabin = true,
+         w.liftParts = {{8, {1, 0, 1}}};
+       },
+       "ride the lift"},
+      {"the countdown: a zombie a few steps off does not keep it from the lift",
+       [](BotWorld& w) {
+         w.liftCountdown = true, w.liftCabin = Vec3(20, 0, 0), w.liftEntrance = Vec3(20, 0, 3),
+         w.zombies = {{1, {3, 0, 0}}};
+       },
+       "ride the lift"},
       {"with a key a caged ally is freed",
        [](BotWorld& w) {
          w.keys = 1, w.lockedCages = {{7, {6, 0, 0}}}, w.liftParts = {{8, {1, 0, 1}}};
