@@ -12,6 +12,7 @@ PACKAGES=(
   libsdl2-dev libimgui-dev libstb-dev libcurl4-openssl-dev libcpp-httplib-dev
   clang libclang-rt-14-dev clang-format
   libopus-dev xvfb xauth libgl1-mesa-dri fonts-dejavu-core
+  libhiredis-dev redis-server
 )
 
 cores() { nproc 2>/dev/null || echo 2; }
@@ -71,6 +72,8 @@ cmd_play() {
   cmd_deps
   cmd_build
   if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -x build/bin/dozivaduv ]; then
+    # Without arguments: a match at once, three bots in the other seats.
+    [ $# -gt 0 ] || set -- --bots 3
     exec ./build/bin/dozivaduv "$@"
   fi
   if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
@@ -108,6 +111,33 @@ cmd_soak() {
   echo "soak: $n matches passed"
 }
 
+# A local Redis and N room service nodes sharing it, for trying the cluster by
+# hand: nodes on UDP 7777.., metrics on http://127.0.0.1:9100.. /metrics, logs
+# and the generated secret in build/cluster. Ctrl-C stops them all.
+cmd_cluster() {
+  local n=${1:-3}
+  case "$n" in '' | *[!0-9]* | 0) echo "usage: ./dev.sh cluster N (N >= 1)" >&2; exit 2 ;; esac
+  cmd_build
+  local dir=build/cluster redisPort=${DOZ_REDIS_PORT:-6390}
+  mkdir -p "$dir"
+  if [ ! -s "$dir/secret" ]; then
+    (umask 077; head -c 32 /dev/urandom | od -An -tx1 | tr -d ' \n' >"$dir/secret")
+  fi
+  local pids=()
+  trap 'kill "${pids[@]}" 2>/dev/null; wait 2>/dev/null; echo "cluster: stopped"' EXIT
+  trap 'exit 0' INT TERM
+  redis-server --port "$redisPort" --bind 127.0.0.1 --save '' --appendonly no >"$dir/redis.log" 2>&1 &
+  pids+=($!)
+  for i in $(seq 1 "$n"); do
+    ./build/bin/dozivaduv-roomd --port $((7776 + i)) --redis "redis://127.0.0.1:$redisPort" --node "node-$i" \
+      --cluster-secret-file "$dir/secret" --metrics "127.0.0.1:$((9099 + i))" 2>"$dir/node-$i.log" &
+    pids+=($!)
+  done
+  echo "cluster: Redis on 127.0.0.1:$redisPort, $n node(s) on UDP 127.0.0.1:7777..$((7776 + n))," \
+    "metrics on http://127.0.0.1:9100..$((9099 + n))/metrics, logs in $dir; Ctrl-C stops"
+  wait
+}
+
 cmd_fuzz() {
   local name=${1:?usage: ./dev.sh fuzz NAME SECONDS} secs=${2:-60}
   CC=clang CXX=clang++ configure_and_build build-fuzz Debug -DDOZ_FUZZ=ON
@@ -125,6 +155,7 @@ case "$sub" in
   play) cmd_play "$@" ;;
   fuzz) cmd_fuzz "$@" ;;
   soak) cmd_soak "$@" ;;
+  cluster) cmd_cluster "$@" ;;
   format-check) cmd_format_check ;;
-  *) echo "usage: ./dev.sh deps|build [--debug|--asan]|test|bench [FILTER]|play|fuzz NAME SECONDS|soak N|format-check" >&2; exit 2 ;;
+  *) echo "usage: ./dev.sh deps|build [--debug|--asan]|test|bench [FILTER]|play|fuzz NAME SECONDS|soak N|cluster N|format-check" >&2; exit 2 ;;
 esac

@@ -13,8 +13,8 @@
 // delivers. Counters: deliveries per second to the clients, and calls sent
 // per second (a call to the others counts once, not once per receiver).
 //
-// The Dozivaduv's own body belongs to another part of the game; a bare
-// "Hunter" capsule stands in for it here.
+// The frame's match runs without zombies (they are the enemies' cost, not the
+// rules'); the busy minute has them.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -25,12 +25,10 @@
 #include <vector>
 
 #include "content/Content.h"
-#include "content/WorldConventions.h"
+#include "enemies/ZombieManager.h"
 #include "engine/App.h"
 #include "engine/net/ReplicatedView.h"
 #include "engine/net/RoomService.h"
-#include "engine/net/TransformStream.h"
-#include "engine/physics/CapsuleCollider.h"
 #include "maze/Generator2D.h"
 #include "maze/RoomInteriorSet.h"
 #include "maze/RoomObject.h"
@@ -83,27 +81,12 @@ struct Profile : IPlayerProfileAccess {
   std::string PlayerName(App&) const override { return name; }
 };
 
-void RegisterDozivaduvStandIn(App& app) {
-  app.Templates().Register("Dovedozoz", [](App& a) -> GameObject& {
-    GameObject& go = a.CreateGameObject("Dovedozoz");
-    go.SetTag(world::HunterTag);
-    go.SetLayer(world::HunterLayer);
-    go.AddComponent<net::ReplicatedView>();
-    go.AddComponent<net::TransformStream>();
-    auto& body = go.AddComponent<CapsuleCollider>();
-    body.SetRadius(0.5f);
-    body.SetHeight(2.2f);
-    body.SetCenter({0, 1.1f, 0});
-    return go;
-  });
-}
-
 struct BusyMatch {
   CountingNetwork network;
   std::vector<std::unique_ptr<App>> apps;
   bool ok = false;
 
-  explicit BusyMatch(uint64_t seed) {
+  BusyMatch(uint64_t seed, bool zombies) {
     for (int i = 0; i < 6; ++i) {
       auto app = std::make_unique<App>(AppConfig{.name = "p" + std::to_string(i + 1), .seed = 7u + uint32_t(i)});
       app->SetFixedFrameTime(0.02f);
@@ -112,7 +95,6 @@ struct BusyMatch {
       config.loopback = &network;
       app->Services().Emplace<net::RoomService>(*app, config);
       RegisterContent(*app);
-      RegisterDozivaduvStandIn(*app);
       // The last one has the highest chance: it plays the Dozivaduv, the master is a human.
       SetPlayerProfileAccess(*app, std::make_unique<Profile>(i == 5 ? 9 : 0, app->Name()));
       app->Scenes().LoadScene("Menu");
@@ -133,6 +115,13 @@ struct BusyMatch {
     NM(Master()).MasterStartGame();
     if (!Until([&] { return Master().GetInstance<Generator2D>() != nullptr; }, 50)) return;
     Master().GetInstance<Generator2D>()->mazeSeed = seed;
+    if (!zombies)
+      for (auto& a : apps)
+        if (ZombieManager* z = a->GetInstance<ZombieManager>()) {
+          ZombieSpawnSettings none = z->Settings();
+          none.zombieSpawnChance = 0;
+          z->Configure(none);
+        }
     ok = Until(
         [&] {
           return std::all_of(apps.begin(), apps.end(), [](const std::unique_ptr<App>& a) {
@@ -184,7 +173,7 @@ struct BusyMatch {
 };
 
 BusyMatch& SharedMatch() {
-  static BusyMatch match(3);
+  static BusyMatch match(3, false);
   return match;
 }
 
@@ -232,7 +221,7 @@ BENCHMARK(MatchRules_MasterFrame)
 void MatchRules_BusyMinute(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
-    BusyMatch m(5);
+    BusyMatch m(5, true);
     if (!m.ok) {
       state.SkipWithError("the match did not start");
       return;

@@ -1,17 +1,28 @@
 // The desktop renderer's CPU half: building one frame's draw list (cameras,
 // frustum culling, material lookup, ordering, the nearest lamps) for a
-// production-size match: ~2,000 static maze pieces under their room objects,
-// 6 players and 40 zombies of several parts each, and the rooms' lamps.
+// production-size match. Two worlds: a synthetic one (~2,000 static maze
+// pieces under their room objects, 6 characters and 40 zombies of several
+// parts each, the rooms' lamps), and the game's own: a maze generated from
+// the production configuration with the real templates of 5 humans, the
+// Dozivaduv, 40 zombies and the camera rig, seen through the rig's camera.
 #include <benchmark/benchmark.h>
 
 #include <nlohmann/json.hpp>
 
+#include "content/Content.h"
+#include "content/DovedozozTemplate.h"
+#include "content/HumanTemplate.h"
+#include "content/MazeTemplates.h"
+#include "content/ZombieTemplate.h"
 #include "engine/App.h"
 #include "engine/Random.h"
+#include "engine/Resources.h"
+#include "engine/nav/NavMeshSurface.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
 #include "engine/render/MaterialLibrary.h"
 #include "engine/render/MeshRenderer.h"
+#include "maze/Generator2D.h"
 #include "platform/desktop/FrameBuilder.h"
 
 namespace {
@@ -101,5 +112,77 @@ void BM_RenderFrameBuild(benchmark::State& state) {
   state.counters["lights"] = static_cast<double>(frame.lights.size());
 }
 BENCHMARK(BM_RenderFrameBuild)->Unit(benchmark::kMillisecond);
+
+// The match as the game builds it, on one client outside a room (the master of itself).
+struct GameMatch {
+  App app{AppConfig{.name = "bench-render", .seed = 2, .logLevel = LogLevel::Off}};
+  std::unique_ptr<MaterialLibrary> materials;
+  std::unique_ptr<desktop::FrameBuilder> builder;
+  size_t renderers = 0;
+  bool ok = false;
+
+  GameMatch() {
+    App::CurrentScope scope(app);
+    app.SetFixedFrameTime(1.0f / 60);
+    RegisterContent(app);
+    auto lib = MaterialLibrary::Load(app.Resources());
+    auto settings = desktop::RenderSettings::Load(app.Resources());
+    if (!lib || !settings) return;
+    materials = std::make_unique<MaterialLibrary>(std::move(*lib));
+    builder = std::make_unique<desktop::FrameBuilder>(*materials, *settings);
+
+    auto& surface = app.CreateGameObject("MazeRoot").AddComponent<NavMeshSurface>();
+    auto& gen = app.CreateGameObject("MazeGenerator").AddComponent<Generator2D>();
+    if (!gen.LoadConfig()) return;
+    gen.hallwayTemplate = HallwayTemplateName;
+    gen.SetMazeRoot(surface);
+    gen.mazeSeed = 11;
+    gen.MasterGenerate();
+    if (!gen.IsMazeBuilt() || gen.Rooms().empty()) return;
+    app.Instantiate(CameraRigTemplateName);
+
+    // The players in the start room, the zombies in the rooms around the maze.
+    auto centre = [](const Room& r) {
+      return glm::vec3((r.bounds.x + r.bounds.width * 0.5f - 0.5f) * 4.0f, 0,
+                       (r.bounds.y + r.bounds.height * 0.5f - 0.5f) * 4.0f);
+    };
+    const Room* start = &gen.Rooms().front();
+    for (const Room& r : gen.Rooms())
+      if (r.Type == RoomType::Start) start = &r;
+    glm::vec3 at = centre(*start);
+    for (int i = 0; i < 5; ++i)
+      app.Instantiate(HumanTemplateName, at + glm::vec3(i - 2.0f, 0, -1.5f), Quat(1, 0, 0, 0));
+    app.Instantiate(DovedozozTemplateName, at + glm::vec3(0, 0, 2), Quat(1, 0, 0, 0));
+    Random rnd(9);
+    for (int i = 0; i < 40; ++i) {
+      const Room& r = gen.Rooms()[static_cast<size_t>(i) % gen.Rooms().size()];
+      glm::vec3 z = centre(r) + glm::vec3(rnd.Range(-1.5f, 1.5f), 0, rnd.Range(-1.5f, 1.5f));
+      app.Instantiate(ZombieTemplateName, z, Quat(1, 0, 0, 0));
+    }
+    // Everything started, the camera come to its character.
+    for (int f = 0; f < 60; ++f) app.Tick();
+    renderers = app.FindObjectsOfType<MeshRenderer>().size();
+    ok = true;
+  }
+};
+
+void Render_ProductionMatchFrameBuild(benchmark::State& state) {
+  GameMatch match;
+  if (!match.ok) {
+    state.SkipWithError("the match world could not be built");
+    return;
+  }
+  desktop::FrameData frame;
+  for (auto _ : state) {
+    match.builder->Build(match.app, 16.0f / 9.0f, frame);
+    benchmark::DoNotOptimize(frame.opaque.data());
+  }
+  if (!frame.view.fromScene) state.SkipWithError("the frame was not seen through the rig's camera");
+  state.counters["renderers"] = static_cast<double>(match.renderers);
+  state.counters["drawn"] = static_cast<double>(frame.opaque.size() + frame.transparent.size());
+  state.counters["culled"] = static_cast<double>(frame.culled);
+  state.counters["lights"] = static_cast<double>(frame.lights.size());
+}
+BENCHMARK(Render_ProductionMatchFrameBuild)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 }  // namespace

@@ -22,12 +22,12 @@ void RegisterContent(App& app) {
   UsePlayerDataLanguage(app);
   if (auto registered = RegisterMazeTemplates(app); !registered) app.Log().Error("{}", registered.Error());
   RegisterHumanTemplates(app);
-  RegisterDovedozozTemplates(app);
-  RegisterZombieTemplates(app);
-  RegisterMenuTemplates(app);
   RegisterItemTemplates(app);
   if (auto lift = RegisterLiftTemplates(app); !lift)
     app.Log().Error("{}; the lift parts are not available", lift.Error());
+  RegisterDovedozozTemplates(app);
+  RegisterZombieTemplates(app);
+  RegisterMenuTemplates(app);
   RegisterScenes(app);
 }
 

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "content/HumanTemplate.h"
+#include "content/WorldConventions.h"
 #include "dovedozoz/DovedozozAttackController.h"
 #include "dovedozoz/DovedozozController.h"
 #include "dovedozoz/DovedozozFreezeZone.h"
@@ -26,10 +27,10 @@
 #include "engine/net/RoomService.h"
 #include "engine/net/TransformStream.h"
 #include "engine/physics/CharacterController.h"
-#include "engine/physics/Layers.h"
 #include "engine/physics/SphereCollider.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/ui/Widgets.h"
+#include "platform/VoiceSpeaker.h"
 #include "player/AnimatorController.h"
 #include "player/Health.h"
 #include "player/MaterialSwitch.h"
@@ -39,17 +40,6 @@
 namespace doz {
 
 namespace {
-
-int EnsureLayer(PhysicsLayers& layers, const char* name) {
-  int layer = layers.NameToLayer(name);
-  if (layer >= 0) return layer;
-  for (int i = 8; i < PhysicsLayers::Count; ++i)
-    if (layers.Name(i).empty()) {
-      layers.SetName(i, name);
-      return i;
-    }
-  return 0;
-}
 
 struct MonsterData {
   DovedozozTuning tuning;
@@ -106,10 +96,10 @@ GameObject& BuildBody(App& app, const MonsterData& data, const char* name, float
                       float eyeHeight, std::vector<Ref<MaterialSwitch>>* switches) {
   const DovedozozTuning& t = data.tuning;
   const HeadTuning& ht = data.enemies.head;
-  PhysicsLayers& layers = PhysicsLayers::Of(app);
   GameObject& root = app.CreateGameObject(name);
-  root.SetTag(DovedozozTag);
-  root.SetLayer(layers.NameToLayer(MonsterLayers::Hunter));
+  // The humans' weapons hurt whatever is tagged "Enemy"; doors open only for the door trigger.
+  root.SetTag(world::EnemyTag);
+  root.SetLayer(world::HunterLayer);
   Transform& rt = root.transform();
 
   root.AddComponent<net::ReplicatedView>();
@@ -147,7 +137,7 @@ GameObject& BuildBody(App& app, const MonsterData& data, const char* name, float
   GameObject& eye = Child(app, rt, "Eye", Vec3(0, eyeHeight, 0.2f));
   auto& look = root.AddComponent<HunterLookController>();
   look._detectionRaycastOrigin = &eye.transform();
-  look._raycastMask = EnemySightMask(app);
+  look._raycastMask = world::EnemySightMask;
   look._detectionDistance = detectionDistance;
 
   // --- the head on its spring ---
@@ -193,7 +183,7 @@ GameObject& BuildBody(App& app, const MonsterData& data, const char* name, float
   head._headCatchDistance = ht.catchDistance;
   head._headAttackSpeed = ht.attackSpeed;
   head._headCollisionDetectorSizeRatio = ht.collisionDetectorSizeRatio;
-  head._headCollisionLayers = HeadCollisionMask(app);
+  head._headCollisionLayers = world::HeadCollisionMask;
   head._headBoneTop = &jaw.transform();
   head._headOpenAngle = ht.openAngle;
   head._attackSound = &Sound(app, sounds.transform(), "HeadAttackSound", {"sfx/head_launch"});
@@ -218,26 +208,28 @@ GameObject& BuildDovedozoz(App& app, const MonsterData& data) {
   std::vector<Ref<MaterialSwitch>> switches;
   GameObject& root = BuildBody(app, data, DovedozozTemplateName, t.maxHp, t.detectionDistance, t.eyeHeight, &switches);
   Transform& rt = root.transform();
+  root.AddComponent<VoiceSpeaker>();  // its player is heard from here
 
   GameObject& area = SphereTrigger(app, rt, "HunterArea", t.hunterAreaRadius, Vec3(0, 1, 0));
-  area.SetTag("HunterArea");
+  area.SetTag(world::HunterAreaTag);
   GameObject& door = SphereTrigger(app, rt, "DoorTrigger", t.doorTriggerRadius, Vec3(0, 1, 0.4f));
-  door.SetTag(DoorOpenerTag);
+  door.SetTag(world::HunterTag);
   GameObject& freeze = SphereTrigger(app, rt, "FreezeZone", t.aoeRadius, Vec3(0, 1, 0));
   auto& zone = freeze.AddComponent<DovedozozFreezeZone>();
-  zone.colliderTag = "Player";
+  zone.colliderTag = world::PlayerTag;
   GameObject& castFx = Child(app, rt, "CastFx", Vec3(0, 1.2f, 0));
   Look(castFx, PrimitiveMesh::Sphere, Vec3(1.5f), "Dovedozoz_Cast");
   GameObject& aoeFx = Child(app, rt, "AoeFx", Vec3(0, 0.1f, 0));
   Look(aoeFx, PrimitiveMesh::Cylinder, Vec3(t.aoeRadius * 2, 0.1f, t.aoeRadius * 2), "Dovedozoz_Aoe");
 
   GameObject& canvas = Child(app, rt, "NameCanvas", Vec3(0, t.capsuleHeight + 0.8f, 0));
-  auto& c = canvas.AddComponent<Canvas>();
-  c.SetRenderMode(Canvas::RenderMode::WorldSpace);
-  c.SetSize(glm::vec2(200, 60));
+  MakeHeadPlate(canvas.AddComponent<Canvas>());
   GameObject& plate = Child(app, canvas.transform(), "NicknamePanel");
+  PlaceOnHeadPlate(plate, {0, 0}, {200, 30});
   auto& nick = plate.AddComponent<Text>();
+  nick.SetFontSize(24);
   GameObject& speaker = Child(app, canvas.transform(), "SpeakerIcon", Vec3(0, 0.3f, 0));
+  PlaceOnHeadPlate(speaker, {0, 42}, {34, 34});
   speaker.AddComponent<Image>().SetSprite("icons/speaker");
 
   auto& ghost = root.AddComponent<DovedozozGhostStatusController>();
@@ -278,8 +270,8 @@ GameObject& BuildDovedozoz(App& app, const MonsterData& data) {
   dc._materialSwitches = std::move(switches);
   dc._doorTrigger = door.GetComponent<Collider>();
   dc._capsuleCollider = root.GetComponent<CharacterController>();
-  dc._ghostLayerName = MonsterLayers::Ghost;
-  dc._dovedozozDefaultLayerName = MonsterLayers::Hunter;
+  dc._ghostLayerName = world::HunterGhostLayerName;
+  dc._dovedozozDefaultLayerName = world::HunterLayerName;
   return root;
 }
 
@@ -294,39 +286,15 @@ GameObject& BuildHunter(App& app, const MonsterData& data) {
   hunter._startIdle = ht.startIdle;
   hunter._isActivated = ht.isActivated;
   GameObject& area = SphereTrigger(app, root.transform(), "HunterArea", data.tuning.hunterAreaRadius, Vec3(0, 1, 0));
-  area.SetTag("HunterArea");
+  area.SetTag(world::HunterAreaTag);
   hunter._hunterAreaTrigger = &area;
   return root;
 }
 
 }  // namespace
 
-void EnsureEnemyLayers(App& app) {
-  PhysicsLayers& layers = PhysicsLayers::Of(app);
-  int hunter = EnsureLayer(layers, MonsterLayers::Hunter);
-  int ghost = EnsureLayer(layers, MonsterLayers::Ghost);
-  int player = EnsureLayer(layers, HumanLayers::Player);
-  int zombie = EnsureLayer(layers, HumanLayers::Zombie);
-  int ragdoll = EnsureLayer(layers, HumanLayers::Ragdoll);
-  EnsureLayer(layers, HumanLayers::AimTarget);
-  // The ghost passes through every body and every body's volume; walls still hold it.
-  for (int other : {hunter, ghost, player, zombie, ragdoll}) layers.SetCollision(ghost, other, false);
-}
-
-uint32_t EnemySightMask(App& app) {
-  PhysicsLayers& layers = PhysicsLayers::Of(app);
-  return DefaultRaycastLayers & ~layers.GetMask({MonsterLayers::Hunter, MonsterLayers::Ghost, HumanLayers::Zombie,
-                                                 HumanLayers::AimTarget, HumanLayers::Ragdoll});
-}
-
-uint32_t HeadCollisionMask(App& app) {
-  PhysicsLayers& layers = PhysicsLayers::Of(app);
-  return DefaultRaycastLayers & ~layers.GetMask({MonsterLayers::Hunter, MonsterLayers::Ghost, HumanLayers::Player,
-                                                 HumanLayers::Zombie, HumanLayers::Ragdoll});
-}
-
 void RegisterDovedozozTemplates(App& app) {
-  EnsureEnemyLayers(app);
+  world::ApplyWorldConventions(app);
   auto data = std::make_shared<MonsterData>();
   auto tuning = DovedozozTuning::Load(app.Resources());
   if (!tuning) {
@@ -334,6 +302,13 @@ void RegisterDovedozozTemplates(App& app) {
     return;
   }
   data->tuning = std::move(*tuning);
+  if (data->tuning.aimTargetTag != world::AimTargetTag) {
+    app.Log().Error(
+        "The Dozivaduv is not available: config/dovedozoz: attack.aimTargetTag must be \"{}\", the tag "
+        "of the humans' lock-on spheres",
+        world::AimTargetTag);
+    return;
+  }
   auto enemies = EnemyTuning::Load(app.Resources());
   if (!enemies) {
     app.Log().Error("The Dozivaduv is not available: {}", enemies.Error());

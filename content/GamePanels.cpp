@@ -2,14 +2,20 @@
 
 #include <string>
 
+#include "content/CagePanelView.h"
 #include "content/MatchDisplayLink.h"
+#include "dovedozoz/DovedozozRespawnBlock.h"
+#include "dovedozoz/DovedozozScorePanel.h"
 #include "engine/App.h"
 #include "engine/GameObject.h"
 #include "engine/Scene.h"
 #include "engine/ui/RectTransform.h"
+#include "maze/CagePanel.h"
 #include "maze/MiniMap.h"
 #include "player/OnScreenHitIndicator.h"
+#include "session/PlayerManager.h"
 #include "ui/AchievementsProgressPanel.h"
+#include "ui/CarryRefusedPanel.h"
 #include "ui/CooldownButton.h"
 #include "ui/FinalLiftPanel.h"
 #include "ui/GameMenuPanel.h"
@@ -38,7 +44,8 @@ namespace {
 
 constexpr int kWorldMarkers = 8;
 constexpr int kScoreSlots = 4;
-constexpr int kCageReleaseButtons = 3;
+// The cage rules of the match scene have four; a screen without them shows as many.
+constexpr int kCageReleaseButtons = 4;
 
 template <class P>
 P& Timed(GameObject& parent, const std::string& name, const Layout& layout, float showTime, const std::string& key,
@@ -53,24 +60,40 @@ P& Timed(GameObject& parent, const std::string& name, const Layout& layout, floa
 }
 
 // The prisoner's release panel: the key button, the release bar and the
-// buttons that pop up to speed it; the cage rules drive them.
-Panel& CagePanelTree(GameObject& parent) {
+// buttons that pop up to speed it, drawn from the cage rules' state.
+Panel& CagePanelTree(App& app, GameObject& parent) {
   Panel& panel = UiFactory::AddPanel<Panel>(parent, "CagePanel");
   GameObject& root = panel.gameObject();
+  auto& view = app.CreateGameObject("CagePanelView").AddComponent<CagePanelView>();
+  view.panel = &panel;
   UiFactory::AddLocalizedText(root, "Title", Layout::TopBand(180, 70), "cageTitle", 40, UiColors::Bad);
   GameObject& bar = UiFactory::Node(root, "ReleaseProgressBar", Layout::At({0.5f, 1}, {0, -290}, {700, 36}));
   bar.AddComponent<Image>().SetColor(UiColors::Frame);
-  UiFactory::AddFill(bar, "Fill", Layout::Stretch(4), UiColors::Good, 0);
-  UiFactory::AddButton(root, "KeyButton", Layout::At({0.5f, 1}, {0, -380}, {360, 90}), "cageUseKey", nullptr,
-                       UiColors::Accent)
-      .gameObject()
-      .SetActive(false);
-  for (int i = 0; i < kCageReleaseButtons; ++i)
-    UiFactory::AddButton(root, "ReleaseButton" + std::to_string(i),
-                         Layout::Center(-400 + 400.0f * static_cast<float>(i), -200, 220, 120), "cageTap", nullptr,
-                         UiColors::Good)
-        .gameObject()
-        .SetActive(false);
+  view.releaseFill = &UiFactory::AddFill(bar, "Fill", Layout::Stretch(4), UiColors::Good, 0);
+  view.keyButton = &UiFactory::AddButton(root, "KeyButton", Layout::At({0.5f, 1}, {0, -380}, {360, 90}), "cageUseKey",
+                                         nullptr, UiColors::Accent);
+  view.keyButton->gameObject().SetActive(false);
+  // As many buttons as the cage rules have, spread where a thumb finds them.
+  CagePanel* rules = app.GetInstance<CagePanel>();
+  int count = rules ? static_cast<int>(rules->_releaseButtons.size()) : kCageReleaseButtons;
+  for (int i = 0; i < count; ++i) {
+    float x = (i % 2 == 0 ? -1.0f : 1.0f) * (300 + 180.0f * static_cast<float>(i / 2 % 2));
+    float y = -120 - 170.0f * static_cast<float>(i / 2 % 3);
+    GameObject& at = UiFactory::Node(root, "ReleaseButton" + std::to_string(i), Layout::Center(x, y, 220, 120));
+    CagePanelView::ReleaseButtonView parts;
+    parts.root = &at;
+    Image& light =
+        UiFactory::AddImage(at, "Light", Layout::Center(0, 0, 300, 200), {1, 0.95f, 0.5f, 0.45f}, "shape:ring");
+    light.SetRaycastTarget(false);
+    light.gameObject().SetActive(false);
+    parts.light = &light.gameObject();
+    Image& ring = UiFactory::AddImage(at, "IdleRing", Layout::Center(0, 0, 250, 150), UiColors::White, "shape:ring");
+    ring.SetRaycastTarget(false);
+    parts.idleRing = &ring.gameObject();
+    parts.button = &UiFactory::AddButton(at, "Tap", Layout::Stretch(), "cageTap", nullptr, UiColors::Good);
+    at.SetActive(false);
+    view.releaseButtons.push_back(parts);
+  }
   return panel;
 }
 
@@ -110,11 +133,26 @@ void BuildGamePanels(App& app) {
   game.Build();
   ui.gamePanel = &game;
   if (Image* flash = game.hitIndicator.Get()) flash->gameObject().AddComponent<OnScreenHitIndicator>();
+  // The Dozivaduv's own pieces on the game panel: the respawn block and the kill counter.
+  if (GameObject* block = game.dovedozozRespawnBlock.Get()) {
+    auto& respawnBlock = block->AddComponent<DovedozozRespawnBlock>();
+    respawnBlock._respawnButton = game.dovedozozRespawnButton;
+    respawnBlock._respawnButtonFill = game.dovedozozRespawnFill;
+    respawnBlock._timerText = game.dovedozozRespawnTimerText;
+    respawnBlock._respawnStatusText = game.dovedozozRespawnStatusText;
+  }
+  if (GameObject* score = game.dovedozozScorePanel.Get()) {
+    auto& kills = score->AddComponent<DovedozozScorePanel>();
+    kills._text = game.dovedozozScoreText;
+    kills.DovedozozKillsRequired = PlayerManager::DovedozozKillsRequired;
+    kills.UpdateView(0);
+  }
   GameObject& screens = game.gameObject();
 
   // The mini-map, upper left: a frame that clips, the map root inside it.
   GameObject& frame = UiFactory::Node(screens, "MiniMap", Layout::At({0, 1}, {170, -250}, {300, 300}));
   frame.AddComponent<Image>().SetColor({0, 0, 0, 0.55f});
+  frame.AddComponent<RectMask>();
   GameObject& mapRoot = UiFactory::Node(frame, "MapRoot", Layout::At({0, 0}, {0, 0}, {0, 0}));
   auto& miniMap = frame.AddComponent<MiniMap>();
   miniMap._mapFrame = &frame;
@@ -147,6 +185,8 @@ void BuildGamePanels(App& app) {
   players.AddComponent<Image>().SetColor({0, 0, 0, 0.35f});
   playersPanel.Build();
   game.playersPanel = &playersPanel;
+  // Only humans see the list: it shows when the role is known (SetPlayerUI).
+  players.SetActive(false);
 
   GameObject& progress =
       UiFactory::Node(screens, "AchievementsProgressPanel", Layout::At({1, 1}, {-150, -200}, {280, 220}));
@@ -158,6 +198,8 @@ void BuildGamePanels(App& app) {
                                                         Layout::At({0.5f, 1}, {0, -230}, {800, 70}), 3, "liftPartSet");
   game.dovedozozKillNotification = &Timed<NotificationBlock>(
       screens, "DovedozozKillNotification", Layout::At({0.5f, 1}, {0, -310}, {800, 70}), 3, "dovedozozKilledSomeone");
+  game.carryRefusedPanel =
+      &Timed<CarryRefusedPanel>(screens, "CarryRefusedPanel", Layout::At({0.5f, 0}, {0, 600}, {800, 70}), 3, "");
   game.needKeyPanel =
       &Timed<NeedKeyPanel>(screens, "NeedKeyPanel", Layout::At({0.5f, 0}, {0, 360}, {700, 70}), 2, "needKey");
   game.returnToLiftPanel = &Timed<ReturnToLiftPanel>(screens, "ReturnToLiftPanel",
@@ -176,7 +218,7 @@ void BuildGamePanels(App& app) {
   auto& respawn = UiFactory::AddPanel<RespawnPanel>(screens, "RespawnPanel");
   respawn.Build();
   game.respawnPanel = &respawn;
-  game.cagePanel = &CagePanelTree(screens);
+  game.cagePanel = &CagePanelTree(app, screens);
 
   // Panels over the play come later: they draw on top and take the clicks.
   auto& tutorial = UiFactory::AddPanel<TutorialPanel>(screens, "TutorialPanel");
@@ -212,6 +254,7 @@ void BuildGamePanels(App& app) {
                                                 game.liftPartNotification.Get(),
                                                 game.dovedozozKillNotification.Get(),
                                                 game.needKeyPanel.Get(),
+                                                game.carryRefusedPanel.Get(),
                                                 game.returnToLiftPanel.Get(),
                                                 game.finalLiftPanel.Get(),
                                                 game.newAchievementPanel.Get(),

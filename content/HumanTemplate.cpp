@@ -1,10 +1,10 @@
 #include "content/HumanTemplate.h"
 
-#include <algorithm>
-#include <cctype>
 #include <memory>
 #include <set>
 
+#include "content/CharacterLook.h"
+#include "content/WorldConventions.h"
 #include "engine/App.h"
 #include "engine/GameObject.h"
 #include "engine/Resources.h"
@@ -17,18 +17,17 @@
 #include "engine/physics/CapsuleCollider.h"
 #include "engine/physics/CharacterController.h"
 #include "engine/physics/CharacterJoint.h"
-#include "engine/physics/Layers.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/physics/SphereCollider.h"
+#include "engine/render/Camera.h"
 #include "engine/render/Light.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/Widgets.h"
+#include "platform/VoiceSpeaker.h"
 #include "player/AttackTrigger.h"
-#include "player/BoostViewController.h"
 #include "player/CameraController.h"
 #include "player/DovedozozAimTarget.h"
-#include "player/EquipmentView.h"
-#include "player/EquipmentViewController.h"
 #include "player/FootstepController.h"
 #include "player/Health.h"
 #include "player/OnScreenHitIndicator.h"
@@ -41,44 +40,21 @@
 #include "player/Weapon.h"
 #include "player/WeaponData.h"
 #include "player/WeaponView.h"
-#include "progression/ShopDataManager.h"
 #include "services/SoundAction.h"
 
 namespace doz {
 
 namespace {
 
-// Layers keep whatever number a scene already gave their name; new ones take free slots.
-int EnsureLayer(PhysicsLayers& layers, const char* name) {
-  int layer = layers.NameToLayer(name);
-  if (layer >= 0) return layer;
-  for (int i = 8; i < PhysicsLayers::Count; ++i)
-    if (layers.Name(i).empty()) {
-      layers.SetName(i, name);
-      return i;
-    }
-  return 0;
-}
-
 struct HumanData {
   PlayerTuning tuning;
   WeaponTable weapons;
-  std::vector<ShopItemData> wear;      // every catalogue item but the weapons, in catalogue order
-  std::vector<std::string> weaponIds;  // catalogue weapons, in catalogue order
-  int hatHairs = 0;
+  CharacterLookData look;
 };
 
-GameObject& Child(App& app, Transform& parent, std::string name, Vec3 localPosition = Vec3(0)) {
-  GameObject& go = app.CreateGameObject(std::move(name));
-  go.transform().SetParent(&parent, false);
-  go.transform().SetLocalPosition(localPosition);
-  go.SetLayer(parent.gameObject().layer());
-  return go;
-}
-
+using look::Child;
 void Look(GameObject& go, PrimitiveMesh mesh, Vec3 size, std::string material, Vec3 center = Vec3(0)) {
-  auto& r = go.AddComponent<MeshRenderer>(mesh, size, std::move(material));
-  r.SetCenter(center);
+  look::Mesh(go, mesh, size, std::move(material), center);
 }
 
 SoundAction& Sound(App& app, Transform& parent, const char* name, std::vector<std::string> clips) {
@@ -89,36 +65,6 @@ SoundAction& Sound(App& app, Transform& parent, const char* name, std::vector<st
   action.SetClips(std::move(refs));
   action.SetPlayType(SoundPlayType::PlayRandom);
   return action;
-}
-
-// Where a garment sits on the body and what shape it has.
-void WearLook(GameObject& go, const ShopItemData& item) {
-  std::string material = "Item_" + item.Id;
-  switch (item.ItemType) {
-    case ShopItemType::Hat:
-      Look(go, PrimitiveMesh::Cylinder, Vec3(0.36f, 0.14f, 0.36f), material, Vec3(0, 1.78f, 0));
-      break;
-    case ShopItemType::Hair:
-      Look(go, PrimitiveMesh::Sphere, Vec3(0.34f, 0.22f, 0.34f), material, Vec3(0, 1.74f, -0.02f));
-      break;
-    case ShopItemType::Outerwear:
-      Look(go, PrimitiveMesh::Box, Vec3(0.5f, 0.6f, 0.3f), material, Vec3(0, 1.25f, 0));
-      break;
-    case ShopItemType::Pants: {
-      bool shorts = item.BodyParts.size() == 1;
-      float h = shorts ? 0.35f : 0.85f;
-      Look(go, PrimitiveMesh::Box, Vec3(0.44f, h, 0.26f), material, Vec3(0, 0.95f - h / 2, 0));
-      break;
-    }
-    case ShopItemType::Shoes:
-      Look(go, PrimitiveMesh::Box, Vec3(0.44f, 0.12f, 0.32f), material, Vec3(0, 0.06f, 0.03f));
-      break;
-    case ShopItemType::Weapon: break;
-  }
-}
-
-void WeaponLook(GameObject& go, const std::string& id) {
-  Look(go, PrimitiveMesh::Box, Vec3(0.08f, 0.08f, 0.8f), "Item_" + id, Vec3(0, 0, 0.35f));
 }
 
 std::shared_ptr<const AnimatorSetup> MakeAnimatorSetup(const WeaponTable& weapons) {
@@ -170,14 +116,14 @@ Rigidbody& Bone(App& app, Transform& parent, const char* name, Vec3 localPositio
 
 GameObject& BuildHuman(App& app, const HumanData& data) {
   const PlayerTuning& t = data.tuning;
-  PhysicsLayers& layers = PhysicsLayers::Of(app);
   GameObject& root = app.CreateGameObject(HumanTemplateName);
-  root.SetTag("Player");
-  root.SetLayer(layers.NameToLayer(HumanLayers::Player));
+  root.SetTag(world::PlayerTag);
+  root.SetLayer(world::PlayerLayer);
   Transform& rt = root.transform();
 
   auto& view = root.AddComponent<net::ReplicatedView>();
   root.AddComponent<net::TransformStream>();
+  root.AddComponent<VoiceSpeaker>();  // its player is heard from here
   auto& cc = root.AddComponent<CharacterController>();
   cc.SetRadius(t.capsuleRadius);
   cc.SetHeight(t.capsuleHeight);
@@ -189,7 +135,7 @@ GameObject& BuildHuman(App& app, const HumanData& data) {
   auto& prey = root.AddComponent<Prey>();
   prey._visionCollider = &cc;
   auto& attacker = root.AddComponent<PlayerAttacker>();
-  attacker.zombieLayer = layers.GetMask({HumanLayers::Zombie});
+  attacker.zombieLayer = world::AttackTurnMask;
   auto& pc = root.AddComponent<PlayerController>();
   pc.runSpeed = t.runSpeed;
   pc.sprintSpeed = t.sprintSpeed;
@@ -218,63 +164,26 @@ GameObject& BuildHuman(App& app, const HumanData& data) {
     stream.AddBool(
         b, [a, b] { return a->GetBool(b); }, [a, b](bool v) { a->SetBool(b, v); });
 
-  // --- the look: item models by id, then the bare body (the last child) ---
-  GameObject& model = Child(app, rt, "Model");
-  auto& equip = model.AddComponent<EquipmentViewController>();
-  for (const ShopItemData& item : data.wear) {
-    GameObject& go = Child(app, model.transform(), item.Id);
-    go.AddComponent<EquipmentView>()._slot = item.ItemType;
-    WearLook(go, item);
-    go.SetActive(false);
-    equip._equipmentViews.emplace_back(go.GetComponent<EquipmentView>());
-  }
-  GameObject& body = Child(app, model.transform(), "Body");
-  struct Part {
-    const char* name;
-    BodyPart part;
-    Vec3 size, center;
-  };
-  for (const Part& p : {Part{"Torso", BodyPart::Torso, Vec3(0.46f, 0.58f, 0.26f), Vec3(0, 1.25f, 0)},
-                        Part{"Pelvis", BodyPart::Pelvis, Vec3(0.42f, 0.3f, 0.24f), Vec3(0, 0.8f, 0)},
-                        Part{"Legs", BodyPart::Legs, Vec3(0.4f, 0.55f, 0.22f), Vec3(0, 0.38f, 0)},
-                        Part{"Foot", BodyPart::Foot, Vec3(0.4f, 0.1f, 0.28f), Vec3(0, 0.05f, 0.03f)}}) {
-    GameObject& go = Child(app, body.transform(), p.name);
-    go.AddComponent<BodyPartView>()._bodyPart = p.part;
-    Look(go, PrimitiveMesh::Box, p.size, "Skin", p.center);
-    equip._bodyParts.emplace_back(go.GetComponent<BodyPartView>());
-  }
-  GameObject& head = Child(app, body.transform(), "Head", Vec3(0, 1.68f, 0));
-  Look(head, PrimitiveMesh::Sphere, Vec3(0.3f), "Skin");
-  GameObject& eyes = Child(app, head.transform(), "Eyes", Vec3(0, 0.03f, 0.13f));
-  Look(eyes, PrimitiveMesh::Box, Vec3(0.16f, 0.04f, 0.03f), "Character_Eye");
-  prey._head = &head.transform();
-  for (int i = 0; i < data.hatHairs; ++i) {
-    GameObject& go = Child(app, body.transform(), "HatHair" + std::to_string(i + 1));
-    Look(go, PrimitiveMesh::Box, Vec3(0.32f, 0.12f, 0.2f), "Character_Hair_Hat", Vec3(0, 1.64f, -0.1f - 0.02f * i));
-    go.SetActive(false);
-    equip._hatHairs.emplace_back(&go);
-  }
-  GameObject& mask = Child(app, head.transform(), "SmileMask", Vec3(0, 0, 0.14f));
-  Look(mask, PrimitiveMesh::Cylinder, Vec3(0.28f, 0.03f, 0.28f), "Character_Mask");
-  mask.transform().SetLocalRotation(Rotation::Euler(90, 0, 0));
-  mask.SetActive(false);
-  pc._smileHead = &mask;
+  // --- the look: item models, body, head, weapons in the hand and on the back, boost signs ---
+  CharacterLook look = BuildCharacterLook(app, rt, data.look);
+  GameObject& model = *look.model;
+  prey._head = look.head;
+  pc._smileHead = look.smileMask;
 
-  // --- weapons: every catalogue weapon in the hand and on the back; the look picks one ---
-  GameObject& hand = Child(app, rt, "HandHolder", Vec3(0.35f, 1.0f, 0.25f));
-  auto& handView = hand.AddComponent<WeaponView>();
-  GameObject& back = Child(app, rt, "BackHolder", Vec3(0, 1.3f, -0.2f));
-  auto& backView = back.AddComponent<WeaponView>();
+  // --- the weapons in the hand hurt: each gets its data, sounds and damage volume ---
+  GameObject& hand = *look.handHolder;
+  GameObject& back = *look.backHolder;
   back.SetActive(false);
-  for (const std::string& id : data.weaponIds) {
+  for (size_t i = 0; i < data.look.weaponIds.size() && i < look.hand->_weaponList.size(); ++i) {
+    const std::string& id = data.look.weaponIds[i];
     const WeaponData* wd = data.weapons.Find(id);
-    GameObject& w = Child(app, hand.transform(), id);
-    WeaponLook(w, id);
-    w.AddComponent<AudioSource>().SetPlayOnAwake(false);
-    auto& weapon = w.AddComponent<Weapon>();
+    GameObject* w = look.hand->_weaponList[i].Get();
+    if (!wd || !w) continue;
+    w->AddComponent<AudioSource>().SetPlayOnAwake(false);
+    auto& weapon = w->AddComponent<Weapon>();
     weapon.weaponData = *wd;
-    for (auto& s : wd->wooshSounds) weapon.wooshClips.push_back(AudioClip::Make(s, 0.4f));
-    GameObject& trig = Child(app, w.transform(), "AttackTrigger", Vec3(-0.35f, -0.1f, wd->range / 2));
+    for (auto& sound : wd->wooshSounds) weapon.wooshClips.push_back(AudioClip::Make(sound, 0.4f));
+    GameObject& trig = Child(app, w->transform(), "AttackTrigger", Vec3(-0.35f, -0.1f, wd->range / 2));
     auto& box = trig.AddComponent<BoxCollider>();
     box.SetSize(Vec3(1.4f, 1.8f, wd->range));
     box.SetIsTrigger(true);
@@ -285,18 +194,9 @@ GameObject& BuildHuman(App& app, const HumanData& data) {
     at._targetTags = t.weaponTargetTags;
     trig.SetActive(false);
     weapon.attackTrigger = &at;
-    w.SetActive(id == "axe_0");
-    handView._weaponList.emplace_back(&w);
     attacker._weapons.emplace_back(&weapon);
-    if (id == "axe_0" || !attacker.currentWeapon) attacker.currentWeapon = &weapon;
-
-    GameObject& carried = Child(app, back.transform(), id);
-    WeaponLook(carried, id);
-    carried.transform().SetLocalRotation(Rotation::Euler(0, 0, 45));
-    carried.SetActive(id == "axe_0");
-    backView._weaponList.emplace_back(&carried);
+    if (id == DefaultWeaponId || !attacker.currentWeapon) attacker.currentWeapon = &weapon;
   }
-  equip._weaponViews = {&handView, &backView};
   attacker._handHolder = &hand;
   attacker._onBackHolder = &back;
 
@@ -305,7 +205,7 @@ GameObject& BuildHuman(App& app, const HumanData& data) {
 
   // --- the ragdoll: capsules and boxes held by joints, lying still until death ---
   GameObject& ragdoll = Child(app, rt, "Ragdoll");
-  ragdoll.SetLayer(layers.NameToLayer(HumanLayers::Ragdoll));
+  ragdoll.SetLayer(world::RagdollLayer);
   std::vector<Ref<GameObject>> boneLooks;
   Rigidbody& pelvis = Bone(app, ragdoll.transform(), "Pelvis", Vec3(0, 0.9f, 0), nullptr, false,
                            Vec3(0.4f, 0.25f, 0.22f), 10, boneLooks);
@@ -325,21 +225,24 @@ GameObject& BuildHuman(App& app, const HumanData& data) {
 
   // --- above the head: the nickname, the speaker icon and the Dozivaduv's view of the bars ---
   GameObject& canvas = Child(app, rt, "HeadCanvas", Vec3(0, 2.2f, 0));
-  auto& c = canvas.AddComponent<Canvas>();
-  c.SetRenderMode(Canvas::RenderMode::WorldSpace);
-  c.SetSize(glm::vec2(200, 60));
+  MakeHeadPlate(canvas.AddComponent<Canvas>());
   GameObject& panel = Child(app, canvas.transform(), "NicknamePanel");
+  PlaceOnHeadPlate(panel, {0, 0}, {200, 30});
   pc._nicknameText = &panel.AddComponent<Text>();
+  pc._nicknameText->SetFontSize(24);
   pc._nicknamePanel = &panel;
   GameObject& speaker = Child(app, canvas.transform(), "SpeakerIcon", Vec3(0, 0.3f, 0));
+  PlaceOnHeadPlate(speaker, {0, 42}, {34, 34});
   speaker.AddComponent<Image>().SetSprite("icons/speaker");
   pc._speakerIcon = &speaker;
   GameObject& hpBar = Child(app, canvas.transform(), "HealthBar", Vec3(0, -0.15f, 0));
+  PlaceOnHeadPlate(hpBar, {0, -22}, {120, 8});
   auto& hpImage = hpBar.AddComponent<Image>();
   hpImage.SetType(Image::Type::Filled);
   hpImage.SetColor(Color(0.8f, 0.1f, 0.1f, 1));
   pc._healthBar = &hpImage;
   GameObject& armorBar = Child(app, canvas.transform(), "ArmorBar", Vec3(0, -0.25f, 0));
+  PlaceOnHeadPlate(armorBar, {0, -32}, {120, 6});
   auto& armorImage = armorBar.AddComponent<Image>();
   armorImage.SetType(Image::Type::Filled);
   armorImage.SetColor(Color(0.3f, 0.6f, 0.9f, 1));
@@ -356,35 +259,13 @@ GameObject& BuildHuman(App& app, const HumanData& data) {
   heal.SetActive(false);
   pc._healParticles = &heal;
 
-  // --- boost signs ---
-  GameObject& boosts = Child(app, rt, "Boosts");
-  auto& bv = boosts.AddComponent<BoostViewController>();
-  struct Sign {
-    const char* name;
-    Ref<GameObject>* slot;
-    PrimitiveMesh mesh;
-    Vec3 size, at;
-  };
-  for (const Sign& s :
-       {Sign{"WeaponFx", &bv._weaponFx, PrimitiveMesh::Sphere, Vec3(0.25f), Vec3(0.35f, 1.0f, 0.6f)},
-        Sign{"ArmorView", &bv._armorView, PrimitiveMesh::Box, Vec3(0.55f, 0.5f, 0.34f), Vec3(0, 1.25f, 0)},
-        Sign{"RegenFx", &bv._regenFx, PrimitiveMesh::Cylinder, Vec3(1.0f, 0.05f, 1.0f), Vec3(0, 0.05f, 0)},
-        Sign{"VampireFx", &bv._vampireFx, PrimitiveMesh::Sphere, Vec3(0.2f), Vec3(-0.3f, 1.9f, 0)},
-        Sign{"MoneySpider", &bv._moneySpiderView, PrimitiveMesh::Sphere, Vec3(0.18f), Vec3(0.3f, 1.6f, -0.2f)},
-        Sign{"ExpDrone", &bv._expDroneView, PrimitiveMesh::Box, Vec3(0.2f, 0.08f, 0.2f), Vec3(-0.4f, 2.1f, 0)}}) {
-    GameObject& go = Child(app, boosts.transform(), s.name, s.at);
-    Look(go, s.mesh, s.size, "Boost_Glow");
-    go.SetActive(false);
-    *s.slot = &go;
-  }
-
   // --- what enemies and the Dozivaduv aim at ---
   GameObject& aims = Child(app, rt, "AimTargets");
-  aims.SetLayer(layers.NameToLayer(HumanLayers::AimTarget));
+  aims.SetLayer(world::AimTargetLayer);
   for (auto [name, at, radius] :
        {std::tuple{"AimHead", Vec3(0, 1.68f, 0), 0.25f}, std::tuple{"AimChest", Vec3(0, 1.2f, 0), 0.35f}}) {
     GameObject& go = Child(app, aims.transform(), name, at);
-    go.SetTag(AimTargetTag);
+    go.SetTag(world::AimTargetTag);
     auto& sphere = go.AddComponent<SphereCollider>();
     sphere.SetRadius(radius);
     sphere.SetIsTrigger(true);
@@ -396,7 +277,9 @@ GameObject& BuildHuman(App& app, const HumanData& data) {
   auto& reachSphere = reach.AddComponent<SphereCollider>();
   reachSphere.SetRadius(0.9f);
   reachSphere.SetIsTrigger(true);
-  reach.AddComponent<PickUpDetector>();
+  auto& detector = reach.AddComponent<PickUpDetector>();
+  detector._keyTag = world::KeyTag;
+  detector._firstAidKitTag = world::FirstAidKitTag;
 
   GameObject& foot = Child(app, rt, "FootRay", Vec3(0, 0.3f, 0));
   auto& footSource = foot.AddComponent<AudioSource>();
@@ -406,8 +289,7 @@ GameObject& BuildHuman(App& app, const HumanData& data) {
   steps._stepLength = t.stepLength;
   steps._rayLength = t.rayLength;
   steps._dummyRaycastPosition = &foot.transform();
-  steps._surfaceLayerMask =
-      DefaultRaycastLayers & ~layers.GetMask({HumanLayers::Player, HumanLayers::Ragdoll, HumanLayers::AimTarget});
+  steps._surfaceLayerMask = world::FootstepSurfaceMask;
   steps._footstepAudioSource = &footSource;
   for (auto& [type, clips] : t.footstepSounds) {
     SurfaceSound s{type, {}};
@@ -427,18 +309,24 @@ GameObject& BuildCameraRig(App& app, const PlayerTuning& t) {
   GameObject& pivot = Child(app, root.transform(), "Pivot", Vec3(0, t.cameraPivotHeight, 0));
   GameObject& cam = Child(app, pivot.transform(), "Camera", Vec3(0, 0, -t.cameraDistance));
   cam.AddComponent<AudioListener>();
+  // The player's eye: what the window draws during the match.
+  cam.AddComponent<Camera>(60.0f, 0.1f, 120.0f);
   auto& light = cam.AddComponent<Light>();
   light.SetType(Light::Type::Spot);
   light.SetRange(18);
   light.SetIntensity(1.2f);
   light.SetSpotAngle(60);
   cam.AddComponent<SpotLightCamera>()._spotLight = &light;
+  // The lamp the player carries: over the character's shoulder, on the camera's side, so it
+  // lights the character and the way ahead; the rig follows the character with it.
+  GameObject& lamp = Child(app, pivot.transform(), "CarriedLight", Vec3(0.3f, 0.4f, -0.8f));
+  lamp.AddComponent<Light>(Light::Type::Point, Vec3(1.0f, 0.86f, 0.66f), 8.0f, 1.0f);
   auto& rig = root.AddComponent<CameraController>();
   rig.pivotTransform = &pivot.transform();
   rig.cameraTransform = &cam.transform();
-  PhysicsLayers& layers = PhysicsLayers::Of(app);
-  rig.colliderLayer = DefaultRaycastLayers & ~layers.GetMask({HumanLayers::Player, HumanLayers::Ragdoll,
-                                                              HumanLayers::Zombie, HumanLayers::AimTarget});
+  // The level only: the sphere cast starts inside the character it follows, and
+  // no creature (the Dozivaduv's capsule included) may pull the camera in.
+  rig.colliderLayer = world::CameraCollisionMask;
   rig.followSpeed = t.cameraFollowSpeed;
   rig.lookSpeed = t.cameraLookSpeed;
   rig.pivotSpeed = t.cameraPivotSpeed;
@@ -458,15 +346,22 @@ GameObject& BuildCameraRig(App& app, const PlayerTuning& t) {
 
 }  // namespace
 
-void RegisterHumanTemplates(App& app) {
-  PhysicsLayers& layers = PhysicsLayers::Of(app);
-  int player = EnsureLayer(layers, HumanLayers::Player);
-  int ragdoll = EnsureLayer(layers, HumanLayers::Ragdoll);
-  EnsureLayer(layers, HumanLayers::Zombie);
-  EnsureLayer(layers, HumanLayers::AimTarget);
-  // A falling body never catches on the capsule of a living player.
-  layers.SetCollision(player, ragdoll, false);
+void MakeHeadPlate(Canvas& canvas) {
+  canvas.SetRenderMode(Canvas::RenderMode::WorldSpace);
+  canvas.SetSize(glm::vec2(200, 60));
+  canvas.transform().SetLocalScale(Vec3(HeadPlateUnit));
+}
 
+void PlaceOnHeadPlate(GameObject& widget, glm::vec2 position, glm::vec2 size) {
+  auto& r = widget.AddComponent<RectTransform>();
+  r.SetAnchors({0.5f, 0.5f});
+  r.SetPivot({0.5f, 0.5f});
+  r.SetAnchoredPosition(position);
+  r.SetSizeDelta(size);
+}
+
+void RegisterHumanTemplates(App& app) {
+  world::ApplyWorldConventions(app);
   auto data = std::make_shared<HumanData>();
   auto tuning = PlayerTuning::Load(app.Resources());
   if (!tuning) {
@@ -474,28 +369,25 @@ void RegisterHumanTemplates(App& app) {
     return;
   }
   data->tuning = std::move(*tuning);
+  for (const std::string& tag : data->tuning.weaponTargetTags)
+    if (!world::IsWorldTag(tag)) {
+      app.Log().Error(
+          "The human character is not available: config/player: weaponTargetTags names \"{}\", no tag of the world",
+          tag);
+      return;
+    }
   auto weapons = WeaponTable::Load(app.Resources());
   if (!weapons) {
     app.Log().Error("The human character is not available: {}", weapons.Error());
     return;
   }
   data->weapons = std::move(*weapons);
-  App::CurrentScope scope(app);
-  for (const ShopItemData& item : ShopDataManager::ShopData().Items()) {
-    if (item.ItemType != ShopItemType::Weapon) {
-      data->wear.push_back(item);
-      if (item.ItemType == ShopItemType::Hair && !item.Id.empty() &&
-          std::isdigit(static_cast<unsigned char>(item.Id.back())))
-        data->hatHairs = std::max(data->hatHairs, item.Id.back() - '0');
-      continue;
-    }
-    if (!data->weapons.Find(item.Id)) {
-      app.Log().Error(
-          "The human character is not available: config/weapons has no entry for the catalogue weapon \"{}\"", item.Id);
-      return;
-    }
-    data->weaponIds.push_back(item.Id);
+  auto lookData = CharacterLookData::FromCatalogue(app, &data->weapons);
+  if (!lookData) {
+    app.Log().Error("The human character is not available: {}", lookData.Error());
+    return;
   }
+  data->look = std::move(*lookData);
   app.Templates().Register(HumanTemplateName, [data](App& a) -> GameObject& { return BuildHuman(a, *data); });
   app.Templates().Register(CameraRigTemplateName,
                            [data](App& a) -> GameObject& { return BuildCameraRig(a, data->tuning); });

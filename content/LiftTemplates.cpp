@@ -315,9 +315,9 @@ GameObject& BuildLift(App& app, const LiftData& d) {
     standBody.SetIsKinematic(true);
     standBody.SetUseGravity(false);
     socket._viewModelRend = &stand.AddComponent<MeshRenderer>(PrimitiveMesh::Box, Vec3(0.6f, 0.9f, 0.6f), "LiftSocket");
-    GameObject& placeholder = Child(app, s.transform(), "Placeholder", {0, 1.0f, 0});
-    placeholder.AddComponent<MeshRenderer>(d.parts[i].mesh, d.parts[i].size, "SocketEmpty");
-    socket.placeholderView = &placeholder;
+    GameObject& emptyView = Child(app, s.transform(), "EmptyPartView", {0, 1.0f, 0});
+    emptyView.AddComponent<MeshRenderer>(d.parts[i].mesh, d.parts[i].size, "SocketEmpty");
+    socket.placeholderView = &emptyView;  // the part's outline, shown while the socket is empty
     GameObject& set = Child(app, s.transform(), "ItemView", {0, 1.0f, 0});
     set.AddComponent<MeshRenderer>(d.parts[i].mesh, d.parts[i].size, d.parts[i].material);
     set.SetActive(false);

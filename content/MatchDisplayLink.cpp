@@ -1,13 +1,18 @@
 #include "content/MatchDisplayLink.h"
 
+#include <charconv>
 #include <cmath>
 #include <memory>
 #include <string>
 
+#include "dovedozoz/DovedozozPorts.h"
+#include "dovedozoz/DovedozozScorePanel.h"
 #include "engine/App.h"
 #include "engine/GameObject.h"
+#include "engine/input/Input.h"
 #include "engine/net/RoomService.h"
 #include "engine/physics/Collider.h"
+#include "maze/CagePanel.h"
 #include "maze/Generator2D.h"
 #include "maze/Hallway.h"
 #include "maze/MiniMap.h"
@@ -17,14 +22,18 @@
 #include "player/PlayerController.h"
 #include "player/PlayerPorts.h"
 #include "session/GameController.h"
+#include "session/MatchEnd.h"
 #include "session/MatchHud.h"
 #include "session/NetworkManager.h"
 #include "session/PlayerManager.h"
 #include "session/TaskManager.h"
 #include "ui/AchievementsProgressPanel.h"
+#include "ui/CarryRefusedPanel.h"
+#include "ui/CooldownButton.h"
 #include "ui/FinalLiftPanel.h"
 #include "ui/GameMenuPanel.h"
 #include "ui/GamePanel.h"
+#include "ui/GameRewardPanel.h"
 #include "ui/MarkPanel.h"
 #include "ui/MatchPorts.h"
 #include "ui/PlayersPanel.h"
@@ -72,6 +81,11 @@ class MatchSession : public IMatchSession {
   int32_t DovedozozKills() const override { return Roster() ? Roster()->DovedozozKills : 0; }
   int32_t DovedozozScore() const override { return Roster() ? Roster()->DovedozozScore() : 0; }
   bool IsDovedozozWin() const override { return Roster() && Roster()->IsDovedozozWin; }
+  bool ClaimReward() override {
+    App::CurrentScope scope(_app);
+    MatchEnd* end = _app.GetInstance<MatchEnd>();
+    return !end || end->ClaimRewardForScreen();
+  }
   RewardAmounts MatchReward() const override {
     PlayerManager* r = Roster();
     if (!r) return {};
@@ -129,9 +143,13 @@ class PlayerDisplay : public IPlayerDisplay {
     if (!g) return;
     switch (panel) {
       case PlayerPanel::Respawn: doz::ShowPanel(g->respawnPanel, show); break;
-      case PlayerPanel::Cage: doz::ShowPanel(g->cagePanel, show); break;
+      case PlayerPanel::Cage:
+        // With the cage rules in the scene their state draws the panel (CagePanelView).
+        if (!_app.GetInstance<CagePanel>()) doz::ShowPanel(g->cagePanel, show);
+        break;
       case PlayerPanel::LiftPartHint: doz::ShowPanel(Ref<doz::Panel>(g->returnToLiftPanel.Get()), show); break;
       case PlayerPanel::MaskTutorial: doz::ShowPanel(g->maskTutorialPanel, show); break;
+      case PlayerPanel::Mark: doz::ShowPanel(Ref<doz::Panel>(g->markPanel.Get()), show); break;
     }
   }
   void ShowHealthRestored() override {
@@ -184,14 +202,99 @@ class PlayerDisplay : public IPlayerDisplay {
 
 }  // namespace
 
+// The Dozivaduv's bars (every client) and its player's own controls.
+class MatchDovedozozDisplay : public IDovedozozDisplay {
+ public:
+  explicit MatchDovedozozDisplay(App& app) : _app(app) {}
+
+  void UpdateDovedozozHealth(float part) override {
+    if (GamePanel* g = Panel()) g->UpdateDovedozozHealth(part);
+  }
+  void UpdateDovedozozArmor(float part) override {
+    _armor = part;
+    if (GamePanel* g = Panel()) g->UpdateDovedozozArmor(part);
+  }
+  void ShowDovedozozHealthBar(bool show) override {
+    // A fallen Dozivaduv's bars go together; shown again, the armor bar only while armor is left.
+    if (GamePanel* g = Panel()) g->ShowDovedozozBars(show, show && _armor > 0);
+  }
+  void ShowButton(DovedozozButton button, bool show) override {
+    GamePanel* g = Panel();
+    if (!g) return;
+    if (button == DovedozozButton::Revive) {
+      if (GameObject* o = g->reviveButton.Get()) o->SetActive(show);
+      return;
+    }
+    if (CooldownButton* b = Cooldown(*g, button)) b->gameObject().SetActive(show);
+  }
+  void SetButtonCooldown(DovedozozButton button, float progress) override {
+    GamePanel* g = Panel();
+    if (CooldownButton* b = g ? Cooldown(*g, button) : nullptr) b->SetProgress(progress);
+  }
+  void SetHideDelayFill(float fill) override {
+    GamePanel* g = Panel();
+    if (CooldownButton* b = g ? g->dovedozozHideButton.Get() : nullptr) b->SetDelayFill(fill);
+  }
+  void ShowCastSlider(bool show) override {
+    if (GamePanel* g = Panel()) g->ShowCastSlider(show);
+    if (!show) ReleaseHeldCast();
+  }
+  void SetCastProgress(float progress) override {
+    if (GamePanel* g = Panel()) g->SetCastProgress(progress);
+  }
+  void UpdateAimAttackProgress(float progress) override {
+    if (GamePanel* g = Panel()) g->UpdateAimAttackProgress(progress);
+  }
+  void ShowAim(bool show) override {
+    GamePanel* g = Panel();
+    if (GameObject* aim = g ? g->aimRect.Get() : nullptr) aim->SetActive(show);
+  }
+  void SetAim(glm::vec2 canvasPosition, bool locked) override {
+    if (GamePanel* g = Panel()) g->SetAim(canvasPosition, locked);
+  }
+  void SetGhostVision(bool ghost) override {
+    if (GamePanel* g = Panel()) g->SetGhostVision(ghost);
+  }
+
+  // The cast key the on-screen area-attack button holds down while it charges.
+  bool holdsCast = false;
+
+ private:
+  void ReleaseHeldCast() {
+    if (!holdsCast) return;
+    holdsCast = false;
+    Input::Of(_app).Touch().ReleaseButton(KeyCode::Q);
+  }
+  static CooldownButton* Cooldown(GamePanel& g, DovedozozButton button) {
+    switch (button) {
+      case DovedozozButton::Attack: return g.dovedozozAttackButton.Get();
+      case DovedozozButton::Aoe: return g.dovedozozAoeButton.Get();
+      case DovedozozButton::Hide: return g.dovedozozHideButton.Get();
+      case DovedozozButton::Revive: return nullptr;
+    }
+    return nullptr;
+  }
+  GamePanel* Panel() const {
+    App::CurrentScope scope(_app);
+    return GamePanel::Instance();
+  }
+  App& _app;
+  float _armor = 0;
+};
+
 void MatchDisplayLink::Awake() {
   SetMatchSession(app(), std::make_unique<MatchSession>(app()));
   PlayerPorts::Of(app()).display = std::make_unique<PlayerDisplay>(app());
+  auto dovedozoz = std::make_unique<MatchDovedozozDisplay>(app());
+  _dovedozozDisplay = dovedozoz.get();
+  DovedozozPorts::Of(app()).display = std::move(dovedozoz);
 }
 
 void MatchDisplayLink::OnDestroy() {
   _subscriptions.clear();
   PlayerPorts::Of(app()).display.reset();
+  DovedozozPorts::Of(app()).display.reset();
+  _dovedozozDisplay = nullptr;
   MatchPorts::Of(app()).session.reset();
 }
 
@@ -218,12 +321,67 @@ void MatchDisplayLink::Start() {
   }
   if (PlayerManager* roster = app().GetInstance<PlayerManager>())
     _subscriptions.push_back(roster->ScoresChanged.Subscribe([this] { RedrawScores(); }));
+  // The controls switch the moment the role is known: the Dozivaduv that the
+  // master may create in the same frame then finds its own layout in place.
+  _subscriptions.push_back(PlayerManager::DovedozozSetEvent().Subscribe([this](PlayerId) {
+    App::CurrentScope scope(app());
+    PlayerManager* roster = app().GetInstance<PlayerManager>();
+    SetControls(roster && roster->IsDovedozoz());
+  }));
   if (GameController* gc = GameController::Instance())
     _subscriptions.push_back(gc->KeysChanged.Subscribe([](int32_t keys) {
       if (GamePanel* g = Game()) g->UpdateKeysIndicator(keys);
     }));
   if (TaskManager* tasks = TaskManager::Instance())
     _subscriptions.push_back(tasks->TasksChanged.Subscribe([this] { RedrawTasks(); }));
+  DrawKills();
+  BindButtonKeys();
+  // This client's reward panel pays; the match end's own payment stays shut.
+  GamePanel* g = Game();
+  if (MatchEnd* end = app().GetInstance<MatchEnd>(); end && g && g->rewardPanel) end->SetRewardOnScreen(true);
+}
+
+void MatchDisplayLink::BindButtonKeys() {
+  GamePanel* g = Game();
+  if (!g) return;
+  // The on-screen buttons are the touch layer's keys: a tap presses and lets go;
+  // a key the character reads while it is held stays down until the next tap.
+  auto tap = [this](KeyCode key) {
+    TouchLayer& touch = Input::Of(app()).Touch();
+    touch.PressButton(key);
+    touch.ReleaseButton(key);
+  };
+  auto bind = [](GameObject* go, std::function<void()> onClick) {
+    if (Button* b = go ? go->GetComponent<Button>() : nullptr) UiFactory::SetOnClick(*b, std::move(onClick));
+  };
+  auto toggle = [this](KeyCode key) {
+    TouchLayer& touch = Input::Of(app()).Touch();
+    const TouchLayer::Button* held = touch.FindButton(key);
+    if (held && held->pressed)
+      touch.ReleaseButton(key);
+    else
+      touch.PressButton(key);
+  };
+  bind(g->actionButton.Get(), [tap] { tap(KeyCode::E); });
+  bind(g->dropButton.Get(), [tap] { tap(KeyCode::Q); });
+  bind(g->microphoneButton.Get(), [toggle] { toggle(KeyCode::T); });
+  bind(g->axeButton.Get(), [toggle] { toggle(KeyCode::Space); });
+  bind(g->reviveButton.Get(), [tap] { tap(KeyCode::R); });
+  auto cooldown = [](const Ref<CooldownButton>& b) { return b ? &b->gameObject() : nullptr; };
+  bind(cooldown(g->dovedozozAttackButton), [tap] { tap(KeyCode::E); });
+  bind(cooldown(g->dovedozozHideButton), [tap] { tap(KeyCode::G); });
+  // The area attack charges while its key is held: the first tap starts the
+  // charge, a second one cancels it, and the charge's end lets the key go.
+  bind(cooldown(g->dovedozozAoeButton), [this] {
+    MatchDovedozozDisplay* display = _dovedozozDisplay;
+    if (!display) return;
+    TouchLayer& touch = Input::Of(app()).Touch();
+    display->holdsCast = !display->holdsCast;
+    if (display->holdsCast)
+      touch.PressButton(KeyCode::Q);
+    else
+      touch.ReleaseButton(KeyCode::Q);
+  });
 }
 
 void MatchDisplayLink::BuildMiniMap() {
@@ -268,7 +426,15 @@ void MatchDisplayLink::RedrawScores() {
       lines.push_back({info.PlayerLink.ActorNumber, info.PlayerLink.NickName, info.Score});
     list->UpdateViews(lines);
   }
-  g->UpdateDovedozozScore(roster->DovedozozKills);
+  DrawKills();
+}
+
+void MatchDisplayLink::DrawKills() {
+  GamePanel* g = Game();
+  PlayerManager* roster = app().GetInstance<PlayerManager>();
+  GameObject* panel = g ? g->dovedozozScorePanel.Get() : nullptr;
+  if (DovedozozScorePanel* kills = panel ? panel->GetComponent<DovedozozScorePanel>() : nullptr)
+    kills->UpdateView(roster ? roster->DovedozozKills : 0);
 }
 
 void MatchDisplayLink::RedrawTasks() {
@@ -295,6 +461,22 @@ void MatchDisplayLink::LateUpdate() {
       if (PlayerController* pc = gc ? gc->playerController.Get() : nullptr) markers->_localPlayer = &pc->transform();
       if (CameraController* cam = CameraController::Instance()) markers->_projection.camera = cam->cameraTransform;
     }
+}
+
+std::string MatchDisplayLink::CarrierName(const std::string& playerId) const {
+  // The rules name the carrier by his player id; a text that is none names nobody.
+  int32_t id = kNoPlayer;
+  auto [end, error] = std::from_chars(playerId.data(), playerId.data() + playerId.size(), id);
+  if (error != std::errc() || end != playerId.data() + playerId.size()) return "";
+  IMatchSession* session = MatchPorts::Session(app());
+  return session ? session->NickName(id) : "";
+}
+
+void MatchDisplayLink::SetControls(bool dovedozoz) {
+  _dovedozozControls = dovedozoz;
+  if (GamePanel* g = Game()) g->SetPlayerUI(dovedozoz);
+  UIManager* ui = UIManager::Instance();
+  if (TaskPanel* t = ui ? ui->taskPanel.Get() : nullptr) t->isDovedozoz = dovedozoz;
 }
 
 void MatchDisplayLink::DrawHud() {
@@ -328,7 +510,7 @@ void MatchDisplayLink::DrawHud() {
     if (NeedKeyPanel* p = g->needKeyPanel.Get()) p->Show();
   if (hud.cagePanel != _cage) {
     _cage = hud.cagePanel;
-    ShowPanel(g->cagePanel, _cage);
+    if (!app().GetInstance<CagePanel>()) ShowPanel(g->cagePanel, _cage);
   }
   if (rising(hud.tutorialPanel, _tutorial))
     if (TutorialPanel* p = g->tutorialPanel.Get()) p->Show();
@@ -338,12 +520,10 @@ void MatchDisplayLink::DrawHud() {
   else if (_liftTimerShown)
     g->HideLiftTimer();
   _liftTimerShown = hud.liftTimerShown;
-  if (hud.dovedozozControls != _dovedozozControls) {
-    _dovedozozControls = hud.dovedozozControls;
-    g->SetPlayerUI(_dovedozozControls);
-    if (UIManager* u = UIManager::Instance())
-      if (TaskPanel* t = u->taskPanel.Get()) t->isDovedozoz = _dovedozozControls;
-  }
+  // The role's controls come with the role (DovedozozSetEvent); the rules' flag
+  // catches a role set before this display listened.
+  if (_dovedozozControls != hud.dovedozozControls && (hud.dovedozozControls || _dovedozozControls))
+    SetControls(hud.dovedozozControls);
   if (rising(hud.noPlayersLeftPanel, _noPlayersLeft)) g->ShowDovedozozGameOver(true);
   if (rising(hud.dovedozozGameOver, _dovedozozGameOver)) g->ShowDovedozozGameOver(false);
   if (hud.gameOver && !_gameOverShown) {
@@ -363,7 +543,7 @@ void MatchDisplayLink::DrawHud() {
         if (NotificationBlock* n = g->liftPartNotification.Get()) n->Show();
         break;
       case HudNoticeKind::CarryRefused:
-        // Somebody else carries it: the hint already says so.
+        if (CarryRefusedPanel* p = g->carryRefusedPanel.Get()) p->ShowFor(CarrierName(notice.text));
         break;
     }
   }

@@ -1,5 +1,6 @@
 #include "content/MazeScenes.h"
 
+#include "content/DovedozozTemplate.h"
 #include "content/HumanTemplate.h"
 #include "content/LiftTemplates.h"
 #include "content/MazeTemplates.h"
@@ -28,7 +29,8 @@ namespace doz {
 
 namespace {
 
-// The menu's program-wide singletons; its screens come with UseScreens.
+// The menu's program-wide singletons (each destroys any later duplicate of
+// itself); its screens come with UseScreens.
 void BuildMenu(App& app, Scene&) { BuildMenuServices(app); }
 
 // A scene object every client has, with the same view id everywhere.
@@ -59,8 +61,9 @@ void BuildCagePanel(App& app) {
 }
 
 void BuildMaze(App& app, Scene&) {
-  // The main camera and the ears of the match: it follows the local character.
-  if (app.Templates().Has(CameraRigTemplateName)) app.Instantiate(CameraRigTemplateName);
+  // A match scene loaded first (a tool, a test) still has its session and services;
+  // the generator then finds a room by itself.
+  if (!app.GetInstance<NetworkManager>()) BuildMenuServices(app);
   GameObject& root = app.CreateGameObject("MazeRoot");
   auto& surface = root.AddComponent<NavMeshSurface>();
 
@@ -75,8 +78,11 @@ void BuildMaze(App& app, Scene&) {
   GameObject& rosterObject = app.CreateGameObject("PlayerManager");
   SceneView(app, rosterObject);
   auto& roster = rosterObject.AddComponent<PlayerManager>();
-  roster.playerTemplate = "Player";
-  roster.dovedozozTemplate = "Dovedozoz";
+  roster.playerTemplate = HumanTemplateName;
+  roster.dovedozozTemplate = DovedozozTemplateName;
+  // The third-person rig (the main camera and the ears of the match) exists
+  // before any character starts, so each one finds it.
+  if (!app.Instantiate(CameraRigTemplateName)) app.Log().Error("The match scene has no camera rig");
 
   // The match rules. The scene views below take their ids in this order on every client.
   app.CreateGameObject("GameController").AddComponent<GameController>();

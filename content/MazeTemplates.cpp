@@ -8,7 +8,6 @@
 #include "engine/net/ReplicatedView.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/CapsuleCollider.h"
-#include "engine/physics/Rigidbody.h"
 #include "engine/render/Light.h"
 #include "engine/render/MeshRenderer.h"
 #include "maze/CageTrigger.h"
@@ -130,16 +129,15 @@ void BuildCage(App& app, Transform& parent, RespawnController& controller, glm::
   Transform& cage = cageObject.transform();
   const float s = w.cageSize, h = w.cageHeight, t = w.cageWall;
   // In the cage's own frame the door is at +z.
-  Solid(app, cage, "Back", {0, h / 2, -s / 2 + t / 2}, {s, h, t}, "Cage");
-  Solid(app, cage, "Left", {-s / 2 + t / 2, h / 2, 0}, {t, h, s}, "Cage");
-  Solid(app, cage, "Right", {s / 2 - t / 2, h / 2, 0}, {t, h, s}, "Cage");
-  Solid(app, cage, "Roof", {0, h - t / 2, 0}, {s, t, s}, "Cage");
+  // Bars: they hold bodies, and the camera of the player inside looks out through them.
+  for (GameObject* bars : {&Solid(app, cage, "Back", {0, h / 2, -s / 2 + t / 2}, {s, h, t}, "Cage"),
+                           &Solid(app, cage, "Left", {-s / 2 + t / 2, h / 2, 0}, {t, h, s}, "Cage"),
+                           &Solid(app, cage, "Right", {s / 2 - t / 2, h / 2, 0}, {t, h, s}, "Cage"),
+                           &Solid(app, cage, "Roof", {0, h - t / 2, 0}, {s, t, s}, "Cage")})
+    bars->SetLayer(world::CageLayer);
   GameObject& hinge = Child(app, cage, "DoorHinge", {-s / 2 + t, 0, s / 2 - t / 2});
-  // The door swings: a body makes its collider follow (a bare box would stay where it was made).
-  GameObject& door = Solid(app, hinge.transform(), "Door", {s / 2 - t, h / 2, 0}, {s - 2 * t, h - t, t}, "Cage");
-  auto& doorBody = door.AddComponent<Rigidbody>();
-  doorBody.SetIsKinematic(true);
-  doorBody.SetUseGravity(false);
+  Solid(app, hinge.transform(), "Door", {s / 2 - t, h / 2, 0}, {s - 2 * t, h - t, t}, "Cage")
+      .SetLayer(world::CageLayer);
   GameObject& point = Child(app, cage, "RespawnPoint");
   GameObject& trigger = Child(app, cage, "CageTrigger");
   trigger.SetLayer(world::IgnoreRaycastLayer);

@@ -1,11 +1,18 @@
 #include "content/MenuPanels.h"
 
+#include <algorithm>
+#include <cmath>
+#include <glm/geometric.hpp>
 #include <string>
+#include <vector>
 
+#include "content/CharacterLook.h"
 #include "content/ModelLooks.h"
 #include "engine/App.h"
 #include "engine/GameObject.h"
 #include "engine/anim/Animator.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Light.h"
 #include "engine/render/MeshRenderer.h"
 #include "player/EquipmentManager.h"
 #include "progression/AchievementManager.h"
@@ -53,45 +60,114 @@ GameObject& Piece(App& app, Transform& parent, const std::string& name, Primitiv
   return go;
 }
 
-// One stage position: a character model (body, ready-pose weapons) and the
-// empty-seat marker. Screen parts (name, marks) are wired by the caller.
-InterfaceModelSpot& Spot(App& app, Transform& parent, const std::string& name, glm::vec3 at) {
+// The character on a stage position: the match character's own look (clothes
+// and weapons by catalogue id, boost signs) under one root the spot shows or
+// hides, with the weapon on the back until the player is ready.
+GameObject& HumanModel(App& app, InterfaceModelSpot& spot, Transform& parent, const CharacterLookData& lookData) {
+  GameObject& model = app.CreateGameObject("Model");
+  model.transform().SetParent(&parent, false);
+  CharacterLook look = BuildCharacterLook(app, model.transform(), lookData);
+  // The spot's looks go to the character displays under the model.
+  model.AddComponent<ModelLooks>();
+  spot.animator = &model.AddComponent<Animator>();
+  spot.backWeapon = look.backHolder;
+  spot.handWeapon = look.handHolder;
+  if (look.handHolder) look.handHolder->SetActive(false);
+  return model;
+}
+
+// The Dozivaduv's figure for its presentation on the start stand: body, spring and head.
+GameObject& DovedozozModel(App& app, Transform& parent) {
+  GameObject& model = app.CreateGameObject("Model");
+  model.transform().SetParent(&parent, false);
+  Piece(app, model.transform(), "Body", PrimitiveMesh::Capsule, {1.0f, 2.0f, 1.0f}, {0, 1.0f, 0}, "Dovedozoz_Body");
+  Piece(app, model.transform(), "Spring", PrimitiveMesh::Cylinder, {0.08f, 0.6f, 0.08f}, {0, 2.2f, 0.05f},
+        "Dovedozoz_Spring");
+  GameObject& head = Piece(app, model.transform(), "Head", PrimitiveMesh::Sphere, {0.7f, 0.7f, 0.7f}, {0, 2.7f, 0.15f},
+                           "Dovedozoz_Head");
+  Piece(app, head.transform(), "Jaw", PrimitiveMesh::Box, {0.56f, 0.06f, 0.35f}, {0, -0.1f, 0.2f}, "Dovedozoz_Jaw");
+  return model;
+}
+
+enum class Figure { Human, Dovedozoz };
+
+// One stage position: a figure and the empty-seat marker. Screen parts (name,
+// marks) are wired by the caller.
+InterfaceModelSpot& Spot(App& app, Transform& parent, const std::string& name, glm::vec3 at, Figure figure,
+                         const CharacterLookData& lookData) {
   GameObject& go = app.CreateGameObject(name);
   go.transform().SetParent(&parent, false);
   go.transform().SetLocalPosition(at);
   auto& spot = go.AddComponent<InterfaceModelSpot>();
-  GameObject& model =
-      Piece(app, go.transform(), "Model", PrimitiveMesh::Capsule, {0.6f, 1.8f, 0.6f}, {0, 0.9f, 0}, "Skin");
-  spot.playerModel = &model;
-  // The spot's looks go to the character displays under the model.
-  model.AddComponent<ModelLooks>();
-  spot.animator = &model.AddComponent<Animator>();
-  spot.backWeapon =
-      &Piece(app, model.transform(), "BackWeapon", PrimitiveMesh::Box, {0.1f, 0.8f, 0.1f}, {0, 0.2f, -0.35f}, "Metal");
-  GameObject& hand =
-      Piece(app, model.transform(), "HandWeapon", PrimitiveMesh::Box, {0.1f, 0.8f, 0.1f}, {0.4f, 0.1f, 0.2f}, "Metal");
-  hand.SetActive(false);
-  spot.handWeapon = &hand;
-  GameObject& emptySlot =
-      Piece(app, go.transform(), "EmptySlot", PrimitiveMesh::Cylinder, {0.8f, 0.05f, 0.8f}, {0, 0.03f, 0}, "Default");
+  spot.playerModel =
+      figure == Figure::Human ? &HumanModel(app, spot, go.transform(), lookData) : &DovedozozModel(app, go.transform());
+  GameObject& emptySlot = Piece(app, go.transform(), "EmptySlot", PrimitiveMesh::Cylinder, {0.8f, 0.05f, 0.8f},
+                                {0, 0.03f, 0}, "Stage_Pedestal");
   spot.emptySlot = &emptySlot;
   return spot;
 }
 
-InterfaceModelsManager& Stand(App& app, const std::string& name, glm::vec3 at, int spots, glm::vec3 camera) {
+struct SpotPlace {
+  glm::vec3 at;
+  Figure figure = Figure::Human;
+};
+
+// A stand: its spots, a floor, the camera's place looking at the figures, and
+// its lamps, so the figures stand out of the dark.
+InterfaceModelsManager& Stand(App& app, const std::string& name, glm::vec3 at, const std::vector<SpotPlace>& places,
+                              glm::vec3 camera, const CharacterLookData& lookData, float lookAtX = 0,
+                              float lookAtY = 1.1f) {
   GameObject& root = app.CreateGameObject(name);
   root.transform().SetPosition(at);
   auto& stand = root.AddComponent<InterfaceModelsManager>();
   stand.root = &root;
-  for (int i = 0; i < spots; ++i)
-    stand.spots.push_back(&Spot(app, root.transform(), "Spot" + std::to_string(i),
-                                {(static_cast<float>(i) - (spots - 1) * 0.5f) * 1.2f, 0, 0}));
+  float width = 2;
+  for (size_t i = 0; i < places.size(); ++i) {
+    stand.spots.push_back(
+        &Spot(app, root.transform(), "Spot" + std::to_string(i), places[i].at, places[i].figure, lookData));
+    width = std::max(width, 2 * std::abs(places[i].at.x) + 2);
+  }
+  Piece(app, root.transform(), "Floor", PrimitiveMesh::Box, {width + 2, 0.1f, 5}, {0, -0.05f, -0.5f}, "Stage_Floor");
+  Piece(app, root.transform(), "Backdrop", PrimitiveMesh::Box, {width + 6, 6, 0.1f}, {0, 3, -3}, "Stage_Backdrop");
+  // The figures' middle, where the lamps look; the camera looks at (lookAtX, lookAtY).
+  glm::vec3 middle(0, 1.1f, 0);
   GameObject& cam = app.CreateGameObject("CamPosition");
   cam.transform().SetParent(&root.transform(), false);
   cam.transform().SetLocalPosition(camera);
+  cam.transform().SetLocalRotation(Rotation::LookRotation(glm::normalize(glm::vec3(lookAtX, lookAtY, 0) - camera)));
   stand.camPositionHolder = &cam;
+  // The key light falls from above the camera's left over the whole stand;
+  // a fill from the other side and a warm rim from behind.
+  GameObject& key = app.CreateGameObject("KeyLight");
+  key.transform().SetParent(&root.transform(), false);
+  glm::vec3 keyFrom(camera.x + 3, 6, camera.z);
+  key.transform().SetLocalPosition(keyFrom);
+  key.transform().SetLocalRotation(Rotation::LookRotation(glm::normalize(middle - keyFrom)));
+  key.AddComponent<Light>(Light::Type::Directional, glm::vec3(1.0f, 0.9f, 0.78f), 0, 1.1f);
+  struct Lamp {
+    const char* name;
+    glm::vec3 at;
+    glm::vec3 color;
+    float intensity;
+  };
+  float reach = glm::length(camera - middle) + 6;
+  for (const Lamp& l : {Lamp{"FillLight", {camera.x - 3.0f, 2.0f, camera.z * 0.6f}, {0.55f, 0.62f, 0.85f}, 0.6f},
+                        Lamp{"RimLight", {0, 3.2f, -2.2f}, {0.9f, 0.5f, 0.35f}, 0.9f}}) {
+    GameObject& lamp = app.CreateGameObject(l.name);
+    lamp.transform().SetParent(&root.transform(), false);
+    lamp.transform().SetLocalPosition(l.at);
+    lamp.AddComponent<Light>(Light::Type::Point, l.color, reach, l.intensity);
+  }
   root.SetActive(false);
   return stand;
+}
+
+// Spots in a row, the first on the screen's left (the camera faces -z, so
+// toward the world's +x).
+std::vector<SpotPlace> Row(int count, float spacing) {
+  std::vector<SpotPlace> out;
+  for (int i = 0; i < count; ++i) out.push_back({{((count - 1) * 0.5f - static_cast<float>(i)) * spacing, 0, 0}});
+  return out;
 }
 
 }  // namespace
@@ -126,10 +202,26 @@ void BuildMenuPanels(App& app) {
   App::BuildScope build(app);
 
   // --- the stage ---
+  // The figures wear what the match character wears; without the catalogue
+  // they stand bare (the log says why).
+  CharacterLookData lookData;
+  if (auto loaded = CharacterLookData::FromCatalogue(app, nullptr))
+    lookData = std::move(*loaded);
+  else
+    app.Log().Error("The menu's figures show no clothes: {}", loaded.Error());
   GameObject& camera = app.CreateGameObject("MenuCamera");
-  InterfaceModelsManager& startStand = Stand(app, "StartModels", {0, 0, 0}, 2, {0, 1.5f, 4});
-  InterfaceModelsManager& shopStand = Stand(app, "ShopModels", {10, 0, 0}, 1, {0, 1.5f, 3});
-  InterfaceModelsManager& lobbyStand = Stand(app, "LobbyModels", {20, 0, 0}, LobbyPanel::Seats, {0, 2, 6});
+  camera.AddComponent<Camera>(45.0f, 0.1f, 60.0f);
+  // The human in front; the Dozivaduv looms behind, for its presentation. The
+  // camera looks past them, so they stand left of the start screen's buttons
+  // (the camera faces -z: the world's +x is the screen's left).
+  InterfaceModelsManager& startStand =
+      Stand(app, "StartModels", {0, 0, 0}, {{{0, 0, 0.3f}}, {{-1.2f, 0, -1.4f}, Figure::Dovedozoz}},
+            {-0.8f, 1.6f, 4.6f}, lookData, -0.8f);
+  InterfaceModelsManager& shopStand = Stand(app, "ShopModels", {10, 0, 0}, Row(1, 1.2f), {0, 1.4f, 3.2f}, lookData);
+  // Each seat's figure stands over its card on the lobby screen: a sixth of the
+  // view's width apart, their feet at the middle of the screen.
+  InterfaceModelsManager& lobbyStand =
+      Stand(app, "LobbyModels", {30, 0, 0}, Row(LobbyPanel::Seats, 3.35f), {0, 1.4f, 13.6f}, lookData, 0, 0.0f);
 
   GameObject& lootboxesGo = app.CreateGameObject("LootboxManager");
   auto& lootboxes = lootboxesGo.AddComponent<LootboxManager>();

@@ -2,8 +2,7 @@
 
 #include <memory>
 
-#include "content/DovedozozTemplate.h"
-#include "content/HumanTemplate.h"
+#include "content/WorldConventions.h"
 #include "enemies/EnemyPorts.h"
 #include "enemies/EnemyTuning.h"
 #include "enemies/Zombie.h"
@@ -23,7 +22,6 @@
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/CapsuleCollider.h"
 #include "engine/physics/CharacterJoint.h"
-#include "engine/physics/Layers.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/MeshRenderer.h"
 #include "maze/Generator2D.h"
@@ -105,10 +103,9 @@ SoundAction& Sound(App& app, Transform& parent, const char* name, std::vector<st
 }
 
 GameObject& BuildZombie(App& app, const ZombieTuning& t) {
-  PhysicsLayers& layers = PhysicsLayers::Of(app);
   GameObject& root = app.CreateGameObject(ZombieTemplateName);
-  root.SetTag(ZombieTag);
-  root.SetLayer(layers.NameToLayer(HumanLayers::Zombie));
+  root.SetTag(world::EnemyTag);
+  root.SetLayer(world::EnemyLayer);
   Transform& rt = root.transform();
 
   auto& view = root.AddComponent<net::ReplicatedView>();
@@ -150,7 +147,7 @@ GameObject& BuildZombie(App& app, const ZombieTuning& t) {
   GameObject& eye = Child(app, rt, "Eye", Vec3(0, t.eyeHeight, 0.15f));
   auto& look = root.AddComponent<ZombieLookController>();
   look._detectionRaycastOrigin = &eye.transform();
-  look._raycastMask = EnemySightMask(app);
+  look._raycastMask = world::EnemySightMask;
   look._viewAngle = t.viewAngle;
   look._detectionDistance = t.detectionDistance;
   look._blindDetectionDistance = t.blindDetectionDistance;
@@ -188,7 +185,7 @@ GameObject& BuildZombie(App& app, const ZombieTuning& t) {
 
   // The ragdoll: lies still inside the body until death.
   GameObject& ragdoll = Child(app, rt, "Ragdoll");
-  ragdoll.SetLayer(layers.NameToLayer(HumanLayers::Ragdoll));
+  ragdoll.SetLayer(world::RagdollLayer);
   Rigidbody& pelvis = Bone(app, ragdoll.transform(), "Pelvis", Vec3(0, 0.9f, 0), nullptr, Vec3(0.4f, 0.3f, 0.22f), 10);
   Rigidbody& spine = Bone(app, pelvis.transform(), "Spine", Vec3(0, 0.45f, 0), &pelvis, Vec3(0.42f, 0.55f, 0.24f), 12);
   Bone(app, spine.transform(), "Head", Vec3(0, 0.45f, 0), &spine, Vec3(0.28f, 0.28f, 0.28f), 4);
@@ -204,12 +201,18 @@ GameObject& BuildZombie(App& app, const ZombieTuning& t) {
 }  // namespace
 
 void RegisterZombieTemplates(App& app) {
-  EnsureEnemyLayers(app);
+  world::ApplyWorldConventions(app);
   auto tuning = EnemyTuning::Load(app.Resources());
   if (!tuning) {
     app.Log().Error("The zombie is not available: {}", tuning.Error());
     return;
   }
+  for (const std::string& tag : tuning->zombie.targetTags)
+    if (!world::IsWorldTag(tag)) {
+      app.Log().Error(
+          "The zombie is not available: config/enemies: zombie.targetTags names \"{}\", no tag of the world", tag);
+      return;
+    }
   auto zombie = std::make_shared<ZombieTuning>(tuning->zombie);
   app.Templates().Register(ZombieTemplateName, [zombie](App& a) -> GameObject& { return BuildZombie(a, *zombie); });
   if (!EnemyPorts::SpawnPoints(app)) SetZombieSpawnPoints(app, std::make_unique<MazeZombieSpawnPoints>(app));

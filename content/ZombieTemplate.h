@@ -12,6 +12,5 @@ class App;
 void RegisterZombieTemplates(App& app);
 
 inline constexpr const char* ZombieTemplateName = "Zombie";
-inline constexpr const char* ZombieTag = "Zombie";
 
 }  // namespace doz

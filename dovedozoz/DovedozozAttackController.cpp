@@ -108,6 +108,7 @@ void DovedozozAttackController::Attack() {
 
 void DovedozozAttackController::SetAimActive(bool active) {
   _isAimActive = active;
+  if (IDovedozozDisplay* d = DovedozozPorts::Display(app())) d->ShowAim(active);
   if (!active) ResetCrosshair();
 }
 

@@ -21,6 +21,7 @@
 #include "engine/physics/CharacterController.h"
 #include "engine/physics/Layers.h"
 #include "engine/ui/Widgets.h"
+#include "platform/VoiceRecorder.h"
 #include "player/AnimatorController.h"
 #include "player/CameraController.h"
 #include "player/Health.h"
@@ -83,6 +84,11 @@ bool DovedozozController::IsFreezeZoneActive() const {
   return zone && zone->gameObject().activeInHierarchy();
 }
 
+bool DovedozozController::IsSpeakerIconShown() const {
+  GameObject* icon = _speakerIcon.Get();
+  return icon && icon->activeSelf();
+}
+
 bool DovedozozController::CanOpenDoors() const {
   Collider* door = _doorTrigger.Get();
   return door && door->isActiveAndEnabled();
@@ -136,6 +142,9 @@ void DovedozozController::RegisterCalls() {
   });
   view->On<>("RpcRespawn", [this] {
     if (FromOwner("RpcRespawn")) RpcRespawn();
+  });
+  view->On<bool>("RpcShowSpeakerIcon", [this](bool show) {
+    if (FromOwner("RpcShowSpeakerIcon")) RpcShowSpeakerIcon(show);
   });
 }
 
@@ -197,6 +206,14 @@ void DovedozozController::Update() {
   float dt = app().Time().deltaTime();
   Input& input = Input::Of(app());
   if (input.GetKeyDown(KeyCode::R) && IsDead()) CmdRespawn();
+  // Push-to-talk, as the humans have it: also while dead.
+  if (input.GetKeyDown(KeyCode::T)) {
+    PushToTalk(app(), true);
+    CmdShowSpeakerIcon(true);
+  } else if (input.GetKeyUp(KeyCode::T)) {
+    PushToTalk(app(), false);
+    CmdShowSpeakerIcon(false);
+  }
   CharacterController* cc = Mover();
   if (!cc || !cc->enabled()) return;
   Display();
@@ -564,6 +581,16 @@ void DovedozozController::RpcRespawn() {
   EnableHunterAreaTrigger(true);
   if (AnimatorController* anim = Anim()) anim->SetBool("KnockOut", false);
   if (HunterHeadController* head = HeadController()) head->CmdOnRespawn();
+}
+
+// The speaker icon over the name plate, while the owner holds push-to-talk.
+void DovedozozController::CmdShowSpeakerIcon(bool show) {
+  if (!IsOwner()) return;
+  if (net::ReplicatedView* view = View()) view->Command("RpcShowSpeakerIcon", net::RpcTarget::All, show);
+}
+
+void DovedozozController::RpcShowSpeakerIcon(bool show) {
+  if (GameObject* icon = _speakerIcon.Get()) icon->SetActive(show);
 }
 
 }  // namespace doz

@@ -84,6 +84,7 @@ class DovedozozController : public Component, public net::NetworkInstantiateHand
   bool IsAoeCast() const { return _isAoeCast; }
   bool IsAoeAttack() const { return _isAoeAttack; }
   bool IsFreezeZoneActive() const;
+  bool IsSpeakerIconShown() const;
   // The door collider is on: only a solid, living Dozivaduv opens doors.
   bool CanOpenDoors() const;
   bool IsOwner() const;
@@ -109,6 +110,7 @@ class DovedozozController : public Component, public net::NetworkInstantiateHand
   void CmdDie(const std::string& source);
   void CmdRespawn();
   void CmdSetArmor();
+  void CmdShowSpeakerIcon(bool show);
 
   // --- what the remote calls do on every client ---
   void RpcToGhostForm(bool ghost);
@@ -118,6 +120,7 @@ class DovedozozController : public Component, public net::NetworkInstantiateHand
   void RpcOnArmorChanged(int32_t sourceViewId, float armorPart);
   void RpcDie(const std::string& source);
   void RpcRespawn();
+  void RpcShowSpeakerIcon(bool show);
 
   // --- other operations ---
   void EnableHunterAreaTrigger(bool enable) override;

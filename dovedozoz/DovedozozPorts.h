@@ -38,7 +38,9 @@ class IDovedozozDisplay {
   virtual void ShowCastSlider(bool show) = 0;
   virtual void SetCastProgress(float progress) = 0;
   virtual void UpdateAimAttackProgress(float progress) = 0;
-  // The crosshair: where on the main canvas, and red while a human is locked on.
+  // The crosshair: shown while the aim is active (solid form, alive); where on
+  // the main canvas, and red while a human is locked on.
+  virtual void ShowAim(bool show) = 0;
   virtual void SetAim(glm::vec2 canvasPosition, bool locked) = 0;
   virtual void SetGhostVision(bool ghost) = 0;
 };

@@ -43,6 +43,12 @@ class NullVoiceRecorder : public VoiceRecorder {
 // The permission the recorder needs on a phone.
 inline constexpr std::string_view MicrophonePermission = "android.permission.RECORD_AUDIO";
 
+// The recorder's side of the push-to-talk key, the same for every character:
+// pressed asks for the microphone when the device has not granted it, opens
+// the recorder when it is not recording and starts transmitting; released
+// falls silent. The character shows its speaker icon itself.
+void PushToTalk(App& app, bool pressed);
+
 // The client's recorder slot: the null recorder until a back-end is installed.
 class VoiceService {
  public:

@@ -111,7 +111,16 @@ void PlayerController::RegisterCalls() {
   view->On<std::vector<int32_t>, std::vector<int32_t>, std::vector<std::string>>(
       "RpcReceiveViewData", [this](std::vector<int32_t> boosts, std::vector<int32_t> slots,
                                    std::vector<std::string> items) { RpcReceiveViewData(boosts, slots, items); });
-  view->On<bool>("RpcShowSpeakerIcon", [this](bool show) { RpcShowSpeakerIcon(show); });
+  view->On<bool>("RpcShowSpeakerIcon", [this, view](bool show) {
+    // Only the character's own player speaks through it.
+    net::RoomService* s = net::RoomService::Find(app());
+    if (s && s->InRoom() && s->CurrentSender() != view->OwnerId()) {
+      app().Log().Error("RpcShowSpeakerIcon on {} from player {} refused: only its owner sends it", gameObject().name(),
+                        s->CurrentSender());
+      return;
+    }
+    RpcShowSpeakerIcon(show);
+  });
   view->On<std::string>("RpcDie", [this](std::string source) { RpcDie(source); });
   view->On<Vec3, Vec3>("RpcRespawn", [this](Vec3 position, Vec3 euler) {
     if (!Finite(position) || !Finite(euler)) {
@@ -237,16 +246,8 @@ void PlayerController::UtilityInput() {
 }
 
 void PlayerController::PushToTalk(bool pressed) {
-  VoiceRecorder& recorder = VoiceService::Of(app()).PrimaryRecorder();
-  if (pressed) {
-    if (!app().Device().microphonePermission) recorder.RequestPermission(MicrophonePermission);
-    if (!recorder.IsRecording()) recorder.StartRecording();
-    recorder.SetTransmitEnabled(true);
-    CmdShowSpeakerIcon(true);
-  } else {
-    recorder.SetTransmitEnabled(false);
-    CmdShowSpeakerIcon(false);
-  }
+  doz::PushToTalk(app(), pressed);
+  CmdShowSpeakerIcon(pressed);
 }
 
 void PlayerController::MovementInput() {

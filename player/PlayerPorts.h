@@ -38,7 +38,9 @@ class IPlayerMatchRules {
 };
 
 enum class PlayerButton { Action, Drop, Microphone, Axe };
-enum class PlayerPanel { Respawn, Cage, LiftPartHint, MaskTutorial };
+// Mark: the panel that stays up while the local player is marked (its button
+// clears the mark); MaskTutorial: the one-time notice of what the mask means.
+enum class PlayerPanel { Respawn, Cage, LiftPartHint, MaskTutorial, Mark };
 
 // The in-match display, the mini-map and the world markers.
 class IPlayerDisplay {

@@ -50,7 +50,7 @@ struct PlayerTuning {
   float cameraMinimumPivot = -35;
   float cameraMaximumPivot = 35;
   // What the human's weapon hurts.
-  std::vector<std::string> weaponTargetTags = {"Zombie", "Dovedozoz"};
+  std::vector<std::string> weaponTargetTags = {"Enemy"};
 
   static Result<PlayerTuning> FromJson(const nlohmann::json& json, std::string_view source);
   static Result<PlayerTuning> Load(const Resources& resources, std::string_view name = "config/player");

@@ -3,14 +3,28 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <chrono>
 
 #include "rooms/Batch.h"
+#include "rooms/EnetTransport.h"
+#include "rooms/OsRandom.h"
 
 namespace rooms {
 
-Client::Client(ClientConfig config, ClientListener& listener) : _config(std::move(config)), _listener(listener) {}
+Client::Client(ClientConfig config, ClientListener& listener) : _config(std::move(config)), _listener(listener) {
+  _main.client = this;
+  _clientKey.resize(16);
+  if (auto filled = FillOsRandom(_clientKey); !filled) {
+    Log(LogLevel::Error, fmt::format("no key for this client ({}): it cannot follow redirects", filled.Error()));
+    _clientKey.clear();
+  }
+}
 
-Client::~Client() = default;
+Client::~Client() {
+  // Connections still open say goodbye, so that their nodes need not time them out.
+  if (_hop && _hop->transport) _hop->transport->Disconnect();
+  for (auto& r : _retired) r->transport->Flush();
+}
 
 void Client::Log(LogLevel level, std::string_view text) const {
   if (_config.log) _config.log(level, text);
@@ -21,12 +35,25 @@ bool Client::Connect(std::unique_ptr<ClientTransport> transport) {
   if (!transport->Connect()) return false;
   _transport = std::move(transport);
   _inbox.clear();
+  _hop.reset();
+  _nodeName.clear();
   _refusedCause = DisconnectCause::None;
   _state = ClientState::Connecting;
   return true;
 }
 
 void Client::Disconnect() {
+  if (_hop) {
+    Retire(std::move(_hop->transport), _hop->welcomed);
+    bool originLost = _hop->originLost;
+    _hop.reset();
+    if (originLost) {
+      // The first node is gone already: nothing is left to close.
+      _inbox.push_back({Inbound::Disconnected, {}, DisconnectCause::ClientDisconnect});
+      _state = ClientState::Disconnecting;
+      return;
+    }
+  }
   if (_state == ClientState::Disconnected || _state == ClientState::Disconnecting || !_transport) return;
   if (IsConnected()) Send(Message{.kind = Kind::Bye});
   _transport->Flush();
@@ -57,34 +84,35 @@ bool Client::LeaveLobby() {
   return Send(Message{.kind = Kind::LeaveLobby});
 }
 
-bool Client::CreateRoom(const std::string& name, const RoomOptions& options) {
+// A room operation: sent, kept in case a redirect asks for it elsewhere, and the client is joining.
+bool Client::Sent(const Message& m) {
   if (_state != ClientState::ConnectedToMaster && _state != ClientState::InLobby) return false;
-  Message m{.kind = Kind::CreateRoom,
-            .name = name,
-            .text = _local.nickname,
-            .properties = _local.properties,
-            .options = options};
   if (!Send(m)) return false;
+  _operation = m;
   _stateBeforeJoin = _state;
   _state = ClientState::Joining;
   return true;
+}
+
+bool Client::CreateRoom(const std::string& name, const RoomOptions& options, const PropertyTable& roomProperties) {
+  return Sent(Message{.kind = Kind::CreateRoom,
+                      .name = name,
+                      .text = _local.nickname,
+                      .properties = _local.properties,
+                      .roomProperties = roomProperties,
+                      .options = options});
 }
 
 bool Client::JoinRoom(const std::string& name) {
-  if (_state != ClientState::ConnectedToMaster && _state != ClientState::InLobby) return false;
-  if (!Send(Message{.kind = Kind::JoinRoom, .name = name, .text = _local.nickname, .properties = _local.properties}))
-    return false;
-  _stateBeforeJoin = _state;
-  _state = ClientState::Joining;
-  return true;
+  return Sent(Message{.kind = Kind::JoinRoom, .name = name, .text = _local.nickname, .properties = _local.properties});
 }
 
-bool Client::JoinRandomRoom() {
-  if (_state != ClientState::ConnectedToMaster && _state != ClientState::InLobby) return false;
-  if (!Send(Message{.kind = Kind::JoinRandom, .text = _local.nickname, .properties = _local.properties})) return false;
-  _stateBeforeJoin = _state;
-  _state = ClientState::Joining;
-  return true;
+bool Client::JoinRandomRoom(const PropertyTable& filter, uint8_t maxPlayers) {
+  return Sent(Message{.kind = Kind::JoinRandom,
+                      .code = maxPlayers,
+                      .text = _local.nickname,
+                      .properties = _local.properties,
+                      .roomProperties = filter});
 }
 
 bool Client::LeaveRoom() {
@@ -185,22 +213,23 @@ void Client::SendOutgoingNow() {
   if (_transport) _transport->Flush();
 }
 
-void Client::OnTransportConnected() { _inbox.push_back({Inbound::Connected, {}}); }
-void Client::OnTransportMessage(std::span<const uint8_t> bytes, Channel) {
+void Client::Inbox::OnTransportMessage(std::span<const uint8_t> bytes, Channel) {
   if (!IsBatch(bytes)) {
-    _inbox.push_back({Inbound::Data, Bytes(bytes.begin(), bytes.end())});
+    queue.push_back({Inbound::Data, Bytes(bytes.begin(), bytes.end())});
     return;
   }
-  auto framed = ForEachInBatch(bytes, _config.limits.maxMessageBytes, [&](std::span<const uint8_t> part) {
-    _inbox.push_back({Inbound::Data, Bytes(part.begin(), part.end())});
+  auto framed = ForEachInBatch(bytes, client->_config.limits.maxMessageBytes, [&](std::span<const uint8_t> part) {
+    queue.push_back({Inbound::Data, Bytes(part.begin(), part.end())});
     return true;
   });
-  if (!framed) Log(LogLevel::Error, fmt::format("dropped the rest of a batch from the server: {}", framed.Error()));
+  if (!framed)
+    client->Log(LogLevel::Error, fmt::format("dropped the rest of a batch from the server: {}", framed.Error()));
 }
-void Client::OnTransportDisconnected(DisconnectCause cause) { _inbox.push_back({Inbound::Disconnected, {}, cause}); }
 
 void Client::Service(const std::function<bool()>& mayContinue) {
-  if (_transport) _transport->Poll(*this);
+  if (_transport) _transport->Poll(_main);
+  if (!_retired.empty()) ServiceRetired();
+  if (_hop) ServiceHop();
   Message m;
   while (!_inbox.empty()) {
     if (mayContinue && !mayContinue()) return;
@@ -212,11 +241,19 @@ void Client::Service(const std::function<bool()>& mayContinue) {
         Send(Message{.kind = Kind::Hello,
                      .code = static_cast<int16_t>(kProtocolVersion),
                      .name = _config.appId,
-                     .text = _config.fixedRegion});
+                     .text = _config.fixedRegion,
+                     .payload = _clientKey});
         _transport->Flush();
         break;
       case Inbound::Disconnected: {
         if (_state == ClientState::Disconnected) break;
+        if (_hop) {
+          // The first node went while the room's node is being reached: the outcome there decides.
+          _hop->originLost = true;
+          _hop->originCause = _refusedCause != DisconnectCause::None ? _refusedCause : in.cause;
+          _transport.reset();
+          break;
+        }
         DisconnectCause cause = _refusedCause != DisconnectCause::None ? _refusedCause : in.cause;
         ClearRoom();
         _state = ClientState::Disconnected;
@@ -238,6 +275,7 @@ void Client::Service(const std::function<bool()>& mayContinue) {
 
 void Client::ClearRoom() {
   _players.clear();
+  _roomProperties.clear();
   _roomName.clear();
   _roomScene.clear();
   _localId = -1;
@@ -274,6 +312,7 @@ void Client::Handle(Message& m) {
     case Kind::Welcome:
       if (_state != ClientState::Connecting) return;
       _region = m.text;
+      _nodeName = m.name;
       _state = ClientState::ConnectedToMaster;
       _listener.OnConnectedToMaster();
       break;
@@ -305,6 +344,7 @@ void Client::Handle(Message& m) {
       _roomName = m.name;
       _roomOptions = m.options;
       _roomScene = m.text;
+      _roomProperties = std::move(m.roomProperties);
       _localId = m.playerId;
       _masterId = m.masterId;
       _viewSeq = 0;
@@ -333,6 +373,7 @@ void Client::Handle(Message& m) {
       if (_state == ClientState::ConnectedToMaster) _listener.OnConnectedToMaster();
       break;
     case Kind::ErrorInfo: _listener.OnErrorInfo(m.text); break;
+    case Kind::Redirect: StartHop(m); break;
     default: break;
   }
   if (!inRoom || !InRoom()) return;
@@ -386,6 +427,161 @@ void Client::Handle(Message& m) {
     case Kind::Voice: _listener.OnVoice(m.sender, m.payload); break;
     default: break;
   }
+}
+
+}  // namespace rooms
+
+// ---------------------------------------------------------------- redirects
+
+namespace rooms {
+
+namespace {
+Kind FailureOf(Kind operation) {
+  return operation == Kind::CreateRoom ? Kind::CreateFailed
+         : operation == Kind::JoinRoom ? Kind::JoinFailed
+                                       : Kind::RandomJoinFailed;
+}
+int16_t UnreachableCode(Kind operation) {
+  return operation == Kind::CreateRoom ? kServerFull
+         : operation == Kind::JoinRoom ? kGameDoesNotExist
+                                       : kNoRandomMatchFound;
+}
+double SteadyNow() {
+  using namespace std::chrono;
+  return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+}  // namespace
+
+void Client::StartHop(const Message& redirect) {
+  const Kind operation = static_cast<Kind>(redirect.code);
+  if (_state != ClientState::Joining || _hop || operation != _operation.kind) {
+    Log(LogLevel::Warning, "ignored a redirect that answers no room operation under way");
+    return;
+  }
+  auto fail = [&](const std::string& why) {
+    Log(LogLevel::Error, fmt::format("{} not followed to another server: {}", KindName(operation), why));
+    Message failure{.kind = FailureOf(operation), .code = UnreachableCode(operation), .text = why};
+    Handle(failure);
+  };
+  // A join or a create by name goes to the room asked for, never to another.
+  if (operation != Kind::JoinRandom && redirect.name != _operation.name) return fail("the redirect names another room");
+  std::string host;
+  uint16_t port = 0;
+  if (!ParseHostPort(redirect.text, host, port)) return fail("the room's server address is not HOST:PORT");
+  std::unique_ptr<ClientTransport> transport =
+      _config.connectTo ? _config.connectTo(host, port)
+                        : std::make_unique<EnetClientTransport>(host, port, _config.redirectTimeoutMs, _config.limits);
+  if (!transport || !transport->Connect()) return fail("the room's server cannot be reached");
+  _hop = std::make_unique<Hop>();
+  _hop->operation = _operation;
+  _hop->operation.payload = redirect.payload;
+  if (operation == Kind::JoinRandom) _hop->operation.name = redirect.name;
+  _hop->transport = std::move(transport);
+  _hop->inbox.client = this;
+  Log(LogLevel::Debug, fmt::format("{} continues on the server at {}", KindName(operation), redirect.text));
+}
+
+void Client::ServiceHop() {
+  _hop->transport->Poll(_hop->inbox);
+  const Kind operation = _hop->operation.kind;
+  Message m;
+  while (_hop && !_hop->inbox.queue.empty()) {
+    Inbound in = std::move(_hop->inbox.queue.front());
+    _hop->inbox.queue.pop_front();
+    if (in.type == Inbound::Connected) {
+      _hop->transport->Send(Encode(Message{.kind = Kind::Hello,
+                                           .code = static_cast<int16_t>(kProtocolVersion),
+                                           .name = _config.appId,
+                                           .text = _config.fixedRegion,
+                                           .payload = _clientKey}),
+                            Channel::Reliable);
+      _hop->transport->Flush();
+      continue;
+    }
+    if (in.type == Inbound::Disconnected) {
+      Log(LogLevel::Error,
+          fmt::format("{} not completed: the room's server {} ({})", KindName(operation),
+                      _hop->welcomed ? "closed the connection" : "cannot be reached", CauseName(in.cause)));
+      return EndHop(FailureOf(operation), UnreachableCode(operation), "The room's server cannot be reached");
+    }
+    if (auto decoded = Decode(in.bytes, _config.limits, m); !decoded) {
+      Log(LogLevel::Error, fmt::format("dropped a message from the room's server: {}", decoded.Error()));
+      continue;
+    }
+    switch (m.kind) {
+      case Kind::Welcome:
+        _hop->welcomed = true;
+        _region = m.text;
+        _nodeName = m.name;
+        _hop->transport->Send(Encode(_hop->operation), Channel::Reliable);
+        _hop->transport->Flush();
+        break;
+      case Kind::Refused:
+        Log(LogLevel::Error, fmt::format("the room's server refused the connection: {}", m.text));
+        return EndHop(FailureOf(operation), UnreachableCode(operation), m.text);
+      case Kind::RoomCreated:
+      case Kind::RoomJoined: {
+        // Arrived: this node is the client's server from now on.
+        std::deque<Inbound> rest = std::move(_hop->inbox.queue);
+        rest.push_front(std::move(in));
+        if (_transport) Retire(std::move(_transport), true);
+        _transport = std::move(_hop->transport);
+        _hop.reset();
+        ++_redirects;
+        _inbox = std::move(rest);
+        // On one node the lobby is left as the room is entered.
+        if (_stateBeforeJoin == ClientState::InLobby) {
+          _stateBeforeJoin = ClientState::ConnectedToMaster;
+          _listener.OnLeftLobby();
+        }
+        return;
+      }
+      case Kind::JoinFailed:
+      case Kind::RandomJoinFailed:
+      case Kind::CreateFailed: return EndHop(m.kind, m.code, m.text);
+      case Kind::Redirect:
+        Log(LogLevel::Error, fmt::format("{} not completed: the room's server sent it on again", KindName(operation)));
+        return EndHop(FailureOf(operation), UnreachableCode(operation), "The room moved while it was joined");
+      default: break;
+    }
+  }
+}
+
+void Client::EndHop(Kind failure, int16_t code, const std::string& text) {
+  Retire(std::move(_hop->transport), _hop->welcomed);
+  bool originLost = _hop->originLost;
+  DisconnectCause cause = _hop->originCause;
+  _hop.reset();
+  if (originLost) {
+    // Nothing is left to go back to.
+    _inbox.push_front({Inbound::Disconnected, {}, cause});
+    return;
+  }
+  Message m{.kind = failure, .code = code, .text = text};
+  Handle(m);
+}
+
+void Client::Retire(std::unique_ptr<ClientTransport> transport, bool sayGoodbye) {
+  if (!transport) return;
+  if (sayGoodbye) transport->Send(Encode(Message{.kind = Kind::Bye}), Channel::Reliable);
+  transport->Flush();
+  transport->Disconnect();
+  auto r = std::make_unique<Retired>();
+  r->transport = std::move(transport);
+  r->inbox.client = this;
+  r->until = SteadyNow() + 2.0;
+  _retired.push_back(std::move(r));
+}
+
+void Client::ServiceRetired() {
+  double now = SteadyNow();
+  std::erase_if(_retired, [&](std::unique_ptr<Retired>& r) {
+    r->transport->Poll(r->inbox);
+    for (const Inbound& in : r->inbox.queue)
+      if (in.type == Inbound::Disconnected) return true;
+    r->inbox.queue.clear();
+    return now > r->until;
+  });
 }
 
 }  // namespace rooms

@@ -17,11 +17,17 @@
 
 namespace rooms {
 
+// Opens a transport to another node of the service (a redirect); null when it cannot.
+using TransportFactory = std::function<std::unique_ptr<ClientTransport>(const std::string& host, uint16_t port)>;
+
 struct ClientConfig {
   std::string appId;
   std::string fixedRegion;
   Limits limits;
   LogFn log;
+  // How a redirect reaches the room's node; empty: ENet with `redirectTimeoutMs`.
+  TransportFactory connectTo;
+  uint32_t redirectTimeoutMs = 5000;
 };
 
 enum class ClientState {
@@ -66,10 +72,10 @@ class ClientListener {
   virtual void OnLoadScene(int32_t /*sender*/, const std::string&) {}
 };
 
-class Client : private TransportEvents {
+class Client {
  public:
   Client(ClientConfig config, ClientListener& listener);
-  ~Client() override;
+  ~Client();
   Client(const Client&) = delete;
   Client& operator=(const Client&) = delete;
 
@@ -80,9 +86,12 @@ class Client : private TransportEvents {
   bool LeaveLobby();
 
   // --- rooms (true: the request was sent) ---
-  bool CreateRoom(const std::string& name, const RoomOptions& options);
+  // `roomProperties` are shown with the room in the lobby.
+  bool CreateRoom(const std::string& name, const RoomOptions& options, const PropertyTable& roomProperties = {});
   bool JoinRoom(const std::string& name);
-  bool JoinRandomRoom();
+  // Any open, visible room with a place whose lobby properties hold every
+  // entry of `filter` (and whose capacity is `maxPlayers`, when not 0).
+  bool JoinRandomRoom(const PropertyTable& filter = {}, uint8_t maxPlayers = 0);
   bool LeaveRoom();
   bool SetRoomOpen(bool open);
   bool SetRoomVisible(bool visible);
@@ -132,15 +141,18 @@ class Client : private TransportEvents {
   // The master's scene when this client joined (empty when none was loaded).
   const std::string& RoomScene() const { return _roomScene; }
   const std::string& Region() const { return _region; }
+  // The node this client is connected to (empty for a node that serves alone).
+  const std::string& NodeName() const { return _nodeName; }
+  // The room's lobby-visible properties.
+  const PropertyTable& RoomProperties() const { return _roomProperties; }
+  // Redirects this client followed to another node, since it was made.
+  uint64_t Redirects() const { return _redirects; }
   const ClientConfig& config() const { return _config; }
   CustomTypes& Types() { return _types; }
   const CustomTypes& Types() const { return _types; }
   size_t PendingNotices() const { return _inbox.size(); }
 
  private:
-  void OnTransportConnected() override;
-  void OnTransportMessage(std::span<const uint8_t> bytes, Channel channel) override;
-  void OnTransportDisconnected(DisconnectCause cause) override;
   void Handle(Message& m);
   bool Send(const Message& m, Channel channel = Channel::Reliable);
   bool ValidateArgs(const Message& m);
@@ -152,12 +164,54 @@ class Client : private TransportEvents {
     Bytes bytes;
     DisconnectCause cause = DisconnectCause::None;
   };
+  // What a transport hands over, queued for this client's own dispatch.
+  struct Inbox : TransportEvents {
+    Client* client = nullptr;
+    std::deque<Inbound> queue;
+    void OnTransportConnected() override { queue.push_back({Inbound::Connected, {}}); }
+    void OnTransportMessage(std::span<const uint8_t> bytes, Channel channel) override;
+    void OnTransportDisconnected(DisconnectCause cause) override {
+      queue.push_back({Inbound::Disconnected, {}, cause});
+    }
+  };
+  // A room operation repeated on the room's node: the connection there, until
+  // it answers. The first connection stays until then, so that a failure
+  // leaves the client where it was.
+  struct Hop {
+    Message operation;  // with the ticket
+    std::unique_ptr<ClientTransport> transport;
+    Inbox inbox;
+    bool welcomed = false;
+    bool originLost = false;
+    DisconnectCause originCause = DisconnectCause::None;
+  };
+  struct Retired {
+    std::unique_ptr<ClientTransport> transport;
+    Inbox inbox;
+    double until = 0;  // goodbye or not, it goes then
+  };
+  void StartHop(const Message& redirect);
+  void ServiceHop();
+  void EndHop(Kind failure, int16_t code, const std::string& text);
+  void Retire(std::unique_ptr<ClientTransport> transport, bool sayGoodbye);
+  void ServiceRetired();
+  bool Sent(const Message& m);
 
   ClientConfig _config;
   ClientListener& _listener;
   CustomTypes _types;
   std::unique_ptr<ClientTransport> _transport;
-  std::deque<Inbound> _inbox;
+  Inbox _main;
+  std::deque<Inbound>& _inbox = _main.queue;
+  std::unique_ptr<Hop> _hop;
+  std::vector<std::unique_ptr<Retired>> _retired;
+  // The last room operation sent, to repeat where a redirect points.
+  Message _operation;
+  // Sent in the handshake; redirect tickets are bound to it.
+  Bytes _clientKey;
+  std::string _nodeName;
+  PropertyTable _roomProperties;
+  uint64_t _redirects = 0;
   ClientState _state = ClientState::Disconnected;
   ClientState _stateBeforeJoin = ClientState::ConnectedToMaster;
   DisconnectCause _refusedCause = DisconnectCause::None;

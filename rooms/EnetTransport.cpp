@@ -133,6 +133,12 @@ void EnetServer::Service(uint32_t timeoutMs) {
   }
   _busy = _stats.packetsIn - packetsBefore >= kBusyPassPackets;
   _core.Tick();
+  if (!_goodbyes.empty())
+    std::erase_if(_goodbyes, [&](const std::pair<ConnId, double>& g) {
+      if (_passTime < g.second) return false;
+      Close(g.first);  // gone already: nothing happens
+      return true;
+    });
   if (_passTime - _lastBackoffCap >= 0.05) {
     _lastBackoffCap = _passTime;
     for (auto& [id, q] : _peers) CapResendBackoff(q.peer, _config.maxResendMs);
@@ -312,6 +318,10 @@ size_t EnetServer::Backlog(ConnId conn) const {
   if (it == _peers.end()) return 0;
   const PeerQueue& q = it->second;
   return q.peer->reliableDataInTransit + q.handed + q.reliableBytes;
+}
+
+void EnetServer::Goodbye(ConnId conn) {
+  if (_peers.count(conn)) _goodbyes.emplace_back(conn, SteadySeconds() + _config.goodbyeGraceSeconds);
 }
 
 void EnetServer::Close(ConnId conn) {

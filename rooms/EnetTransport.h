@@ -37,6 +37,8 @@ struct EnetServerConfig {
   uint32_t maxResendMs = 200;
   // Socket buffers: what arrives while a pass runs long waits there instead of being lost.
   size_t socketBufferBytes = 4 * 1024 * 1024;
+  // How long a client that said goodbye has to close its connection itself.
+  double goodbyeGraceSeconds = 2;
 };
 
 // How long relayed messages waited in the server, from the pass that received
@@ -83,6 +85,10 @@ class EnetServer : public ServerOutput {
 
   void Send(ConnId conn, const SharedBytes& bytes, Channel channel) override;
   void Close(ConnId conn) override;
+  // Both ends closing at once leaves this end resending its own goodbye to a
+  // port that may already serve another connection: the client's close is
+  // waited for, and only one that does not come is made here.
+  void Goodbye(ConnId conn) override;
   size_t Backlog(ConnId conn) const override;
   const EnetServerStats& Stats() const { return _stats; }
   const RelayLatency& Latency() const { return _latency; }
@@ -117,7 +123,8 @@ class EnetServer : public ServerOutput {
   ServerCore _core;
   ENetHost* _host = nullptr;
   std::unordered_map<ConnId, PeerQueue> _peers;
-  std::vector<ConnId> _waiting;  // clients with something queued
+  std::vector<ConnId> _waiting;                      // clients with something queued
+  std::vector<std::pair<ConnId, double>> _goodbyes;  // clients that said goodbye, and when they are closed here
   ConnId _nextConn = 1;
   double _passTime = 0;
   double _pumpTime = 0;

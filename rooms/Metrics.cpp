@@ -4,7 +4,7 @@
 
 namespace rooms {
 
-MetricsSnapshot TakeSnapshot(const EnetServer& server) {
+MetricsSnapshot TakeSnapshot(const EnetServer& server, const Directory* directory) {
   MetricsSnapshot s;
   const ServerCore& core = server.Core();
   s.rooms = core.RoomCount();
@@ -12,6 +12,10 @@ MetricsSnapshot TakeSnapshot(const EnetServer& server) {
   s.core = core.Stats();
   s.net = server.Stats();
   s.latency = server.Latency();
+  if (directory) {
+    s.clustered = true;
+    s.directory = directory->Stats();
+  }
   return s;
 }
 
@@ -45,6 +49,33 @@ std::string PrometheusText(const MetricsSnapshot& s) {
   out += fmt::format("dozivaduv_dropped_total{{cause=\"state_shed\"}} {}\n", s.net.statesShed);
   Metric(out, "dozivaduv_clients_overflowed_total", "counter",
          "Clients disconnected because they did not take their reliable traffic.", s.net.peersOverflowed);
+  out +=
+      "# HELP dozivaduv_redirects_total Clients sent to the node of their room, by the operation they asked for.\n"
+      "# TYPE dozivaduv_redirects_total counter\n";
+  out += fmt::format("dozivaduv_redirects_total{{operation=\"create\"}} {}\n", s.core.redirectsCreate);
+  out += fmt::format("dozivaduv_redirects_total{{operation=\"join\"}} {}\n", s.core.redirectsJoin);
+  out += fmt::format("dozivaduv_redirects_total{{operation=\"random\"}} {}\n", s.core.redirectsRandom);
+  Metric(out, "dozivaduv_tickets_taken_total", "counter", "Redirect tickets taken by this node.", s.core.ticketsTaken);
+  Metric(out, "dozivaduv_tickets_refused_total", "counter",
+         "Redirect tickets refused (forged, expired, reused, or for another client, room or node).",
+         s.core.ticketsRefused);
+  Metric(out, "dozivaduv_names_taken_total", "counter", "Creates refused because another node holds the name.",
+         s.core.namesTaken);
+  if (s.clustered) {
+    const DirectoryStats& d = s.directory;
+    Metric(out, "dozivaduv_redis_up", "gauge", "1 while the lobby directory in Redis is reachable.", d.connected);
+    Metric(out, "dozivaduv_redis_connects_total", "counter", "Times the lobby directory was reached.", d.connects);
+    Metric(out, "dozivaduv_redis_failures_total", "counter", "Failed connections or commands to the lobby directory.",
+           d.failures);
+    Metric(out, "dozivaduv_directory_skipped_total", "counter", "Directory records skipped as malformed or foreign.",
+           d.skipped);
+    Metric(out, "dozivaduv_directory_conflicts_total", "counter",
+           "Own rooms whose name another node took while the directory was away.", d.conflicts);
+    Metric(out, "dozivaduv_directory_nodes", "gauge", "Other live nodes that answer at their address.", d.otherNodes);
+    Metric(out, "dozivaduv_directory_unreachable_nodes", "gauge", "Other nodes that do not answer at their address.",
+           d.unreachableNodes);
+    Metric(out, "dozivaduv_directory_rooms", "gauge", "Visible rooms on the other nodes.", d.otherRooms);
+  }
   out +=
       "# HELP dozivaduv_relay_latency_seconds From the pass that received a message to its hand-over to the "
       "network.\n"

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <string>
 
+#include "rooms/Directory.h"
 #include "rooms/EnetTransport.h"
 #include "rooms/ServerCore.h"
 
@@ -15,9 +16,11 @@ struct MetricsSnapshot {
   ServerStats core;
   EnetServerStats net;
   RelayLatency latency;
+  bool clustered = false;  // the node shares a lobby directory
+  DirectoryStats directory;
 };
 
-MetricsSnapshot TakeSnapshot(const EnetServer& server);
+MetricsSnapshot TakeSnapshot(const EnetServer& server, const Directory* directory = nullptr);
 std::string PrometheusText(const MetricsSnapshot& s);
 
 }  // namespace rooms

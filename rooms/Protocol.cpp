@@ -40,11 +40,12 @@ const char* KindName(Kind kind) {
     case Kind::PlayerProperties: return "PlayerProperties";
     case Kind::RoomFlags: return "RoomFlags";
     case Kind::ErrorInfo: return "ErrorInfo";
+    case Kind::Redirect: return "Redirect";
   }
   return "?";
 }
 
-bool IsKnownKind(uint8_t k) { return (k >= 1 && k <= 17) || (k >= 64 && k <= 80); }
+bool IsKnownKind(uint8_t k) { return (k >= 1 && k <= 17) || (k >= 64 && k <= 81); }
 
 namespace {
 
@@ -125,6 +126,7 @@ void Listing(Io& io, RoomListing& l) {
   l.isOpen = f & 1;
   l.isVisible = f & 2;
   l.removedFromList = f & 4;
+  io.Props(l.properties);
 }
 
 template <class Io, class T, class F>
@@ -142,6 +144,7 @@ void Fields(Io& io, Message& m, const Limits& limits) {
       io.I16(m.code);
       io.Str(m.name);
       io.Str(m.text);
+      io.Blob(m.payload);
       break;
     case Kind::JoinLobby:
     case Kind::LeaveLobby:
@@ -155,15 +158,22 @@ void Fields(Io& io, Message& m, const Limits& limits) {
       Options(io, m.options);
       io.Str(m.text);
       io.Props(m.properties);
+      io.Props(m.roomProperties);
+      io.Blob(m.payload);
       break;
     case Kind::JoinRandom:
       io.Str(m.text);
       io.Props(m.properties);
+      io.Props(m.roomProperties);
+      io.I16(m.code);  // what the room's capacity must be; 0: any
+      io.Str(m.name);
+      io.Blob(m.payload);
       break;
     case Kind::JoinRoom:
       io.Str(m.name);
       io.Str(m.text);
       io.Props(m.properties);
+      io.Blob(m.payload);
       break;
     case Kind::SetRoomFlags:
     case Kind::RoomFlags:
@@ -218,6 +228,13 @@ void Fields(Io& io, Message& m, const Limits& limits) {
     case Kind::Welcome:
       io.I16(m.code);
       io.Str(m.text);
+      io.Str(m.name);
+      break;
+    case Kind::Redirect:
+      io.I16(m.code);  // the operation to repeat there: CreateRoom, JoinRoom or JoinRandom
+      io.Str(m.name);
+      io.Str(m.text);
+      io.Blob(m.payload);
       break;
     case Kind::Refused:
     case Kind::JoinFailed:
@@ -227,7 +244,7 @@ void Fields(Io& io, Message& m, const Limits& limits) {
       io.Str(m.text);
       break;
     case Kind::RoomList:
-      List(io, m.rooms, limits.maxRoomListEntries, "room list entry", 13, [](Io& i, RoomListing& l) { Listing(i, l); });
+      List(io, m.rooms, limits.maxRoomListEntries, "room list entry", 17, [](Io& i, RoomListing& l) { Listing(i, l); });
       break;
     case Kind::RoomCreated: io.Str(m.name); break;
     case Kind::RoomJoined:
@@ -236,6 +253,7 @@ void Fields(Io& io, Message& m, const Limits& limits) {
       io.I32(m.playerId);
       io.I32(m.masterId);
       io.Str(m.text);
+      io.Props(m.roomProperties);
       List(io, m.players, limits.maxPlayersListed, "player", 12, [](Io& i, PlayerRecord& p) { Player(i, p); });
       break;
     case Kind::PlayerEntered:

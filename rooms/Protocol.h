@@ -16,7 +16,7 @@
 
 namespace rooms {
 
-constexpr uint16_t kProtocolVersion = 1;
+constexpr uint16_t kProtocolVersion = 2;
 
 // Each player creates view ids in its own block: [id * kViewIdsPerPlayer, (id+1) * kViewIdsPerPlayer).
 // Player ids are never reused in a room, so ids never collide, also after a
@@ -62,6 +62,8 @@ enum class Kind : uint8_t {
   PlayerProperties = 78,
   RoomFlags = 79,
   ErrorInfo = 80,
+  // The room lives on another node: its address and a ticket for the operation there.
+  Redirect = 81,
 };
 
 enum class Target : uint8_t {
@@ -109,6 +111,8 @@ struct RoomListing {
   bool isOpen = true;
   bool isVisible = true;
   bool removedFromList = false;
+  // The room's lobby-visible properties, set by its creator.
+  PropertyTable properties;
   bool operator==(const RoomListing&) const = default;
 };
 
@@ -119,19 +123,28 @@ struct Message {
   int32_t viewId = 0;
   int32_t playerId = 0;  // target player, subject player, local id
   int32_t masterId = 0;
+  // An error code; the protocol version (Hello, Welcome, Refused); the
+  // operation to repeat (Redirect); the capacity a random join asks for (0: any).
   int16_t code = 0;
   Target target = Target::All;
   bool flag = false;  // room-owned creation; which flags SetRoomFlags sets
-  std::string name;   // room, method, template, scene, app id
+  // Room, method, template, scene, app id (Hello), node name (Welcome; empty
+  // for a node that serves alone), the room a random join was sent to (JoinRandom).
+  std::string name;
   // The nickname (joins, creation, SetNickname, PlayerProperties), the reason
-  // of a refusal or ErrorInfo, the region (Hello, Welcome), or the room's
-  // current scene (RoomJoined).
+  // of a refusal or ErrorInfo, the region (Hello, Welcome), the room's
+  // current scene (RoomJoined) or the node's HOST:PORT (Redirect).
   std::string text;
   std::array<float, 3> position{};
   std::array<float, 4> rotation{1, 0, 0, 0};  // w, x, y, z
   std::vector<Value> args;
+  // A state or voice packet, the client's key (Hello), or a redirect ticket
+  // (Redirect, and the room operation that follows one).
   Bytes payload;
   PropertyTable properties;
+  // The room's lobby-visible properties (CreateRoom, RoomJoined), or what a
+  // random join asks of them (JoinRandom: every entry equal).
+  PropertyTable roomProperties;
   RoomOptions options;
   std::vector<PlayerRecord> players;
   std::vector<RoomListing> rooms;

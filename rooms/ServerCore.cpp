@@ -7,11 +7,13 @@
 #include <cstring>
 #include <deque>
 #include <map>
+#include <set>
 #include <unordered_map>
 
 #include "rooms/Batch.h"
 #include "rooms/LogText.h"
 #include "rooms/OsRandom.h"
+#include "rooms/Ticket.h"
 
 namespace rooms {
 
@@ -50,6 +52,9 @@ struct LogGate {
   uint64_t held = 0;
 };
 
+// A client key longer than any client makes.
+constexpr size_t kMaxClientKeyBytes = 64;
+
 // 80 bits in lower-case base32: a name nobody guesses.
 constexpr char kNameAlphabet[] = "abcdefghijklmnopqrstuvwxyz234567";
 
@@ -68,6 +73,10 @@ struct ServerCore::Impl {
     bool inLobby = false;
     bool closing = false;
     bool inReplayList = false;
+    // A room operation waits for the directory; `opSeq` tells its answer from a stale one.
+    bool pending = false;
+    uint64_t opSeq = 0;
+    Bytes clientKey;  // from the handshake: what redirect tickets are bound to
     Room* room = nullptr;
     int32_t playerId = -1;
     double tokens = 0, stateTokens = 0, lastRefill = 0, lastDropLog = -1e300;
@@ -115,6 +124,8 @@ struct ServerCore::Impl {
     size_t cacheBytes = 0;
     size_t playerBytes = 0;
     std::string scene;
+    PropertyTable properties;  // lobby-visible
+    uint64_t createdMs = 0;
     bool listed = false;  // the lobby currently shows it
   };
 
@@ -129,6 +140,8 @@ struct ServerCore::Impl {
     size_t room = config.limits.maxMessageBytes > overhead ? config.limits.maxMessageBytes - overhead : 0;
     config.maxRoomPlayerBytes = std::min(config.maxRoomPlayerBytes, room);
     config.maxPlayerBytes = std::min(config.maxPlayerBytes, config.maxRoomPlayerBytes);
+    if (config.directory)
+      tickets = std::make_unique<TicketBook>(config.clusterSecret, config.directory->NodeName(), config.ticketSeconds);
   }
 
   ServerConfig config;
@@ -146,6 +159,16 @@ struct ServerCore::Impl {
   uint64_t bytesIn = 0;
   uint64_t busyNotices = 0;
   uint64_t dropped[static_cast<size_t>(DropCause::Count)] = {};
+  // The cluster's part: tickets, names being claimed, the other nodes' rooms the lobby was shown.
+  std::unique_ptr<TicketBook> tickets;
+  std::set<std::string> pendingNames;
+  size_t pendingLookups = 0;
+  std::map<std::string, RoomListing> remoteListed;
+  // Creates sent to each node since its published load was (that load, how many).
+  std::map<std::string, std::pair<uint64_t, uint64_t>> balancedTo;
+  double lastNodePut = -1e300;
+  DirectoryNode lastNode;
+  ServerStats cluster;  // its redirect and ticket counters
   // Set by a delivery to a backed-up receiver; the handler of the message tells its sender.
   bool congested = false;
   Bytes scratch;
@@ -430,8 +453,10 @@ struct ServerCore::Impl {
     });
     if (!left) return Drop(c, "a malformed batch", left.Error(), DropCause::Malformed);
     // The rest of a refused frame is counted, not read: a flooder's surplus costs next to nothing.
+    // It was received all the same: what came in is what was relayed plus what was dropped.
     c.droppedSinceLog += *left;
     dropped[kDropRate] += *left;
+    messagesIn += *left;
   }
 
   // False when the connection is over its message rate (the rest of its frame goes unread).
@@ -473,10 +498,12 @@ struct ServerCore::Impl {
         c.inLobby = true;
         Send(c, Message{.kind = Kind::LobbyEntered});
         {
-          Message list{.kind = Kind::RoomList};
+          std::vector<RoomListing> list;
           for (auto& [name, room] : rooms)
-            if (room->listed) list.rooms.push_back(ListingOf(*room, false));
-          Send(c, list);
+            if (room->listed) list.push_back(ListingOf(*room, false));
+          for (auto& [name, listing] : remoteListed)
+            if (!rooms.count(name)) list.push_back(listing);
+          SendRoomList(&c, std::move(list));
         }
         break;
       case Kind::LeaveLobby:
@@ -485,19 +512,7 @@ struct ServerCore::Impl {
         Send(c, Message{.kind = Kind::LobbyLeft});
         break;
       case Kind::CreateRoom: HandleCreate(c, m); break;
-      case Kind::JoinRoom: {
-        if (c.room) {
-          Send(c, Message{.kind = Kind::JoinFailed, .code = kInvalidOperation, .text = "Already in a room"});
-          return true;
-        }
-        auto it = rooms.find(m.name);
-        if (it == rooms.end()) {
-          Send(c, Message{.kind = Kind::JoinFailed, .code = kGameDoesNotExist, .text = "Game does not exist"});
-          return true;
-        }
-        HandleJoin(c, *it->second, m);
-        break;
-      }
+      case Kind::JoinRoom: HandleJoinByName(c, m); break;
       case Kind::JoinRandom: HandleJoinRandom(c, m); break;
       case Kind::LeaveRoom:
         if (needRoom()) LeaveRoom(c, true);
@@ -533,7 +548,7 @@ struct ServerCore::Impl {
       case Kind::Bye:
         if (c.room) LeaveRoom(c, false);
         c.closing = true;
-        out.Close(id);
+        out.Goodbye(id);
         break;
       default: break;
     }
@@ -550,6 +565,10 @@ struct ServerCore::Impl {
       return true;
     });
     if (!heldConns.empty() || !heldAddresses.empty()) FlushHeld();
+    if (config.directory) {
+      if (config.directory->Poll()) SyncRemoteListings();
+      PutNode();
+    }
   }
 
   // ---------------------------------------------------------------- handlers
@@ -569,8 +588,13 @@ struct ServerCore::Impl {
       return;
     }
     c.welcomed = true;
+    // A key longer than any client makes is not kept: tickets are then refused to this client.
+    if (m.payload.size() <= kMaxClientKeyBytes) c.clientKey = m.payload;
     Log(LogLevel::Debug, fmt::format("connection {} welcomed (application '{}')", c.id, EscapeForLog(m.name)));
-    Send(c, Message{.kind = Kind::Welcome, .code = static_cast<int16_t>(kProtocolVersion), .text = config.region});
+    Send(c, Message{.kind = Kind::Welcome,
+                    .code = static_cast<int16_t>(kProtocolVersion),
+                    .name = config.directory ? config.directory->NodeName() : std::string(),
+                    .text = config.region});
   }
 
   doz::Result<std::string> GenerateName() {
@@ -583,22 +607,197 @@ struct ServerCore::Impl {
     return name;
   }
 
-  void HandleCreate(Conn& c, Message& m) {
-    auto fail = [&](int16_t code, std::string text) {
-      Send(c, Message{.kind = Kind::CreateFailed, .code = code, .text = std::move(text)});
+  // ---------------------------------------------------------------- room operations
+
+  static Kind FailureOf(Kind operation) {
+    return operation == Kind::CreateRoom ? Kind::CreateFailed
+           : operation == Kind::JoinRoom ? Kind::JoinFailed
+                                         : Kind::RandomJoinFailed;
+  }
+  void Fail(Conn& c, Kind operation, int16_t code, std::string text) {
+    Send(c, Message{.kind = FailureOf(operation), .code = code, .text = std::move(text)});
+  }
+  // False (and the operation refused) when another operation of the client still waits for the directory.
+  bool Idle(Conn& c, Kind operation) {
+    if (!c.pending) return true;
+    Fail(c, operation, kInvalidOperation, "Another room operation is under way");
+    return false;
+  }
+
+  // The operation waits for the directory; the answer is for (id, seq).
+  bool BeginLookup(Conn& c, Kind operation) {
+    if (pendingLookups >= config.maxPendingLookups) {
+      ConnLog(c, LogLevel::Warning, [&] {
+        return fmt::format("refused {} of connection {}: {} room operations wait for the directory",
+                           KindName(operation), c.id, pendingLookups);
+      });
+      Fail(c, operation, kServerFull, "Server busy");
+      return false;
+    }
+    c.pending = true;
+    ++c.opSeq;
+    ++pendingLookups;
+    return true;
+  }
+  // The connection the answer is for, or null when it is gone or has moved on.
+  Conn* EndLookup(ConnId id, uint64_t seq) {
+    --pendingLookups;
+    Conn* c = ConnOf(id);
+    if (!c || c->opSeq != seq || !c->pending) return nullptr;
+    c->pending = false;
+    if (c->closing) return nullptr;
+    return c;
+  }
+
+  static double WallNow() {
+    using namespace std::chrono;
+    return duration<double>(system_clock::now().time_since_epoch()).count();
+  }
+
+  // A ticket that came with an operation: taken, or the operation is refused with a line saying why.
+  bool TakeTicket(Conn& c, Kind operation, const std::string& room, const Bytes& ticket) {
+    std::string why = "this node serves alone";
+    if (tickets) {
+      auto taken = tickets->Redeem(ticket, operation, room, c.clientKey, WallNow());
+      if (taken) {
+        ++cluster.ticketsTaken;
+        return true;
+      }
+      why = taken.Error();
+    }
+    ++cluster.ticketsRefused;
+    ++dropped[static_cast<size_t>(DropCause::Refused)];
+    // The room is not named: a hidden room's name is its key.
+    ConnLog(c, LogLevel::Warning, [&] {
+      return fmt::format("refused the redirect ticket of connection {} for {}: {}", c.id, KindName(operation), why);
+    });
+    Fail(c, operation, kInvalidOperation, "Redirect ticket refused: " + why);
+    return false;
+  }
+
+  // Sends the client to `node` with a ticket for the operation there.
+  void RedirectTo(Conn& c, Kind operation, const std::string& node, const std::string& address,
+                  const std::string& room) {
+    auto ticket = tickets->Issue(operation, node, room, c.clientKey, WallNow());
+    if (!ticket) {
+      ConnLog(c, LogLevel::Warning,
+              [&] { return fmt::format("cannot send connection {} to node '{}': {}", c.id, node, ticket.Error()); });
+      return Fail(c, operation, operation == Kind::JoinRoom ? kGameDoesNotExist : kNoRandomMatchFound,
+                  "The room is on another server, and this client cannot follow there");
+    }
+    (operation == Kind::CreateRoom ? cluster.redirectsCreate
+     : operation == Kind::JoinRoom ? cluster.redirectsJoin
+                                   : cluster.redirectsRandom)++;
+    Log(LogLevel::Debug,
+        fmt::format("connection {}: {} goes to node '{}' at {}", c.id, KindName(operation), node, address));
+    Send(c, Message{.kind = Kind::Redirect,
+                    .code = static_cast<int16_t>(operation),
+                    .name = room,
+                    .text = address,
+                    .payload = std::move(*ticket)});
+  }
+
+  // Where a create should go instead of here: the least-loaded node of the
+  // region, when it is clearly less loaded. Loads are compared as one read of
+  // the directory found them (this node's own included), so that every node
+  // judges on the same, equally old figures; the creates sent to a node since
+  // its load was published count as full rooms on it, so that a burst does not
+  // all go to one.
+  const DirectoryNode* BalanceTarget() {
+    const DirectoryNode* self = config.directory->Self();
+    bool full = rooms.size() + pendingNames.size() >= config.maxRooms;
+    if (!self && !full) return nullptr;
+    auto estimate = [&](const DirectoryNode& n) {
+      auto sent = balancedTo.find(n.name);
+      // Counted until the node's published load moves: then it holds them.
+      if (sent == balancedTo.end() || sent->second.first != n.Load()) return n.Load();
+      return n.Load() + sent->second.second * config.maxPlayersPerRoom;
     };
-    if (c.room) return fail(kInvalidOperation, "Already in a room");
+    const DirectoryNode* best = nullptr;
+    for (const DirectoryNode& n : config.directory->OtherNodes())
+      if (n.region == config.region && !n.Full() && (!best || estimate(n) < estimate(*best))) best = &n;
+    if (!best || (!full && self->Load() < estimate(*best) + config.balanceMargin)) return nullptr;
+    auto& sent = balancedTo[best->name];
+    if (sent.first != best->Load()) sent = {best->Load(), 0};
+    ++sent.second;
+    return best;
+  }
+
+  size_t PropertyBytes(const PropertyTable& props) {
+    scratch.clear();
+    ByteWriter w(scratch);
+    w.U32(static_cast<uint32_t>(props.size()));
+    for (auto& [k, v] : props) {
+      w.Str(k);
+      WriteValue(w, v);
+    }
+    return scratch.size();
+  }
+
+  DirectoryRoom RecordOf(const Room& room) const {
+    return DirectoryRoom{room.name,
+                         config.directory->NodeName(),
+                         {},
+                         static_cast<int32_t>(room.players.size()),
+                         room.options.maxPlayers,
+                         room.options.isOpen,
+                         room.options.isVisible,
+                         room.properties,
+                         room.createdMs};
+  }
+
+  void HandleCreate(Conn& c, Message& m) {
+    if (c.room) return Fail(c, Kind::CreateRoom, kInvalidOperation, "Already in a room");
+    if (!Idle(c, Kind::CreateRoom)) return;
+    bool redirected = !m.payload.empty();
+    if (redirected && !TakeTicket(c, Kind::CreateRoom, m.name, m.payload)) return;
     if (m.name.empty()) {
       // An unnamed room may be hidden: its name must not be guessable.
       do {
         auto name = GenerateName();
         if (!name) {
           Log(LogLevel::Error, fmt::format("cannot name a room: {}", name.Error()));
-          return fail(kInvalidOperation, "The server cannot name a room now");
+          return Fail(c, Kind::CreateRoom, kInvalidOperation, "The server cannot name a room now");
         }
         m.name = std::move(*name);
-      } while (rooms.count(m.name));
+      } while (rooms.count(m.name) || pendingNames.count(m.name));
     }
+    if (!CheckCreate(c, m, !redirected)) return;
+    if (!config.directory) return CreateNow(c, m);
+    // The name must be free on every node: the directory claims it first.
+    if (!BeginLookup(c, Kind::CreateRoom)) return;
+    pendingNames.insert(m.name);
+    auto op = std::make_shared<Message>(std::move(m));
+    DirectoryRoom record{op->name,
+                         config.directory->NodeName(),
+                         {},
+                         0,
+                         op->options.maxPlayers,
+                         op->options.isOpen,
+                         op->options.isVisible,
+                         op->roomProperties,
+                         static_cast<uint64_t>(WallNow() * 1000)};
+    config.directory->Claim(record, [this, id = c.id, seq = c.opSeq, op](ClaimResult result) {
+      pendingNames.erase(op->name);
+      Conn* c = EndLookup(id, seq);
+      bool created = false;
+      if (c && result == ClaimResult::Taken) {
+        ++cluster.namesTaken;
+        Fail(*c, Kind::CreateRoom, kGameIdAlreadyExists, "A game with the specified id already exist.");
+      } else if (c && !c->room && CheckCreate(*c, *op, false)) {
+        CreateNow(*c, *op);
+        created = true;
+      }
+      if (!created && result == ClaimResult::Granted) config.directory->DropRoom(op->name);
+    });
+  }
+
+  // What one node checks of a creation; false when refused (and the client told).
+  bool CheckCreate(Conn& c, Message& m, bool mayBalance) {
+    auto fail = [&](int16_t code, std::string text) {
+      Fail(c, Kind::CreateRoom, code, std::move(text));
+      return false;
+    };
     if (m.name.size() > config.maxRoomNameBytes) {
       Drop(c, "CreateRoom",
            fmt::format("room name of {} bytes over the bound of {} bytes", m.name.size(), config.maxRoomNameBytes));
@@ -609,8 +808,20 @@ struct ServerCore::Impl {
            fmt::format("room name holds a control character at byte {}", at));
       return fail(kInvalidOperation, "Room name holds a control character");
     }
-    if (rooms.count(m.name)) return fail(kGameIdAlreadyExists, "A game with the specified id already exist.");
-    if (rooms.size() >= config.maxRooms) {
+    if (rooms.count(m.name) || pendingNames.count(m.name))
+      return fail(kGameIdAlreadyExists, "A game with the specified id already exist.");
+    std::erase_if(m.roomProperties, [](const auto& entry) { return entry.second.IsNull(); });
+    if (size_t n = PropertyBytes(m.roomProperties); n > config.maxRoomPropertyBytes) {
+      Drop(c, "CreateRoom",
+           fmt::format("room properties of {} bytes over the bound of {} bytes", n, config.maxRoomPropertyBytes));
+      return fail(kInvalidOperation, fmt::format("Room properties over {} bytes", config.maxRoomPropertyBytes));
+    }
+    if (mayBalance && config.directory)
+      if (const DirectoryNode* target = BalanceTarget()) {
+        RedirectTo(c, Kind::CreateRoom, target->name, target->address, m.name);
+        return false;
+      }
+    if (rooms.size() + pendingNames.size() >= config.maxRooms) {
       ConnLog(c, LogLevel::Warning, [&] {
         return fmt::format("refused room '{}' of player connection {}: over the bound of {} rooms",
                            EscapeForLog(m.name), c.id, config.maxRooms);
@@ -625,15 +836,22 @@ struct ServerCore::Impl {
       return fail(kServerFull, "Too many rooms from your address");
     }
     PropertyTable props = JoinerProperties(m);
-    size_t bytes = RecordBytes(1, m.text, props);
-    if (std::string why = JoinerProblem(bytes, nullptr); !why.empty()) {
+    if (std::string why = JoinerProblem(RecordBytes(1, m.text, props), nullptr); !why.empty()) {
       Drop(c, "CreateRoom", why);
       return fail(kInvalidOperation, why);
     }
+    return true;
+  }
+
+  void CreateNow(Conn& c, Message& m) {
+    PropertyTable props = JoinerProperties(m);
+    size_t bytes = RecordBytes(1, m.text, props);
     auto room = std::make_unique<Room>();
     room->name = m.name;
     room->creatorAddress = c.address;
     room->options = m.options;
+    room->properties = std::move(m.roomProperties);
+    room->createdMs = static_cast<uint64_t>(WallNow() * 1000);
     // The server's capacity holds whatever the creator asked for.
     if (room->options.maxPlayers == 0 || room->options.maxPlayers > config.maxPlayersPerRoom)
       room->options.maxPlayers = config.maxPlayersPerRoom;
@@ -643,6 +861,28 @@ struct ServerCore::Impl {
     if (!c.address.empty()) ++addresses[c.address].rooms;
     Send(c, Message{.kind = Kind::RoomCreated, .name = r.name});
     EnterRoom(c, r, m.text, std::move(props), bytes);
+  }
+
+  void HandleJoinByName(Conn& c, Message& m) {
+    if (c.room) return Fail(c, Kind::JoinRoom, kInvalidOperation, "Already in a room");
+    if (!Idle(c, Kind::JoinRoom)) return;
+    bool redirected = !m.payload.empty();
+    if (redirected && !TakeTicket(c, Kind::JoinRoom, m.name, m.payload)) return;
+    if (auto it = rooms.find(m.name); it != rooms.end()) return HandleJoin(c, *it->second, m);
+    if (!config.directory || redirected) return Fail(c, Kind::JoinRoom, kGameDoesNotExist, "Game does not exist");
+    if (!BeginLookup(c, Kind::JoinRoom)) return;
+    auto op = std::make_shared<Message>(std::move(m));
+    config.directory->Find(op->name, [this, id = c.id, seq = c.opSeq, op](std::optional<DirectoryRoom> found) {
+      Conn* c = EndLookup(id, seq);
+      if (!c || c->room) return;
+      if (auto it = rooms.find(op->name); it != rooms.end()) return HandleJoin(*c, *it->second, *op);
+      if (!found || found->node == config.directory->NodeName())
+        return Fail(*c, Kind::JoinRoom, kGameDoesNotExist, "Game does not exist");
+      // The causes one node would give, without the trip to the other.
+      if (!found->isOpen) return Fail(*c, Kind::JoinRoom, kGameClosed, "Game closed");
+      if (found->players >= found->maxPlayers) return Fail(*c, Kind::JoinRoom, kGameFull, "Game full");
+      RedirectTo(*c, Kind::JoinRoom, found->node, found->address, op->name);
+    });
   }
 
   void HandleJoin(Conn& c, Room& room, Message& m) {
@@ -658,21 +898,53 @@ struct ServerCore::Impl {
     EnterRoom(c, room, m.text, std::move(props), bytes);
   }
 
+  // Every entry the filter names has the same value in the room's properties.
+  static bool Matches(const PropertyTable& room, const PropertyTable& filter) {
+    for (auto& [k, v] : filter) {
+      if (v.IsNull()) continue;
+      auto it = room.find(k);
+      if (it == room.end() || !(it->second == v)) return false;
+    }
+    return true;
+  }
+
   void HandleJoinRandom(Conn& c, Message& m) {
-    auto fail = [&](int16_t code, std::string text) {
-      Send(c, Message{.kind = Kind::RandomJoinFailed, .code = code, .text = std::move(text)});
-    };
+    auto fail = [&](int16_t code, std::string text) { Fail(c, Kind::JoinRandom, code, std::move(text)); };
     if (c.room) return fail(kInvalidOperation, "Already in a room");
+    if (!Idle(c, Kind::JoinRandom)) return;
+    bool redirected = !m.payload.empty();
+    if (redirected && !TakeTicket(c, Kind::JoinRandom, m.name, m.payload)) return;
     PropertyTable props = JoinerProperties(m);
     size_t bytes = RecordBytes(1, m.text, props);
     if (std::string why = JoinerProblem(bytes, nullptr); !why.empty()) return fail(kInvalidOperation, why);
+    auto wanted = [&](bool open, bool visible, size_t players, uint8_t maxPlayers, const PropertyTable& properties) {
+      return open && visible && players < maxPlayers && (m.code <= 0 || m.code == maxPlayers) &&
+             Matches(properties, m.roomProperties);
+    };
+    auto fits = [&](Room& r) {
+      return wanted(r.options.isOpen, r.options.isVisible, r.players.size(), r.options.maxPlayers, r.properties) &&
+             JoinerProblem(bytes, &r).empty();
+    };
+    // A client sent here for a room takes that one while it still has a place.
+    if (redirected)
+      if (auto it = rooms.find(m.name); it != rooms.end() && fits(*it->second))
+        return EnterRoom(c, *it->second, m.text, std::move(props), bytes);
     Room* best = nullptr;
     for (auto& [name, room] : rooms)
-      if (room->options.isOpen && room->options.isVisible && room->players.size() < room->options.maxPlayers &&
-          JoinerProblem(bytes, room.get()).empty() && (!best || room->order < best->order))
-        best = room.get();
-    if (!best) return fail(kNoRandomMatchFound, "No match found");
-    EnterRoom(c, *best, m.text, std::move(props), bytes);
+      if (fits(*room) && (!best || room->order < best->order)) best = room.get();
+    if (best) return EnterRoom(c, *best, m.text, std::move(props), bytes);
+    // None here: the oldest fitting room of another node.
+    if (config.directory && !redirected) {
+      const DirectoryRoom* remote = nullptr;
+      for (const DirectoryRoom& r : config.directory->OtherRooms())
+        if (!r.name.empty() && !rooms.count(r.name) &&
+            wanted(r.isOpen, r.isVisible, static_cast<size_t>(std::max(0, r.players)),
+                   static_cast<uint8_t>(std::clamp(r.maxPlayers, 0, 255)), r.properties) &&
+            (!remote || r.createdMs < remote->createdMs))
+          remote = &r;
+      if (remote) return RedirectTo(c, Kind::JoinRandom, remote->node, remote->address, remote->name);
+    }
+    fail(kNoRandomMatchFound, "No match found");
   }
 
   void EnterRoom(Conn& c, Room& room, const std::string& nickname, PropertyTable props, size_t bytes) {
@@ -697,6 +969,7 @@ struct ServerCore::Impl {
                    .masterId = room.masterId,
                    .name = room.name,
                    .text = room.scene,
+                   .roomProperties = room.properties,
                    .options = room.options};
     for (const Player& q : room.players) joined.players.push_back({q.id, q.nickname, q.properties});
     Send(c, joined);
@@ -947,23 +1220,81 @@ struct ServerCore::Impl {
                        room.options.maxPlayers,
                        room.options.isOpen,
                        room.options.isVisible,
-                       removed};
+                       removed,
+                       room.properties};
   }
 
   // Room-list delta for the lobby: added/changed while visible, removed when it stops being listed.
   void NotifyLobby(Room& room, bool gone) {
+    if (config.directory) {
+      if (gone)
+        config.directory->DropRoom(room.name);
+      else
+        config.directory->PutRoom(RecordOf(room));
+    }
     bool shouldList = !gone && room.options.isVisible;
     // A hidden room's name is its key: it never reaches the lobby.
     if (!shouldList && !room.listed) return;
     room.listed = shouldList;
-    Message delta{.kind = Kind::RoomList};
-    delta.rooms.push_back(ListingOf(room, !shouldList));
-    SharedBytes bytes;
-    for (auto& [id, c] : conns)
-      if (c.inLobby) {
-        if (!bytes) bytes = std::make_shared<const Bytes>(Encode(delta));
-        Deliver(c, bytes);
+    SendRoomList(nullptr, {ListingOf(room, !shouldList)});
+  }
+
+  // A room-list message to one connection, or to everyone in the lobby; a
+  // long list goes in pieces that each stay well under the message bound.
+  void SendRoomList(Conn* to, std::vector<RoomListing> listings) {
+    constexpr size_t kPieceBytes = 32 * 1024;
+    size_t at = 0;
+    do {
+      Message piece{.kind = Kind::RoomList};
+      size_t bytes = 0;
+      while (at < listings.size() && piece.rooms.size() < config.limits.maxRoomListEntries &&
+             (piece.rooms.empty() || bytes < kPieceBytes)) {
+        bytes += 24 + listings[at].name.size() + PropertyBytes(listings[at].properties);
+        piece.rooms.push_back(std::move(listings[at++]));
       }
+      auto encoded = std::make_shared<const Bytes>(Encode(piece));
+      if (to) {
+        Deliver(*to, encoded);
+        continue;
+      }
+      if (piece.rooms.empty()) return;
+      for (auto& [id, c] : conns)
+        if (c.inLobby) Deliver(c, encoded);
+    } while (at < listings.size());
+  }
+
+  // The lobby hears what changed among the other nodes' visible rooms.
+  void SyncRemoteListings() {
+    std::map<std::string, RoomListing> now;
+    for (const DirectoryRoom& r : config.directory->OtherRooms())
+      if (!r.name.empty() && r.isVisible && !rooms.count(r.name))
+        now[r.name] = RoomListing{r.name, r.players, r.maxPlayers, r.isOpen, true, false, r.properties};
+    std::vector<RoomListing> delta;
+    for (auto& [name, listing] : remoteListed)
+      if (!now.count(name) && !rooms.count(name)) {
+        RoomListing gone = listing;
+        gone.removedFromList = true;
+        delta.push_back(std::move(gone));
+      }
+    for (auto& [name, listing] : now)
+      if (auto it = remoteListed.find(name); it == remoteListed.end() || !(it->second == listing))
+        delta.push_back(listing);
+    remoteListed = std::move(now);
+    if (!delta.empty()) SendRoomList(nullptr, std::move(delta));
+  }
+
+  // This node's load for the directory, at most four times a second.
+  void PutNode() {
+    double now = Now();
+    if (now - lastNodePut < 0.25) return;
+    lastNodePut = now;
+    DirectoryNode self{config.directory->NodeName(), {}, config.region, rooms.size(), config.maxRooms, 0, conns.size()};
+    for (auto& [name, room] : rooms) self.players += room->players.size();
+    if (self.rooms == lastNode.rooms && self.players == lastNode.players && self.connections == lastNode.connections &&
+        !lastNode.name.empty())
+      return;
+    lastNode = self;
+    config.directory->PutNode(self);
   }
 
   const Room* FindRoom(const std::string& name) const {
@@ -997,6 +1328,13 @@ ServerStats ServerCore::Stats() const {
   for (size_t i = 0; i < static_cast<size_t>(DropCause::Count); ++i) s.dropped[i] = _impl->dropped[i];
   s.busyNotices = _impl->busyNotices;
   for (auto& [name, room] : _impl->rooms) s.players += room->players.size();
+  const ServerStats& c = _impl->cluster;
+  s.redirectsCreate = c.redirectsCreate;
+  s.redirectsJoin = c.redirectsJoin;
+  s.redirectsRandom = c.redirectsRandom;
+  s.ticketsTaken = c.ticketsTaken;
+  s.ticketsRefused = c.ticketsRefused;
+  s.namesTaken = c.namesTaken;
   return s;
 }
 

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "rooms/Directory.h"
 #include "rooms/Limits.h"
 #include "rooms/Log.h"
 #include "rooms/Protocol.h"
@@ -58,6 +59,18 @@ struct ServerConfig {
   // sender (once per log window) that its calls are late; a client over its
   // message rate is told once per window too.
   size_t busyBacklogBytes = 256 * 1024;
+  // A room's lobby-visible properties, encoded.
+  size_t maxRoomPropertyBytes = 1024;
+  // The lobby directory shared with other nodes (it outlives the core); none: the node serves alone.
+  Directory* directory = nullptr;
+  // Seals redirect tickets; the same on every node of the service, never built in.
+  std::string clusterSecret;
+  double ticketSeconds = 10;
+  // A create goes to another node of the region when that node has at least
+  // this many fewer connections (or this node is full).
+  uint64_t balanceMargin = 12;
+  // Room operations waiting for the directory at once, over all connections.
+  size_t maxPendingLookups = 4096;
   LogFn log;
   // Seconds; the steady clock when empty.
   std::function<double()> clock;
@@ -81,6 +94,10 @@ struct ServerStats {
   uint64_t dropped[static_cast<size_t>(DropCause::Count)] = {};
   uint64_t busyNotices = 0;  // senders told that their receivers are backed up
   uint64_t players = 0;      // in rooms now
+  // Clients sent to another node, by the operation they asked for.
+  uint64_t redirectsCreate = 0, redirectsJoin = 0, redirectsRandom = 0;
+  uint64_t ticketsTaken = 0, ticketsRefused = 0;
+  uint64_t namesTaken = 0;  // creates refused because another node has the name
 };
 
 class ServerCore {

@@ -18,8 +18,11 @@ class ServerOutput {
  public:
   virtual ~ServerOutput() = default;
   virtual void Send(ConnId conn, const SharedBytes& bytes, Channel channel) = 0;
-  // Ends a connection from the server side (refused handshake, goodbye).
+  // Ends a connection from the server side (refused handshake, a bound broken).
   virtual void Close(ConnId conn) = 0;
+  // The client said goodbye and ends the connection itself; the server ends
+  // it only when the client does not.
+  virtual void Goodbye(ConnId conn) { Close(conn); }
   // Bytes handed over for `conn` that have not left yet (or are not yet
   // acknowledged): the server holds back a joiner's replay while this is high.
   virtual size_t Backlog(ConnId) const { return 0; }

@@ -83,8 +83,9 @@ void Door::RpcOpen(Vec3 opener) {
 }
 
 void Door::OnTriggerEnter(Collider& other) {
-  // The Dozivaduv walks doors open on its own client.
-  if (!isOpen && other.gameObject().CompareTag("Hunter")) {
+  // The Dozivaduv walks doors open on its own client: its body ("Hunter"),
+  // or the opener volume its character carries while solid ("DoorOpener").
+  if (!isOpen && (other.gameObject().CompareTag("Hunter") || other.gameObject().CompareTag("DoorOpener"))) {
     PlayerManager* roster = PlayerManager::Instance();
     if (roster && roster->IsDovedozoz()) {
       auto* view = other.gameObject().GetComponentInParent<net::ReplicatedView>();

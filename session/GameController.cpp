@@ -1,5 +1,7 @@
 #include "session/GameController.h"
 
+#include "dovedozoz/DovedozozController.h"
+#include "dovedozoz/DovedozozPorts.h"
 #include "enemies/EnemyPorts.h"
 #include "engine/App.h"
 #include "engine/GameObject.h"
@@ -120,6 +122,22 @@ class MatchRulesPorts : public IPlayerMatchRules, public IEnemyRoster {
   std::vector<Prey*> _out;
 };
 
+// The Dozivaduv's view of the match controller.
+class DovedozozMatchPorts : public IDovedozozMatchRules {
+ public:
+  explicit DovedozozMatchPorts(App& app) : _app(app) {}
+  bool IsFirstDoorOpen() const override {
+    GameController* gc = _app.GetInstance<GameController>();
+    return gc && gc->IsFirstDoorOpen;
+  }
+  void SetDovedozoz(DovedozozController& dovedozoz) override {
+    if (GameController* gc = _app.GetInstance<GameController>()) gc->SetDovedozoz(dovedozoz.gameObject());
+  }
+
+ private:
+  App& _app;
+};
+
 }  // namespace
 
 GameController* GameController::Instance() {
@@ -133,6 +151,7 @@ void GameController::Awake() {
   MatchHud::Of(app()) = MatchHud{};
   PlayerPorts::Of(app()).match = std::make_unique<MatchRulesPorts>(app());
   SetEnemyRoster(app(), std::make_unique<MatchRulesPorts>(app()));
+  DovedozozPorts::Of(app()).match = std::make_unique<DovedozozMatchPorts>(app());
 }
 
 void GameController::Start() {
@@ -262,7 +281,7 @@ void GameController::RespawnPlayer(bool lockCage) {
     if (display) display->ShowPanel(PlayerPanel::Cage, true);
     EnablePlayerControls(false);
   }
-  if (pc->IsMarked() && display) display->ShowPanel(PlayerPanel::MaskTutorial, true);
+  if (pc->IsMarked() && display) display->ShowPanel(PlayerPanel::Mark, true);
   if (SoundAction* s = _respawnSound.Get()) s->Play();
 }
 

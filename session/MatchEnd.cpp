@@ -46,12 +46,22 @@ void MatchEnd::OnMatchEnded() {
 }
 
 void MatchEnd::ShowReward() {
+  if (_rewardOnScreen) {
+    app().Log().Info("The reward is paid on the reward panel");
+    return;
+  }
   if (!_shown || _rewardOpened) return;
   _rewardOpened = true;
   App::CurrentScope scope(app());
   PlayerManager* roster = PlayerManager::Instance();
   if (!roster) return;
   _reward.Open(roster->MoneyReward(), roster->ExpReward(), roster->DoubleRewardMulti());
+}
+
+bool MatchEnd::ClaimRewardForScreen() {
+  if (_rewardOpened) return false;
+  _rewardOpened = true;
+  return true;
 }
 
 }  // namespace doz

@@ -86,7 +86,7 @@ def filtered_noise(v, rng, start, length, cutoff, env, gain=1.0):
 
 def step(rng, surface):
     v = Voice(0.18)
-    bright = {"stone": 0.35, "wood": 0.18, "metal": 0.6}[surface]
+    bright = {"stone": 0.35, "wood": 0.18, "metal": 0.6, "ground": 0.1}[surface]
     filtered_noise(v, rng, 0, 0.18, bright, env_ad(0.004, 0.03))
     v.add(tone(rng.uniform(70, 110), env_ad(0.002, 0.04)), gain=0.6)
     if surface == "metal":
@@ -233,18 +233,48 @@ def scream(rng, seconds=1.2):
     return v
 
 
+def breath(rng, seconds=4.0):
+    """A slow, wet breathing loop: two noise swells a cycle."""
+    v = Voice(seconds + 0.5, LOOP_RATE)
+    cycle = (seconds + 0.5) / 2
+    def env(t):
+        p = (t % cycle) / cycle
+        inhale = math.sin(math.pi * min(p / 0.4, 1.0)) ** 2 if p < 0.4 else 0.0
+        exhale = math.sin(math.pi * (p - 0.45) / 0.5) ** 2 if 0.45 <= p < 0.95 else 0.0
+        return 0.6 * inhale + exhale
+    filtered_noise(v, rng, 0, seconds + 0.5, 0.08, env)
+    v.add(lambda t: 0.25 * math.sin(2 * math.pi * 48 * t) * env(t))
+    v.loop_seamless(0.5)
+    return v
+
+
+def fall(rng, seconds, hi, lo):
+    """A falling sweep: a cast cut short, a spring pulling back."""
+    v = Voice(seconds)
+    def f(t):
+        p = hi + (lo - hi) * (t / seconds) ** 0.5
+        return math.sin(2 * math.pi * p * t) * min(1, t / 0.01) * (1 - t / seconds)
+    v.add(f)
+    filtered_noise(v, rng, 0, seconds, 0.3, lambda t: 0.4 * (1 - t / seconds))
+    return v
+
+
 def sounds():
-    """Name -> function of a seeded random source giving a Voice."""
+    """Name -> function of a seeded random source giving a Voice. The names
+    are the ones the game plays ("sfx/step_stone_1"): the folder under
+    assets/sounds/ and the file's stem."""
     table = {}
-    for surface in ("stone", "wood", "metal"):
+    for surface in ("stone", "wood", "metal", "ground"):
         for i in range(1, 4):
             table[f"step_{surface}_{i}"] = lambda r, s=surface: step(r, s)
     for i in range(1, 4):
-        table[f"swing_{i}"] = swing
+        table[f"woosh_{i}"] = swing
         table[f"hit_{i}"] = hit
         table[f"zombie_groan_{i}"] = groan
+    for i in range(1, 3):
+        table[f"body_hit_{i}"] = hit
+        table[f"zombie_attack_{i}"] = lambda r: groan(r, 0.6)
     table.update({
-        "zombie_attack": lambda r: groan(r, 0.6),
         "zombie_death": lambda r: groan(r, 2.0),
         "beep": lambda r: beep(1320, 0.16),
         "tick": lambda r: beep(880, 0.04),
@@ -269,17 +299,20 @@ def sounds():
         "slow": lambda r: rise(r, 0.6, 300, 120),
         "heal": lambda r: chime([784, 988, 1175], 0.07, 0.25),
         "lobby_enter": lambda r: chime([440, 554], 0.1, 0.3),
-        "monster_cast": lambda r: rise(r, 1.5, 80, 400),
-        "monster_aoe": boom,
+        "aoe_cast": lambda r: rise(r, 1.5, 80, 400),
+        "aoe_cancel": lambda r: fall(r, 0.5, 400, 90),
+        "aoe_blast": boom,
+        "monster_breath": breath,
         "monster_death": scream,
         "monster_hurt": lambda r: scream(r, 0.4),
         "head_launch": swing,
+        "head_return": lambda r: fall(r, 0.45, 900, 250),
         "head_hit": hit,
         "ambience_day": lambda r: drone(r, 6.0, [55, 82.5, 110], 0.25, 0.03),
         "ambience_night": lambda r: drone(r, 6.0, [41, 43.5, 61.5], 0.4, 0.02),
         "ambience_chase": lambda r: drone(r, 6.0, [49, 73.5, 98, 104], 0.3, 0.05, pulse=120),
     })
-    return table
+    return {"sfx/" + name: make for name, make in table.items()}
 
 
 def write(path, v):
@@ -295,14 +328,15 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--out", default=os.path.join(here, "..", "assets", "sounds"))
     args = parser.parse_args()
-    os.makedirs(args.out, exist_ok=True)
     total = 0
     for name, make in sorted(sounds().items()):
         # A seed per name: one cue can change without changing the others.
         rng = random.Random(sum(ord(c) * 31 ** i for i, c in enumerate(name)) & 0xFFFFFFFF)
         v = make(rng)
-        v.normalize(0.5 if name.startswith("ambience") else 0.8)
+        stem = os.path.basename(name)
+        v.normalize(0.5 if stem.startswith("ambience") or stem.endswith("breath") else 0.8)
         path = os.path.join(args.out, name + ".wav")
+        os.makedirs(os.path.dirname(path), exist_ok=True)
         write(path, v)
         total += os.path.getsize(path)
     print(f"{len(sounds())} sounds, {total // 1024} KiB in {os.path.normpath(args.out)}")

@@ -12,4 +12,8 @@ void CooldownButton::SetProgress(float progress) {
   if (Button* b = _button.Get()) b->SetInteractable(_progress >= 1);
 }
 
+void CooldownButton::SetDelayFill(float fill) {
+  if (Image* f = _delayFill.Get()) f->SetFillAmount(std::clamp(fill, 0.0f, 1.0f));
+}
+
 }  // namespace doz

@@ -14,10 +14,13 @@ class CooldownButton : public Component {
   // Configuration.
   Ref<Button> _button;
   Ref<Image> _fill;
+  // A second fill some buttons carry (the hide button's visibility delay); optional.
+  Ref<Image> _delayFill;
 
   // 0 = just used, 1 = ready.
   void SetProgress(float progress);
   float Progress() const { return _progress; }
+  void SetDelayFill(float fill);
 
  private:
   float _progress = 1;

@@ -145,6 +145,12 @@ void GamePanel::Build() {
                                         "hudAoe", UiColors::Button);
   dovedozozHideButton = &DovedozozButton(root, "DovedozozHideButton", Layout::At({1, 0}, {-140, 260}, {180, 110}),
                                          "hudHide", {0.4f, 0.4f, 0.6f, 1});
+  // While a human has just seen it, the hide button fills back as the delay runs out.
+  if (CooldownButton* hide = dovedozozHideButton.Get()) {
+    hide->_delayFill = &UiFactory::AddFill(hide->gameObject(), "DelayFill", Layout::At({0.5f, 0}, {0, 6}, {160, 10}),
+                                           UiColors::Accent, 0);
+    hide->_delayFill->SetRaycastTarget(false);
+  }
   for (auto* b : {dovedozozAttackButton.Get(), dovedozozAoeButton.Get(), dovedozozHideButton.Get()})
     b->gameObject().SetActive(false);
   aoeCastSlider =
@@ -152,17 +158,26 @@ void GamePanel::Build() {
   aoeCastSlider->SetInteractable(false);
   aoeCastSlider->gameObject().SetActive(false);
 
-  // The Dozivaduv's respawn block with its revive button, lower centre.
-  GameObject& respawn = UiFactory::Node(root, "DovedozozRespawnBlock", Layout::At({0.5f, 0}, {0, 320}, {700, 200}));
+  // The Dozivaduv's respawn block (why the ghost cannot take solid form yet,
+  // and the button that lets it when it can), lower centre.
+  GameObject& respawn = UiFactory::Node(root, "DovedozozRespawnBlock", Layout::At({0.5f, 0}, {0, 320}, {700, 220}));
   respawn.AddComponent<Image>().SetColor(UiColors::Backdrop);
-  UiFactory::AddText(respawn, "StatusText", Layout::TopBand(10, 60), "", 30);
-  UiFactory::AddText(respawn, "TimerText", Layout::Center(0, 0, 200, 50), "", 34);
-  Button& revive = UiFactory::AddButton(respawn, "ReviveButton", Layout::At({0.5f, 0}, {0, 20}, {360, 80}), "hudRevive",
-                                        nullptr, UiColors::Good);
-  UiFactory::AddFill(revive.gameObject(), "Fill", Layout::Stretch(), {0, 0, 0, 0.5f}, 0).SetRaycastTarget(false);
-  reviveButton = &revive.gameObject();
+  dovedozozRespawnStatusText = &UiFactory::AddText(respawn, "StatusText", Layout::TopBand(10, 60), "", 30);
+  dovedozozRespawnTimerText = &UiFactory::AddText(respawn, "TimerText", Layout::Center(0, 10, 400, 50), "", 34);
+  dovedozozRespawnTimerText->gameObject().SetActive(false);
+  Button& respawnButton = UiFactory::AddButton(respawn, "RespawnButton", Layout::At({0.5f, 0}, {0, 20}, {360, 80}),
+                                               "hudRevive", nullptr, UiColors::Good);
+  dovedozozRespawnFill =
+      &UiFactory::AddFill(respawnButton.gameObject(), "Fill", Layout::Stretch(), {1, 1, 1, 0.35f}, 0);
+  dovedozozRespawnFill->SetRaycastTarget(false);
+  dovedozozRespawnButton = &respawnButton;
   dovedozozRespawnBlock = &respawn;
   respawn.SetActive(false);
+  // The fallen Dozivaduv's way back (its revive key), shown while it lies dead.
+  reviveButton = &UiFactory::AddButton(root, "ReviveButton", Layout::At({0.5f, 0}, {0, 360}, {420, 100}),
+                                       "hudRiseAgain", nullptr, UiColors::Good)
+                      .gameObject();
+  reviveButton->SetActive(false);
 
   menuButton = &UiFactory::AddButton(root, "MenuButton", Layout::At({0, 1}, {70, -60}, {100, 80}), "hudMenu", [this] {
                   OnMenuButton();
@@ -284,12 +299,6 @@ void GamePanel::ShowDovedozozGameOver(bool noPlayersLeft) {
   if (GameOverDovedozozPanel* p = gameOverDovedozozPanel.Get()) p->Show();
 }
 
-void GamePanel::UpdateDovedozozScore(int kills) {
-  IMatchSession* session = MatchPorts::Session(app());
-  if (Text* t = dovedozozScoreText.Get())
-    t->SetText(fmt::format("{0}/{1}", kills, session ? session->DovedozozKillsRequired() : 0));
-}
-
 void GamePanel::UpdateDovedozozHealth(float part) {
   if (Image* i = dovedozozHealthFill.Get()) i->SetFillAmount(std::clamp(part, 0.0f, 1.0f));
 }
@@ -337,6 +346,8 @@ void GamePanel::ShowRewardPanel() {
     return;
   }
   IMatchSession* session = MatchPorts::Session(app());
+  // Once per match: a second continue (the Dozivaduv's two boards) opens nothing new.
+  if (session && !session->ClaimReward()) return;
   RewardAmounts amounts = session ? session->MatchReward() : RewardAmounts{};
   reward->ShowReward(amounts.money, amounts.experience, amounts.doubleRewardMulti);
 }

@@ -14,6 +14,8 @@
 namespace doz {
 
 class AchievementsProgressPanel;
+class Button;
+class CarryRefusedPanel;
 class CooldownButton;
 class FinalLiftPanel;
 class GameMenuPanel;
@@ -54,10 +56,15 @@ class GamePanel : public Panel {
   Ref<GameObject> actionButton, dropButton, microphoneButton, axeButton;
   Ref<CooldownButton> dovedozozAttackButton, dovedozozAoeButton, dovedozozHideButton;
   Ref<GameObject> dovedozozRespawnBlock, reviveButton;
+  // The respawn block's parts: its button with the cooldown fill, the status and the timer.
+  Ref<Button> dovedozozRespawnButton;
+  Ref<Image> dovedozozRespawnFill;
+  Ref<Text> dovedozozRespawnStatusText, dovedozozRespawnTimerText;
   Ref<Slider> aoeCastSlider;
   Ref<GameObject> ghostVision;
   Ref<GameObject> menuButton;
-  // The Dozivaduv's kill counter ("kills/required").
+  // The Dozivaduv's kill counter: the scene puts the counter that draws
+  // "kills/required" on it.
   Ref<GameObject> dovedozozScorePanel;
   Ref<Text> dovedozozScoreText;
 
@@ -83,6 +90,7 @@ class GamePanel : public Panel {
   Ref<NewAchievementPanel> newAchievementPanel;
   Ref<NotificationBlock> liftPartNotification;
   Ref<NotificationBlock> dovedozozKillNotification;
+  Ref<CarryRefusedPanel> carryRefusedPanel;
 
   void Build();
   // Ties the panels to each other (boards → reward → leaving) and listens to
@@ -103,7 +111,6 @@ class GamePanel : public Panel {
   void ShowGameOverPanel(GameOverVariant variant);
   // The Dozivaduv's end: its board, or first the notice that no human is left.
   void ShowDovedozozGameOver(bool noPlayersLeft);
-  void UpdateDovedozozScore(int kills);
   void UpdateDovedozozHealth(float part);
   void UpdateDovedozozArmor(float part);
   void ShowDovedozozBars(bool health, bool armor);

@@ -50,6 +50,9 @@ class IMatchSession {
   virtual int32_t DovedozozScore() const = 0;
   virtual bool IsDovedozozWin() const = 0;
   virtual RewardAmounts MatchReward() const = 0;
+  // The reward panel may open and pay: true once per match, false once the
+  // reward was opened (here or by the match itself).
+  virtual bool ClaimReward() = 0;
   // The match controller's respawn (the game menu's button passes false).
   virtual void RespawnPlayer(bool lockCage) = 0;
   // Clears the local player's mark (its controller's CmdSetMarked(false)).

@@ -88,6 +88,11 @@ void BuildRenderCheckScene(App& app, Scene&) {
   cam.transform().SetLocalPosition({0, 1.6f, -4});
   cam.transform().SetLocalEulerAngles({15, 0, 0});
   cam.AddComponent<Camera>(60.0f, 0.1f, 100.0f);
+  // The walker's lantern goes where it goes.
+  GameObject& lantern = app.CreateGameObject("Lantern");
+  lantern.transform().SetParent(&walker.transform(), false);
+  lantern.transform().SetLocalPosition({0.3f, 1.0f, -0.7f});
+  lantern.AddComponent<Light>(Light::Type::Point, glm::vec3(1.0f, 0.86f, 0.66f), 8.0f, 1.1f);
 
   // A panel with one widget of each kind.
   GameObject& canvasGo = app.CreateGameObject("CheckCanvas");

@@ -7,17 +7,16 @@
 #include <cstdio>
 #include <optional>
 
+#include "apps/dozivaduv/BotSeats.h"
 #include "apps/dozivaduv/DisplaySettings.h"
 #include "apps/dozivaduv/RenderCheckScene.h"
 #include "apps/dozivaduv/SystemLanguage.h"
+#include "content/Content.h"
 #include "engine/App.h"
 #include "engine/KeyValueStore.h"
 #include "engine/net/RoomService.h"
 #include "platform/desktop/DesktopClient.h"
 #include "progression/PlayerData.h"
-#if DOZ_HAVE_CONTENT
-#include "content/Content.h"
-#endif
 
 namespace {
 
@@ -35,8 +34,8 @@ int main(int argc, char** argv) {
   CLI::App cli{"dozivaduv: the maze-horror game (embedded room service unless --server is given)"};
   std::string server, name, dataDir, windowed, logLevel = "info", scene, screenshot, script, uiDump;
   std::optional<uint64_t> seed;
-  bool fullscreen = false, listScenes = false, mute = false;
-  int frames = 0;
+  bool fullscreen = false, listScenes = false, mute = false, playDozivaduv = false;
+  int frames = 0, bots = 0;
   float frameTime = 0;
   cli.add_option("--server", server, "HOST:PORT of a dozivaduv-roomd (default: the embedded room service)");
   cli.add_option("--name", name, "the player's name (kept in the profile)");
@@ -57,6 +56,10 @@ int main(int argc, char** argv) {
   group->add_option("--screenshot", screenshot, "write the last frame as PNG");
   group->add_option("--input-script", script, "replay synthesized input events from a file");
   group->add_option("--ui-dump", uiDump, "write the widget trees as text at exit");
+  auto* botsOption = group->add_option("--bots", bots, "start a match at once, with N bots (1..5) in the other seats")
+                         ->check(CLI::Range(1, 5));
+  group->add_flag("--play-dozivaduv", playDozivaduv, "with --bots: the player is the Dozivaduv (else a bot is)")
+      ->needs(botsOption);
   CLI11_PARSE(cli, argc, argv);
 
   std::optional<std::pair<int, int>> size;
@@ -84,11 +87,9 @@ int main(int argc, char** argv) {
   doz::App::CurrentScope current(app);
   if (frameTime > 0) app.SetFixedFrameTime(frameTime);
 
-    // Scenes: the game's (the menu first, with its screens), then the render check.
-#if DOZ_HAVE_CONTENT
+  // Scenes: the game's (the menu first, with its screens), then the render check.
   doz::RegisterContent(app);
   doz::UseScreens(app);
-#endif
   app.Scenes().Register(doz::app::kRenderCheckScene, &doz::app::BuildRenderCheckScene);
   if (listScenes) {
     for (int i = 0; i < app.Scenes().SceneCount(); ++i)
@@ -115,8 +116,19 @@ int main(int argc, char** argv) {
   app.Device().microphonePermission = display.microphoneAllowed;
 
   // The room service before the game asks for it, so the game finds this one.
+  std::unique_ptr<doz::app::BotSeats> seats;
+  if (bots > 0) {
+    doz::app::BotSeatsConfig b;
+    b.bots = bots;
+    b.botPlaysDozivaduv = !playDozivaduv;
+    b.server = server;
+    b.seed = seed.value_or(1);
+    b.frameTime = frameTime;
+    seats = std::make_unique<doz::app::BotSeats>(b);
+  }
   doz::net::RoomServiceConfig rooms;
   rooms.server = server;
+  if (seats) rooms.loopback = seats->Network();
   app.Services().Emplace<doz::net::RoomService>(app, rooms);
 
   doz::desktop::DesktopOptions options;
@@ -129,6 +141,7 @@ int main(int argc, char** argv) {
   options.uiDump = uiDump;
   options.sound = !mute;
   options.microphoneAllowed = display.microphoneAllowed;
+  if (seats) options.afterFrame = [&seats] { seats->Step(); };
   auto client = doz::desktop::DesktopClient::Create(app, options);
   if (!client) {
     app.Log().Error("dozivaduv: {}", client.Error());
@@ -149,6 +162,7 @@ int main(int argc, char** argv) {
     return 2;
   }
 
+  if (seats) seats->Start(app);
   int status = (*client)->Run();
   if (!(*client)->IsFullscreen()) {
     SDL_GetWindowSize((*client)->window().Handle(), &display.width, &display.height);

@@ -9,11 +9,41 @@
 #include <CLI/CLI.hpp>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
 #include <mutex>
+#include <sstream>
 #include <thread>
 
 #include "rooms/EnetTransport.h"
 #include "rooms/Metrics.h"
+#include "rooms/RedisDirectory.h"
+
+namespace {
+
+// The cluster secret from its file or the environment; never from the command line, never logged.
+doz::Result<std::string> ReadSecret(const std::string& file) {
+  std::string secret;
+  if (!file.empty()) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return doz::Failure(fmt::format("cannot read the cluster secret file '{}'", file));
+    std::stringstream text;
+    text << in.rdbuf();
+    secret = text.str();
+    while (!secret.empty() && (secret.back() == '\n' || secret.back() == '\r')) secret.pop_back();
+  } else if (const char* env = std::getenv("DOZIVADUV_CLUSTER_SECRET")) {
+    secret = env;
+  } else {
+    return doz::Failure(
+        "--redis needs the cluster secret: --cluster-secret-file PATH or the environment variable "
+        "DOZIVADUV_CLUSTER_SECRET");
+  }
+  if (secret.size() < 16) return doz::Failure("the cluster secret is shorter than 16 bytes");
+  return secret;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   CLI::App cli{"dozivaduv-roomd: lobby, rooms, replicated objects and remote calls over reliable UDP"};
@@ -21,6 +51,8 @@ int main(int argc, char** argv) {
   rooms::ServerConfig core;
   std::string logLevel = "info";
   std::string metricsAddress;
+  std::string redisUrl, secretFile;
+  rooms::RedisDirectoryConfig cluster;
   cli.add_option("--port", net.port, "UDP port to listen on (0: any free port)")->capture_default_str();
   cli.add_option("--bind", net.bind, "address to bind")->capture_default_str();
   cli.add_option("--region", core.region, "region label given to clients")->capture_default_str();
@@ -44,6 +76,23 @@ int main(int argc, char** argv) {
       ->capture_default_str()
       ->check(CLI::Range(0.0, 50.0));
   cli.add_option("--metrics", metricsAddress, "HOST:PORT of a Prometheus text endpoint at /metrics (none when empty)");
+  cli.add_option(
+      "--redis", redisUrl,
+      "redis://HOST:PORT[/DB] of the lobby directory shared with other nodes (none: this node serves alone)");
+  cli.add_option("--node", cluster.node, "this node's name in the directory (letters, digits, '.', '-', '_')");
+  cli.add_option("--advertise", cluster.advertise,
+                 "HOST:PORT where clients reach this node (default: the bound address and port)");
+  cli.add_option("--cluster-secret-file", secretFile,
+                 "file holding the secret shared by every node (or the environment variable DOZIVADUV_CLUSTER_SECRET)");
+  cli.add_option("--directory-ttl", cluster.ttlSeconds, "seconds a node's records outlive its last heartbeat")
+      ->capture_default_str()
+      ->check(CLI::Range(1.0, 600.0));
+  cli.add_option("--ticket-seconds", core.ticketSeconds, "how long a redirect ticket may be used")
+      ->capture_default_str()
+      ->check(CLI::Range(1.0, 300.0));
+  cli.add_option("--balance-margin", core.balanceMargin,
+                 "a create goes to another node of the region with at least this many fewer connections")
+      ->capture_default_str();
   cli.add_option("--log-level", logLevel, "debug, info, warning or error")
       ->capture_default_str()
       ->check(CLI::IsMember({"debug", "info", "warning", "error"}));
@@ -81,17 +130,59 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  // The directory outlives the server that uses it.
+  std::unique_ptr<rooms::RedisDirectory> directory;
+  if (!redisUrl.empty()) {
+    auto address = rooms::ParseRedisUrl(redisUrl);
+    if (!address) {
+      log->error("--redis is not redis://HOST:PORT[/DB]: {}", address.Error());
+      return 1;
+    }
+    if (!rooms::IsValidNodeName(cluster.node)) {
+      log->error("--redis needs --node NAME: 1 to 64 letters, digits, '.', '-' or '_'");
+      return 1;
+    }
+    auto secret = ReadSecret(secretFile);
+    if (!secret) {
+      log->error("{}", secret.Error());
+      return 1;
+    }
+    cluster.redis = *address;
+    cluster.region = core.region;
+    cluster.secret = *secret;
+    core.clusterSecret = *secret;
+    cluster.log = core.log;
+    directory = std::make_unique<rooms::RedisDirectory>(cluster);
+    core.directory = directory.get();
+  }
+
   rooms::EnetServer server(net, core);
   if (auto started = server.Start(); !started) {
     log->error("{}", started.Error());
     return 1;
   }
   log->info("listening on {}:{}", net.bind, server.Port());
+  if (directory) {
+    if (cluster.advertise.empty()) {
+      if (net.bind == "0.0.0.0" || net.bind == "::") {
+        log->error("--redis with --bind {} needs --advertise HOST:PORT", net.bind);
+        return 1;
+      }
+      cluster.advertise = fmt::format("{}:{}", net.bind, server.Port());
+    }
+    // The address is only known once bound; the directory starts with it.
+    if (auto started = directory->Start(cluster.advertise); !started) {
+      log->error("{}", started.Error());
+      return 1;
+    }
+    log->info("node '{}' of region '{}', advertised at {}, lobby directory at {}:{}", cluster.node, core.region,
+              cluster.advertise, cluster.redis.host, cluster.redis.port);
+  }
 
   // The endpoint answers on its own thread from a snapshot the service loop
   // refreshes; the server's state is only ever touched by the loop.
   std::mutex snapshotMutex;
-  rooms::MetricsSnapshot snapshot = rooms::TakeSnapshot(server);
+  rooms::MetricsSnapshot snapshot = rooms::TakeSnapshot(server, directory.get());
   httplib::Server metrics;
   std::thread metricsThread;
   if (!metricsAddress.empty()) {
@@ -116,7 +207,7 @@ int main(int argc, char** argv) {
     server.Service(10);
     if (metricsThread.joinable() && std::chrono::steady_clock::now() - lastSnapshot > std::chrono::milliseconds(250)) {
       lastSnapshot = std::chrono::steady_clock::now();
-      rooms::MetricsSnapshot fresh = rooms::TakeSnapshot(server);
+      rooms::MetricsSnapshot fresh = rooms::TakeSnapshot(server, directory.get());
       std::lock_guard lock(snapshotMutex);
       snapshot = fresh;
     }

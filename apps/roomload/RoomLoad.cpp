@@ -118,6 +118,31 @@ double CpuSeconds(int pid) {
   return (utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
+long RssKb(int pid) {
+  std::ifstream in(fmt::format("/proc/{}/status", pid));
+  std::string word;
+  while (in >> word)
+    if (word == "VmRSS:") {
+      long kb = -1;
+      in >> kb;
+      return kb;
+    }
+  return -1;
+}
+
+// Summed over the servers; -1 when one cannot be read.
+template <class F>
+auto OverServers(const std::vector<int>& pids, F read) -> decltype(read(0)) {
+  if (pids.empty()) return -1;
+  decltype(read(0)) total = 0;
+  for (int pid : pids) {
+    auto v = read(pid);
+    if (v < 0) return -1;
+    total += v;
+  }
+  return total;
+}
+
 struct Worker {
   std::vector<std::unique_ptr<LoadClient>> clients;  // room by room, the first of each its creator
   Histogram histogram;
@@ -131,6 +156,7 @@ doz::Result<LoadFigures> RunLoad(const LoadConfig& config) {
   if (config.ports.empty()) return doz::Failure("no port given");
   if (config.players < 2) return doz::Failure("a room needs at least two players");
   Shared shared;
+  const long rssBefore = OverServers(config.serverPids, RssKb);
   const int threads = std::max(1, std::min(config.threads, config.rooms));
   std::vector<std::unique_ptr<Worker>> workers;
   for (int t = 0; t < threads; ++t) workers.push_back(std::make_unique<Worker>());
@@ -250,26 +276,28 @@ doz::Result<LoadFigures> RunLoad(const LoadConfig& config) {
   LoadFigures f;
   if (failure.empty()) {
     std::this_thread::sleep_for(std::chrono::seconds(1));  // warm-up
-    double cpu0 = config.serverPid ? CpuSeconds(config.serverPid) : -1;
+    double cpu0 = OverServers(config.serverPids, CpuSeconds);
     auto t0 = Clock::now();
     shared.slotUs = static_cast<int64_t>(config.slotMs * 1000);
     shared.lateMs = config.lateMs;
     shared.measureStartUs = std::chrono::duration_cast<std::chrono::microseconds>(t0 - shared.epoch).count();
     shared.measuring = true;
-    if (config.stallMs > 0 && config.serverPid > 0) {
+    if (config.stallMs > 0 && !config.serverPids.empty()) {
       // A held-up server (a busy machine, a storm of page faults) as SIGSTOP makes it.
       std::this_thread::sleep_for(std::chrono::duration<double>(config.stallAt));
-      kill(config.serverPid, SIGSTOP);
+      kill(config.serverPids.front(), SIGSTOP);
       std::this_thread::sleep_for(std::chrono::duration<double>(config.stallMs / 1000.0));
-      kill(config.serverPid, SIGCONT);
+      kill(config.serverPids.front(), SIGCONT);
       std::this_thread::sleep_until(t0 + std::chrono::duration<double>(config.seconds));
     } else {
       std::this_thread::sleep_for(std::chrono::duration<double>(config.seconds));
     }
     shared.measuring = false;
     f.seconds = std::chrono::duration<double>(Clock::now() - t0).count();
-    double cpu1 = config.serverPid ? CpuSeconds(config.serverPid) : -1;
+    double cpu1 = OverServers(config.serverPids, CpuSeconds);
     if (cpu0 >= 0 && cpu1 >= 0) f.serverCpu = (cpu1 - cpu0) / f.seconds;
+    f.serverRssKb = OverServers(config.serverPids, RssKb);
+    f.serverRssBeforeKb = rssBefore;
   }
   shared.sending = false;
   for (auto& t : pool) t.join();

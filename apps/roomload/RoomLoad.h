@@ -19,10 +19,13 @@ struct LoadConfig {
   size_t bytes = 16;    // payload bytes per call
   double seconds = 10;  // measured time, after a one-second warm-up
   int threads = 2;
-  int serverPid = 0;    // when set, the server's CPU over the measured time is read from /proc
+  // When set, the servers' CPU over the measured time and their memory are
+  // read from /proc (several for several nodes; the first is the one stalled).
+  std::vector<int> serverPids;
   double slotMs = 250;  // the timeline's slot, by the time a call was sent
   double lateMs = 50;   // a delivery later than this counts as late in the timeline
-  // When both are set with serverPid, the server is stopped for stallMs, stallAt seconds into the measured time.
+  // When both are set with a server pid, the first server is stopped for stallMs, stallAt seconds into the measured
+  // time.
   double stallAt = 0;
   double stallMs = 0;
 };
@@ -43,7 +46,9 @@ struct LoadFigures {
   double deliveriesPerSecond = 0;
   double deliveryRatio = 0;
   double p50Ms = 0, p99Ms = 0, p999Ms = 0, maxMs = 0;
-  double serverCpu = -1;  // fraction of one core; -1 when not measured
+  double serverCpu = -1;  // fraction of one core, over all the servers; -1 when not measured
+  // The servers' resident memory before the clients connected and at the end of the measured time (KiB, summed).
+  long serverRssBeforeKb = -1, serverRssKb = -1;
   std::vector<LoadSlot> slots;
   int disconnected = 0;  // clients the server lost during the run
   std::string disconnectCause;

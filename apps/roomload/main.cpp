@@ -27,7 +27,8 @@ int main(int argc, char** argv) {
       ->capture_default_str()
       ->check(CLI::PositiveNumber);
   cli.add_option("--threads", config.threads, "client threads")->capture_default_str()->check(CLI::Range(1, 256));
-  cli.add_option("--server-pid", config.serverPid, "the local server's process id, to report its CPU")
+  cli.add_option("--server-pid", config.serverPids,
+                 "a local server's process id, to report its CPU and memory; repeat it for several nodes")
       ->check(CLI::PositiveNumber);
   cli.add_option("--slot-ms", config.slotMs, "slot of the timeline (calls by the time they were sent)")
       ->capture_default_str()
@@ -59,10 +60,10 @@ int main(int argc, char** argv) {
     fmt::print(
         "{{\"clients\": {}, \"seconds\": {:.3f}, \"sent\": {}, \"expected\": {}, \"delivered\": {}, "
         "\"deliveries_per_s\": {:.1f}, \"delivery_ratio\": {:.6f}, \"p50_ms\": {:.3f}, \"p99_ms\": {:.3f}, "
-        "\"p999_ms\": {:.3f}, \"max_ms\": {:.3f}, \"server_cpu\": {:.3f}, \"disconnected\": {}, \"slot_ms\": {}, "
-        "\"timeline\": [{}]}}\n",
+        "\"p999_ms\": {:.3f}, \"max_ms\": {:.3f}, \"server_cpu\": {:.3f}, \"server_rss_before_kb\": {}, "
+        "\"server_rss_kb\": {}, \"disconnected\": {}, \"slot_ms\": {}, \"timeline\": [{}]}}\n",
         f.clients, f.seconds, f.sent, f.expected, f.delivered, f.deliveriesPerSecond, f.deliveryRatio, f.p50Ms, f.p99Ms,
-        f.p999Ms, f.maxMs, f.serverCpu, f.disconnected, config.slotMs, slotsJson);
+        f.p999Ms, f.maxMs, f.serverCpu, f.serverRssBeforeKb, f.serverRssKb, f.disconnected, config.slotMs, slotsJson);
   } else {
     fmt::print("{} clients in {} rooms, {} calls/s each of {} bytes, {:.1f} s measured\n", f.clients, config.rooms,
                config.rate, config.bytes, f.seconds);
@@ -71,6 +72,10 @@ int main(int argc, char** argv) {
     fmt::print("latency p50 {:.2f} ms  p99 {:.2f} ms  p999 {:.2f} ms  max {:.2f} ms\n", f.p50Ms, f.p99Ms, f.p999Ms,
                f.maxMs);
     if (f.serverCpu >= 0) fmt::print("server CPU {:.1f}% of one core\n", 100 * f.serverCpu);
+    if (f.serverRssKb >= 0 && f.serverRssBeforeKb >= 0)
+      fmt::print("server memory {:.1f} MiB ({:.1f} MiB before the clients), {:.1f} KiB per client\n",
+                 f.serverRssKb / 1024.0, f.serverRssBeforeKb / 1024.0,
+                 static_cast<double>(f.serverRssKb - f.serverRssBeforeKb) / std::max(1, f.clients));
     if (f.disconnected > 0) fmt::print("{} client(s) disconnected ({})\n", f.disconnected, f.disconnectCause);
     if (timeline)
       for (size_t i = 0; i < f.slots.size(); ++i)

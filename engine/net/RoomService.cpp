@@ -50,6 +50,13 @@ RoomService::RoomService(App& app, RoomServiceConfig config)
       _client(rooms::ClientConfig{_config.appId, _config.fixedRegion, _config.limits,
                                   [&app](rooms::LogLevel level, std::string_view text) {
                                     app.Log().Write(static_cast<LogLevel>(level), text);
+                                  },
+                                  // A redirect to another node is counted like the first connection.
+                                  [this](const std::string& host, uint16_t port) {
+                                    return std::make_unique<CountingTransport>(
+                                        std::make_unique<rooms::EnetClientTransport>(host, port, _config.timeoutMs,
+                                                                                     _config.limits),
+                                        _traffic);
                                   }},
               *this) {
   _dispatchHook = _app.Hooks().dispatch.Subscribe([this] { Dispatch(); });

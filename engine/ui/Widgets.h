@@ -167,6 +167,10 @@ class InputField : public Cloneable<InputField, Selectable> {
   int _characterLimit = 0;
 };
 
+// Shows the object's children only inside its own rect: a window onto
+// something larger that moves behind it (the mini-map's frame).
+class RectMask : public Cloneable<RectMask> {};
+
 // A readable text picture of a widget tree: one line per object, indented by
 // depth, with its widgets' values. Inactive objects are marked and their
 // children left out.

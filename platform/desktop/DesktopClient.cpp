@@ -136,15 +136,9 @@ Result<std::unique_ptr<DesktopClient>> DesktopClient::Create(App& app, DesktopOp
 
   // Voice rides on the room service: frames out on its unreliable channel,
   // the others' frames in from its dispatch.
-  if (auto* rooms = net::RoomService::Find(app)) {
-    auto chat = std::make_unique<VoiceChat>(
-        app.Log(), [rooms](std::span<const uint8_t> p) { return rooms->SendVoice(p); }, c->_options.microphoneAllowed,
-        c->_options.sound);
-    c->_voice = chat.get();
-    c->_voiceIn = rooms->voiceReceived.Subscribe(
-        [voice = chat.get()](PlayerId speaker, const rooms::Bytes& packet) { voice->Receive(speaker, packet); });
-    VoiceService::Of(app).Install(std::move(chat));
-  }
+  VoiceLink voice = VoiceChat::Attach(app, c->_options.microphoneAllowed, c->_options.sound);
+  c->_voice = voice.chat;
+  c->_voiceIn = std::move(voice.incoming);
 
   c->BuildOverlays();
   c->_drawHook = app.Hooks().draw.Subscribe([raw = c.get()] { raw->DrawFrame(); });
@@ -180,9 +174,10 @@ void DesktopClient::BuildOverlays() {
   root.AddComponent<RectTransform>();
   _app.DontDestroyOnLoad(root);
 
-  GameObject& fps = AddWidget(_app, root.transform(), "FrameTime", {0, 1}, {0, 1}, {0, 1}, {12, -8}, {560, 34});
+  // A thin line along the top edge, above the screens' own top rows.
+  GameObject& fps = AddWidget(_app, root.transform(), "FrameTime", {0, 1}, {0, 1}, {0, 1}, {12, -2}, {620, 26});
   auto& fpsText = fps.AddComponent<Text>();
-  fpsText.SetFontSize(22);
+  fpsText.SetFontSize(18);
   fpsText.SetColor({0.9f, 0.95f, 0.6f, 1});
   _overlayText = &fpsText;
 
@@ -224,8 +219,9 @@ void DesktopClient::UpdateOverlay() {
     _fpsWindowStart = now;
   }
   if (Text* t = _overlayText.Get())
-    t->SetText(fmt::format("FPS: {:.0f}  {:.1f} ms  (draw list {:.2f} ms, {} drawn, {} culled)", _fps, _frameMs,
-                           _buildMs, _frame.opaque.size() + _frame.transparent.size(), _frame.culled));
+    t->SetText(fmt::format("FPS: {:.0f}  {:.1f} ms  (draw list {:.2f} ms, {} drawn, {} culled, {} lamps)", _fps,
+                           _frameMs, _buildMs, _frame.opaque.size() + _frame.transparent.size(), _frame.culled,
+                           _frame.lights.size()));
 }
 
 void DesktopClient::DrawFrame() {
@@ -381,6 +377,9 @@ int DesktopClient::Run() {
       App::CurrentScope scope(_app);
       _app.Tick();
     }
+    // Each voice from where its speaker's character stands now.
+    if (_voice) _voice->PlaceSpeakers(_app);
+    if (_options.afterFrame) _options.afterFrame();
     ++_frameIndex;
     bool last = _options.frames > 0 && _frameIndex >= _options.frames;
     if (last && !_options.screenshot.empty()) _pendingShots.push_back(_options.screenshot);

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,6 +46,9 @@ struct DesktopOptions {
   std::filesystem::path uiDump;       // the widget trees, written at exit
   bool sound = true;
   bool microphoneAllowed = true;
+  // After each of the App's frames, before the picture is shown: other
+  // clients of this process take their frames here (the bots of --bots).
+  std::function<void()> afterFrame;
 };
 
 // "FRAME COMMAND ARGS" lines ('#' starts a comment). Commands:

@@ -160,16 +160,11 @@ void FrameBuilder::Build(const App& app, float aspect, FrameData& out) {
   std::sort(out.transparent.begin(), out.transparent.end(),
             [](const DrawItem& a, const DrawItem& b) { return a.distance > b.distance; });
 
-  // The viewer's own lamp, then the lamps nearest the eye that reach the view.
+  // The lamps that reach the view, nearest first to the middle of what the eye
+  // sees clearly (where the fog begins): the lamp of the room looked into wins
+  // over one behind the wall at the viewer's back. The player's own is among them.
   int slots = _settings.maxLights;
-  if (out.view.fromScene && slots > 0 && _settings.carriedLightIntensity > 0 && _settings.carriedLightRange > 0) {
-    LightItem carried;
-    carried.position = eye;
-    carried.color = _settings.carriedLightColor * _settings.carriedLightIntensity;
-    carried.range = _settings.carriedLightRange;
-    out.lights.push_back(carried);
-    --slots;
-  }
+  const glm::vec3 focus = eye + out.view.forward * _settings.fogStart;
   _lightScratch.clear();
   for (Light* l : app.FindObjectsOfType<Light>()) {
     if (!l->enabled() || l->intensity() <= 0) continue;
@@ -185,7 +180,7 @@ void FrameBuilder::Build(const App& app, float aspect, FrameData& out) {
     _lightScratch.push_back(li);
   }
   auto key = [&](const LightItem& l) {
-    return l.type == LightItem::Directional ? -1.0f : std::max(0.0f, glm::length(l.position - eye) - l.range);
+    return l.type == LightItem::Directional ? -1.0f : glm::length(l.position - focus);
   };
   size_t keep = std::min(_lightScratch.size(), static_cast<size_t>(std::max(slots, 0)));
   std::partial_sort(_lightScratch.begin(), _lightScratch.begin() + static_cast<std::ptrdiff_t>(keep),

@@ -48,7 +48,7 @@ struct FrameData {
   ViewSetup view;
   std::vector<DrawItem> opaque;       // by mesh, then near to far
   std::vector<DrawItem> transparent;  // far to near
-  std::vector<LightItem> lights;      // the carried light first when there is one
+  std::vector<LightItem> lights;      // the lamps nearest the eye that reach the view
   glm::vec3 ambient{0}, fogColor{0};
   float fogStart = 0, fogEnd = 1;
   size_t considered = 0;  // mesh renderers looked at

@@ -44,8 +44,10 @@ uniform vec3 uLightColor[16];
 uniform float uLightRange[16];
 uniform float uLightCos[16];
 void main() {
+  // Lit on the side the eye sees, whatever the winding (the view is left-handed,
+  // which mirrors it, and a plane is seen from both sides).
   vec3 n = normalize(vNormal);
-  if (!gl_FrontFacing) n = -n;
+  if (dot(n, uEye - vWorld) < 0.0) n = -n;
   // Half the ambient comes from above, so shapes read even in the dark.
   vec3 light = uAmbient * (0.75 + 0.25 * n.y);
   for (int i = 0; i < uLightCount; ++i) {
@@ -57,7 +59,9 @@ void main() {
       vec3 d = uLightPos[i] - vWorld;
       float dist = length(d);
       l = d / max(dist, 1e-4);
-      float k = clamp(1.0 - dist / uLightRange[i], 0.0, 1.0);
+      // Full strength near the lamp, a soft edge at its range.
+      float q = dist / uLightRange[i];
+      float k = clamp(1.0 - q * q, 0.0, 1.0);
       fade = k * k;
       if (uLightType[i] == 1) {
         float c = dot(-l, uLightDir[i]);

@@ -46,8 +46,12 @@ void Disc(MeshData& m, float y, float ny, int segments) {
     float a = 2 * kPi * static_cast<float>(s) / static_cast<float>(segments);
     Vertex(m, {0.5f * std::cos(a), y, 0.5f * std::sin(a)}, {0, ny, 0});
   }
+  // The lower disc faces down: the other way round.
   for (uint32_t s = 0; s < static_cast<uint32_t>(segments); ++s)
-    m.indices.insert(m.indices.end(), {center, center + 1 + s, center + 2 + s});
+    if (ny > 0)
+      m.indices.insert(m.indices.end(), {center, center + 1 + s, center + 2 + s});
+    else
+      m.indices.insert(m.indices.end(), {center, center + 2 + s, center + 1 + s});
 }
 
 // A half sphere of radius 0.5 whose centre is at y = cy, upper or lower.
@@ -73,7 +77,9 @@ MeshData MakeBox() {
     auto base = static_cast<uint32_t>(m.VertexCount());
     for (glm::vec2 c : {glm::vec2(-1, -1), glm::vec2(1, -1), glm::vec2(1, 1), glm::vec2(-1, 1)})
       Vertex(m, 0.5f * (n + c.x * u + c.y * v), n);
-    Quad(m, base, base + 1, base + 2, base + 3);
+    // Wound like every other mesh: clockwise seen from outside, which is the
+    // front in the engine's left-handed view.
+    Quad(m, base, base + 3, base + 2, base + 1);
   }
   return m;
 }

@@ -41,10 +41,7 @@ Result<RenderSettings> RenderSettings::FromJson(const nlohmann::json& json) {
   for (auto r :
        {ReadColor(json, "ambient", s.ambient), ReadColor(json, "fogColor", s.fogColor),
         ReadNumber(json, "fogStart", 0, 10000, s.fogStart), ReadNumber(json, "fogEnd", 0, 10000, s.fogEnd),
-        ReadNumber(json, "maxLights", 0, 16, maxLights), ReadColor(json, "carriedLightColor", s.carriedLightColor),
-        ReadNumber(json, "carriedLightRange", 0, 1000, s.carriedLightRange),
-        ReadNumber(json, "carriedLightIntensity", 0, 100, s.carriedLightIntensity),
-        ReadNumber(json, "overviewPitch", 5, 90, s.overviewPitch)})
+        ReadNumber(json, "maxLights", 0, 16, maxLights), ReadNumber(json, "overviewPitch", 5, 90, s.overviewPitch)})
     if (!r) return Failure("render: " + r.Error());
   if (maxLights != std::floor(maxLights)) return Failure("render: \"maxLights\" must be a whole number");
   s.maxLights = static_cast<int>(maxLights);

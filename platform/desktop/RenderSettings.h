@@ -1,7 +1,8 @@
 #pragma once
 // The look of the world that is not in the scene: the dim ambient light, the
-// fog that swallows distance, the light the viewer carries and how many lamps
-// are lit at once. Data in "config/render", validated at load.
+// fog that swallows distance and how many lamps are lit at once (the lamps
+// themselves, the one the player carries included, are the scene's Lights).
+// Data in "config/render", validated at load.
 #include <glm/vec3.hpp>
 #include <nlohmann/json_fwd.hpp>
 #include <string_view>
@@ -20,10 +21,6 @@ struct RenderSettings {
   float fogStart = 6;  // metres from the eye where fog begins
   float fogEnd = 30;   // ... and where it hides everything
   int maxLights = 8;   // lamps nearest the eye that light a frame
-  // The light around the viewer (the player's lamp), at the camera.
-  glm::vec3 carriedLightColor{1.0f, 0.85f, 0.65f};
-  float carriedLightRange = 9;
-  float carriedLightIntensity = 1.1f;
   // The overview camera, used when the scene has none: its downward tilt, degrees.
   float overviewPitch = 55;
 

@@ -97,7 +97,8 @@ AudioClipRef SoundBank::Load(const std::string& name) {
   auto it = _cache.find(name);
   if (it != _cache.end()) return it->second;
   AudioClipRef result;
-  if (!Resources::IsSafeName(name) || name.find('/') != std::string::npos) {
+  // Folders inside the sound folder, never a way out of it.
+  if (!Resources::IsSafeName(name) || name.find('.') != std::string::npos) {
     _log.Error("Audio: refused sound name \"{}\".", name);
   } else {
     std::ifstream in(_folder / (name + ".wav"), std::ios::binary);
@@ -119,8 +120,10 @@ AudioClipRef SoundBank::Load(const std::string& name) {
 std::vector<std::string> SoundBank::Names() const {
   std::vector<std::string> names;
   std::error_code ec;
-  for (const auto& e : std::filesystem::directory_iterator(_folder, ec))
-    if (e.path().extension() == ".wav") names.push_back(e.path().stem().string());
+  for (auto it = std::filesystem::recursive_directory_iterator(_folder, ec);
+       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
+    if (it->is_regular_file() && it->path().extension() == ".wav")
+      names.push_back(it->path().lexically_relative(_folder).replace_extension().generic_string());
   std::sort(names.begin(), names.end());
   return names;
 }

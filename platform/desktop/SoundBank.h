@@ -1,7 +1,8 @@
 #pragma once
-// The game's sounds as files: "sounds/NAME.wav" under the assets folder. Game
-// code names its clips (a clip may be known only by name and length); the
-// desktop fills in the samples from here when the clip is played.
+// The game's sounds as files: "sounds/NAME.wav" under the assets folder, where
+// a name may have folders ("sfx/step_stone_1"). Game code names its clips (a
+// clip may be known only by name and length); the desktop fills in the
+// samples from here when the clip is played.
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -29,7 +30,7 @@ class SoundBank {
   // of the same name; null when there is no usable file (logged once per name).
   AudioClipRef Resolve(const AudioClipRef& clip);
   AudioClipRef Load(const std::string& name);
-  // Names of every sound file present.
+  // Names of every sound file present, folders included ("sfx/beep").
   std::vector<std::string> Names() const;
 
  private:

@@ -146,16 +146,18 @@ void UiDrawer::Draw(int width, int height, const ViewSetup& view) {
     glm::vec2 pixel((ndc.x * 0.5f + 0.5f) * static_cast<float>(width),
                     (0.5f - ndc.y * 0.5f) * static_cast<float>(height));
     m.base = {pixel.x - center.x * s, pixel.y + center.y * s};
-    DrawTree(dl, c->gameObject(), m, 0);
+    DrawTree(dl, c->gameObject(), m, 0, {}, {});
   }
-  for (Canvas* c : ScreenCanvases()) DrawTree(dl, c->gameObject(), ScreenMapping(*c, width, height), 0);
+  for (Canvas* c : ScreenCanvases()) DrawTree(dl, c->gameObject(), ScreenMapping(*c, width, height), 0, {}, {});
 }
 
-void UiDrawer::DrawTree(ImDrawList& dl, const GameObject& go, const Mapping& parent, int depth) {
+void UiDrawer::DrawTree(ImDrawList& dl, const GameObject& go, const Mapping& parent, int depth, glm::vec2 parentMin,
+                        glm::vec2 parentMax) {
   if (!go.activeInHierarchy() || depth > 64) return;
   Mapping m = parent.Child(go);
   auto* rt = go.GetComponent<RectTransform>();
-  glm::vec2 mn(0), mx(0);
+  // An object without a rect of its own covers its parent's.
+  glm::vec2 mn = parentMin, mx = parentMax;
   if (rt) {
     m.Rect(rt->rect(), mn, mx);
   } else if (auto* canvas = go.GetComponent<Canvas>()) {
@@ -193,6 +195,18 @@ void UiDrawer::DrawTree(ImDrawList& dl, const GameObject& go, const Mapping& par
           dl.AddCircleFilled(ctr, r, ToImColor(c), 32);
       } else if (HasContains(sprite, {"triangle", "arrow", "play"})) {
         dl.AddTriangleFilled(ImVec2(a.x, a.y), ImVec2(b.x, (a.y + b.y) / 2), ImVec2(a.x, b.y), ToImColor(c));
+      } else if (HasContains(sprite, {"speaker", "voice"})) {
+        // A loudspeaker with two sound arcs: the talking player's sign.
+        float w = b.x - a.x, h = b.y - a.y, cy = (a.y + b.y) / 2;
+        ImU32 col = ToImColor(c);
+        dl.AddRectFilled(ImVec2(a.x + w * 0.08f, cy - h * 0.14f), ImVec2(a.x + w * 0.3f, cy + h * 0.14f), col);
+        dl.AddQuadFilled(ImVec2(a.x + w * 0.3f, cy - h * 0.14f), ImVec2(a.x + w * 0.55f, cy - h * 0.36f),
+                         ImVec2(a.x + w * 0.55f, cy + h * 0.36f), ImVec2(a.x + w * 0.3f, cy + h * 0.14f), col);
+        float thick = std::max(1.0f, w * 0.07f);
+        for (float r : {0.22f, 0.36f}) {
+          dl.PathArcTo(ImVec2(a.x + w * 0.55f, cy), w * r, -0.9f, 0.9f, 12);
+          dl.PathStroke(col, 0, thick);
+        }
       } else if (HasContains(sprite, {"frame", "border", "outline"})) {
         dl.AddRect(fa, fb, ToImColor(c), rounding, 0, std::max(1.0f, pixelScale * 3));
       } else {
@@ -233,7 +247,10 @@ void UiDrawer::DrawTree(ImDrawList& dl, const GameObject& go, const Mapping& par
       dl.PopClipRect();
     }
   }
-  for (Transform* child : go.transform().children()) DrawTree(dl, child->gameObject(), m, depth + 1);
+  bool masked = rt && go.GetComponent<RectMask>();
+  if (masked) dl.PushClipRect(a, b, true);
+  for (Transform* child : go.transform().children()) DrawTree(dl, child->gameObject(), m, depth + 1, mn, mx);
+  if (masked) dl.PopClipRect();
 }
 
 void UiDrawer::DrawText(ImDrawList& dl, const Text& text, glm::vec2 mn, glm::vec2 mx, float pixelScale, float alpha) {
@@ -301,7 +318,10 @@ void UiDrawer::FindHit(const GameObject& go, const Mapping& parent, glm::vec2 pi
   if (auto* rt = go.GetComponent<RectTransform>()) {
     glm::vec2 mn, mx;
     m.Rect(rt->rect(), mn, mx);
-    if (pixel.x >= mn.x && pixel.x <= mx.x && pixel.y >= mn.y && pixel.y <= mx.y) {
+    bool inside = pixel.x >= mn.x && pixel.x <= mx.x && pixel.y >= mn.y && pixel.y <= mx.y;
+    // What a mask hides cannot be pressed either.
+    if (!inside && go.GetComponent<RectMask>()) return;
+    if (inside) {
       // Later in the tree is drawn later, so on top: the last match wins.
       for (const auto& comp : go.components()) {
         if (auto* b = dynamic_cast<Button*>(comp.get()); b && b->IsInteractable()) {

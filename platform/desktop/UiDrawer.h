@@ -51,7 +51,8 @@ class UiDrawer {
  private:
   struct Hit;
   std::vector<Canvas*> ScreenCanvases() const;
-  void DrawTree(ImDrawList& dl, const GameObject& go, const Mapping& m, int depth);
+  void DrawTree(ImDrawList& dl, const GameObject& go, const Mapping& m, int depth, glm::vec2 parentMin,
+                glm::vec2 parentMax);
   void DrawText(ImDrawList& dl, const Text& text, glm::vec2 min, glm::vec2 max, float pixelScale, float alpha);
   void FindHit(const GameObject& go, const Mapping& m, glm::vec2 pixel, Hit& hit) const;
   void DragSlider(Slider& s, glm::vec2 pixel) const;

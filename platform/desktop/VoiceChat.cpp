@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <chrono>
 
+#include "engine/App.h"
 #include "engine/Logger.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/net/RoomService.h"
+#include "platform/VoiceSpeaker.h"
 
 namespace doz::desktop {
 namespace {
@@ -16,6 +20,19 @@ uint64_t NowMs() {
           .count());
 }
 }  // namespace
+
+VoiceLink VoiceChat::Attach(App& app, bool microphoneAllowed, bool playback) {
+  VoiceLink link;
+  net::RoomService* rooms = net::RoomService::Find(app);
+  if (!rooms) return link;
+  auto chat = std::make_unique<VoiceChat>(
+      app.Log(), [rooms](std::span<const uint8_t> p) { return rooms->SendVoice(p); }, microphoneAllowed, playback);
+  link.chat = chat.get();
+  link.incoming = rooms->voiceReceived.Subscribe(
+      [voice = chat.get()](PlayerId speaker, const rooms::Bytes& packet) { voice->Receive(speaker, packet); });
+  VoiceService::Of(app).Install(std::move(chat));
+  return link;
+}
 
 VoiceChat::VoiceChat(Logger& log, SendFn send, bool microphoneAllowed, bool playback)
     : _log(log), _send(std::move(send)), _allowed(microphoneAllowed) {
@@ -86,14 +103,16 @@ void VoiceChat::Pump() {
   if (!_capture) return;
   int16_t buf[2048];
   Uint32 got;
-  while ((got = SDL_DequeueAudio(_capture, buf, sizeof buf)) > 0) {
-    // Heard while silent is dropped: push-to-talk sends nothing from before the press.
-    if (_transmit) Transmit(std::span<const int16_t>(buf, got / sizeof(int16_t)));
-  }
-  if (!_transmit) _pending.clear();
+  while ((got = SDL_DequeueAudio(_capture, buf, sizeof buf)) > 0)
+    Transmit(std::span<const int16_t>(buf, got / sizeof(int16_t)));
 }
 
 void VoiceChat::Transmit(std::span<const int16_t> pcm) {
+  // Heard while silent is dropped: push-to-talk sends nothing from before the press.
+  if (!_transmit) {
+    _pending.clear();
+    return;
+  }
   if (!_encoder) return;
   _pending.insert(_pending.end(), pcm.begin(), pcm.end());
   size_t at = 0;
@@ -145,6 +164,35 @@ void VoiceChat::SetSpeakerGain(int32_t speaker, float gain) {
   Lock();
   if (auto it = _speakers.find(speaker); it != _speakers.end()) it->second.gain = std::clamp(gain, 0.0f, 4.0f);
   Unlock();
+}
+
+float VoiceChat::SpeakerGain(int32_t speaker) const {
+  Lock();
+  auto it = _speakers.find(speaker);
+  float g = it == _speakers.end() ? 1.0f : it->second.gain;
+  Unlock();
+  return g;
+}
+
+void VoiceChat::PlaceSpeakers(const App& app) {
+  if (_speakers.empty()) return;
+  const AudioListener* ears = app.FindObjectOfType<AudioListener>();
+  std::map<int32_t, float> gains;
+  if (ears && ears->enabled()) {
+    Vec3 at = ears->transform().position();
+    for (const VoiceSpeaker* s : app.FindObjectsOfType<VoiceSpeaker>()) {
+      if (!s->enabled()) continue;
+      PlayerId id = s->SpeakerId();
+      if (id == kNoPlayer) continue;
+      float g = s->GainAt(at);
+      auto [it, fresh] = gains.emplace(id, g);
+      if (!fresh) it->second = std::max(it->second, g);
+    }
+  }
+  for (auto& [id, s] : _speakers) {
+    auto it = gains.find(id);
+    SetSpeakerGain(id, it == gains.end() ? 1.0f : it->second);
+  }
 }
 
 bool VoiceChat::IsSpeaking(int32_t speaker) const {

@@ -13,17 +13,31 @@
 #include <memory>
 #include <span>
 
+#include "engine/Event.h"
 #include "platform/VoiceRecorder.h"
 #include "platform/desktop/VoiceCodec.h"
 
 namespace doz {
+class App;
 class Logger;
-}
+}  // namespace doz
 
 namespace doz::desktop {
 
+class VoiceChat;
+
+// A client's voice chat on its room service, installed as the App's primary
+// recorder (which owns it); the subscription feeds it the others' frames.
+struct VoiceLink {
+  VoiceChat* chat = nullptr;  // null: the App has no room service
+  Subscription incoming;
+};
+
 class VoiceChat : public VoiceRecorder {
  public:
+  // Frames out on the room service's unreliable channel, the others' frames in from its dispatch.
+  static VoiceLink Attach(App& app, bool microphoneAllowed, bool playback = true);
+
   using SendFn = std::function<bool(std::span<const uint8_t>)>;
   // `microphoneAllowed` is the desktop's answer to the permission question.
   // Without `playback` nothing is opened for listening and MixInto is the only way out (tests).
@@ -44,12 +58,18 @@ class VoiceChat : public VoiceRecorder {
 
   // Once per frame: what the microphone heard goes out in whole frames while transmitting.
   void Pump();
-  // Encodes and sends PCM as if the microphone had heard it (a recorded stream).
+  // What the microphone heard (or a recorded stream): sent in whole frames
+  // while transmitting, dropped while silent.
   void Transmit(std::span<const int16_t> pcm);
   // Another player's packet; a bad one is logged and dropped.
   void Receive(int32_t speaker, std::span<const uint8_t> packet);
   void SetVolume(float gain) { _volume = gain; }
   void SetSpeakerGain(int32_t speaker, float gain);
+  float SpeakerGain(int32_t speaker) const;
+  // Once per frame: each speaker is heard at its character (the scene's
+  // VoiceSpeaker of that player) from the audio listener; a speaker without
+  // a character in the scene (the lobby) is heard at full loudness.
+  void PlaceSpeakers(const App& app);
   // Sound of this speaker arrived in the last half second.
   bool IsSpeaking(int32_t speaker) const;
   // Decoded samples waiting for a speaker (for tests and the speaker icon).

@@ -6,10 +6,13 @@
 #include <stb_image.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <set>
 #include <sstream>
 
@@ -83,6 +86,43 @@ std::pair<int, int> CanvasToPixel(float x, float y) {
   return {static_cast<int>(x * kWidth / 1920.0f), static_cast<int>((1080.0f - y) * kHeight / 1080.0f)};
 }
 
+// A widget as the game's widget dump shows it: its canvas rect and its image colour.
+struct DumpedWidget {
+  float x = 0, y = 0, w = 0, h = 0;  // canvas units, y up
+  std::optional<std::array<int, 3>> color;
+  std::string line;
+};
+
+// Finds the widget at the end of a path of names in a widget dump ("GamePanel",
+// "HealthBar", "Fill"): each name on a line of its own after the one before it.
+std::optional<DumpedWidget> FindWidget(const std::string& dump, std::initializer_list<std::string> path) {
+  size_t at = 0;
+  std::string line;
+  for (const std::string& name : path) {
+    for (;;) {
+      if (at >= dump.size()) return std::nullopt;
+      size_t end = dump.find('\n', at);
+      if (end == std::string::npos) end = dump.size();
+      line = dump.substr(at, end - at);
+      at = end + 1;
+      size_t first = line.find_first_not_of(' ');
+      if (first != std::string::npos && line.compare(first, name.size() + 1, name + " ") == 0) break;
+    }
+  }
+  DumpedWidget w;
+  w.line = line;
+  auto r = line.find(" rect=(");
+  if (r == std::string::npos || std::sscanf(line.c_str() + r, " rect=(%f,%f %fx%f)", &w.x, &w.y, &w.w, &w.h) != 4)
+    return std::nullopt;
+  auto c = line.find("Image(color=#");
+  if (c != std::string::npos) {
+    unsigned rgb = 0;
+    if (std::sscanf(line.c_str() + c, "Image(color=#%6x", &rgb) == 1)
+      w.color = std::array<int, 3>{int(rgb >> 16 & 0xFF), int(rgb >> 8 & 0xFF), int(rgb & 0xFF)};
+  }
+  return w;
+}
+
 class DesktopWindowTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -124,6 +164,20 @@ class DesktopWindowTest : public ::testing::Test {
     return r;
   }
 
+  // The widget is drawn where the tree puts it: its own colour fills a strip
+  // inside its rect (near the left edge, clear of a centred label).
+  void ExpectDrawnAsDumped(const Picture& pic, const std::string& dump, std::initializer_list<std::string> path) {
+    auto w = FindWidget(dump, path);
+    ASSERT_TRUE(w) << "no " << *std::prev(path.end()) << " in the dump";
+    ASSERT_TRUE(w->color) << w->line;
+    auto [x0, y1] = CanvasToPixel(w->x + w->w * 0.04f, w->y + w->h * 0.25f);
+    auto [x1, y0] = CanvasToPixel(w->x + w->w * 0.12f, w->y + w->h * 0.75f);
+    ASSERT_LT(x0, x1) << w->line;
+    ASSERT_LT(y0, y1) << w->line;
+    auto [r, g, b] = *w->color;
+    EXPECT_GT(pic.ShareNear(x0, y0, x1, y1, r, g, b), 0.6) << w->line;
+  }
+
   std::string ReadFile(const fs::path& f) {
     std::ifstream in(f);
     std::stringstream s;
@@ -147,6 +201,10 @@ TEST_F(DesktopWindowTest, RenderCheckDrawsTheLitRoomAndEveryWidget) {
   // Not blank: the 3D view in the middle has shading, and some of it is lit.
   EXPECT_GT(pic->Colours(200, 150, 1000, 600), 40u);
   EXPECT_GT(pic->MeanBrightness(500, 250, 780, 550), 12.0);
+  // Every face the eye sees takes the light on its side: the floor before the
+  // walker and the wall beside it (boxes and planes alike, whatever the winding).
+  EXPECT_GT(pic->MeanBrightness(400, 580, 880, 660), 35.0);
+  EXPECT_GT(pic->MeanBrightness(20, 250, 200, 350), 20.0);
   // The widgets where their rects are: the button's fill, the health bar's red
   // (filled to 70%: red on the left, the dark back on the right).
   auto [bx, by] = CanvasToPixel(1600, 930);
@@ -220,18 +278,137 @@ TEST_F(DesktopWindowTest, BadInputScriptIsRefusedWithTheLine) {
   EXPECT_NE(r.output.find("line 2: unknown command \"jump\""), std::string::npos) << r.output;
 }
 
-// The game's own scenes, when this build has them.
+// The game's own scenes: the menu's start screen once connected.
 TEST_F(DesktopWindowTest, MenuSceneIsDrawn) {
-  auto list = Game({"--list-scenes"});
-  ASSERT_EQ(list.status, 0) << list.output;
-  if (list.output.find(" Menu") == std::string::npos) GTEST_SKIP() << "this build has no game content";
   fs::path shot = Artifact("menu.png"), dump = Artifact("menu-ui.txt");
-  auto r = Game({"--frames", "20", "--screenshot", shot.string(), "--ui-dump", dump.string()});
+  // The first screen stays its loading time, then the start screen comes.
+  auto r =
+      Game({"--frames", "330", "--frame-time", "0.0333", "--screenshot", shot.string(), "--ui-dump", dump.string()});
   ASSERT_EQ(r.status, 0) << r.output;
   auto pic = Picture::Load(shot);
-  ASSERT_TRUE(pic);
+  ASSERT_TRUE(pic) << r.output;
+  std::string ui = ReadFile(dump);
+  // The start screen, with the player's new name and the ways into a match.
+  ASSERT_NE(ui.find("    StartPanel rect="), std::string::npos) << ui;
+  EXPECT_NE(ui.find("Text(\"Quick play\")"), std::string::npos) << ui;
+  auto name = FindWidget(ui, {"StartPanel", "NickNameText"});
+  ASSERT_TRUE(name) << ui;
+  EXPECT_EQ(name->line.find("Text(\"\")"), std::string::npos) << name->line;
+  // Its buttons are drawn where the tree has them, in their colours, with their labels on them.
+  for (const char* button : {"QuickJoinButton", "PrivateGameButton", "ShopButton", "SettingsButton"}) {
+    SCOPED_TRACE(button);
+    ExpectDrawnAsDumped(*pic, ui, {"StartPanel", button});
+    auto w = FindWidget(ui, {"StartPanel", button});
+    auto [x0, y1] = CanvasToPixel(w->x, w->y);
+    auto [x1, y0] = CanvasToPixel(w->x + w->w, w->y + w->h);
+    EXPECT_GT(pic->Colours(x0, y0, x1, y1), 3u);
+  }
   EXPECT_GT(pic->Colours(0, 0, kWidth, kHeight), 20u);
-  EXPECT_NE(ReadFile(dump).find("Canvas"), std::string::npos);
+}
+
+// --bots: the player's lobby fills with bots, then the match starts with them.
+TEST_F(DesktopWindowTest, TheLobbyShowsTheBotsInTheSeats) {
+  fs::path shot = Artifact("lobby.png"), dump = Artifact("lobby-ui.txt");
+  auto r = Game({"--bots", "3", "--seed", "3", "--frames", "45", "--frame-time", "0.0333", "--screenshot",
+                 shot.string(), "--ui-dump", dump.string()});
+  ASSERT_EQ(r.status, 0) << r.output;
+  auto pic = Picture::Load(shot);
+  ASSERT_TRUE(pic) << r.output;
+  std::string ui = ReadFile(dump);
+  ASSERT_NE(ui.find("    LobbyPanel rect="), std::string::npos) << ui;
+  for (int seat = 1; seat <= 3; ++seat) {
+    auto name = FindWidget(ui, {"LobbyPanel", "Seat" + std::to_string(seat), "NickNameText"});
+    ASSERT_TRUE(name) << ui;
+    EXPECT_NE(name->line.find("Text(\"Bot " + std::to_string(seat) + "\")"), std::string::npos) << name->line;
+  }
+  auto you = FindWidget(ui, {"LobbyPanel", "Seat0", "LocalMarker"});
+  ASSERT_TRUE(you) << ui;
+  auto free = FindWidget(ui, {"LobbyPanel", "Seat4", "EmptySlot"});
+  ASSERT_TRUE(free) << ui;
+  EXPECT_NE(free->line.find("Text(\""), std::string::npos);
+  // Every seat's card is drawn, the taken ones with a name on them.
+  for (int seat = 0; seat < 6; ++seat) {
+    SCOPED_TRACE(seat);
+    ExpectDrawnAsDumped(*pic, ui, {"LobbyPanel", "Seat" + std::to_string(seat)});
+    auto text = FindWidget(ui, {"LobbyPanel", "Seat" + std::to_string(seat), "NickNameText"});
+    auto [x0, y1] = CanvasToPixel(text->x, text->y);
+    auto [x1, y0] = CanvasToPixel(text->x + text->w, text->y + text->h);
+    if (seat < 4) {
+      EXPECT_GT(pic->Colours(x0, y0, x1, y1), 3u);
+    }
+  }
+}
+
+// The match through the player's eyes: a lit maze, the character, the
+// display's bars, the mini-map; looking around turns the view, the display stays.
+TEST_F(DesktopWindowTest, TheMatchIsDrawnWithTheCharacterAndTheDisplay) {
+  fs::path before = Artifact("match.png"), after = Artifact("match-turned.png"), dump = Artifact("match-ui.txt");
+  std::ostringstream script;
+  script << "200 screenshot " << before.string() << "\n"
+         << "200 dump " << dump.string() << "\n"
+         << "201 look 300 0\n"
+         << "210 screenshot " << after.string() << "\n";
+  auto r = Game({"--bots", "3", "--seed", "3", "--frames", "211", "--frame-time", "0.0333"}, script.str());
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_NE(r.output.find("Bots: the match starts with 4 players."), std::string::npos) << r.output;
+  auto a = Picture::Load(before), b = Picture::Load(after);
+  ASSERT_TRUE(a && b) << r.output;
+  std::string ui = ReadFile(dump);
+  ASSERT_NE(ui.find("  GamePanel rect="), std::string::npos) << ui;
+
+  // The display: the health bar full and red, the mini-map with the start room and the player on it.
+  ExpectDrawnAsDumped(*a, ui, {"GamePanel", "HealthBar", "Fill"});
+  EXPECT_NE(FindWidget(ui, {"GamePanel", "HealthBar", "Fill"})->line.find("fill=1.00"), std::string::npos);
+  auto map = FindWidget(ui, {"GamePanel", "MiniMap"});
+  ASSERT_TRUE(map) << ui;
+  EXPECT_NE(ui.find("img_Player rect="), std::string::npos) << ui;
+  auto [mx0, my1] = CanvasToPixel(map->x, map->y);
+  auto [mx1, my0] = CanvasToPixel(map->x + map->w, map->y + map->h);
+  EXPECT_GT(a->Colours(mx0, my0, mx1, my1), 3u);
+
+  // The 3D view: lamps light the maze.
+  EXPECT_GT(a->Colours(400, 150, 880, 600), 30u);
+  EXPECT_GT(a->MeanBrightness(500, 200, 780, 520), 15.0);
+  // The rig turns about the character: he stays in the middle while the world
+  // beside him goes by.
+  double middle = Difference(*a, *b, 600, 390, 680, 650);
+  EXPECT_LT(middle, 0.5 * Difference(*a, *b, 380, 100, 560, 650));
+  EXPECT_LT(middle, 0.5 * Difference(*a, *b, 720, 100, 900, 450));
+  // Looking around moves the world, not the display.
+  EXPECT_GT(Difference(*a, *b, 500, 150, 900, 450), 2.0);
+  auto bar = FindWidget(ui, {"GamePanel", "HealthBar"});
+  auto [bx0, by1] = CanvasToPixel(bar->x, bar->y);
+  auto [bx1, by0] = CanvasToPixel(bar->x + bar->w, bar->y + bar->h);
+  EXPECT_LT(Difference(*a, *b, bx0, by0, bx1, by1), 1.0);
+}
+
+// The Dozivaduv's match: the whole map known from the start; walking moves
+// the view and scrolls the map under its mark.
+TEST_F(DesktopWindowTest, TheDozivaduvWalksTheLitMazeWithTheWholeMap) {
+  fs::path before = Artifact("dozivaduv.png"), after = Artifact("dozivaduv-walked.png");
+  fs::path dumpBefore = Artifact("dozivaduv-ui.txt"), dumpAfter = Artifact("dozivaduv-walked-ui.txt");
+  std::ostringstream script;
+  script << "150 screenshot " << before.string() << "\n150 dump " << dumpBefore.string() << "\n"
+         << "151 key-down W\n160 key-up W\n"
+         << "170 screenshot " << after.string() << "\n170 dump " << dumpAfter.string() << "\n";
+  auto r = Game({"--bots", "2", "--play-dozivaduv", "--seed", "4", "--frames", "171", "--frame-time", "0.0333"},
+                script.str());
+  ASSERT_EQ(r.status, 0) << r.output;
+  auto a = Picture::Load(before), b = Picture::Load(after);
+  ASSERT_TRUE(a && b) << r.output;
+  std::string ui = ReadFile(dumpBefore), walked = ReadFile(dumpAfter);
+  ASSERT_NE(ui.find("  GamePanel rect="), std::string::npos) << ui;
+  // More of the maze on its map than the start room: every room and hallway is known.
+  size_t pieces = 0;
+  for (size_t at = ui.find("img_"); at != std::string::npos; at = ui.find("img_", at + 1)) ++pieces;
+  EXPECT_GT(pieces, 20u) << ui;
+  EXPECT_GT(a->Colours(350, 150, 950, 650), 30u);
+  EXPECT_GT(a->MeanBrightness(350, 150, 950, 650), 15.0);
+  EXPECT_GT(Difference(*a, *b, 350, 150, 950, 650), 2.0);
+  auto mapBefore = FindWidget(ui, {"GamePanel", "MiniMap", "MapRoot"});
+  auto mapAfter = FindWidget(walked, {"GamePanel", "MiniMap", "MapRoot"});
+  ASSERT_TRUE(mapBefore && mapAfter);
+  EXPECT_NE(mapBefore->line, mapAfter->line);
 }
 
 }  // namespace

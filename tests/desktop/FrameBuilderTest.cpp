@@ -114,7 +114,7 @@ TEST_F(FrameBuilderTest, WorldMatrixFollowsParentsAndSizeAndCentre) {
   EXPECT_NEAR(glm::length(glm::vec3(m[1])), 6, 1e-4);  // height 3 times scale 2
 }
 
-TEST_F(FrameBuilderTest, TheNearestLampsLightTheFrameAfterTheCarriedOne) {
+TEST_F(FrameBuilderTest, TheNearestLampsLightTheFrame) {
   Eye();
   auto lamp = [&](glm::vec3 at, float range) {
     GameObject& go = app.CreateGameObject("lamp");
@@ -122,18 +122,24 @@ TEST_F(FrameBuilderTest, TheNearestLampsLightTheFrameAfterTheCarriedOne) {
     go.AddComponent<Light>(Light::Type::Point, glm::vec3(1), range, 1.0f);
   };
   RenderSettings settings;
-  settings.maxLights = 3;  // the carried light and two lamps
+  settings.maxLights = 3;
+  settings.fogStart = 4;  // clear view up to 4 m ahead
   FrameBuilder limited(materials, settings);
   lamp({0, 0, 30}, 5);
-  lamp({0, 0, 4}, 5);
+  lamp({0, 0, 4}, 3);
   lamp({0, 0, 12}, 5);
   lamp({0, 0, -30}, 5);  // behind, out of reach of the view
   lamp({0, 0, 20}, 0.0f);
+  lamp({0.5f, 1, -1}, 6);  // the player's own, behind the eye but reaching into the view
   limited.Build(app, 1.0f, frame);
+  // Nearest to where the fog begins, ahead of the eye: the lamp in front, the
+  // player's own, then the next along the view.
   ASSERT_EQ(frame.lights.size(), 3u);
-  EXPECT_EQ(frame.lights[0].position, glm::vec3(0));  // carried, at the eye
-  EXPECT_FLOAT_EQ(frame.lights[1].position.z, 4);
+  EXPECT_FLOAT_EQ(frame.lights[0].position.z, 4);
+  EXPECT_EQ(frame.lights[1].position, glm::vec3(0.5f, 1, -1));
   EXPECT_FLOAT_EQ(frame.lights[2].position.z, 12);
+  // Nothing lights a frame but the scene's own lamps.
+  for (const LightItem& l : frame.lights) EXPECT_EQ(l.color, glm::vec3(1));
 }
 
 TEST_F(FrameBuilderTest, WithoutACameraTheOverviewSeesEverything) {
@@ -142,7 +148,7 @@ TEST_F(FrameBuilderTest, WithoutACameraTheOverviewSeesEverything) {
   EXPECT_FALSE(frame.view.fromScene);
   EXPECT_EQ(frame.culled, 0u);
   EXPECT_EQ(frame.opaque.size(), 10u);
-  // No player, so no carried light either.
+  // No lamps in the scene, no light but the ambient.
   EXPECT_TRUE(frame.lights.empty());
 }
 
@@ -182,6 +188,30 @@ TEST(MeshLibraryTest, CapsulesShareAMeshPerRatioAndKeepRoundEnds) {
       EXPECT_LE(std::abs(m.vertices[v * 6 + 2]), 0.5f + 1e-4f);
     }
     for (uint32_t i : m.indices) EXPECT_LT(i, m.VertexCount());
+  }
+}
+
+// The engine's view is left-handed, so a face seen from outside winds
+// clockwise: its right-hand normal points into the mesh, against the vertex
+// normals. One mesh wound the other way draws unlit from the front.
+TEST(MeshLibraryTest, EveryMeshIsWoundTheSameWayAgainstItsNormals) {
+  MeshLibrary lib;
+  for (uint32_t id = 0; id < lib.MeshCount(); ++id) {
+    SCOPED_TRACE(id);
+    const MeshData& m = lib.Mesh(id);
+    auto pos = [&](uint32_t i) { return glm::vec3(m.vertices[i * 6], m.vertices[i * 6 + 1], m.vertices[i * 6 + 2]); };
+    auto nor = [&](uint32_t i) {
+      return glm::vec3(m.vertices[i * 6 + 3], m.vertices[i * 6 + 4], m.vertices[i * 6 + 5]);
+    };
+    int against = 0, along = 0;
+    for (size_t t = 0; t + 2 < m.indices.size(); t += 3) {
+      uint32_t a = m.indices[t], b = m.indices[t + 1], c = m.indices[t + 2];
+      glm::vec3 face = glm::cross(pos(b) - pos(a), pos(c) - pos(a));
+      if (glm::length(face) < 1e-7f) continue;  // a pole's sliver
+      (glm::dot(face, nor(a) + nor(b) + nor(c)) < 0 ? against : along)++;
+    }
+    EXPECT_GT(against, 0);
+    EXPECT_EQ(along, 0);
   }
 }
 

@@ -98,9 +98,15 @@ TEST(SoundBankTest, FillsInClipsKnownOnlyByName) {
 
   EXPECT_FALSE(bank.Resolve(AudioClip::Make("missing", 1)));
   EXPECT_FALSE(bank.Resolve(AudioClip::Make("broken", 1)));
-  EXPECT_FALSE(bank.Load("../sounds/step"));
-  EXPECT_FALSE(bank.Load("sub/step"));
-  EXPECT_EQ(bank.Names(), (std::vector<std::string>{"broken", "step"}));
+  // A name may go into folders of the sound folder, never out of it.
+  std::filesystem::create_directories(root.path() / "sounds" / "sfx");
+  std::filesystem::copy_file(root.path() / "sounds" / "step.wav", root.path() / "sounds" / "sfx" / "step.wav");
+  std::ofstream(root.path() / "outside.wav", std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  EXPECT_TRUE(bank.Load("sfx/step"));
+  for (const char* bad : {"../sounds/step", "../outside", "sfx/../step", "/sfx/step", "sfx//step", "step.wav", "sfx/"})
+    EXPECT_FALSE(bank.Load(bad)) << bad;
+  EXPECT_EQ(bank.Names(), (std::vector<std::string>{"broken", "sfx/step", "step"}));
 }
 
 // The shipped sounds (made by tools/gen_sounds.py) all read, and the cues the
@@ -119,8 +125,34 @@ TEST(SoundBankTest, EveryShippedSoundReads) {
     EXPECT_GT(peak, 0.05f) << n << " is silent";
     EXPECT_LE(peak, 1.0f) << n;
   }
-  for (const char* cue : {"step_stone_1", "swing_1", "hit_1", "zombie_groan_1", "beep", "tick", "click", "ambience_day",
-                          "ambience_night", "ambience_chase"})
+  // The clips the characters' templates and their tuning name.
+  for (const char* cue : {"sfx/step_stone_1",
+                          "sfx/step_wood_2",
+                          "sfx/step_metal_1",
+                          "sfx/step_ground_2",
+                          "sfx/woosh_1",
+                          "sfx/woosh_3",
+                          "sfx/body_hit_1",
+                          "sfx/body_hit_2",
+                          "sfx/zombie_groan_1",
+                          "sfx/zombie_groan_2",
+                          "sfx/zombie_attack_1",
+                          "sfx/zombie_attack_2",
+                          "sfx/freeze",
+                          "sfx/slow",
+                          "sfx/monster_breath",
+                          "sfx/monster_death",
+                          "sfx/head_launch",
+                          "sfx/head_return",
+                          "sfx/aoe_cast",
+                          "sfx/aoe_cancel",
+                          "sfx/aoe_blast",
+                          "sfx/beep",
+                          "sfx/tick",
+                          "sfx/click",
+                          "sfx/ambience_day",
+                          "sfx/ambience_night",
+                          "sfx/ambience_chase"})
     EXPECT_NE(std::find(names.begin(), names.end(), cue), names.end()) << cue;
 }
 

@@ -19,9 +19,6 @@ struct DovedozozRig : EnemyRig {
     App::CurrentScope scope(A(0));
     // The head's flight reports on the debug log.
     A(0).Log().SetLevel(LogLevel::Debug);
-    // The camera looks past its own monster (the human rig knows nothing of it).
-    CameraController* rig = A(0).GetInstance<CameraController>();
-    rig->colliderLayer &= ~PhysicsLayers::Of(A(0)).GetMask({MonsterLayers::Hunter, MonsterLayers::Ghost});
     GameObject* go = net::RoomService::Of(A(0)).Instantiate(DovedozozTemplateName, at, Quat(1, 0, 0, 0));
     EXPECT_NE(go, nullptr);
     monster = go->GetComponent<DovedozozController>();

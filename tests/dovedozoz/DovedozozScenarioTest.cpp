@@ -3,6 +3,7 @@
 // and the calls only its owner may send.
 #include <glm/geometric.hpp>
 
+#include "content/WorldConventions.h"
 #include "dovedozoz/DovedozozRespawnBlock.h"
 #include "engine/physics/CharacterController.h"
 #include "tests/dovedozoz/DovedozozFixture.h"
@@ -85,11 +86,20 @@ Vec3 InTheCrosshair(DovedozozRig& rig, float chest = 1.2f) {
   return Vec3(p.x, 0, p.z);
 }
 
+// Solid form, the camera tilted down until the crosshair crosses chest height
+// a few metres ahead, well within the head's reach whatever the rig's layout.
 void Solid(DovedozozRig& rig) {
   rig.monster->CmdToGhostForm(false);
   App::CurrentScope scope(rig.A(0));
-  rig.A(0).GetInstance<CameraController>()->pivotAngle = 14;
-  rig.Tick(60);
+  CameraController* camera = rig.A(0).GetInstance<CameraController>();
+  rig.Tick(50);
+  for (float tilt = 8; tilt <= 35; tilt += 1) {
+    camera->pivotAngle = tilt;
+    rig.Tick(10);
+    Vec3 spot = InTheCrosshair(rig);
+    if (spot.z > 4 && spot.z < 7) return;
+  }
+  ADD_FAILURE() << "no tilt puts the crosshair 4 to 7 m ahead";
 }
 
 TEST(DovedozozScenario, TheHeadLocksOnAHumanInTheCrosshairFollowsHimAndHurtsHimAtTheHead) {
@@ -169,7 +179,7 @@ TEST(DovedozozScenario, TheHeadComesBackFromAWallAndAtFullStretch) {
 // A door that counts the door openers that touch it.
 struct CountingDoor : Component, TriggerListener {
   int opened = 0;
-  void OnTriggerEnter(Collider& other) override { opened += other.gameObject().CompareTag(DoorOpenerTag); }
+  void OnTriggerEnter(Collider& other) override { opened += other.gameObject().CompareTag(world::HunterTag); }
 };
 
 TEST(DovedozozScenario, TheGhostIsInvisibleToHumansMeetsNoBodyAndOpensNoDoor) {

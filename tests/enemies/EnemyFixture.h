@@ -40,7 +40,7 @@ struct FakeDovedozozMatch : IDovedozozMatchRules {
 struct FakeDovedozozDisplay : IDovedozozDisplay {
   std::vector<std::string> calls;
   float health = -1, armor = -1;
-  bool ghostVision = false, aimLocked = false, castSlider = false;
+  bool ghostVision = false, aimLocked = false, castSlider = false, aimShown = false;
   glm::vec2 aim{0};
   void UpdateDovedozozHealth(float part) override { health = part; }
   void UpdateDovedozozArmor(float part) override { armor = part; }
@@ -51,6 +51,7 @@ struct FakeDovedozozDisplay : IDovedozozDisplay {
   void ShowCastSlider(bool show) override { castSlider = show; }
   void SetCastProgress(float) override {}
   void UpdateAimAttackProgress(float) override {}
+  void ShowAim(bool show) override { aimShown = show; }
   void SetAim(glm::vec2 position, bool locked) override {
     aim = position;
     aimLocked = locked;

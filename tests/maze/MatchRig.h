@@ -64,7 +64,10 @@ class FixtureLift : public Component, public ILiftParts {
   }
 };
 
-inline void RegisterFixtures(App& app) {
+// With `characters` false the content's own human and Dozivaduv stay; the
+// zombie stays a still fixture either way, and the rest only where the content
+// has none of its own.
+inline void RegisterFixtures(App& app, bool characters = true) {
   auto character = [](const char* name, const char* tag) {
     return [name, tag](App& a) -> GameObject& {
       GameObject& go = a.CreateGameObject(name);
@@ -80,14 +83,18 @@ inline void RegisterFixtures(App& app) {
       return go;
     };
   };
-  app.Templates().Register("Player", character("Player", "Player"));
-  app.Templates().Register("Dovedozoz", character("Dovedozoz", "Hunter"));
-  for (std::string name : {"Zombie", "boost_Key", "boost_FirstAidKit", "LiftPart_0", "LiftPart_1", "LiftPart_2"})
+  if (characters) {
+    app.Templates().Register("Player", character("Player", "Player"));
+    app.Templates().Register("Dovedozoz", character("Dovedozoz", "Hunter"));
+  }
+  for (std::string name : {"Zombie", "boost_Key", "boost_FirstAidKit", "LiftPart_0", "LiftPart_1", "LiftPart_2"}) {
+    if (!characters && name != "Zombie" && app.Templates().Has(name)) continue;
     app.Templates().Register(name, [name](App& a) -> GameObject& {
       GameObject& go = a.CreateGameObject(name);
       go.AddComponent<net::ReplicatedView>();
       return go;
     });
+  }
 }
 
 // What one client built, in a form every client can be compared on.
@@ -136,11 +143,13 @@ inline MazeSnapshot Snapshot(App& app) {
 struct MatchRig {
   LoopbackRig rig;
   std::vector<Subscription> hooks;
+  // The content's own human character and Dozivaduv instead of the walking capsules.
+  bool productionCharacters = false;
 
   App& AddClient(const std::string& name, int32_t chance = 0) {
     App& app = rig.Add(name);
     RegisterContent(app);
-    RegisterFixtures(app);
+    RegisterFixtures(app, !productionCharacters);
     SetPlayerProfileAccess(app, std::make_unique<FixtureProfile>(chance, name));
     // The lift comes with the match scene.
     hooks.push_back(app.Scenes().sceneLoaded.Subscribe([&app](Scene& scene) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "content/HumanTemplate.h"
+#include "content/WorldConventions.h"
 #include "engine/App.h"
 #include "engine/GameObject.h"
 #include "engine/input/Input.h"
@@ -73,12 +74,12 @@ struct FakeDisplay : IPlayerDisplay {
   void HideMarker(Collider&) override { calls.push_back("Unmarker"); }
 };
 
-// A target for weapons: a zombie-tagged capsule with Health, owned by whoever made it.
+// A target for weapons: an enemy-tagged capsule with Health on the zombies' layer, owned by whoever made it.
 inline void RegisterDummy(App& app) {
   app.Templates().Register("Dummy", [](App& a) -> GameObject& {
     GameObject& go = a.CreateGameObject("Dummy");
-    go.SetTag("Zombie");
-    go.SetLayer(PhysicsLayers::Of(a).NameToLayer(HumanLayers::Zombie));
+    go.SetTag(world::EnemyTag);
+    go.SetLayer(world::EnemyLayer);
     go.AddComponent<net::ReplicatedView>();
     auto& c = go.AddComponent<CapsuleCollider>();
     c.SetCenter(Vec3(0, 1, 0));

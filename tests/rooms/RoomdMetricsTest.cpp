@@ -43,9 +43,10 @@ TEST(RoomdMetrics, TheEndpointCountsWhatALoadDidAndDropsByCause) {
   ASSERT_NE(port, 0);
   test::RoomdProcess server({"--metrics", "127.0.0.1:" + std::to_string(port)});
   ASSERT_NE(server.port, 0) << server.Log();
-  // 2 rooms of 2 at 1000 calls/s: well over the per-client rate, so most calls are dropped for it.
+  // 2 rooms of 2 at 2500 calls/s: well over the per-client rate (300/s after a burst of 1200), so most calls are
+  // dropped for it, also on a loaded machine where the load sends at half its rate.
   std::string command = std::string(DOZ_ROOMLOAD_PATH) + " --port " + std::to_string(server.port) +
-                        " --rooms 2 --players 2 --rate 1000 --seconds 1 --threads 1 --json";
+                        " --rooms 2 --players 2 --rate 2500 --seconds 2 --threads 1 --json";
   FILE* out = popen(command.c_str(), "r");
   ASSERT_NE(out, nullptr);
   std::string json;
@@ -63,14 +64,11 @@ TEST(RoomdMetrics, TheEndpointCountsWhatALoadDidAndDropsByCause) {
   double in = Sample(text, "dozivaduv_messages_in_total");
   double outMessages = Sample(text, "dozivaduv_messages_out_total");
   double rate = Sample(text, "dozivaduv_dropped_total{cause=\"rate\"}");
-  // How far over its rate the load gets depends on how busy the machine is;
-  // that some calls were dropped for the rate, and counted so, does not.
   EXPECT_GT(in, 1000) << text;
-  EXPECT_GT(rate, 0) << text;
+  EXPECT_GT(rate, 500) << text;
   // Each relayed call reached the one other player of its room; a dropped one reached nobody.
   EXPECT_GT(outMessages, 0) << text;
-  // (room and player notices add a few more outgoing messages than calls)
-  EXPECT_LT(outMessages, (in - rate) * 1.02 + 50) << text;
+  EXPECT_LT(outMessages, in - rate + 50) << text;
   EXPECT_GT(Sample(text, "dozivaduv_bytes_out_total"), outMessages * 10) << text;
   EXPECT_EQ(Sample(text, "dozivaduv_dropped_total{cause=\"malformed\"}"), 0) << text;
   EXPECT_EQ(Sample(text, "dozivaduv_relay_latency_seconds_count"), outMessages) << text;

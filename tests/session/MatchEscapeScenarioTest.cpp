@@ -1,6 +1,7 @@
 // Whole matches in a real built maze: the humans fetch the lift parts through
 // the hallways and doors, set them, gather in the cabin and escape; every
 // client must end the match the same way.
+#include "dovedozoz/DovedozozController.h"
 #include "tests/session/MazeMatchRig.h"
 
 namespace doz::test {
@@ -87,6 +88,66 @@ TEST(MatchEscape, FourPlayersFetchEveryPartThroughTheMazeAndEscapeOnEveryClient)
     } else {
       EXPECT_TRUE(hud.dovedozozGameOver);
     }
+  }
+}
+
+}  // namespace
+}  // namespace doz::test
+
+namespace doz::test {
+namespace {
+
+// A door of the real maze: one press opens it for everybody, its leaves
+// swinging away from the opener; the Dozivaduv walks a closed door open.
+TEST(MazeDoors, OnePressOpensADoorEverywhereAwayFromTheOpenerAndTheDozivaduvWalksOneOpen) {
+  MazeMatchRig m;
+  m.Room({0, 0, 5});
+  ASSERT_TRUE(m.Start(7));
+  RoomObject* start = m.Gen(m.A(0))->StartRoomObject();
+  std::vector<Door*> doors = start->gameObject().GetComponentsInChildren<Door>();
+  ASSERT_GE(doors.size(), 2u) << "the start room has its doors";
+  for (size_t i = 0; i < 3; ++i) EXPECT_FALSE(m.GC(i).IsFirstDoorOpen);
+  // From inside the room, in front of the first door.
+  Door* door = doors[0];
+  ViewId roomId = start->ViewId();
+  Vec3 inside = door->transform().position() + door->transform().forward() * 1.0f;
+  ASSERT_TRUE(m.WalkAll({{0, Vec3(inside.x, 0, inside.z), 0.4f, false}}));
+  ASSERT_TRUE(m.TickUntil([&] { return m.Own(0)->InteractableObject() == door; }));
+  m.Tap(0, KeyCode::E);
+  m.Tick(40);
+  size_t index = 0;
+  for (; index < doors.size() && doors[index] != door; ++index) {
+  }
+  for (size_t i = 0; i < 3; ++i) {
+    auto* room = net::RoomService::Of(m.A(i)).FindView(roomId)->GetComponent<RoomObject>();
+    Door* seen = room->gameObject().GetComponentsInChildren<Door>()[index];
+    EXPECT_TRUE(seen->isOpen) << "client " << i;
+    EXPECT_TRUE(m.GC(i).IsFirstDoorOpen) << "client " << i;
+    // Opened from inside the room: both leaves swing out of it, away from the opener.
+    for (auto& hinge : seen->_doors) {
+      Vec3 leafMiddle = hinge->transform().GetChild(0)->position();
+      EXPECT_LT(glm::dot(leafMiddle - seen->transform().position(), seen->transform().forward()), -0.3f)
+          << "client " << i;
+    }
+  }
+  // The Dozivaduv, solid, walks into a closed door's volume on its own client.
+  size_t monster = 2;
+  auto* roomOfMonster = net::RoomService::Of(m.A(monster)).FindView(roomId)->GetComponent<RoomObject>();
+  Door* closed = roomOfMonster->gameObject().GetComponentsInChildren<Door>()[index == 0 ? 1 : 0];
+  ASSERT_FALSE(closed->isOpen);
+  auto* monsterBody = dynamic_cast<DovedozozController*>(m.GC(monster)._dovedozoz->GetComponent<DovedozozController>());
+  ASSERT_NE(monsterBody, nullptr);
+  // It starts as a ghost (which opens no door) and takes solid form, as its own controls do.
+  if (monsterBody->IsGhost) {
+    App::CurrentScope scope(m.A(monster));
+    monsterBody->CmdToGhostForm(false);
+  }
+  ASSERT_TRUE(m.TickUntil([&] { return monsterBody->CanOpenDoors(); }));
+  monsterBody->transform().SetPosition(closed->transform().position() - closed->transform().forward() * 0.5f);
+  m.Tick(10);
+  for (size_t i = 0; i < 3; ++i) {
+    auto* room = net::RoomService::Of(m.A(i)).FindView(roomId)->GetComponent<RoomObject>();
+    EXPECT_TRUE(room->gameObject().GetComponentsInChildren<Door>()[index == 0 ? 1 : 0]->isOpen) << "client " << i;
   }
 }
 

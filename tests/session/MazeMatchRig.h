@@ -1,9 +1,9 @@
 #pragma once
 // Whole matches in a real built maze over the loopback: every client runs the
 // real content (the rooms with their doors, cages and traps, the human
-// character, the keys and kits, the lift and its parts, the match scene's
-// rules). The Dozivaduv's own character comes from another branch of the
-// game; a small stand-in body takes its place here.
+// character, the Dozivaduv, the keys and kits, the lift and its parts, the
+// match scene's rules). The scripted humans do not fight, so the zombies stay
+// away unless a test asks for them (the enemies' own scenarios hunt humans).
 //
 // The humans are driven through the input layer: a walker plans a path over a
 // half-metre grid of the maze (free of solid geometry, around armed traps,
@@ -23,6 +23,7 @@
 
 #include "content/Content.h"
 #include "content/WorldConventions.h"
+#include "enemies/ZombieManager.h"
 #include "engine/input/Input.h"
 #include "engine/net/TransformStream.h"
 #include "engine/physics/CapsuleCollider.h"
@@ -61,8 +62,9 @@ struct RigProfile : IPlayerProfileAccess {
   std::string PlayerName(App&) const override { return name; }
 };
 
-// The Dozivaduv's body as the match rules see it: a "Hunter" capsule with a view.
+// Where the content has no Dozivaduv, its body as the match rules see it: a "Hunter" capsule with a view.
 inline void RegisterDozivaduvStandIn(App& app) {
+  if (app.Templates().Has("Dovedozoz")) return;
   app.Templates().Register("Dovedozoz", [](App& a) -> GameObject& {
     GameObject& go = a.CreateGameObject("Dovedozoz");
     go.SetTag(world::HunterTag);
@@ -236,6 +238,7 @@ class MazeWalker {
 struct MazeMatchRig {
   LoopbackRig rig;
   std::vector<App*> apps;
+  bool zombies = false;
 
   App& AddClient(const std::string& name, int32_t chance) {
     App& app = rig.Add(name);
@@ -269,6 +272,13 @@ struct MazeMatchRig {
     NM(*apps[0]).MasterStartGame();
     if (!rig.TickUntil([&] { return Gen(*apps[0]) != nullptr; }, 50)) return false;
     Gen(*apps[0])->mazeSeed = seed;
+    if (!zombies)
+      for (App* a : apps)
+        if (ZombieManager* z = a->GetInstance<ZombieManager>()) {
+          ZombieSpawnSettings none = z->Settings();
+          none.zombieSpawnChance = 0;
+          z->Configure(none);
+        }
     bool started = rig.TickUntil(
         [&] {
           return std::all_of(apps.begin(), apps.end(), [](App* a) {
@@ -315,6 +325,8 @@ struct MazeMatchRig {
     size_t client;
     Vec3 target;
     float near = 0.5f;
+    // Presses the action key at every closed door on the way.
+    bool openDoors = true;
   };
   ::testing::AssertionResult WalkAll(const std::vector<Goal>& goals, int frames = 3000) {
     struct Walk {
@@ -357,7 +369,8 @@ struct MazeMatchRig {
           continue;
         }
         all = false;
-        if (auto* door = dynamic_cast<Door*>(pc->InteractableObject()); door && !door->isOpen && door->IsActive) {
+        if (auto* door = dynamic_cast<Door*>(pc->InteractableObject());
+            w.goal.openDoors && door && !door->isOpen && door->IsActive) {
           in.SetKey(KeyCode::E, true);
           w.pressing = true;
         }

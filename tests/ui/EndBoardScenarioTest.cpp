@@ -1,11 +1,13 @@
 // The end of a real match over the loopback, on the screens: three humans set
 // the part, ride the lift out, and every client's board shows every player's
-// final line; continue leads through the reward out of the room.
+// final line; continue leads through the reward out of the room, paid once by
+// the reward panel, plainly or doubled by a rewarded video.
 #include <set>
 
 #include "content/GamePanels.h"
 #include "content/MatchDisplayLink.h"
 #include "progression/PlayerData.h"
+#include "services/AdsManager.h"
 #include "tests/session/MatchFixture.h"
 #include "tests/ui/ScreenDriver.h"
 #include "ui/MatchPorts.h"
@@ -18,13 +20,21 @@ TEST(EndBoardScenario, EveryClientsBoardShowsEveryPlayersFinalLineAndTheRewardLe
   rig.Fill({"a", "b", "c"});
   const char* names[] = {"Anna", "Boris", "Chen"};
   for (size_t i = 0; i < 3; ++i) net::RoomService::Of(rig.A(i)).Client().SetNickname(names[i]);
+  // Anna's client has the ads front with a mediation service whose videos end when the test says.
+  MediationStandIn* ads = nullptr;
   for (size_t i = 0; i < 3; ++i) {
     App& app = rig.A(i);
     App::CurrentScope scope(app);
     PlayerData::SetMoney(0);
+    PlayerData::SetDovedozozChance(0);
     BuildGamePanels(app);
     App::BuildScope build(app);
     app.CreateGameObject("MatchDisplayLink").AddComponent<MatchDisplayLink>();
+    if (i == 0) {
+      auto service = std::make_unique<MediationStandIn>();
+      ads = service.get();
+      app.CreateGameObject("AdsManager").AddComponent<AdsManager>(std::move(service), "end-board");
+    }
   }
   rig.Tick(2);
 
@@ -68,15 +78,59 @@ TEST(EndBoardScenario, EveryClientsBoardShowsEveryPlayersFinalLineAndTheRewardLe
     EXPECT_EQ(d.Read("GameOverPanel/Row0/Name"), "Boris");
   }
 
-  // Continue, take the reward: paid once, and the client leaves the room.
+  // Boris: continue, take the reward: paid once, and the client leaves the room.
   ScreenDriver d(rig.A(1));
   ASSERT_TRUE(d.Click("GameOverPanel/ContinueButton"));
   ASSERT_TRUE(d.IsVisible("GameRewardPanel"));
   std::string money = d.Read("GameRewardPanel/NormalOffer/MoneyText");
   ASSERT_TRUE(d.Click("GameRewardPanel/NormalOffer/NormalButton"));
+  {
+    // The match end's own payment stays shut where the panel pays.
+    App::CurrentScope scope(rig.A(1));
+    MatchEnd* end = rig.A(1).GetInstance<MatchEnd>();
+    ASSERT_NE(end, nullptr);
+    EXPECT_TRUE(end->IsRewardOnScreen());
+    end->ShowReward();
+    EXPECT_FALSE(end->Reward().IsOpen());
+    EXPECT_EQ(std::to_string(PlayerData::Money()), money);
+    EXPECT_EQ(PlayerData::DovedozozChance(), 1);
+  }
   EXPECT_TRUE(rig.TickUntil([&] { return !rig.A(1).GetInstance<NetworkManager>()->InRoom(); }));
-  App::CurrentScope scope(rig.A(1));
-  EXPECT_EQ(std::to_string(PlayerData::Money()), money);
+  {
+    App::CurrentScope scope(rig.A(1));
+    EXPECT_EQ(std::to_string(PlayerData::Money()), money);
+  }
+
+  // Anna doubles hers with a rewarded video: nothing is paid while it plays, a
+  // second tap asks again, and the video's end pays the doubled offer once.
+  App& anna = rig.A(0);
+  ScreenDriver da(anna);
+  ads->LoadAd(AdKind::Rewarded);
+  ASSERT_TRUE(da.Click("GameOverPanel/ContinueButton"));
+  ASSERT_TRUE(da.IsVisible("GameRewardPanel"));
+  std::string doubled = da.Read("GameRewardPanel/DoubleOffer/MoneyText");
+  EXPECT_EQ(doubled, std::to_string(2 * std::stoi(da.Read("GameRewardPanel/NormalOffer/MoneyText"))));
+  ASSERT_TRUE(da.Click("GameRewardPanel/DoubleOffer/DoubleButton"));
+  EXPECT_EQ(ads->OnScreen(), 1u);
+  {
+    App::CurrentScope scope(anna);
+    EXPECT_EQ(PlayerData::Money(), 0);
+    MatchEnd* end = anna.GetInstance<MatchEnd>();
+    end->ShowReward();
+    EXPECT_FALSE(end->Reward().IsOpen());
+  }
+  EXPECT_TRUE(da.IsVisible("GameRewardPanel"));
+  ASSERT_TRUE(da.Click("GameRewardPanel/DoubleOffer/DoubleButton"));
+  ads->FinishAllAds();
+  {
+    App::CurrentScope scope(anna);
+    EXPECT_EQ(std::to_string(PlayerData::Money()), doubled);
+    EXPECT_EQ(PlayerData::DovedozozChance(), 2);
+  }
+  EXPECT_FALSE(da.IsVisible("GameRewardPanel"));
+  EXPECT_TRUE(rig.TickUntil([&] { return !anna.GetInstance<NetworkManager>()->InRoom(); }));
+  App::CurrentScope scope(anna);
+  EXPECT_EQ(std::to_string(PlayerData::Money()), doubled);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <map>
 
 #include "content/GamePanels.h"
+#include "dovedozoz/DovedozozScorePanel.h"
 #include "engine/Scene.h"
 #include "engine/Transform.h"
 #include "engine/ui/RectTransform.h"
@@ -72,6 +73,8 @@ class FakeMatch : public IMatchSession {
   int32_t DovedozozKills() const override { return 3; }
   int32_t DovedozozScore() const override { return 910; }
   bool IsDovedozozWin() const override { return dovedozozWin; }
+  int claims = 0;
+  bool ClaimReward() override { return ++claims == 1; }
   RewardAmounts MatchReward() const override { return {.money = 120, .experience = 40, .doubleRewardMulti = 2}; }
   void RespawnPlayer(bool lockCage) override {
     calls.push_back(lockCage ? "RespawnPlayer(true)" : "RespawnPlayer(false)");
@@ -135,8 +138,12 @@ TEST_F(MatchScreens, TheMatchScreenShowsAtTheStartForAHumanAndForTheDozivaduv) {
         "GamePanel/DovedozozAttackButton", "GamePanel/DovedozozAoeButton", "GamePanel/DovedozozHideButton"})
     EXPECT_FALSE(d.IsVisible(hidden)) << hidden;
   EXPECT_TRUE(d.IsVisible("GamePanel/AimRect"));
-  game->UpdateDovedozozScore(3);
-  EXPECT_EQ(d.Read("GamePanel/DovedozozScorePanel/KillsText"), "3/4");
+  // One kill counter, the roster's: kills of the kills the Dozivaduv needs.
+  EXPECT_EQ(d.Read("GamePanel/DovedozozScorePanel/KillsText"), "0/5");
+  std::vector<DovedozozScorePanel*> counters = app().FindObjectsOfType<DovedozozScorePanel>(true);
+  ASSERT_EQ(counters.size(), 1u);
+  counters[0]->UpdateView(3);
+  EXPECT_EQ(d.Read("GamePanel/DovedozozScorePanel/KillsText"), "3/5");
 }
 
 TEST_F(MatchScreens, BarsKeysAndTheLiftCountdownFollowWhatTheMatchPushes) {

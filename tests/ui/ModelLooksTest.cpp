@@ -1,11 +1,23 @@
 // A model spot dresses the character displays under its model: a shop
 // preview shows the item in its slot, and the boost signs follow the boosts.
+// The menu's stage wears the match character's own look, lit and seen by the
+// menu's camera.
 #include <gtest/gtest.h>
 
+#include <glm/geometric.hpp>
+
+#include "common/Types.h"
+#include "content/Content.h"
 #include "content/ModelLooks.h"
+#include "engine/Scene.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Light.h"
+#include "engine/render/MeshRenderer.h"
 #include "player/BoostViewController.h"
+#include "player/EquipmentManager.h"
 #include "player/EquipmentView.h"
 #include "player/EquipmentViewController.h"
+#include "progression/ShopDataManager.h"
 #include "tests/support/TestClient.h"
 #include "ui/InterfaceModelSpot.h"
 
@@ -48,6 +60,84 @@ TEST(ModelLooks, ASpotsPreviewAndBoostsReachTheModelsDisplays) {
   EXPECT_TRUE(armor.activeSelf());
   spot.UpdateView({}, {});
   EXPECT_FALSE(armor.activeSelf());
+}
+
+InterfaceModelsManager* StandOf(App& app, const std::string& name) {
+  for (InterfaceModelsManager* stand : app.FindObjectsOfType<InterfaceModelsManager>(true))
+    if (stand->gameObject().name() == name) return stand;
+  return nullptr;
+}
+
+bool Shows(GameObject& model, const std::string& path) {
+  Transform* t = model.transform().Find(path);
+  return t && t->gameObject().activeSelf();
+}
+
+TEST(ModelLooks, TheMenuStagesFiguresWearTheMatchCharactersLookAndStandLit) {
+  TestClient client({.name = "stage", .seed = 3, .fixedFrameTime = 0.02f});
+  App& app = client.app();
+  RegisterContent(app);
+  UseScreens(app);
+  app.Scenes().LoadScene("Menu");
+  for (int i = 0; i < 3; ++i) app.Tick();
+  App::CurrentScope scope(app);
+
+  // The menu's eye, and lamps on every stand.
+  GameObject* eye = app.Find("MenuCamera");
+  ASSERT_NE(eye, nullptr);
+  EXPECT_NE(eye->GetComponent<Camera>(), nullptr);
+  for (const char* name : {"StartModels", "ShopModels", "LobbyModels"}) {
+    InterfaceModelsManager* stand = StandOf(app, name);
+    ASSERT_NE(stand, nullptr) << name;
+    int lamps = 0;
+    for (Light* l : stand->gameObject().GetComponentsInChildren<Light>(true)) lamps += l->intensity() > 0;
+    EXPECT_GE(lamps, 2) << name;
+    // The camera's place looks at the stand's figures.
+    Transform& holder = stand->CamPositionHolder()->transform();
+    Vec3 toFigures = stand->transform().position() + Vec3(0, 1, 0) - holder.position();
+    EXPECT_GT(glm::dot(holder.forward(), glm::normalize(toFigures)), 0.9f) << name;
+  }
+
+  // The player's own figure wears his equipment: a hat he put on, the weapon he chose on his back.
+  InterfaceModelSpot& own = *StandOf(app, "StartModels")->GetSpot(0);
+  GameObject& model = *own.playerModel.Get();
+  EquipmentManager* equipment = EquipmentManager::Instance();
+  ASSERT_NE(equipment, nullptr);
+  equipment->EquipItem(*ShopDataManager::ShopData().GetItem("panama01"));
+  equipment->EquipItem(*ShopDataManager::ShopData().GetItem("bat_0"));
+  own.UpdateViewLocal();
+  EXPECT_TRUE(Shows(model, "Model/panama01"));
+  EXPECT_FALSE(Shows(model, "Model/baseball01"));
+  EXPECT_TRUE(Shows(model, "Model/trshirt01")) << "the default top";
+  EXPECT_TRUE(Shows(model, "Model/Body/Head"));
+  EXPECT_TRUE(Shows(model, "BackHolder"));
+  EXPECT_TRUE(Shows(model, "BackHolder/bat_0"));
+  EXPECT_FALSE(Shows(model, "BackHolder/axe_0"));
+  EXPECT_FALSE(Shows(model, "HandHolder"));
+  // Ready: the weapon goes to the hands.
+  own.SetReady(true);
+  EXPECT_FALSE(Shows(model, "BackHolder"));
+  EXPECT_TRUE(Shows(model, "HandHolder"));
+  EXPECT_TRUE(Shows(model, "HandHolder/bat_0"));
+  // The figure is drawn: its pieces carry meshes.
+  EXPECT_GT(model.GetComponentsInChildren<MeshRenderer>(true).size(), 5u);
+
+  // The shop's figure previews one item; a lobby seat wears what its player sent, with his boosts.
+  InterfaceModelSpot& shop = *StandOf(app, "ShopModels")->GetSpot(0);
+  shop.SetEquipView(ShopItemType::Outerwear, "sweatshirt01");
+  EXPECT_TRUE(Shows(*shop.playerModel.Get(), "Model/sweatshirt01"));
+  InterfaceModelSpot& seat = *StandOf(app, "LobbyModels")->GetSpot(3);
+  seat.ShowModel(3);
+  seat.UpdateView({BoostType::Armor}, {{ShopItemType::Pants, "shorts01"}, {ShopItemType::Weapon, "machete_0"}});
+  GameObject& seated = *seat.playerModel.Get();
+  EXPECT_TRUE(Shows(seated, "Model/shorts01"));
+  EXPECT_TRUE(Shows(seated, "BackHolder/machete_0"));
+  EXPECT_TRUE(Shows(seated, "Boosts/ArmorView"));
+  EXPECT_FALSE(Shows(seated, "Model/pants01"));
+
+  // The start stand's second figure is the Dozivaduv's.
+  InterfaceModelSpot& monster = *StandOf(app, "StartModels")->GetSpot(1);
+  EXPECT_NE(monster.playerModel->transform().Find("Head"), nullptr);
 }
 
 }  // namespace

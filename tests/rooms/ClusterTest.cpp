@@ -1,0 +1,474 @@
+// Several roomd nodes sharing a lobby directory in a real redis-server: one
+// service to the clients, whichever node they reach; names unique across it;
+// tickets that only their client can use once; a node or the store going away.
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <thread>
+
+#include "rooms/Batch.h"
+#include "rooms/Client.h"
+#include "rooms/EnetTransport.h"
+#include "rooms/RedisDirectory.h"
+#include "tests/rooms/ClusterProcess.h"
+
+namespace rooms {
+namespace {
+
+using test::RedisProcess;
+using test::RoomdProcess;
+using test::SecretFile;
+
+// What a client saw, and the lobby's list as a game keeps it.
+struct Recorder : ClientListener {
+  std::vector<std::string> seen;
+  std::map<std::string, RoomListing> list;
+  int16_t failCode = 0;
+  std::string failText;
+  DisconnectCause lost = DisconnectCause::None;
+  void OnConnectedToMaster() override { seen.push_back("master"); }
+  void OnJoinedLobby() override { seen.push_back("lobby"); }
+  void OnLeftLobby() override { seen.push_back("leftLobby"); }
+  void OnCreatedRoom() override { seen.push_back("created"); }
+  void OnJoinedRoom() override { seen.push_back("joined"); }
+  void OnPlayerEntered(const PlayerRecord& p) override { seen.push_back(fmt::format("entered:{}", p.nickname)); }
+  void OnRpc(const Message& m) override { seen.push_back(fmt::format("rpc:{}:{}", m.name, m.sender)); }
+  void OnDisconnected(DisconnectCause cause) override {
+    lost = cause;
+    seen.push_back(fmt::format("lost:{}", CauseName(cause)));
+  }
+  void Failed(const char* what, int16_t code, const std::string& text) {
+    failCode = code;
+    failText = text;
+    seen.push_back(fmt::format("{}:{}", what, code));
+  }
+  void OnJoinRoomFailed(int16_t code, const std::string& text) override { Failed("joinFailed", code, text); }
+  void OnJoinRandomFailed(int16_t code, const std::string& text) override { Failed("randomFailed", code, text); }
+  void OnCreateRoomFailed(int16_t code, const std::string& text) override { Failed("createFailed", code, text); }
+  void OnRoomListUpdate(const std::vector<RoomListing>& rooms) override {
+    for (const RoomListing& r : rooms) {
+      if (r.removedFromList)
+        list.erase(r.name);
+      else
+        list[r.name] = r;
+    }
+  }
+  bool Has(const std::string& s) const { return std::find(seen.begin(), seen.end(), s) != seen.end(); }
+  bool Lists(const std::string& name) const { return list.count(name) > 0; }
+};
+
+struct Player {
+  explicit Player(std::string nickname) {
+    client->SetNickname(nickname);
+    rec.seen.clear();
+  }
+  Recorder rec;
+  std::unique_ptr<Client> client =
+      std::make_unique<Client>(ClientConfig{.appId = "dozivaduv", .fixedRegion = "eu", .redirectTimeoutMs = 2000}, rec);
+};
+
+// A client that speaks the protocol by hand: its own key, and any ticket it is given.
+class RawClient : TransportEvents {
+ public:
+  // `tick` keeps the test's other clients served while this one waits.
+  RawClient(uint16_t port, Bytes key, std::function<void()> tick)
+      : _key(std::move(key)), _tick(std::move(tick)), _transport("127.0.0.1", port, 1000) {
+    _transport.Connect();
+  }
+  void Send(const Message& m) {
+    _transport.Send(Encode(m), Channel::Reliable);
+    _transport.Flush();
+  }
+  // The next notice of that kind (others are kept), within the time.
+  std::optional<Message> Wait(Kind kind, double seconds = 5) { return Wait({kind}, seconds); }
+  std::optional<Message> Wait(std::initializer_list<Kind> kinds, double seconds = 5) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+      _transport.Poll(*this);
+      _tick();
+      for (auto it = _got.begin(); it != _got.end(); ++it)
+        if (std::find(kinds.begin(), kinds.end(), it->kind) != kinds.end()) {
+          Message m = std::move(*it);
+          _got.erase(it);
+          return m;
+        }
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return std::nullopt;
+  }
+  bool Welcomed() { return Wait(Kind::Welcome).has_value(); }
+  void Bye() {
+    Send(Message{.kind = Kind::Bye});
+    _transport.Disconnect();
+  }
+
+ private:
+  void OnTransportConnected() override {
+    Send(Message{.kind = Kind::Hello, .code = static_cast<int16_t>(kProtocolVersion), .payload = _key});
+  }
+  void OnTransportMessage(std::span<const uint8_t> bytes, Channel) override {
+    auto take = [&](std::span<const uint8_t> part) {
+      Message m;
+      if (Decode(part, Limits{}, m)) _got.push_back(std::move(m));
+      return true;
+    };
+    if (IsBatch(bytes))
+      (void)ForEachInBatch(bytes, Limits{}.maxMessageBytes, take);
+    else
+      take(bytes);
+  }
+  void OnTransportDisconnected(DisconnectCause) override {}
+  Bytes _key;
+  std::function<void()> _tick;
+  EnetClientTransport _transport;
+  std::vector<Message> _got;
+};
+
+class Cluster : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (test::RedisServerPath().empty())
+      GTEST_SKIP() << "redis-server is not installed (./dev.sh deps installs it): the cluster tests need it";
+    redis = std::make_unique<RedisProcess>();
+    ASSERT_TRUE(redis->Ping()) << "redis-server did not start on port " << redis->port;
+  }
+  RoomdProcess& Node(const std::string& name, std::vector<std::string> extra = {}) {
+    nodes[name] = test::StartNode(*redis, secret, name, std::move(extra));
+    EXPECT_NE(nodes[name]->port, 0u) << nodes[name]->Log();
+    return *nodes[name];
+  }
+  Player& Add(const std::string& node, const std::string& nickname = "p") {
+    players.push_back(std::make_unique<Player>(nickname));
+    EXPECT_TRUE(players.back()->client->Connect(
+        std::make_unique<EnetClientTransport>("127.0.0.1", nodes.at(node)->port, 1000)));
+    return *players.back();
+  }
+  Player& Ready(const std::string& node, const std::string& nickname = "p", bool lobby = false) {
+    Player& p = Add(node, nickname);
+    EXPECT_TRUE(Until([&] { return p.client->IsConnectedAndReady(); }));
+    if (lobby) {
+      p.client->JoinLobby();
+      EXPECT_TRUE(Until([&] { return p.client->InLobby(); }));
+    }
+    return p;
+  }
+  bool Until(const std::function<bool()>& done, double seconds = 5.0) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    do {
+      for (auto& p : players) {
+        p->client->Service();
+        p->client->SendOutgoingNow();
+      }
+      if (done()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    } while (std::chrono::steady_clock::now() < end);
+    return done();
+  }
+  // Time passes; every client is served meanwhile (a silent one would be timed out).
+  void Wait(double seconds) {
+    Until([] { return false; }, seconds);
+  }
+  // Waits until every node sees the others (each has checked the others' addresses).
+  bool Meshed() {
+    return Until(
+               [&] {
+                 for (auto& [name, node] : nodes)
+                   if (node->Log().find("does not answer") != std::string::npos) return false;
+                 auto all = redis->Everything();
+                 size_t records = 0;
+                 for (auto& [key, value] : all) records += key.rfind("dozivaduv:node:", 0) == 0;
+                 return records == nodes.size();
+               },
+               5) &&
+           (Wait(0.7), true);
+  }
+  Player& Create(const std::string& node, const std::string& room, RoomOptions options = {}, PropertyTable props = {}) {
+    Player& p = Ready(node, "creator-" + room);
+    EXPECT_TRUE(p.client->CreateRoom(room, options, props));
+    EXPECT_TRUE(Until([&] { return p.client->InRoom(); })) << p.rec.failText;
+    return p;
+  }
+
+  SecretFile secret;
+  std::unique_ptr<RedisProcess> redis;
+  std::map<std::string, std::unique_ptr<RoomdProcess>> nodes;
+  std::vector<std::unique_ptr<Player>> players;
+};
+
+TEST_F(Cluster, AClientOnOneNodeListsAndJoinsRoomsOfAnotherByNameByFilteredRandomJoinAndByKey) {
+  Node("a");
+  Node("b");
+  Node("c");
+  ASSERT_TRUE(Meshed());
+  Player& host = Create("c", "crypt-game", {}, {{"map", Value("crypt")}});
+  RoomOptions hidden;
+  hidden.isVisible = false;
+  Player& privateHost = Create("c", "QxWvKrPm", hidden);
+  // A room of A's own that a random join without the filter would take first.
+  Create("a", "hall-game", {}, {{"map", Value("hall")}});
+
+  Player& watcher = Ready("a", "watcher", true);
+  ASSERT_TRUE(Until([&] { return watcher.rec.Lists("crypt-game") && watcher.rec.Lists("hall-game"); }, 5));
+  EXPECT_EQ(*watcher.rec.list.at("crypt-game").properties.at("map").As<std::string>(), "crypt");
+  EXPECT_EQ(watcher.rec.list.at("crypt-game").playerCount, 1);
+  EXPECT_FALSE(watcher.rec.Lists("QxWvKrPm"));
+
+  // By name: sent to C, with the callbacks one node gives.
+  Player& byName = Ready("a", "by-name", true);
+  byName.rec.seen.clear();
+  ASSERT_TRUE(byName.client->JoinRoom("crypt-game"));
+  ASSERT_TRUE(Until([&] { return byName.client->InRoom(); })) << byName.rec.failText;
+  EXPECT_EQ(byName.client->NodeName(), "c");
+  EXPECT_EQ(byName.rec.seen, (std::vector<std::string>{"leftLobby", "joined"}));
+  EXPECT_EQ(byName.client->Players().size(), 2u);
+  EXPECT_EQ(*byName.client->RoomProperties().at("map").As<std::string>(), "crypt");
+  EXPECT_EQ(byName.client->Redirects(), 1u);
+  ASSERT_TRUE(Until([&] { return host.rec.Has("entered:by-name"); }));
+  byName.client->Rpc(1, "RpcHello", Target::Others, -1, {});
+  ASSERT_TRUE(Until([&] { return host.rec.Has("rpc:RpcHello:2"); }));
+  // The lobby on A follows the count on C.
+  ASSERT_TRUE(Until([&] { return watcher.rec.list["crypt-game"].playerCount == 2; }, 5));
+
+  // By random join with a filter: the room on C, not A's own.
+  Player& random = Ready("a", "random");
+  ASSERT_TRUE(random.client->JoinRandomRoom({{"map", Value("crypt")}}));
+  ASSERT_TRUE(Until([&] { return random.client->InRoom(); })) << random.rec.failText;
+  EXPECT_EQ(random.client->RoomName(), "crypt-game");
+  EXPECT_EQ(random.client->NodeName(), "c");
+  // A filter nothing matches fails as on one node.
+  Player& nothing = Ready("b", "nothing");
+  ASSERT_TRUE(nothing.client->JoinRandomRoom({{"map", Value("moon")}}));
+  ASSERT_TRUE(Until([&] { return nothing.rec.Has("randomFailed:32760"); }));
+
+  // By private key, from B: the hidden room on C.
+  Player& byKey = Ready("b", "by-key");
+  ASSERT_TRUE(byKey.client->JoinRoom("QxWvKrPm"));
+  ASSERT_TRUE(Until([&] { return byKey.client->InRoom(); })) << byKey.rec.failText;
+  EXPECT_EQ(byKey.client->NodeName(), "c");
+  ASSERT_TRUE(Until([&] { return privateHost.rec.Has("entered:by-key"); }));
+  // A name nobody has: the cause one node gives.
+  Player& missing = Ready("b", "missing");
+  ASSERT_TRUE(missing.client->JoinRoom("no-such-game"));
+  ASSERT_TRUE(Until([&] { return missing.rec.Has("joinFailed:32758"); }));
+  EXPECT_TRUE(missing.client->IsConnectedAndReady());
+
+  // The directory never holds the key, in any key or value.
+  auto all = redis->Everything();
+  EXPECT_GE(all.size(), 6u);  // three nodes, three rooms
+  for (auto& [key, value] : all) {
+    EXPECT_EQ(key.find("QxWvKrPm"), std::string::npos) << key;
+    EXPECT_EQ(value.find("QxWvKrPm"), std::string::npos) << key << " = " << value;
+  }
+  EXPECT_NE(all.count(RedisDirectory::RoomKey("a test cluster secret, long enough", "QxWvKrPm")), 0u);
+}
+
+TEST_F(Cluster, TwoCreatesOfOneNameOnTwoNodesAtOnceMakeExactlyOneRoom) {
+  Node("a");
+  Node("b");
+  ASSERT_TRUE(Meshed());
+  for (int round = 0; round < 5; ++round) {
+    std::string name = fmt::format("contested-{}", round);
+    Player& x = Ready("a", "x");
+    Player& y = Ready("b", "y");
+    ASSERT_TRUE(x.client->CreateRoom(name, {}));
+    ASSERT_TRUE(y.client->CreateRoom(name, {}));
+    ASSERT_TRUE(Until([&] { return (x.client->InRoom() || x.rec.failCode) && (y.client->InRoom() || y.rec.failCode); }))
+        << name;
+    EXPECT_NE(x.client->InRoom(), y.client->InRoom()) << name;
+    Player& loser = x.client->InRoom() ? y : x;
+    EXPECT_EQ(loser.rec.failCode, kGameIdAlreadyExists) << name;
+    EXPECT_EQ(loser.rec.failText, "A game with the specified id already exist.");
+  }
+  // When the room goes, its name is free again, on the other node too.
+  Player& first = *players[0];
+  Player& second = *players[1];
+  Player& owner = first.client->InRoom() ? first : second;
+  owner.client->LeaveRoom();
+  ASSERT_TRUE(Until([&] { return !owner.client->InRoom() && owner.client->IsConnectedAndReady(); }));
+  Player& again = Ready(&owner == &first ? "b" : "a", "again");
+  ASSERT_TRUE(Until(
+      [&] {
+        if (again.client->InRoom()) return true;
+        if (again.client->State() != ClientState::Joining) again.client->CreateRoom("contested-0", {});
+        return false;
+      },
+      5))
+      << again.rec.failText;
+}
+
+TEST_F(Cluster, ATicketIsRefusedToAnotherClientForAnotherRoomForgedReusedOrLate) {
+  // The node that issues a ticket sets its lifetime.
+  Node("a", {"--ticket-seconds", "1"});
+  RoomdProcess& c = Node("c");
+  ASSERT_TRUE(Meshed());
+  Create("c", "target");
+  Create("c", "elsewhere");
+  const Bytes alice(16, 0xA1), mallory(16, 0x3E);
+
+  auto tick = [&] { Until([] { return true; }, 0); };
+  auto ticketFor = [&](const std::string& room) {
+    RawClient asker(nodes["a"]->port, alice, tick);
+    EXPECT_TRUE(asker.Welcomed());
+    asker.Send(Message{.kind = Kind::JoinRoom, .name = room, .text = "alice"});
+    auto redirect = asker.Wait(Kind::Redirect);
+    EXPECT_TRUE(redirect) << nodes["a"]->Log();
+    asker.Bye();
+    return redirect ? redirect->payload : Bytes{};
+  };
+  Bytes ticket = ticketFor("target");
+  ASSERT_EQ(ticket.size(), 106u);
+
+  auto redeem = [&](const Bytes& key, const std::string& room, const Bytes& t) -> std::string {
+    RawClient at(c.port, key, tick);
+    if (!at.Welcomed()) return "no welcome";
+    at.Send(Message{.kind = Kind::JoinRoom, .name = room, .text = "someone", .payload = t});
+    auto answer = at.Wait({Kind::RoomJoined, Kind::JoinFailed});
+    std::string out = !answer ? "no answer" : answer->kind == Kind::RoomJoined ? "joined" : answer->text;
+    at.Bye();
+    return out;
+  };
+  Bytes forged = ticket;
+  forged[50] ^= 0x40;
+  EXPECT_EQ(redeem(mallory, "target", ticket), "Redirect ticket refused: for another client");
+  EXPECT_EQ(redeem(alice, "elsewhere", ticket), "Redirect ticket refused: for another room");
+  EXPECT_EQ(redeem(alice, "target", forged), "Redirect ticket refused: forged (its seal does not match)");
+  EXPECT_EQ(redeem(alice, "target", ticket), "joined");
+  EXPECT_EQ(redeem(alice, "target", ticket), "Redirect ticket refused: already used");
+  Bytes late = ticketFor("target");
+  Wait(1.3);
+  EXPECT_NE(redeem(alice, "target", late).find("Redirect ticket refused: expired"), std::string::npos);
+  EXPECT_NE(c.Log().find("refused the redirect ticket of connection"), std::string::npos) << c.Log();
+  // The refusals name no room: a hidden room's name is its key.
+  std::string log = c.Log();
+  size_t refusals = 0;
+  for (size_t at = log.find("refused the redirect ticket"); at != std::string::npos;
+       at = log.find("refused the redirect ticket", at + 1)) {
+    std::string line = log.substr(at, log.find('\n', at) - at);
+    EXPECT_EQ(line.find("target"), std::string::npos) << line;
+    EXPECT_EQ(line.find("elsewhere"), std::string::npos) << line;
+    ++refusals;
+  }
+  EXPECT_EQ(refusals, 5u) << log;
+}
+
+TEST_F(Cluster, AKilledNodesRoomsLeaveEveryListingWithinTheTtlAndItsClientsSeeTheDisconnect) {
+  Node("a");
+  Node("b");
+  Node("c");
+  ASSERT_TRUE(Meshed());
+  Player& onB = Create("b", "doomed");
+  Create("c", "survivor");
+  Player& watchA = Ready("a", "wa", true);
+  Player& watchC = Ready("c", "wc", true);
+  ASSERT_TRUE(
+      Until([&] { return watchA.rec.Lists("doomed") && watchC.rec.Lists("doomed") && watchA.rec.Lists("survivor"); }));
+  kill(nodes["b"]->Pid(), SIGKILL);
+  auto killed = std::chrono::steady_clock::now();
+  ASSERT_TRUE(Until([&] { return !watchA.rec.Lists("doomed") && !watchC.rec.Lists("doomed"); }, 6));
+  double gone = std::chrono::duration<double>(std::chrono::steady_clock::now() - killed).count();
+  EXPECT_LT(gone, 2.0 + 1.5) << "the TTL is 2 s, a refresh 0.5 s";
+  EXPECT_TRUE(watchA.rec.Lists("survivor"));
+  ASSERT_TRUE(Until([&] { return onB.rec.lost != DisconnectCause::None; }, 5));
+  EXPECT_EQ(onB.rec.lost, DisconnectCause::Timeout);
+  // A join by name of the dead node's room fails as on one node.
+  Player& late = Ready("a", "late");
+  late.client->JoinRoom("doomed");
+  ASSERT_TRUE(Until([&] { return late.rec.Has("joinFailed:32758"); }));
+}
+
+TEST_F(Cluster, WithoutRedisNodesKeepRelayingAndCreatingAndTheListingsComeBackWhole) {
+  RoomdProcess& a = Node("a");
+  Node("b");
+  ASSERT_TRUE(Meshed());
+  Player& hostA = Create("a", "on-a");
+  Player& guestA = Ready("a", "guest-a");
+  guestA.client->JoinRoom("on-a");
+  Player& hostB = Create("b", "on-b");
+  ASSERT_TRUE(Until([&] { return guestA.client->InRoom(); }));
+
+  redis->Stop();
+  Wait(1.5);
+  // Relaying needs no directory.
+  hostA.client->Rpc(1, "RpcStill", Target::Others, -1, {});
+  ASSERT_TRUE(Until([&] { return guestA.rec.Has("rpc:RpcStill:1"); }));
+  // Nor does a room of the node's own.
+  Player& during = Create("a", "made-alone");
+  EXPECT_TRUE(during.client->InRoom());
+  Wait(1.5);
+  auto lines = [](const std::string& log, const std::string& text) {
+    size_t n = 0;
+    for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(lines(a.Log(), "lost the lobby directory") + lines(a.Log(), "cannot reach the lobby directory"), 1u)
+      << a.Log();
+
+  redis->Start();
+  ASSERT_TRUE(redis->Ping());
+  Player& watchB = Ready("b", "watch-b", true);
+  ASSERT_TRUE(Until([&] { return watchB.rec.Lists("on-a") && watchB.rec.Lists("made-alone"); }, 10)) << a.Log();
+  EXPECT_TRUE(watchB.rec.Lists("on-b"));
+  EXPECT_EQ(watchB.rec.list["on-a"].playerCount, 2);
+  EXPECT_NE(a.Log().find("reached the lobby directory at"), std::string::npos);
+  (void)hostB;
+}
+
+TEST_F(Cluster, LeftoversOfARestartForeignRecordsAndANodeThatDoesNotAnswerAreLeftOut) {
+  RoomdProcess& a = Node("a");
+  Node("b");
+  // Something else writes into the same store.
+  redis->Command({"HSET", "dozivaduv:room:feedface", "node", "b", "players", "many"});
+  redis->Command({"SET", "dozivaduv:room:cafe", "hello"});
+  redis->Command({"HSET", "dozivaduv:node:ghost", "address", "nowhere"});
+  uint16_t silent = test::FreePort(SOCK_DGRAM);
+  Node("liar", {"--advertise", fmt::format("127.0.0.1:{}", silent)});
+  Create("liar", "unreachable-game");
+  Create("b", "old-run-game");
+  Player& watch = Ready("a", "watch", true);
+  ASSERT_TRUE(Until([&] { return watch.rec.Lists("old-run-game"); }, 5));
+  ASSERT_TRUE(Until([&] { return a.Log().find("node 'liar' does not answer") != std::string::npos; }, 5));
+  EXPECT_FALSE(watch.rec.Lists("unreachable-game"));
+  EXPECT_NE(a.Log().find("skipped the directory record 'dozivaduv:room:feedface'"), std::string::npos) << a.Log();
+  EXPECT_NE(a.Log().find("skipped the directory record 'dozivaduv:room:cafe'"), std::string::npos);
+  EXPECT_NE(a.Log().find("skipped the directory record 'dozivaduv:node:ghost'"), std::string::npos);
+  Player& joiner = Ready("a", "joiner");
+  joiner.client->JoinRoom("unreachable-game");
+  ASSERT_TRUE(Until([&] { return joiner.rec.Has("joinFailed:32758"); }));
+
+  // B dies and comes back under its name at once: what its last run left goes, well before the TTL.
+  kill(nodes["b"]->Pid(), SIGKILL);
+  auto key = RedisDirectory::RoomKey("a test cluster secret, long enough", "old-run-game");
+  ASSERT_EQ(redis->Everything().count(key), 1u);
+  Node("b");
+  auto restarted = std::chrono::steady_clock::now();
+  ASSERT_TRUE(Until([&] { return redis->Everything().count(key) == 0; }, 5));
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - restarted).count(), 1.5);
+  ASSERT_TRUE(Until([&] { return !watch.rec.Lists("old-run-game"); }, 5));
+}
+
+TEST_F(Cluster, ACreateGoesToTheLeastLoadedNodeOfTheRegion) {
+  Node("busy", {"--balance-margin", "3"});
+  Node("idle");
+  ASSERT_TRUE(Meshed());
+  // Four clients on the busy node, none on the idle one.
+  for (int i = 0; i < 3; ++i) Ready("busy", "filler");
+  Wait(1.5);  // the loads reach the directory
+  Player& p = Ready("busy", "creator");
+  ASSERT_TRUE(p.client->CreateRoom("balanced", {}));
+  ASSERT_TRUE(Until([&] { return p.client->InRoom(); })) << p.rec.failText;
+  EXPECT_EQ(p.client->NodeName(), "idle");
+  EXPECT_TRUE(p.rec.Has("created"));
+  // And anyone reaches it from the busy node by name.
+  Player& q = Ready("busy", "joiner");
+  ASSERT_TRUE(q.client->JoinRoom("balanced"));
+  ASSERT_TRUE(Until([&] { return q.client->InRoom(); })) << q.rec.failText;
+  EXPECT_EQ(q.client->NodeName(), "idle");
+}
+
+}  // namespace
+}  // namespace rooms
