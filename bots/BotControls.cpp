@@ -1,5 +1,6 @@
 #include "bots/BotControls.h"
 
+#include <algorithm>
 #include <glm/geometric.hpp>
 #include <string>
 
@@ -31,6 +32,8 @@ void BotControls::Release(KeyCode key) { _input.Touch().ReleaseButton(key); }
 
 void BotControls::Tap(KeyCode key) {
   if (_held.count(key)) return;  // already down: a tap would only release it
+  // Let go only this frame: pressed again now, the client would see it held, not a new press.
+  if (std::find(_released.begin(), _released.end(), key) != _released.end()) return;
   Press(key);
   _tapped.push_back(key);
 }
@@ -51,8 +54,12 @@ void BotControls::Hold(const std::set<KeyCode>& keys) {
 void BotControls::Look(float dx, float dy) { _input.Touch().AddLookDelta({dx, dy}); }
 
 void BotControls::BeginFrame() {
+  _released.clear();
   for (KeyCode k : _tapped)
-    if (!_held.count(k)) Release(k);
+    if (!_held.count(k)) {
+      Release(k);
+      _released.push_back(k);
+    }
   _tapped.clear();
 }
 

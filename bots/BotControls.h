@@ -1,7 +1,9 @@
 #pragma once
 // A bot's thumbs: it plays through the touch layer of its client's input,
 // exactly as a phone's on-screen joystick and buttons do. A tap is a press in
-// one frame and a release in the next; holds last until let go.
+// one frame and a release in the next (a key tapped every frame goes down
+// every other frame, so each tap is a press the client sees); holds last
+// until let go.
 #include <set>
 #include <vector>
 
@@ -43,6 +45,7 @@ class BotControls {
   Input& _input;
   std::set<KeyCode> _held;
   std::vector<KeyCode> _tapped;
+  std::vector<KeyCode> _released;  // taps let go at this frame's start
 };
 
 }  // namespace doz::bots

@@ -1,6 +1,8 @@
 #include "bots/BotDriver.h"
 
+#include <cmath>
 #include <glm/geometric.hpp>
+#include <glm/trigonometric.hpp>
 
 #include "engine/App.h"
 #include "engine/Mathf.h"
@@ -83,7 +85,19 @@ void BotDriver::Apply(const BotIntent& intent) {
     _controls.CentreStick();
   for (KeyCode k : intent.tap) _controls.Tap(k);
 
-  // The camera turns toward what the bot aims at, else toward where it walks.
+  // The crosshair onto what the bot aims at (yaw and pitch of the look pad);
+  // else the camera turns toward what it faces, or where it walks.
+  if (intent.aimAt && _world.aimOrigin && _world.aimDirection) {
+    Vec3 want = *intent.aimAt - *_world.aimOrigin;
+    Vec3 have = *_world.aimDirection;
+    glm::vec3 wantFlat(want.x, 0, want.z), haveFlat(have.x, 0, have.z);
+    if (glm::length(wantFlat) > 1e-3f && glm::length(haveFlat) > 1e-3f) {
+      float yaw = Mathf::SignedAngle(haveFlat, wantFlat, Mathf::Up);
+      float pitch = glm::degrees(std::atan2(want.y, glm::length(wantFlat)) - std::atan2(have.y, glm::length(haveFlat)));
+      _controls.Look(yaw * _config.lookGain, pitch * _config.pitchGain);
+    }
+    return;
+  }
   std::optional<Vec3> face = intent.lookAt;
   if (!face && moving) face = _world.position + direction;
   if (face) {

@@ -24,6 +24,8 @@ struct BotDriverConfig {
   uint64_t seed = 1;
   // Look-pad units per degree of camera error (turning the camera to aim).
   float lookGain = 0.02f;
+  // Look-pad units per degree of the crosshair's height error (tilting the camera).
+  float pitchGain = 0.04f;
   // Sprint only when the camera already faces the way (sprint runs along it).
   float sprintAlignment = 0.95f;
   // False: a bot in the Dozivaduv's seat leaves it unplayed (matches of the humans alone).

@@ -16,6 +16,7 @@ struct BotIntent {
   std::optional<Vec3> goTo;           // a point to walk to over the nav-mesh
   std::optional<Vec3> steerStraight;  // a point to walk at directly (a close target)
   std::optional<Vec3> lookAt;         // turn the camera to face this point (aiming)
+  std::optional<Vec3> aimAt;          // put the crosshair on this point (yaw and pitch); wins over lookAt
   float arriveDistance = 0.8f;
   bool sprint = false;
   std::vector<KeyCode> tap;  // pressed this frame, released the next

@@ -15,6 +15,9 @@ enum class BotRole { None, Human, Dozivaduv };
 struct SeenThing {
   int32_t id = 0;  // the thing's view id (or player id for characters)
   Vec3 position{0};
+  // Where to aim at it (a human's head); unset: its position.
+  std::optional<Vec3> aimPoint;
+  Vec3 AimPoint() const { return aimPoint.value_or(position); }
 };
 
 struct BotWorld {
@@ -48,8 +51,12 @@ struct BotWorld {
   std::vector<SeenThing> lockedCages;  // cages holding an ally
   std::vector<SeenThing> closedDoors;
   std::vector<SeenThing> zombies;
+  // The Dozivaduv when it stands solid and alive (a ghost is invisible): fought at hand.
+  std::optional<SeenThing> dozivaduv;
   // The lift: its call button is usable once every part is set.
-  std::optional<Vec3> liftCabin;
+  std::optional<Vec3> liftCabin;     // the middle of the cabin's floor
+  std::optional<Vec3> liftEntrance;  // in front of the cabin's door
+  bool inCabin = false;              // the local character counts as inside
   std::optional<Vec3> liftButton;
   bool liftButtonActive = false;
   bool liftCountdown = false;
@@ -58,6 +65,12 @@ struct BotWorld {
   bool ghost = false;
   bool canTakeSolid = false;  // ghost status CanRespawn
   bool canHide = false;       // visibility status CanHide
+  // A ghost kept from taking form by humans close by or in sight (it should move off).
+  bool formBlocked = false;
+  // The head attack's crosshair is on an available human this frame.
+  bool aimLocked = false;
+  // The crosshair's ray (from the camera through the aim point of the screen), while it is active.
+  std::optional<Vec3> aimOrigin, aimDirection;
   bool aoeReady = false;
   bool headReady = false;
   bool casting = false;

@@ -2,19 +2,10 @@
 
 #include <glm/geometric.hpp>
 
-#include "engine/Mathf.h"
-
 namespace doz::bots {
 
 namespace {
 float Flat(Vec3 a, Vec3 b) { return glm::length(glm::vec2(a.x - b.x, a.z - b.z)); }
-
-// Degrees between the camera's horizontal forward and the way to a point.
-float AimError(const BotWorld& world, Vec3 target) {
-  glm::vec3 to(target.x - world.position.x, 0, target.z - world.position.z);
-  if (glm::length(to) < 1e-3f) return 0;
-  return Mathf::Angle(glm::vec3(world.cameraForward.x, 0, world.cameraForward.z), to);
-}
 }  // namespace
 
 const SeenThing* DozivaduvBrain::NearestPrey(const BotWorld& world) const {
@@ -32,11 +23,26 @@ Vec3 DozivaduvBrain::Wander(const BotWorld& world) {
   return world.explorePoints[static_cast<size_t>(_wanderIndex)];
 }
 
+int DozivaduvBrain::FarFromPrey(const BotWorld& world, float distance) {
+  std::vector<int> far;
+  int farthest = -1;
+  float farthestGap = -1;
+  for (size_t i = 0; i < world.explorePoints.size(); ++i) {
+    float gap = 1e9f;
+    for (const SeenThing& p : world.prey) gap = std::min(gap, Flat(world.explorePoints[i], p.position));
+    if (gap >= distance) far.push_back(static_cast<int>(i));
+    if (gap > farthestGap) farthestGap = gap, farthest = static_cast<int>(i);
+  }
+  if (far.empty()) return farthest;
+  return far[static_cast<size_t>(_random.Range(0, static_cast<int32_t>(far.size())))];
+}
+
 BotIntent DozivaduvBrain::Think(const BotWorld& world) {
   BotIntent intent;
   if (!world.inPlay || world.role != BotRole::Dozivaduv) return intent;
   const SeenThing* prey = NearestPrey(world);
-  if (prey) _lastPreySeen = world.time;
+  float preyDistance = prey ? Flat(world.position, prey->position) : 1e9f;
+  if (preyDistance <= _tuning.nearDistance || _lastPreyNear < 0) _lastPreyNear = world.time;
 
   if (world.dead) {
     intent.goal = "revive";
@@ -52,7 +58,9 @@ BotIntent DozivaduvBrain::Think(const BotWorld& world) {
 
   if (world.ghost) {
     _castHeld = false;
+    _lastPreyNear = world.time;  // alone or not, the clock starts when it takes form
     if (world.canTakeSolid) {
+      _blockedSince = -1;
       if (_formAt < 0) _formAt = world.time + _random.Range(0.0f, _tuning.formDelayMax);
       if (world.time >= _formAt) {
         intent.tap.push_back(KeyCode::G);
@@ -61,8 +69,28 @@ BotIntent DozivaduvBrain::Think(const BotWorld& world) {
     } else {
       _formAt = -1;
     }
+    // Humans close or in sight keep it a ghost: after a while it goes where none is.
+    if (world.formBlocked) {
+      if (_blockedSince < 0) _blockedSince = world.time;
+      if (world.time - _blockedSince >= _tuning.blockedMoveOff) {
+        _wanderIndex = FarFromPrey(world, _tuning.moveOffDistance);
+        _blockedSince = -1;
+        _movingOff = true;
+      }
+    } else if (!world.canTakeSolid) {
+      _blockedSince = -1;
+    }
+    if (_movingOff && _wanderIndex >= 0 && _wanderIndex < static_cast<int>(world.explorePoints.size())) {
+      Vec3 to = world.explorePoints[static_cast<size_t>(_wanderIndex)];
+      if (Flat(world.position, to) > 3.0f && !world.canTakeSolid) {
+        intent.goal = "move off";
+        intent.goTo = to;
+        return intent;
+      }
+      _movingOff = false;
+    }
     // Close in, but not so close that the humans block taking form.
-    if (prey && Flat(world.position, prey->position) > _tuning.stalkDistance) {
+    if (prey && preyDistance > _tuning.stalkDistance) {
       intent.goal = "stalk";
       intent.goTo = prey->position;
       intent.arriveDistance = _tuning.stalkDistance;
@@ -75,6 +103,8 @@ BotIntent DozivaduvBrain::Think(const BotWorld& world) {
     return intent;
   }
   _formAt = -1;
+  _blockedSince = -1;
+  _movingOff = false;
 
   // Solid. A charge-up in progress is held until it fires (letting go cancels
   // it); while the press has not taken yet the attack still reads as ready.
@@ -85,18 +115,20 @@ BotIntent DozivaduvBrain::Think(const BotWorld& world) {
   }
   _castHeld = false;
 
-  if (prey) {
-    float d = Flat(world.position, prey->position);
-    intent.lookAt = prey->position;
-    if (d <= _tuning.aoeRange && world.aoeReady) {
+  if (prey && preyDistance <= _tuning.nearDistance) {
+    if (preyDistance <= _tuning.aoeRange && world.aoeReady) {
       intent.goal = "cast";
       intent.hold.insert(KeyCode::Q);
+      intent.lookAt = prey->position;
       _castHeld = true;
       return intent;
     }
-    if (d <= _tuning.headRange && d >= _tuning.headMinRange && world.headReady &&
-        AimError(world, prey->position) <= _tuning.aimTolerance) {
-      intent.tap.push_back(KeyCode::E);
+    if (preyDistance <= _tuning.aimRange) {
+      // The crosshair on the human's head; the head goes once it locks on.
+      intent.aimAt = prey->AimPoint();
+      if (world.aimLocked && world.headReady) intent.tap.push_back(KeyCode::E);
+    } else {
+      intent.lookAt = prey->position;
     }
     intent.goal = "chase";
     intent.goTo = prey->position;
@@ -104,13 +136,13 @@ BotIntent DozivaduvBrain::Think(const BotWorld& world) {
     return intent;
   }
 
-  if (world.canHide && world.time - _lastPreySeen > _tuning.hideAfterAlone) {
+  if (world.canHide && world.time - _lastPreyNear > _tuning.hideAfterAlone) {
     intent.goal = "hide";
     intent.tap.push_back(KeyCode::G);
     return intent;
   }
   intent.goal = "hunt";
-  intent.goTo = Wander(world);
+  intent.goTo = prey ? prey->position : Wander(world);
   return intent;
 }
 

@@ -1,10 +1,12 @@
 #pragma once
-// The decisions of a Dozivaduv bot: as a ghost it roams toward the humans and
-// takes solid form when its rules allow; solid, it chases the nearest human,
-// freezes the ones around it with the area attack and bites with the head
-// from a distance; it turns ghost again when nobody has been in sight for a
+// The decisions of a Dozivaduv bot: as a ghost it roams toward the humans,
+// keeps off while they block its taking form, and takes solid form when its
+// rules allow; solid, it chases the nearest human, freezes the ones around it
+// with the area attack and launches the head once the crosshair is on a
+// human; it turns ghost again to travel when no human has been near for a
 // while, and revives when killed. Its random choices draw from its own seeded source.
 #include <cstdint>
+#include <vector>
 
 #include "bots/BotIntent.h"
 #include "bots/BotWorld.h"
@@ -13,12 +15,13 @@
 namespace doz::bots {
 
 struct DozivaduvTuning {
-  float aoeRange = 3.5f;         // humans this close are worth a cast
-  float headRange = 10.0f;       // the head is launched at humans within this reach
-  float headMinRange = 2.0f;     // closer than this the area attack serves better
-  float aimTolerance = 6.0f;     // degrees between the camera and the target for a launch
-  float stalkDistance = 14.0f;   // a ghost keeps this far from humans until it may take form
-  float hideAfterAlone = 12.0f;  // seconds without prey before turning ghost to travel
+  float aoeRange = 4.0f;          // humans this close are worth a cast (the freezing volume reaches 5 m)
+  float aimRange = 12.0f;         // humans this close are aimed at with the crosshair
+  float stalkDistance = 14.0f;    // a ghost keeps this far from humans until it may take form
+  float nearDistance = 30.0f;     // a human this close is worth staying solid for
+  float hideAfterAlone = 12.0f;   // seconds without a human near before turning ghost to travel
+  float blockedMoveOff = 3.0f;    // seconds of humans blocking the form before the ghost moves off
+  float moveOffDistance = 25.0f;  // how far from the humans the ghost goes to take form
   float reviveDelayMin = 1.0f, reviveDelayMax = 2.5f;
   float formDelayMax = 2.0f;  // a short seeded wait before taking solid form
 };
@@ -31,13 +34,17 @@ class DozivaduvBrain {
  private:
   const SeenThing* NearestPrey(const BotWorld& world) const;
   Vec3 Wander(const BotWorld& world);
+  // A room at least `distance` from every human (the farthest one when none is).
+  int FarFromPrey(const BotWorld& world, float distance);
 
   Random _random;
   DozivaduvTuning _tuning;
   float _reviveAt = -1;
   float _formAt = -1;
-  float _lastPreySeen = 0;
+  float _lastPreyNear = -1;
+  float _blockedSince = -1;
   bool _castHeld = false;
+  bool _movingOff = false;
   int _wanderIndex = -1;
 };
 

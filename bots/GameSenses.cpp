@@ -3,110 +3,212 @@
 #include <glm/geometric.hpp>
 #include <string_view>
 
+#include "dovedozoz/DovedozozAttackController.h"
+#include "dovedozoz/DovedozozController.h"
+#include "dovedozoz/DovedozozGhostStatusController.h"
+#include "dovedozoz/DovedozozVisibilityController.h"
+#include "enemies/Zombie.h"
+#include "enemies/ZombieManager.h"
 #include "engine/App.h"
 #include "engine/net/ReplicatedView.h"
 #include "engine/net/RoomService.h"
+#include "engine/physics/BoxCollider.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/RaycastHit.h"
 #include "maze/Generator2D.h"
-#include "maze/LiftParts.h"
 #include "maze/RespawnCage.h"
 #include "maze/RoomObject.h"
 #include "player/Health.h"
 #include "player/PlayerController.h"
+#include "player/PlayerPorts.h"
+#include "player/Prey.h"
+#include "session/BoostItem.h"
+#include "session/Door.h"
+#include "session/GameController.h"
+#include "session/Lift.h"
+#include "session/LiftControl.h"
+#include "session/LiftSocket.h"
+#include "session/LiftSocketsHolder.h"
+#include "session/MatchPorts.h"
+#include "session/PickableObject.h"
+#include "session/PlayerCountTrigger.h"
 
 namespace doz::bots {
 
 namespace {
 
-// The agreed template names of what a bot looks for.
-constexpr std::string_view kZombie = "Zombie";
+// The agreed template names of the pick-ups a bot looks for.
 constexpr std::string_view kKey = "boost_Key";
 constexpr std::string_view kFirstAidKit = "boost_FirstAidKit";
-constexpr std::string_view kDozivaduv = "Dovedozoz";
 // Closer than this to a cage's centre is inside it; its way out ends this far in front of it.
 constexpr float kInCage = 0.9f;
 constexpr float kCageExitDistance = 2.0f;
+// How far in front of the cabin's door its doorstep is.
+constexpr float kCabinDoorstep = 1.4f;
+// Zombies closer than this are looked for with a sight ray from this height.
+constexpr float kZombieSightCheck = 8.0f;
+constexpr float kChestHeight = 1.2f;
 
-PlayerController* LocalHuman(App& app) {
-  for (PlayerController* pc : app.FindObjectsOfType<PlayerController>())
-    if (pc->View() && pc->View()->IsMine() && !pc->View()->IsRoomObject()) return pc;
-  return nullptr;
-}
+float Flat(Vec3 a, Vec3 b) { return glm::length(glm::vec2(a.x - b.x, a.z - b.z)); }
 
-void CameraAxes(Transform* cam, BotWorld& world) {
-  if (!cam) return;
-  glm::vec3 f = cam->forward();
+// The axes the controller moves along: its camera's, else (a scene without a
+// camera rig) the human's world axes or the Dozivaduv's own facing.
+void CameraAxes(Transform* cam, Vec3 fallbackForward, Vec3 fallbackRight, BotWorld& world) {
+  glm::vec3 f = cam ? cam->forward() : fallbackForward;
   f.y = 0;
   if (glm::length(f) < 1e-3f) return;
   f = glm::normalize(f);
   world.cameraForward = f;
-  // The controller moves along the camera's own right; only its height is dropped.
-  glm::vec3 r = cam->right();
+  // The controllers move along the camera's own right; only its height is dropped.
+  glm::vec3 r = cam ? cam->right() : fallbackRight;
   r.y = 0;
   world.cameraRight = glm::length(r) > 1e-3f ? glm::normalize(r) : glm::vec3(f.z, 0, -f.x);
 }
 
-bool IsLiftPartTemplate(App& app, const std::string& name) {
-  ILiftParts* parts = LiftParts::Find(app);
-  if (!parts) return false;
-  for (int32_t i = 0; i < 16; ++i) {
-    std::string t = parts->GetLiftPartTemplate(i);
-    if (t.empty()) return false;
-    if (t == name) return true;
-  }
-  return false;
+float HealthPart(Health* health) { return health && health->MaxHp() > 0 ? health->Hp() / health->MaxHp() : 1.0f; }
+
+bool Mine(net::ReplicatedView* view) { return view && view->IsMine() && !view->IsRoomObject(); }
+
+int32_t IdOf(Component& c) {
+  auto* view = c.GetComponent<net::ReplicatedView>();
+  return view ? view->Id() : 0;
+}
+
+// The first thing a ray from the character's chest to the zombie's meets is that zombie.
+bool InSight(App& app, Vec3 from, Zombie& zombie) {
+  Vec3 eye = from + Vec3(0, kChestHeight, 0);
+  Vec3 to = zombie.MainCollider() ? zombie.MainCollider()->WorldCenter() : zombie.transform().position();
+  Vec3 d = to - eye;
+  float length = glm::length(d);
+  if (length < 1e-3f) return true;
+  RaycastHit hit;
+  if (!PhysicsWorld::Of(app).Raycast(eye, d / length, &hit, length + 0.5f, DefaultRaycastLayers,
+                                     QueryTriggerInteraction::Ignore))
+    return true;
+  return hit.collider && hit.collider->gameObject().GetComponentInParent<Zombie>() == &zombie;
+}
+
+template <class T>
+void Keep(std::vector<Ref<T>>& list, T* item) {
+  if (item) list.emplace_back(item);
 }
 
 }  // namespace
 
+void GameSenses::SurveyMaze(App& app, Generator2D& maze) {
+  _surveyedMaze = &maze;
+  _cages.clear();
+  _doors.clear();
+  _rooms.clear();
+  for (RespawnCage* cage : app.FindObjectsOfType<RespawnCage>(true)) Keep(_cages, cage);
+  for (Door* door : app.FindObjectsOfType<Door>(true)) Keep(_doors, door);
+  for (RoomObject* room : maze.GetRoomObjects()) _rooms.push_back(room->WorldCenter());
+}
+
+void GameSenses::Survey(App& app) {
+  ++_surveys;
+  _characters.clear();
+  _monsters.clear();
+  _keys.clear();
+  _kits.clear();
+  _human = nullptr;
+  _monster = nullptr;
+  for (PlayerController* pc : app.FindObjectsOfType<PlayerController>()) {
+    Keep(_characters, pc);
+    if (Mine(pc->View())) _human = pc;
+  }
+  for (DovedozozController* dc : app.FindObjectsOfType<DovedozozController>()) {
+    Keep(_monsters, dc);
+    if (Mine(dc->View())) _monster = dc;
+  }
+  for (BoostItem* item : app.FindObjectsOfType<BoostItem>()) {
+    auto* view = item->GetComponent<net::ReplicatedView>();
+    if (!view) continue;
+    const std::string& name = view->Instantiation().templateName;
+    if (name == kKey)
+      Keep(_keys, item);
+    else if (name == kFirstAidKit)
+      Keep(_kits, item);
+  }
+}
+
 bool GameSenses::Sense(App& app, BotWorld& world) {
+  App::CurrentScope scope(app);
   world.time = app.Time().time();
   Generator2D* maze = app.GetInstance<Generator2D>();
-  if (!maze || !maze->IsMazeBuilt()) return false;
-
-  PlayerController* human = LocalHuman(app);
-  net::ReplicatedView* monster = nullptr;
-  for (net::ReplicatedView* view : app.FindObjectsOfType<net::ReplicatedView>())
-    if (view->Instantiation().templateName == kDozivaduv && view->IsMine() && !view->IsRoomObject()) monster = view;
+  if (!maze || !maze->IsMazeBuilt()) {
+    _surveyedMaze = nullptr;
+    _human = nullptr;
+    _monster = nullptr;
+    return false;
+  }
+  if (_surveyedMaze != maze || _rooms.size() != maze->GetRoomObjects().size()) SurveyMaze(app, *maze);
+  // The own character is looked for at once until it exists; the rest waits for the next survey.
+  if (world.time >= _nextSurvey || (!_human && !_monster)) {
+    Survey(app);
+    _nextSurvey = world.time + _surveyEvery;
+  }
+  PlayerController* human = _human.Get();
+  DovedozozController* monster = _monster.Get();
   if (!human && !monster) return false;
 
-  world.inPlay = true;
-  PlayerId me = net::RoomService::Of(app).LocalPlayerId();
-  if (human) {
-    world.role = BotRole::Human;
-    world.position = human->Position();
-    CameraAxes(human->camTform.Get(), world);
-    if (Health* health = human->HealthComponent(); health && health->MaxHp() > 0)
-      world.health = health->Hp() / health->MaxHp();
-    world.dead = human->IsDead();
-    world.prisoner = human->IsPrisoner();
-    world.frozen = human->IsFrozen();
-    world.marked = human->IsMarked();
-    world.carrying = human->CarryingObject() != nullptr;
-    world.canInteract = human->InteractableObject() != nullptr;
-  } else {
-    world.role = BotRole::Dozivaduv;
-    world.position = monster->transform().position();
-  }
+  IMatchController* match = MatchController::Find(app);
+  world.inPlay = !(match && match->IsFinalCutscene());
+  if (human)
+    SenseHuman(app, *human, world);
+  else
+    SenseDozivaduv(*monster, world);
+  SenseThings(app, world);
+  world.explorePoints = _rooms;
+  return true;
+}
 
-  for (net::ReplicatedView* view : app.FindObjectsOfType<net::ReplicatedView>()) {
-    const std::string& name = view->Instantiation().templateName;
-    SeenThing thing{view->Id(), view->transform().position()};
-    if (name == kZombie)
-      world.zombies.push_back(thing);
-    else if (name == kKey)
-      world.keysOnFloor.push_back(thing);
-    else if (name == kFirstAidKit)
-      world.firstAidKits.push_back(thing);
-    else if (!name.empty() && IsLiftPartTemplate(app, name))
-      world.liftParts.push_back(thing);
+void GameSenses::SenseHuman(App& app, PlayerController& human, BotWorld& world) {
+  world.role = BotRole::Human;
+  world.position = human.Position();
+  CameraAxes(human.camTform.Get(), Mathf::Forward, Mathf::Right, world);
+  world.health = HealthPart(human.HealthComponent());
+  world.dead = human.IsDead();
+  world.prisoner = human.IsPrisoner();
+  world.frozen = human.IsFrozen();
+  world.marked = human.IsMarked();
+  world.carrying = human.CarryingObject() != nullptr;
+  world.canInteract = human.InteractableObject() != nullptr;
+  if (GameController* gc = app.GetInstance<GameController>()) world.keys = gc->KeysAmount();
+
+  // The lift: its sockets for the carried part, its button once it opens, its cabin.
+  world.liftCabin = app.GetInstance<Generator2D>()->LiftPosition();
+  if (Lift* lift = app.GetInstance<Lift>()) {
+    if (PlayerCountTrigger* cabin = lift->_counterTrigger.Get()) {
+      Transform& t = cabin->transform();
+      world.liftCabin = t.position();
+      world.inCabin = cabin->Contains(human);
+      // The door is in the cabin's front wall, along its forward axis.
+      glm::vec3 f = t.forward();
+      f.y = 0;
+      auto* box = cabin->GetComponent<BoxCollider>();
+      float halfDepth = box ? box->size().z / 2 : 1.0f;
+      if (glm::length(f) > 1e-3f) world.liftEntrance = t.position() + glm::normalize(f) * (halfDepth + kCabinDoorstep);
+    }
+    LiftControl* button = lift->_liftControl.Get();
+    world.liftButtonActive = lift->IsOpen() && button && button->IsActive && !lift->IsButtonPressed();
+    if (button) world.liftButton = button->transform().position();
+    world.liftCountdown = lift->IsButtonPressed() && !lift->IsMoving() && !lift->IsEnd();
   }
-  for (PlayerController* pc : app.FindObjectsOfType<PlayerController>()) {
-    if (pc == human) continue;
-    if (!pc->IsDead() && !pc->IsPrisoner() && !pc->IsMarked()) world.prey.push_back({pc->OwnerId(), pc->Position()});
-  }
-  for (RespawnCage* cage : app.FindObjectsOfType<RespawnCage>()) {
+  ICarriable* carried = human.Carried();
+  if (carried)
+    if (LiftSocketsHolder* holder = app.GetInstance<LiftSocketsHolder>())
+      for (const Ref<LiftSocket>& ref : holder->Sockets())
+        if (LiftSocket* socket = ref.Get();
+            socket && !socket->IsSet() && socket->IsActive && socket->requiredItemData.name == carried->ItemName())
+          world.sockets.push_back({socket->View() ? socket->View()->Id() : 0, socket->transform().position()});
+
+  PlayerId me = net::RoomService::Of(app).LocalPlayerId();
+  for (const Ref<RespawnCage>& ref : _cages) {
+    RespawnCage* cage = ref.Get();
+    if (!cage) continue;
     Vec3 centre = cage->transform().position();
-    if (human && glm::length(glm::vec2(centre.x - world.position.x, centre.z - world.position.z)) < kInCage) {
+    if (Flat(centre, world.position) < kInCage && !world.prisoner) {
       // The door is the cage's front.
       glm::vec3 out = cage->transform().forward();
       world.cageExit = centre + glm::vec3(out.x, 0, out.z) * kCageExitDistance;
@@ -115,9 +217,73 @@ bool GameSenses::Sense(App& app, BotWorld& world) {
     if (locked && cage->PrisonerId() != me && cage->RespawnPoint())
       world.lockedCages.push_back({cage->PrisonerId(), cage->RespawnPoint()->position()});
   }
-  for (RoomObject* room : maze->GetRoomObjects()) world.explorePoints.push_back(room->WorldCenter());
-  world.liftCabin = maze->LiftPosition();
-  return true;
+  for (const Ref<Door>& ref : _doors)
+    if (Door* door = ref.Get(); door && !door->isOpen && door->IsActive)
+      world.closedDoors.push_back({door->View() ? door->View()->Id() : 0, door->transform().position()});
+  for (const Ref<DovedozozController>& ref : _monsters)
+    if (DovedozozController* dc = ref.Get(); dc && !dc->IsGhost && !dc->IsDead())
+      world.dozivaduv = SeenThing{dc->OwnerId(), dc->transform().position()};
+}
+
+void GameSenses::SenseDozivaduv(DovedozozController& monster, BotWorld& world) {
+  world.role = BotRole::Dozivaduv;
+  world.position = monster.transform().position();
+  CameraAxes(monster.camTform.Get(), monster.transform().forward(), monster.transform().right(), world);
+  world.health = HealthPart(monster.HealthComponent());
+  world.dead = monster.IsDead();
+  world.ghost = monster.IsGhost;
+  // The ghost status as the respawn block shows it: asked afresh each frame,
+  // as the block does (the status machine only moves on when asked).
+  if (DovedozozGhostStatusController* g = monster.GhostStatus()) {
+    GhostStatus status = world.ghost ? g->GetStatus() : g->Status();
+    world.canTakeSolid = status == GhostStatus::CanRespawn;
+    world.formBlocked = status == GhostStatus::PlayersClose || status == GhostStatus::PlayerSeeYou;
+  }
+  if (DovedozozVisibilityController* v = monster.Visibility())
+    world.canHide = v->Status() == DovedozozVisibilityStatus::CanHide;
+  world.casting = monster.IsAoeCast();
+  world.aoeReady = !world.ghost && !monster.IsAoeCooldown() && !monster.IsAoeCast() && !monster.IsAoeAttack();
+  if (DovedozozAttackController* a = monster.AttackController()) {
+    world.headReady = !world.ghost && !a->IsCooldown() && a->AttackType() == HeadAttackType::None;
+    world.aimLocked = a->IsAimActive() && a->AimedPrey() != nullptr;
+    Vec3 origin, direction;
+    if (a->IsAimActive() && a->ScreenPointToRay(a->CrosshairPixel(), origin, direction)) {
+      world.aimOrigin = origin;
+      world.aimDirection = direction;
+    }
+  }
+  for (const Ref<PlayerController>& ref : _characters) {
+    PlayerController* pc = ref.Get();
+    if (!pc) continue;
+    Prey* prey = pc->PreyComponent();
+    bool available = prey ? !prey->IsUnavailable() : !pc->IsDead() && !pc->IsPrisoner() && !pc->IsMarked();
+    if (!available) continue;
+    SeenThing seen{pc->OwnerId(), pc->Position()};
+    if (Transform* head = prey ? prey->Head() : nullptr) seen.aimPoint = head->position();
+    world.prey.push_back(seen);
+  }
+}
+
+void GameSenses::SenseThings(App& app, BotWorld& world) {
+  if (ZombieManager* zombies = app.GetInstance<ZombieManager>())
+    for (Component* c : zombies->Zombies())
+      if (auto* z = dynamic_cast<Zombie*>(c); z && !z->IsDead() && z->gameObject().activeInHierarchy()) {
+        Vec3 at = z->transform().position();
+        // One close by counts only in sight: a zombie behind a wall is no fight.
+        if (Flat(at, world.position) < kZombieSightCheck && !InSight(app, world.position, *z)) continue;
+        world.zombies.push_back({z->View() ? z->View()->Id() : 0, at});
+      }
+  if (world.role != BotRole::Human) return;
+  if (GameController* gc = app.GetInstance<GameController>())
+    for (const Ref<PickableObject>& ref : gc->LiftParts())
+      if (PickableObject* part = ref.Get(); part && part->CarryId() == kNoPlayer && part->IsActive)
+        world.liftParts.push_back({part->View() ? part->View()->Id() : 0, part->transform().position()});
+  for (const Ref<BoostItem>& ref : _keys)
+    if (BoostItem* key = ref.Get(); key && key->IsActive)
+      world.keysOnFloor.push_back({IdOf(*key), key->transform().position()});
+  for (const Ref<BoostItem>& ref : _kits)
+    if (BoostItem* kit = ref.Get(); kit && kit->IsActive)
+      world.firstAidKits.push_back({IdOf(*kit), kit->transform().position()});
 }
 
 }  // namespace doz::bots

@@ -25,14 +25,19 @@ const SeenThing* HumanBrain::Nearest(const BotWorld& world, const std::vector<Se
   return best;
 }
 
-bool HumanBrain::GaveUp(const BotWorld& world, int32_t id) {
-  if (id != _targetId) {
-    _targetId = id;
+bool HumanBrain::GaveUp(const BotWorld& world, const SeenThing& target) {
+  float d = Flat(world.position, target.position);
+  // A new target, or one the bot is getting closer to, gets more time.
+  if (target.id != _targetId || d < _targetBest - _tuning.progressStep) {
+    if (target.id != _targetId) _targetBest = _targetFrom = d;
+    _targetId = target.id;
     _targetSince = world.time;
+    _targetBest = std::min(_targetBest, d);
     return false;
   }
-  if (world.time - _targetSince < _tuning.giveUpAfter) return false;
-  _droppedUntil.emplace_back(id, world.time + 2 * _tuning.giveUpAfter);
+  // The way through the maze may lead away first: a far target gets longer.
+  if (world.time - _targetSince < _tuning.giveUpAfter + _targetFrom / _tuning.detourSpeed) return false;
+  _droppedUntil.emplace_back(target.id, world.time + 2 * _tuning.giveUpAfter);
   _targetId = 0;
   return true;
 }
@@ -43,6 +48,13 @@ bool HumanBrain::UseWhenClose(const BotWorld& world, Vec3 target, BotIntent& int
   _lastUse = world.time;
   intent.tap.push_back(KeyCode::E);
   return true;
+}
+
+bool HumanBrain::EnteringCabin(const BotWorld& world) {
+  // At the door the way goes straight in; a bot that wanders off the doorstep walks back to it.
+  if (Flat(world.position, *world.liftEntrance) < _tuning.cabinDoorstep) _enteringSince = world.time;
+  return _enteringSince >= 0 && world.time - _enteringSince < _tuning.cabinEnterTime &&
+         Flat(world.position, *world.liftCabin) < Flat(*world.liftEntrance, *world.liftCabin) + 1.0f;
 }
 
 Vec3 HumanBrain::ExploreTarget(const BotWorld& world) {
@@ -74,6 +86,43 @@ Vec3 HumanBrain::ExploreTarget(const BotWorld& world) {
 }
 
 BotIntent HumanBrain::Think(const BotWorld& world) {
+  BotIntent intent = Decide(world);
+  if (intent.goTo || intent.steerStraight) OpenDoorsOnTheWay(world, intent);
+  return intent;
+}
+
+void HumanBrain::OpenDoorsOnTheWay(const BotWorld& world, BotIntent& intent) {
+  const SeenThing* door = Nearest(world, world.closedDoors);
+  if (!door || Flat(world.position, door->position) > _tuning.doorReach) {
+    _doorSince = -1;
+    return;
+  }
+  if (world.time < _backOffUntil) {
+    intent.goTo.reset();
+    intent.steerStraight = _backOffTo;
+    intent.arriveDistance = 0.2f;
+    intent.goal += " (stepping back from a door)";
+    return;
+  }
+  if (world.canInteract) {
+    _doorSince = -1;
+    if (world.time - _lastUse >= _tuning.useInterval) {
+      _lastUse = world.time;
+      intent.tap.push_back(KeyCode::E);
+    }
+    return;
+  }
+  // A closed door at hand and no hint: step back and come again, as a player does to see the hint.
+  if (_doorSince < 0) _doorSince = world.time;
+  if (world.time - _doorSince < _tuning.doorHintWait) return;
+  _doorSince = -1;
+  glm::vec3 away(world.position.x - door->position.x, 0, world.position.z - door->position.z);
+  if (glm::length(away) < 1e-3f) away = -world.cameraForward;
+  _backOffTo = world.position + glm::normalize(away) * _tuning.doorBackOff;
+  _backOffUntil = world.time + _tuning.doorBackOffTime;
+}
+
+BotIntent HumanBrain::Decide(const BotWorld& world) {
   BotIntent intent;
   if (!world.inPlay || world.role != BotRole::Human) return intent;
 
@@ -102,8 +151,12 @@ BotIntent HumanBrain::Think(const BotWorld& world) {
     return intent;
   }
 
+  // Once the lift opens, getting in comes before every fight but one at arm's length.
+  const bool liftTime = (world.liftButtonActive || world.liftCountdown) && world.liftCabin && !world.carrying;
+  const float fightRange = liftTime ? 1.5f : _tuning.fightRange;
+
   // Zombies: fight what is at hand, run from it when too weak and there is room to run.
-  if (const SeenThing* z = Nearest(world, world.zombies); z && Flat(world.position, z->position) < _tuning.fightRange) {
+  if (const SeenThing* z = Nearest(world, world.zombies); z && Flat(world.position, z->position) < fightRange) {
     float d = Flat(world.position, z->position);
     bool cornered = d < 1.5f;
     if (world.health < _tuning.fleeHealth && !cornered && !world.carrying) {
@@ -119,8 +172,17 @@ BotIntent HumanBrain::Think(const BotWorld& world) {
     return intent;
   }
 
+  // The Dozivaduv standing at hand is struck: every hit scores.
+  if (world.dozivaduv && !liftTime && Flat(world.position, world.dozivaduv->position) < _tuning.monsterFightRange) {
+    intent.goal = "fight the Dozivaduv";
+    intent.hold.insert(KeyCode::Space);
+    intent.lookAt = world.dozivaduv->position;
+    if (Flat(world.position, world.dozivaduv->position) > 1.2f) intent.steerStraight = world.dozivaduv->position;
+    return intent;
+  }
+
   if (world.health < _tuning.healHealth)
-    if (const SeenThing* kit = Nearest(world, world.firstAidKits); kit && !GaveUp(world, kit->id)) {
+    if (const SeenThing* kit = Nearest(world, world.firstAidKits); kit && !GaveUp(world, *kit)) {
       intent.goal = "heal";
       intent.goTo = kit->position;
       intent.arriveDistance = 0.3f;  // the pick-up takes effect on contact
@@ -142,22 +204,35 @@ BotIntent HumanBrain::Think(const BotWorld& world) {
     }
   }
 
-  if (world.liftButtonActive && world.liftButton) {
-    intent.goal = "press lift button";
-    intent.goTo = *world.liftButton;
-    intent.arriveDistance = 1.0f;
-    UseWhenClose(world, *world.liftButton, intent);
-    return intent;
-  }
-  if (world.liftCountdown && world.liftCabin) {
+  // The cabin is entered through its door; inside, the button is pressed (by
+  // whoever is in first) and everybody waits for the ride.
+  if (liftTime) {
+    if (!world.inCabin && world.liftEntrance && !EnteringCabin(world)) {
+      intent.goal = world.liftButtonActive ? "go to the lift" : "ride the lift";
+      intent.goTo = *world.liftEntrance;
+      intent.arriveDistance = 0.6f;
+      return intent;
+    }
+    if (world.liftButtonActive && world.liftButton) {
+      intent.goal = "press lift button";
+      intent.steerStraight = *world.liftButton;
+      intent.arriveDistance = 0.5f;
+      UseWhenClose(world, *world.liftButton, intent);
+      return intent;
+    }
     intent.goal = "ride the lift";
-    intent.goTo = *world.liftCabin;
-    intent.arriveDistance = 0.5f;
+    intent.steerStraight = *world.liftCabin;
+    intent.arriveDistance = 0.4f;
     return intent;
   }
 
+  // A caged ally is freed with a key, unless a lift part lies much nearer.
+  const SeenThing* nearPart = world.carrying ? nullptr : Nearest(world, world.liftParts);
   if (world.keys > 0)
-    if (const SeenThing* cage = Nearest(world, world.lockedCages); cage && !GaveUp(world, cage->id)) {
+    if (const SeenThing* cage = Nearest(world, world.lockedCages);
+        cage &&
+        (!nearPart || Flat(world.position, cage->position) < 2 * Flat(world.position, nearPart->position) + 10) &&
+        !GaveUp(world, *cage)) {
       intent.goal = "free ally";
       intent.goTo = cage->position;
       intent.arriveDistance = 1.0f;
@@ -166,7 +241,7 @@ BotIntent HumanBrain::Think(const BotWorld& world) {
     }
 
   if (!world.carrying)
-    if (const SeenThing* part = Nearest(world, world.liftParts); part && !GaveUp(world, part->id)) {
+    if (const SeenThing* part = Nearest(world, world.liftParts); part && !GaveUp(world, *part)) {
       intent.goal = "take part";
       intent.goTo = part->position;
       intent.arriveDistance = 0.8f;
@@ -175,16 +250,12 @@ BotIntent HumanBrain::Think(const BotWorld& world) {
     }
 
   if (world.keys < 2)
-    if (const SeenThing* key = Nearest(world, world.keysOnFloor); key && !GaveUp(world, key->id)) {
+    if (const SeenThing* key = Nearest(world, world.keysOnFloor); key && !GaveUp(world, *key)) {
       intent.goal = "take key";
       intent.goTo = key->position;
       intent.arriveDistance = 0.3f;
       return intent;
     }
-
-  // A closed door at hand is opened; the way beyond it is what exploring wants.
-  if (const SeenThing* door = Nearest(world, world.closedDoors); door && Flat(world.position, door->position) < 2.5f)
-    UseWhenClose(world, door->position, intent);
 
   intent.goal = "explore";
   intent.goTo = ExploreTarget(world);

@@ -3,7 +3,8 @@
 // out of trouble first (dead, caged, a zombie at hand, low health), then the
 // match's work (carry parts to the lift, free caged allies, take keys), then
 // back to the lift once it opens, and otherwise explore the rooms not yet
-// seen. Its random choices draw from its own seeded source.
+// seen; a closed door on the way is opened. Its random choices draw from its
+// own seeded source.
 #include <cstdint>
 #include <vector>
 
@@ -14,14 +15,22 @@
 namespace doz::bots {
 
 struct HumanTuning {
-  float fightRange = 5.0f;    // a zombie this close is fought
-  float fleeHealth = 0.25f;   // below this a bot runs from zombies unless cornered
-  float healHealth = 0.6f;    // below this a known first-aid kit is fetched
-  float useRange = 2.2f;      // close enough to press the action button at a target
-  float visitedRange = 3.0f;  // an explore point this close counts as seen
+  float fightRange = 5.0f;         // a zombie this close is fought
+  float monsterFightRange = 2.5f;  // the solid Dozivaduv this close is fought
+  float fleeHealth = 0.25f;        // below this a bot runs from zombies unless cornered
+  float healHealth = 0.6f;         // below this a known first-aid kit is fetched
+  float useRange = 2.2f;           // close enough to press the action button at a target
+  float visitedRange = 3.0f;       // an explore point this close counts as seen
   float respawnDelayMin = 1.0f, respawnDelayMax = 3.0f;
   float useInterval = 0.6f;   // seconds between two presses of the action button
-  float giveUpAfter = 25.0f;  // seconds on one target before another is tried
+  float giveUpAfter = 25.0f;  // seconds without getting closer to a target before another is tried
+  float progressStep = 2.0f;  // metres closer that count as getting closer
+  float detourSpeed = 3.0f;   // metres of straight distance per extra second a far target gets
+  float doorReach = 2.0f;     // a closed door this close is opened on the way
+  float doorHintWait = 1.0f;  // seconds at a closed door without its hint before stepping back
+  float doorBackOff = 1.8f, doorBackOffTime = 0.6f;
+  float cabinDoorstep = 1.0f;   // this close to the cabin's door the bot walks straight in
+  float cabinEnterTime = 4.0f;  // seconds a walk in from the doorstep may take
 };
 
 class HumanBrain {
@@ -30,20 +39,30 @@ class HumanBrain {
   BotIntent Think(const BotWorld& world);
 
  private:
+  BotIntent Decide(const BotWorld& world);
+  // Whatever the bot is after, a closed door in its way is opened.
+  void OpenDoorsOnTheWay(const BotWorld& world, BotIntent& intent);
+  bool EnteringCabin(const BotWorld& world);
   bool UseWhenClose(const BotWorld& world, Vec3 target, BotIntent& intent);
   const SeenThing* Nearest(const BotWorld& world, const std::vector<SeenThing>& things) const;
   Vec3 ExploreTarget(const BotWorld& world);
-  bool GaveUp(const BotWorld& world, int32_t id);
+  bool GaveUp(const BotWorld& world, const SeenThing& target);
 
   Random _random;
   HumanTuning _tuning;
   float _respawnAt = -1;
   float _lastUse = -1e9f;
+  float _doorSince = -1;
+  float _enteringSince = -1;
+  float _backOffUntil = -1;
+  Vec3 _backOffTo{0};
   std::vector<bool> _visited;
   int _exploreIndex = -1;
   // The target chased now and since when: one that cannot be reached is dropped for a while.
   int32_t _targetId = 0;
   float _targetSince = 0;
+  float _targetBest = 0;  // the closest the bot has come to it
+  float _targetFrom = 0;  // how far it was when the bot set out
   std::vector<std::pair<int32_t, float>> _droppedUntil;
 };
 

@@ -11,43 +11,25 @@
 #include <thread>
 #include <vector>
 
-#include "bots/BotDriver.h"
-#include "bots/GameSenses.h"
+#include "bots/BotClient.h"
 #include "content/Content.h"
 #include "engine/App.h"
 #include "engine/Random.h"
+#include "engine/SceneManager.h"
 #include "engine/net/RoomService.h"
 #include "maze/Generator2D.h"
+#include "progression/PlayerData.h"
 #include "rooms/Loopback.h"
+#include "session/LiftSocket.h"
+#include "session/LiftSocketsHolder.h"
+#include "session/MatchEnd.h"
+#include "session/MatchPorts.h"
 #include "session/NetworkManager.h"
 #include "session/PlayerManager.h"
-#include "session/SessionInterfaces.h"
 
 namespace doz::sim {
 
 namespace {
-
-// Every bot plays with an empty profile of its own: a fixed name and no Dozivaduv chance,
-// so the master's choice (ties go to the master) and the names follow the seed alone.
-struct BotProfile : IPlayerProfileAccess {
-  std::string name;
-  explicit BotProfile(std::string n) : name(std::move(n)) {}
-  int32_t DovedozozChance(App&) const override { return 0; }
-  std::string PlayerName(App&) const override { return name; }
-};
-
-struct SimClient {
-  std::string name;
-  std::unique_ptr<App> app;
-  std::unique_ptr<bots::BotDriver> bot;
-  bool joining = false;  // asked to join the room
-  bool gone = false;     // left the room (churn); kept out of the agreement
-  double connectedAt = 0;
-  net::TrafficStats trafficAtLeave;
-  double leftAt = -1;
-  double walked = 0;
-  std::optional<Vec3> lastPosition;
-};
 
 NetworkManager* NM(App& app) { return app.GetInstance<NetworkManager>(); }
 
@@ -81,10 +63,90 @@ std::string ScoresText(const std::map<int32_t, int32_t>& scores) {
   return out;
 }
 
-// The end of the match as this client shows it. The match controller's
-// end-of-match flags are what it reads; a build whose match has no end yet
-// leaves every match unfinished.
-Outcome OutcomeSeenBy(App&) { return Outcome::Unfinished; }
+// The end of the match as this client's match components show it: the
+// roster's Dozivaduv victory, or the lift's departure (the match controller's
+// players-win flag) with or without an escapee among the final score lines.
+Outcome OutcomeSeenBy(App& app) {
+  App::CurrentScope scope(app);
+  PlayerManager* roster = app.GetInstance<PlayerManager>();
+  if (!roster) return Outcome::Unfinished;
+  if (roster->IsDovedozozWin) return Outcome::Dozivaduv;
+  IMatchController* match = MatchController::Find(app);
+  if (!match || !match->IsPlayersWin()) return Outcome::Unfinished;
+  for (const PlayerLeaderboardInfo& line : roster->GetLeaderboardInfo())
+    if (line.IsGetLift) return Outcome::Escaped;
+  return Outcome::Left;
+}
+
+// The end boards this client shows (the roster's lines until they are fixed), by player id:
+// lines with equal scores stand in arrival order, which differs between clients.
+std::vector<PlayerLeaderboardInfo> BoardsSeenBy(App& app) {
+  App::CurrentScope scope(app);
+  std::vector<PlayerLeaderboardInfo> lines;
+  if (MatchEnd* end = app.GetInstance<MatchEnd>(); end && end->IsShown())
+    lines = end->Boards();
+  else if (PlayerManager* roster = app.GetInstance<PlayerManager>())
+    lines = roster->GetLeaderboardInfo();
+  std::sort(lines.begin(), lines.end(),
+            [](const PlayerLeaderboardInfo& a, const PlayerLeaderboardInfo& b) { return a.PlayerId < b.PlayerId; });
+  return lines;
+}
+
+bool BoardsShown(App& app) {
+  MatchEnd* end = app.GetInstance<MatchEnd>();
+  return end && end->IsShown();
+}
+
+std::string BoardsText(const std::vector<PlayerLeaderboardInfo>& lines) {
+  std::string out;
+  for (const PlayerLeaderboardInfo& l : lines)
+    out += fmt::format("{}{}:{}{}", out.empty() ? "" : " ", l.PlayerId, l.Score, l.IsGetLift ? "+lift" : "");
+  return out;
+}
+
+// What one player's own roster counted.
+struct OwnCount {
+  int32_t zombieKills = 0, partsSet = 0, dozivaduvKills = 0;
+  bool escaped = false;
+};
+
+OwnCount CountOf(App& app) {
+  OwnCount c;
+  PlayerManager* roster = app.GetInstance<PlayerManager>();
+  if (!roster) return c;
+  c.zombieKills = roster->ZombieKilled();
+  c.partsSet = roster->ItemsSet();
+  c.escaped = roster->IsGetLift();
+  c.dozivaduvKills = roster->DovedozozKills;
+  return c;
+}
+
+// Lift parts set, as the lift's sockets show on this client.
+int PartsSetSeenBy(App& app) {
+  LiftSocketsHolder* holder = app.GetInstance<LiftSocketsHolder>();
+  if (!holder) return -1;
+  int set = 0;
+  for (const Ref<LiftSocket>& s : holder->Sockets())
+    if (s && s->IsSet()) ++set;
+  return set;
+}
+
+struct SimClient {
+  std::string name;
+  std::unique_ptr<bots::BotClient> client;
+  App* app = nullptr;  // the client's
+  bots::BotDriver* bot = nullptr;
+  bool joining = false;  // asked to join the room
+  bool gone = false;     // left the room (churn); kept out of the agreement
+  double connectedAt = 0;
+  net::TrafficStats trafficAtLeave;
+  double leftAt = -1;
+  double walked = 0;
+  std::optional<Vec3> lastPosition;
+  // What a leaver was and had counted when he went.
+  PlayerId idAtLeave = kNoPlayer;
+  OwnCount countAtLeave;
+};
 
 class Match {
  public:
@@ -99,9 +161,10 @@ class Match {
     // Churn: the last seat joins late, in the lobby; in the match a human and then the master leave.
     if (_settings.churn) {
       _lateJoinAfter = 1.0 + _random.Range(0.0f, 2.0f);
+      // Early enough that a match of a few minutes sees both; a short limit squeezes them in.
       double limit = _settings.maxMinutes * 60;
-      _humanLeavesAt = limit * _random.Range(0.15f, 0.35f);
-      _masterLeavesAt = limit * _random.Range(0.4f, 0.6f);
+      _humanLeavesAt = std::min(limit * 0.3, double(_random.Range(20.0f, 50.0f)));
+      _masterLeavesAt = std::min(limit * 0.6, double(_random.Range(60.0f, 100.0f)));
     }
   }
 
@@ -113,18 +176,24 @@ class Match {
     r.churn = _settings.churn;
     r.reached = "connecting";
     auto wallStart = std::chrono::steady_clock::now();
+    auto playStart = wallStart;
+    auto wallSince = [](auto start) {
+      return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
     double limit = _settings.maxMinutes * 60;
     double lobbyLimit = 60;  // seconds to meet in the room before giving up
     bool started = false;
     for (auto& c : _clients) Connect(*c);
     // Over a real network the messages take real time: a virtual clock running
     // ahead of the wall would time the lobby out before a round trip is back.
+    // Once the match plays the clients talk every frame and run free (a
+    // round trip of the local network is a frame or two of match time).
     const bool paced = !_settings.server.empty();
     for (;;) {
       Step();
       ++r.frames;
       _now += _settings.frameTime;
-      if (paced) std::this_thread::sleep_until(wallStart + std::chrono::duration<double>(_now));
+      if (paced && _matchStart < 0) std::this_thread::sleep_until(wallStart + std::chrono::duration<double>(_now));
       if (!started) {
         if (Lobby()) {
           started = true;
@@ -139,28 +208,34 @@ class Match {
       }
       if (_matchStart < 0 && AllBuilt()) {
         _matchStart = _now;
+        playStart = std::chrono::steady_clock::now();
         r.reached = "playing";
         Note("maze built on every client after {:.1f} s", _now);
       }
       if (_matchStart >= 0) {
         Churn();
         if (_note && r.frames % static_cast<uint64_t>(10.0f / _settings.frameTime) == 0) Whereabouts();
-        Outcome o = Outcome::Unfinished;
+        bool over = false;
         for (auto& c : _clients)
-          if (!c->gone) o = std::max(o, OutcomeSeenBy(*c->app));
-        if (o != Outcome::Unfinished) {
-          r.outcome = o;
+          if (!c->gone && OutcomeSeenBy(*c->app) != Outcome::Unfinished) over = true;
+        if (over) {
           r.reached = "ended";
-          // A few more frames so the last calls and score lines arrive everywhere.
-          for (int i = 0; i < 180; ++i) Step();
+          r.matchSeconds = _now - _matchStart;
+          r.playWallSeconds = wallSince(playStart);
+          Note("the match ends after {:.1f} s", r.matchSeconds);
+          AwaitBoards(r);
           break;
         }
       }
       if (_now - (_matchStart >= 0 ? _matchStart : 0) > limit) break;
     }
-    r.matchSeconds = _matchStart >= 0 ? _now - _matchStart : 0;
-    r.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+    if (r.reached != "ended") {
+      r.matchSeconds = _matchStart >= 0 ? _now - _matchStart : 0;
+      r.playWallSeconds = _matchStart >= 0 ? wallSince(playStart) : 0;
+    }
     Collect(r);
+    PayRewards(r);
+    r.wallSeconds = wallSince(wallStart);
     return r;
   }
 
@@ -173,26 +248,18 @@ class Match {
   std::unique_ptr<SimClient> MakeClient(const std::string& name, int index) {
     auto c = std::make_unique<SimClient>();
     c->name = name;
-    AppConfig config;
+    bots::BotClientConfig config;
     config.name = name;
     config.seed = Mix(_seed, static_cast<uint64_t>(index) + 1);
     config.logLevel = _settings.logLevel;
-    config.logToStderr = _settings.logLevel != LogLevel::Off;
-    c->app = std::make_unique<App>(config);
-    App& app = *c->app;
-    App::CurrentScope scope(app);
-    app.SetFixedFrameTime(_settings.frameTime);
-    net::RoomServiceConfig rooms;
-    rooms.loopback = _network.get();
-    rooms.server = _settings.server;
-    app.Services().Emplace<net::RoomService>(app, rooms);
-    RegisterContent(app);
-    SetPlayerProfileAccess(app, std::make_unique<BotProfile>(name));
-    app.Scenes().LoadScene("Menu");
-    bots::BotDriverConfig bot;
-    bot.seed = Mix(_seed, 0xB07 + static_cast<uint64_t>(index));
-    bot.playsDozivaduv = !_settings.humansOnly;
-    c->bot = std::make_unique<bots::BotDriver>(app, std::make_unique<bots::GameSenses>(), bot);
+    config.fixedFrameTime = _settings.frameTime;
+    config.rooms.loopback = _network.get();
+    config.rooms.server = _settings.server;
+    config.playsDozivaduv = !_settings.humansOnly;
+    config.prepare = RegisterContent;
+    c->client = std::make_unique<bots::BotClient>(std::move(config));
+    c->app = &c->client->app();
+    c->bot = &c->client->Bot();
     return c;
   }
 
@@ -274,6 +341,8 @@ class Match {
     App::CurrentScope scope(*c.app);
     c.bot->SetActive(false);
     if (NetworkManager* nm = NM(*c.app)) nm->LeaveRoom();
+    c.idAtLeave = net::RoomService::Of(*c.app).LocalPlayerId();
+    c.countAtLeave = CountOf(*c.app);
     c.gone = true;
     c.leftAt = _now;
     c.trafficAtLeave = net::RoomService::Of(*c.app).Traffic();
@@ -324,11 +393,62 @@ class Match {
     }
   }
 
+  void Frame(MatchResult& r) {
+    Step();
+    ++r.frames;
+    _now += _settings.frameTime;
+  }
+
+  // The end reaches every client a little apart: the lift's ride or the
+  // loser's pause come before the boards, and the score lines follow them.
+  // Played on until every client that stayed shows its boards (bounded), then
+  // a moment longer for the last lines.
+  void AwaitBoards(MatchResult& r) {
+    const double deadline = _now + kBoardsWait;
+    auto allShown = [&] {
+      for (auto& c : _clients)
+        if (!c->gone && !BoardsShown(*c->app)) return false;
+      return true;
+    };
+    while (_now < deadline && !allShown()) Frame(r);
+    for (double settle = _now + kLinesSettle; _now < settle;) Frame(r);
+    if (!allShown()) Note("not every client shows its end boards {:.0f} s after the end", kBoardsWait);
+  }
+
+  // Each client that stayed takes its reward the plain way, as a player
+  // closing the panel does; closing it leaves the room, back to the menu.
+  void PayRewards(MatchResult& r) {
+    std::vector<int> moneyBefore(_clients.size(), 0);
+    bool any = false;
+    for (size_t i = 0; i < _clients.size(); ++i) {
+      SimClient& c = *_clients[i];
+      if (c.gone || !BoardsShown(*c.app)) continue;
+      App::CurrentScope scope(*c.app);
+      MatchEnd* end = c.app->GetInstance<MatchEnd>();
+      PlayerManager* roster = PlayerManager::Instance();
+      moneyBefore[i] = PlayerData::Money();
+      r.results[i].rewardDue = roster ? roster->MoneyReward() : 0;
+      end->ShowReward();
+      if (!end->Reward().IsOpen()) continue;
+      end->Reward().OnNormalButton();
+      r.results[i].rewardPaid = PlayerData::Money() - moneyBefore[i];
+      r.results[i].rewarded = true;
+      any = true;
+    }
+    if (!any) return;
+    for (double until = _now + kBackToMenu; _now < until;) Frame(r);
+    for (size_t i = 0; i < _clients.size(); ++i)
+      if (r.results[i].rewarded) {
+        Scene* scene = _clients[i]->app->Scenes().ActiveScene();
+        r.results[i].backInMenu = scene && scene->name() == "Menu" && !NM(*_clients[i]->app)->InRoom();
+      }
+  }
+
   void Collect(MatchResult& r) {
-    std::map<int32_t, int32_t> reference;
-    std::string referenceClient;
-    Outcome referenceOutcome = r.outcome;
-    bool first = true;
+    // The first client that stayed is the reference the others must agree with.
+    SimClient* reference = nullptr;
+    std::map<int32_t, int32_t> referenceScores;
+    std::vector<PlayerLeaderboardInfo> referenceBoards;
     PlayerId monster = kNoPlayer;
     for (auto& c : _clients) {
       App& app = *c->app;
@@ -347,32 +467,52 @@ class Match {
       if (monster == kNoPlayer) monster = PlayerManager::DovedozozPlayerId();
       auto scores = ScoresSeenBy(app);
       Outcome o = OutcomeSeenBy(app);
-      if (first) {
-        reference = scores;
-        referenceClient = c->name;
-        referenceOutcome = o;
-        first = false;
-      } else if (scores != reference || o != referenceOutcome) {
+      auto boards = BoardsSeenBy(app);
+      if (!reference) {
+        reference = c.get();
+        referenceScores = scores;
+        referenceBoards = boards;
+        r.outcome = o;
+        r.boardsShown = BoardsShown(app);
+        r.boardLines = static_cast<int>(boards.size());
+        if (PlayerManager* roster = PlayerManager::Instance()) r.kills = roster->DovedozozKills;
+        r.partsSet = PartsSetSeenBy(app);
+      } else if (o != r.outcome || scores != referenceScores || boards != referenceBoards) {
+        if (r.agreed)
+          r.disagreement =
+              fmt::format("{} saw {} [scores {}] [boards {}], {} saw {} [scores {}] [boards {}]", reference->name,
+                          OutcomeName(r.outcome), ScoresText(referenceScores), BoardsText(referenceBoards), c->name,
+                          OutcomeName(o), ScoresText(scores), BoardsText(boards));
         r.agreed = false;
-        r.disagreement = fmt::format("{} saw {} [{}], {} saw {} [{}]", referenceClient, OutcomeName(referenceOutcome),
-                                     ScoresText(reference), c->name, OutcomeName(o), ScoresText(scores));
       }
+      r.boardsShown = r.boardsShown && BoardsShown(app);
     }
-    // The players as the last client standing knows them, plus those who left.
+    // Every player, as his own client counted him (a leaver as he left).
+    int partsCounted = 0;
     for (auto& c : _clients) {
       PlayerResult p;
       p.nickname = c->name;
       p.stayed = !c->gone;
       p.walked = c->walked;
       App::CurrentScope scope(*c->app);
-      p.playerId = c->gone ? -1 : net::RoomService::Of(*c->app).LocalPlayerId();
-      if (p.playerId != kNoPlayer) {
+      p.playerId = c->gone ? c->idAtLeave : net::RoomService::Of(*c->app).LocalPlayerId();
+      OwnCount own = c->gone ? c->countAtLeave : CountOf(*c->app);
+      if (p.playerId != kNoPlayer && monster != kNoPlayer) {
         p.role = p.playerId == monster ? "dozivaduv" : "human";
-        auto it = reference.find(p.playerId);
-        if (it != reference.end()) p.score = it->second;
+        auto it = referenceScores.find(p.playerId);
+        if (it != referenceScores.end()) p.score = it->second;
       }
+      p.zombieKills = own.zombieKills;
+      p.partsSet = own.partsSet;
+      p.escaped = p.stayed && own.escaped;
+      if (p.role == "dozivaduv") p.kills = own.dozivaduvKills;
+      r.escapes += p.escaped;
+      r.zombiesKilled += p.zombieKills;
+      partsCounted += p.partsSet;
       r.results.push_back(p);
     }
+    // Without a lift in the scene the players' own counts are all there is.
+    if (r.partsSet < 0) r.partsSet = partsCounted;
   }
 
   const SimSettings& _settings;
@@ -385,6 +525,8 @@ class Match {
   double _now = 0;
   double _roomSince = -1, _allInSince = -1, _matchStart = -1;
   double _lateJoinAfter = 0, _humanLeavesAt = 0, _masterLeavesAt = 0;
+  // Match seconds: the end boards' wait, the last lines' settling, the way back to the menu.
+  static constexpr double kBoardsWait = 20, kLinesSettle = 1.5, kBackToMenu = 3;
   bool _humanLeft = false, _masterLeft = false;
 };
 

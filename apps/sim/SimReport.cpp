@@ -128,12 +128,15 @@ nlohmann::json ToJson(const std::vector<MatchResult>& matches) {
     j["reached"] = m.reached;
     j["duration"] = m.matchSeconds;
     j["wallSeconds"] = m.wallSeconds;
+    j["playWallSeconds"] = m.playWallSeconds;
     j["speedUp"] = m.SpeedUp();
     j["frames"] = m.frames;
     j["escapes"] = m.escapes;
     j["kills"] = m.kills;
     j["partsSet"] = m.partsSet;
     j["zombiesKilled"] = m.zombiesKilled;
+    j["boardsShown"] = m.boardsShown;
+    j["boardLines"] = m.boardLines;
     j["agreed"] = m.agreed;
     if (!m.agreed) j["disagreement"] = m.disagreement;
     j["results"] = nlohmann::json::array();
@@ -147,7 +150,11 @@ nlohmann::json ToJson(const std::vector<MatchResult>& matches) {
                               {"zombieKills", p.zombieKills},
                               {"partsSet", p.partsSet},
                               {"stayed", p.stayed},
-                              {"walked", p.walked}});
+                              {"walked", p.walked},
+                              {"rewarded", p.rewarded},
+                              {"rewardDue", p.rewardDue},
+                              {"rewardPaid", p.rewardPaid},
+                              {"backInMenu", p.backInMenu}});
     nlohmann::json traffic;
     traffic["roomMessagesPerSecond"] = m.RoomMessagesPerSecond();
     traffic["maxBytesDownPerClientPerSecond"] = m.MaxBytesDownPerClient();

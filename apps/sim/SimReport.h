@@ -27,6 +27,11 @@ struct PlayerResult {
   int32_t partsSet = 0;
   bool stayed = true;  // in the room to the end (churn takes some out)
   double walked = 0;   // metres its character covered
+  // The reward panel at the end: what the roster said is due, what the profile gained.
+  bool rewarded = false;
+  int32_t rewardDue = 0;
+  int32_t rewardPaid = 0;
+  bool backInMenu = false;  // the client left the room and loaded the menu after the reward
 };
 
 struct ClientTraffic {
@@ -43,8 +48,9 @@ struct MatchResult {
   bool humansOnly = false;
   bool churn = false;
   Outcome outcome = Outcome::Unfinished;
-  double matchSeconds = 0;  // from the match scene's load to the end (or the time limit)
-  double wallSeconds = 0;
+  double matchSeconds = 0;     // from the match scene's load to the end (or the time limit)
+  double wallSeconds = 0;      // the whole run: meeting, loading, play, boards, reward
+  double playWallSeconds = 0;  // the wall time of the match time above
   uint64_t frames = 0;
   int escapes = 0;
   int kills = 0;
@@ -52,12 +58,16 @@ struct MatchResult {
   int zombiesKilled = 0;
   std::vector<PlayerResult> results;
   std::vector<ClientTraffic> traffic;
-  // Every client that stayed saw the same outcome and final scores.
+  // Every client that stayed shows its end boards; how many lines they hold.
+  bool boardsShown = false;
+  int boardLines = 0;
+  // Every client that stayed saw the same outcome, final scores and end boards.
   bool agreed = true;
   std::string disagreement;
   // How far the match got ("lobby", "maze built", "playing", "ended"): where an unfinished one stopped.
   std::string reached;
-  double SpeedUp() const { return wallSeconds > 0 ? matchSeconds / wallSeconds : 0; }
+  // Match time per wall second while the match was played.
+  double SpeedUp() const { return playWallSeconds > 0 ? matchSeconds / playWallSeconds : 0; }
   // Messages the room's clients sent and received, per second of match time.
   double RoomMessagesPerSecond() const;
   double MaxBytesDownPerClient() const;

@@ -73,6 +73,9 @@ bool RoomService::Connect() {
   std::unique_ptr<rooms::ClientTransport> transport;
   if (_config.loopback) {
     transport = _config.loopback->CreateTransport();
+  } else if (_config.sharedLoopback) {
+    _embedded = _config.sharedLoopback;
+    transport = _embedded->CreateTransport();
   } else if (!_config.server.empty()) {
     std::string host;
     uint16_t port = 0;
@@ -82,12 +85,25 @@ bool RoomService::Connect() {
     }
     transport = std::make_unique<rooms::EnetClientTransport>(host, port, _config.timeoutMs);
   } else {
-    if (!_embedded)
-      _embedded = std::make_unique<rooms::LoopbackNetwork>(rooms::ServerConfig{.region = _config.fixedRegion});
-    transport = _embedded->CreateTransport();
+    transport = Embedded().CreateTransport();
   }
   if (!transport) return false;
   return _client.Connect(std::make_unique<CountingTransport>(std::move(transport), _traffic));
+}
+
+rooms::LoopbackNetwork& RoomService::Embedded() {
+  if (!_embedded)
+    _embedded = std::make_shared<rooms::LoopbackNetwork>(rooms::ServerConfig{.region = _config.fixedRegion});
+  return *_embedded;
+}
+
+RoomServiceConfig RoomService::SameServiceConfig() {
+  RoomServiceConfig config = _config;
+  if (!config.loopback && !config.sharedLoopback && config.server.empty()) {
+    Embedded();
+    config.sharedLoopback = _embedded;
+  }
+  return config;
 }
 
 void RoomService::Dispatch() {

@@ -32,6 +32,9 @@ struct RoomServiceConfig {
   std::string server;
   // A shared in-process network (tests and the simulator); wins over `server`.
   rooms::LoopbackNetwork* loopback = nullptr;
+  // Another client's embedded service (see SameServiceConfig), held as long as
+  // this client lives; wins over `server`, after `loopback`.
+  std::shared_ptr<rooms::LoopbackNetwork> sharedLoopback;
   // State-stream writes per second.
   float sendRate = 10.0f;
   uint32_t timeoutMs = 10000;
@@ -66,6 +69,12 @@ class RoomService : private rooms::ClientListener {
 
   // Connects with the configured settings; false when the attempt cannot start.
   bool Connect();
+  // The settings of another client of this process that must meet this one:
+  // the same server, the same loopback network, or this client's embedded
+  // in-process service (made now when it does not exist yet), which then
+  // lives until the last client using it is gone. The way bot clients join a
+  // player who plays without a server.
+  RoomServiceConfig SameServiceConfig();
   bool InRoom() const { return _client.InRoom(); }
   const TrafficStats& Traffic() const { return *_traffic; }
   // True while in no room: a client alone counts as master.
@@ -135,6 +144,7 @@ class RoomService : private rooms::ClientListener {
             const std::vector<rooms::Value>& args);
   void RunLocal(ReplicatedView& view, const std::string& method, const std::vector<rooms::Value>& args);
   void DestroyInstantiated();
+  rooms::LoopbackNetwork& Embedded();
 
   // ClientListener
   void OnConnectedToMaster() override { connectedToMaster.Raise(); }
@@ -165,8 +175,9 @@ class RoomService : private rooms::ClientListener {
   App& _app;
   RoomServiceConfig _config;
   // Declared before the client: the client's transport still talks to the
-  // embedded service while the client is torn down.
-  std::unique_ptr<rooms::LoopbackNetwork> _embedded;
+  // embedded service while the client is torn down. Shared with the other
+  // clients of this process that joined it.
+  std::shared_ptr<rooms::LoopbackNetwork> _embedded;
   rooms::Client _client;
   // Shared with the counting wrapper around the transport, which the client owns.
   std::shared_ptr<TrafficStats> _traffic = std::make_shared<TrafficStats>();

@@ -34,6 +34,16 @@ TEST(HumanBrain, PutsTroubleFirstThenTheMatchsWork) {
          w.zombies = {{1, {2, 0, 0}}};
        },
        "fight"},
+      {"the solid Dozivaduv at hand is struck",
+       [](BotWorld& w) {
+         w.dozivaduv = SeenThing{5, {1.5f, 0, 0}}, w.liftParts = {{8, {1, 0, 1}}};
+       },
+       "fight the Dozivaduv"},
+      {"the Dozivaduv farther off does not stop the work",
+       [](BotWorld& w) {
+         w.dozivaduv = SeenThing{5, {9, 0, 0}}, w.liftParts = {{8, {1, 0, 1}}};
+       },
+       "take part"},
       {"too weak, it runs",
        [](BotWorld& w) {
          w.zombies = {{1, {3, 0, 0}}}, w.health = 0.1f;
@@ -54,8 +64,30 @@ TEST(HumanBrain, PutsTroubleFirstThenTheMatchsWork) {
          w.carrying = true, w.sockets = {{3, {0, 0, 9}}};
        },
        "set part"},
-      {"the open lift's button is pressed", [](BotWorld& w) { w.liftButtonActive = true, w.liftButton = Vec3(4); },
+      {"the open lift: first to its door",
+       [](BotWorld& w) {
+         w.liftButtonActive = true, w.liftCabin = Vec3(10, 0, 0), w.liftEntrance = Vec3(10, 0, 3),
+         w.liftButton = Vec3(10, 1, -1);
+       },
+       "go to the lift"},
+      {"in the open lift its button is pressed",
+       [](BotWorld& w) {
+         w.liftButtonActive = true, w.liftCabin = Vec3(0, 0, 0.5f), w.liftEntrance = Vec3(0, 0, 3),
+         w.liftButton = Vec3(0, 1, -1), w.inCabin = true;
+       },
        "press lift button"},
+      {"the countdown: inside, it waits for the ride",
+       [](BotWorld& w) {
+         w.liftCountdown = true, w.liftCabin = Vec3(0, 0, 0.5f), w.liftEntrance = Vec3(0, 0, 3), w.inCabin = true,
+         w.liftParts = {{8, {1, 0, 1}}};
+       },
+       "ride the lift"},
+      {"the countdown: a zombie a few steps off does not keep it from the lift",
+       [](BotWorld& w) {
+         w.liftCountdown = true, w.liftCabin = Vec3(20, 0, 0), w.liftEntrance = Vec3(20, 0, 3),
+         w.zombies = {{1, {3, 0, 0}}};
+       },
+       "ride the lift"},
       {"with a key a caged ally is freed",
        [](BotWorld& w) {
          w.keys = 1, w.lockedCages = {{7, {6, 0, 0}}}, w.liftParts = {{8, {1, 0, 1}}};
@@ -97,6 +129,29 @@ TEST(HumanBrain, UsesThingsOnlyInReachAndNotEveryFrame) {
   w.liftParts = {{8, {10, 0, 0}}};
   w.time += 1.0f;
   EXPECT_FALSE(Taps(brain.Think(w), KeyCode::E)) << "out of reach";
+}
+
+TEST(HumanBrain, AClosedDoorOnTheWayIsOpenedAndWithoutItsHintItStepsBackAndComesAgain) {
+  HumanBrain brain(1);
+  BotWorld w = Human();
+  w.closedDoors = {{30, {1.2f, 0, 0}}};
+  w.canInteract = true;
+  BotIntent open = brain.Think(w);
+  EXPECT_EQ(open.goal, "explore") << "the way goes on";
+  EXPECT_TRUE(Taps(open, KeyCode::E));
+  // No hint at the door (the use volume was left by a limb): a moment, then a step back.
+  w.canInteract = false;
+  BotIntent i;
+  for (int f = 0; f < 70; ++f, w.time += 1.0f / 60) i = brain.Think(w);
+  ASSERT_TRUE(i.steerStraight);
+  EXPECT_LT(i.steerStraight->x, 0) << "away from the door";
+  EXPECT_FALSE(Taps(i, KeyCode::E));
+  // Far from any door nothing changes the way.
+  HumanBrain other(1);
+  BotWorld far = Human();
+  far.closedDoors = {{30, {9, 0, 0}}};
+  far.canInteract = true;
+  EXPECT_FALSE(Taps(other.Think(far), KeyCode::E));
 }
 
 TEST(HumanBrain, ATargetThatCannotBeReachedIsDroppedForAnother) {
@@ -162,15 +217,53 @@ TEST(DozivaduvBrain, TakesFormOnlyWhenAllowedAndHuntsSolid) {
   w.casting = false;
   EXPECT_FALSE(brain.Think(w).hold.count(KeyCode::Q)) << "fired: let go";
 
-  // Farther off, the head goes only once the camera faces the human.
-  w.prey = {{2, {0, 0, 8}}};
+  // Farther off, the crosshair is put on the human's head; the head goes once it locks on.
+  w.prey = {{2, {0, 0, 8}, Vec3(0, 1.8f, 8)}};
   w.headReady = true;
-  w.cameraForward = {1, 0, 0};
-  BotIntent turn = brain.Think(w);
-  EXPECT_FALSE(Taps(turn, KeyCode::E));
-  ASSERT_TRUE(turn.lookAt);
-  w.cameraForward = {0, 0, 1};
+  BotIntent aim = brain.Think(w);
+  EXPECT_FALSE(Taps(aim, KeyCode::E));
+  ASSERT_TRUE(aim.aimAt);
+  EXPECT_FLOAT_EQ(aim.aimAt->y, 1.8f) << "aimed at the head";
+  w.aimLocked = true;
   EXPECT_TRUE(Taps(brain.Think(w), KeyCode::E));
+  w.headReady = false;
+  EXPECT_FALSE(Taps(brain.Think(w), KeyCode::E)) << "the head is out or cooling down";
+}
+
+TEST(DozivaduvBrain, AGhostBlockedByHumansMovesOffToARoomFarFromThemThenTakesForm) {
+  DozivaduvBrain brain(9);
+  BotWorld w = Monster();
+  w.explorePoints = {{5, 0, 0}, {60, 0, 0}, {-50, 0, 0}};
+  w.ghost = true;
+  w.formBlocked = true;
+  w.prey = {{2, {8, 0, 0}}};
+  BotIntent i;
+  for (int f = 0; f < 60 * 4; ++f, w.time += 1.0f / 60) i = brain.Think(w);
+  EXPECT_EQ(i.goal, "move off");
+  ASSERT_TRUE(i.goTo);
+  EXPECT_GE(std::abs(i.goTo->x - 8), 25.0f) << "a room far from the human";
+  // There, nobody blocks it: it takes form.
+  w.position = *i.goTo;
+  w.formBlocked = false;
+  w.canTakeSolid = true;
+  bool formed = false;
+  for (int f = 0; f < 200 && !formed; ++f, w.time += 1.0f / 60) formed = Taps(brain.Think(w), KeyCode::G);
+  EXPECT_TRUE(formed);
+}
+
+TEST(DozivaduvBrain, SolidAndAloneForAWhileItTurnsGhostToTravel) {
+  DozivaduvBrain brain(2);
+  BotWorld w = Monster();
+  w.prey = {{2, {100, 0, 0}}};
+  w.canHide = true;
+  EXPECT_EQ(brain.Think(w).goal, "hunt");
+  w.time += 13;
+  BotIntent hide = brain.Think(w);
+  EXPECT_EQ(hide.goal, "hide");
+  EXPECT_TRUE(Taps(hide, KeyCode::G));
+  w.canHide = false;
+  w.time += 1;
+  EXPECT_EQ(brain.Think(w).goal, "hunt") << "hiding is refused: it keeps hunting";
 }
 
 TEST(BotControls, TapsLastOneFrameHoldsUntilLetGoAndTheStickIsCameraRelative) {
@@ -196,6 +289,16 @@ TEST(BotControls, TapsLastOneFrameHoldsUntilLetGoAndTheStickIsCameraRelative) {
   app.Tick();
   EXPECT_TRUE(input.GetKeyUp(KeyCode::Space));
   EXPECT_FLOAT_EQ(input.GetAxis("Vertical"), 0);
+
+  // Tapped every frame, a key is a fresh press every other frame, never a hold.
+  int presses = 0;
+  for (int f = 0; f < 10; ++f) {
+    controls.BeginFrame();
+    controls.Tap(KeyCode::Q);
+    app.Tick();
+    presses += input.GetKeyDown(KeyCode::Q);
+  }
+  EXPECT_EQ(presses, 5);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // Whole matches of bots through the simulator's runner: every client of the
 // room in one process, over the loopback or a real dozivaduv-roomd, from the
-// menu through the room to the maze and its play.
+// menu through the room, the maze and its play to the end boards and the
+// reward, every client that stayed agreeing on the outcome, the scores and
+// the boards.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,12 +16,9 @@
 namespace doz::sim {
 namespace {
 
-SimSettings Quick(int players) {
-  SimSettings s;
-  s.players = players;
-  s.maxMinutes = 0.5;
-  return s;
-}
+// Seeds whose matches end within a few minutes of match time (a seed plays
+// the same match every time; a change to the bots or the rules may call for new ones).
+constexpr uint64_t kFourPlayerSeed = 13, kChurnSeed = 1, kUdpSeed = 3;
 
 void ExpectEveryoneAgreesAndPlays(const MatchResult& m, int stayers, int dozivaduvStays = 1) {
   EXPECT_TRUE(m.agreed) << m.disagreement;
@@ -38,23 +37,67 @@ void ExpectEveryoneAgreesAndPlays(const MatchResult& m, int stayers, int dozivad
   for (const ClientTraffic& t : m.traffic) EXPECT_GT(t.messagesIn, 0u) << t.client;
 }
 
-TEST(MatchE2E, FourPlayersOverTheLoopbackMeetBuildTheMazeAndPlayAgreeing) {
-  std::vector<std::string> notes;
-  MatchResult m = RunMatch(Quick(4), 11, [&](const std::string& n) { notes.push_back(n); });
+// The match ended for everybody: the same outcome, scores and boards on every
+// client that stayed, a final line from every human who stayed, and every
+// such client paid what its roster said and back in the menu.
+void ExpectTheEnd(const MatchResult& m) {
+  ASSERT_EQ(m.reached, "ended") << OutcomeName(m.outcome);
+  EXPECT_NE(m.outcome, Outcome::Unfinished);
+  EXPECT_TRUE(m.agreed) << m.disagreement;
+  EXPECT_TRUE(m.boardsShown);
+  int humans = 0, escaped = 0;
+  for (const PlayerResult& p : m.results) {
+    if (!p.stayed) continue;
+    humans += p.role == "human";
+    escaped += p.escaped;
+    EXPECT_TRUE(p.rewarded) << p.nickname;
+    EXPECT_EQ(p.rewardPaid, p.rewardDue) << p.nickname << " was paid what the roster owed";
+    if (p.role == "human") {
+      EXPECT_EQ(p.rewardDue, p.score / 2) << p.nickname;
+    }
+    EXPECT_TRUE(p.backInMenu) << p.nickname << " left the room for the menu";
+  }
+  EXPECT_EQ(m.boardLines, humans);
+  EXPECT_EQ(m.escapes, escaped);
+  if (m.outcome == Outcome::Escaped) {
+    EXPECT_GE(m.escapes, 1);
+  }
+  if (m.outcome == Outcome::Dozivaduv) {
+    EXPECT_TRUE(m.kills >= 5 || humans == 0) << m.kills << " kills";
+  }
+  if (m.outcome == Outcome::Escaped || m.outcome == Outcome::Left) {
+    EXPECT_GE(m.partsSet, 1) << "the lift opens only with its parts set";
+  }
+}
+
+SimSettings Whole(int players) {
+  SimSettings s;
+  s.players = players;
+  s.maxMinutes = 8;
+  return s;
+}
+
+TEST(MatchE2E, FourPlayersOverTheLoopbackFromTheRoomToTheEndBoardsAndTheRewardAgreeing) {
+  MatchResult m = RunMatch(Whole(4), kFourPlayerSeed);
   ExpectEveryoneAgreesAndPlays(m, 4);
-  EXPECT_GT(m.matchSeconds, 25.0);
+  ExpectTheEnd(m);
   EXPECT_GT(m.SpeedUp(), 1.0) << "a virtual clock runs ahead of the wall clock";
-  // One seed, one match: the same seed walks the same ways.
-  MatchResult again = RunMatch(Quick(4), 11);
+  // One seed, one match: the same seed plays the same match.
+  MatchResult again = RunMatch(Whole(4), kFourPlayerSeed);
+  EXPECT_EQ(again.outcome, m.outcome);
+  EXPECT_EQ(again.frames, m.frames);
   ASSERT_EQ(again.results.size(), m.results.size());
-  for (size_t i = 0; i < m.results.size(); ++i) EXPECT_DOUBLE_EQ(again.results[i].walked, m.results[i].walked);
+  for (size_t i = 0; i < m.results.size(); ++i) {
+    EXPECT_DOUBLE_EQ(again.results[i].walked, m.results[i].walked);
+    EXPECT_EQ(again.results[i].score, m.results[i].score);
+  }
 }
 
 TEST(MatchE2E, SixPlayersWithChurnALateJoinerAHumanAndTheMasterLeaveTheRestAgree) {
-  SimSettings s = Quick(6);
+  SimSettings s = Whole(6);
   s.churn = true;
   std::vector<std::string> notes;
-  MatchResult m = RunMatch(s, 5, [&](const std::string& n) { notes.push_back(n); });
+  MatchResult m = RunMatch(s, kChurnSeed, [&](const std::string& n) { notes.push_back(n); });
   auto noted = [&](const std::string& part) {
     return std::any_of(notes.begin(), notes.end(), [&](const std::string& n) { return n.find(part) != n.npos; });
   };
@@ -63,16 +106,18 @@ TEST(MatchE2E, SixPlayersWithChurnALateJoinerAHumanAndTheMasterLeaveTheRestAgree
   EXPECT_TRUE(noted("(the master) leaves"));
   // Every bot's chance is 0, so the master plays the Dozivaduv, and it is gone.
   ExpectEveryoneAgreesAndPlays(m, 4, 0);
+  ExpectTheEnd(m);
+  EXPECT_NE(m.outcome, Outcome::Dozivaduv) << "nobody is left to hunt them";
 }
 
-TEST(MatchE2E, TwoPlayersOverRealUdpAgainstRoomd) {
+TEST(MatchE2E, AWholeMatchOverRealUdpAgainstRoomd) {
   rooms::test::RoomdProcess roomd;
   ASSERT_GT(roomd.port, 0) << "dozivaduv-roomd did not start";
-  SimSettings s = Quick(2);
+  SimSettings s = Whole(3);
   s.server = "127.0.0.1:" + std::to_string(roomd.port);
-  s.maxMinutes = 0.2;  // a real network paces the match at the wall clock
-  MatchResult m = RunMatch(s, 3);
-  ExpectEveryoneAgreesAndPlays(m, 2);
+  MatchResult m = RunMatch(s, kUdpSeed);
+  ExpectEveryoneAgreesAndPlays(m, 3);
+  ExpectTheEnd(m);
   EXPECT_EQ(roomd.Stop(), 0);
 }
 

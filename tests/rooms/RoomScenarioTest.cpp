@@ -166,5 +166,64 @@ TEST(RoomScenario, TheMastersSceneLoadIsTakenByEveryClientBeforeLaterCalls) {
   EXPECT_FALSE(LoopbackRig::S(b).LoadLevel("Menu"));  // not the master
 }
 
+// A client without a server plays on its own embedded service; other clients
+// of the process meet it there through SameServiceConfig, and the service
+// stays up for them when the first client goes.
+TEST(RoomScenario, ClientsMeetOnTheFirstClientsEmbeddedServiceWhichOutlivesIt) {
+  auto host = std::make_unique<App>(AppConfig{.name = "host", .seed = 1u});
+  host->SetFixedFrameTime(0.02f);
+  net::RoomService& hostService = host->Services().Emplace<net::RoomService>(*host, net::RoomServiceConfig{});
+  net::RoomServiceConfig shared = hostService.SameServiceConfig();
+  ASSERT_NE(shared.sharedLoopback, nullptr);
+  EXPECT_EQ(hostService.SameServiceConfig().sharedLoopback, shared.sharedLoopback) << "one embedded service";
+
+  std::vector<std::unique_ptr<App>> bots;
+  for (int i = 0; i < 2; ++i) {
+    bots.push_back(std::make_unique<App>(AppConfig{.name = fmt::format("bot{}", i), .seed = 2u + i}));
+    bots.back()->SetFixedFrameTime(0.02f);
+    bots.back()->Services().Emplace<net::RoomService>(*bots.back(), shared);
+  }
+  shared = {};  // the clients hold the service now
+  auto tick = [&](int frames) {
+    for (int f = 0; f < frames; ++f) {
+      if (host) host->Tick();
+      for (auto& b : bots) b->Tick();
+    }
+  };
+  auto C = [](App& app) -> rooms::Client& { return net::RoomService::Of(app).Client(); };
+  ASSERT_TRUE(hostService.Connect());
+  for (auto& b : bots) ASSERT_TRUE(net::RoomService::Of(*b).Connect());
+  tick(10);
+  ASSERT_TRUE(C(*host).CreateRoom("alone", {}));
+  tick(10);
+  for (auto& b : bots) ASSERT_TRUE(C(*b).JoinRoom("alone"));
+  tick(10);
+  EXPECT_EQ(C(*host).Players().size(), 3u);
+  for (auto& b : bots) EXPECT_TRUE(C(*b).InRoom());
+
+  // The host goes: the others stay in the room, one of them its master now.
+  host.reset();
+  tick(20);
+  ASSERT_TRUE(C(*bots[0]).InRoom());
+  EXPECT_EQ(C(*bots[0]).Players().size(), 2u);
+  EXPECT_TRUE(C(*bots[0]).IsMaster() || C(*bots[1]).IsMaster());
+}
+
+TEST(RoomScenario, SameServiceConfigKeepsAServerOrALoopbackAsItIs) {
+  rooms::LoopbackNetwork network;
+  App a(AppConfig{.name = "a", .seed = 1u});
+  net::RoomServiceConfig withLoopback;
+  withLoopback.loopback = &network;
+  auto sameLoopback = a.Services().Emplace<net::RoomService>(a, withLoopback).SameServiceConfig();
+  EXPECT_EQ(sameLoopback.loopback, &network);
+  EXPECT_EQ(sameLoopback.sharedLoopback, nullptr);
+  App b(AppConfig{.name = "b", .seed = 2u});
+  net::RoomServiceConfig withServer;
+  withServer.server = "127.0.0.1:7777";
+  auto sameServer = b.Services().Emplace<net::RoomService>(b, withServer).SameServiceConfig();
+  EXPECT_EQ(sameServer.server, "127.0.0.1:7777");
+  EXPECT_EQ(sameServer.sharedLoopback, nullptr);
+}
+
 }  // namespace
 }  // namespace doz::test

@@ -1,0 +1,120 @@
+#include "bots/BotSeats.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+
+#include "engine/App.h"
+#include "engine/net/RoomService.h"
+#include "session/NetworkManager.h"
+
+namespace doz::bots {
+
+namespace {
+uint64_t Mix(uint64_t a, uint64_t b) {
+  uint64_t z = a * 0x9E3779B97F4A7C15ull + b + 0x632BE59BD9B4E019ull;
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+  return z ^ (z >> 31);
+}
+}  // namespace
+
+BotSeats::BotSeats(App& host, BotSeatsConfig config) : _host(host), _config(std::move(config)) {
+  _config.matchSize = std::clamp(_config.matchSize, 2, 6);
+}
+
+BotSeats::~BotSeats() = default;
+
+Result<int> BotSeats::FillEmptySeats() {
+  net::RoomService& service = net::RoomService::Of(_host);
+  rooms::Client& client = service.Client();
+  if (!client.InRoom()) return Failure("the host is in no room: there are no seats to fill");
+  if (!client.IsMaster()) return Failure("only the room's master fills its empty seats");
+  if (!_config.prepare) return Failure("the bots have no content to play (BotSeatsConfig::prepare is empty)");
+  if (_room != client.RoomName()) {
+    // A new room: the bots of the last one are gone with it.
+    _bots.clear();
+    _room = client.RoomName();
+    App::CurrentScope scope(_host);
+    _privateRoom = NetworkManager::IsPrivateRoom();
+  }
+  int taken = static_cast<int>(client.Players().size());
+  int waiting = 0;
+  for (const Seat& s : _bots)
+    if (!s.client->Rooms().InRoom()) ++waiting;
+  int empty = _config.matchSize - taken - waiting;
+  for (int i = 0; i < empty; ++i) {
+    ++_made;
+    BotClientConfig bot;
+    bot.name = fmt::format("{} {}", _config.namePrefix, _made);
+    bot.seed = Mix(_config.seed, static_cast<uint64_t>(_made));
+    bot.rooms = service.SameServiceConfig();
+    bot.logLevel = _config.logLevel;
+    bot.prepare = _config.prepare;
+    _bots.push_back({std::make_unique<BotClient>(std::move(bot)), false});
+  }
+  if (empty > 0) _host.Log().Info("{} bots take the empty seats of room {}", empty, _room);
+  return std::max(empty, 0);
+}
+
+Result<void> BotSeats::StartWithBots() {
+  Result<int> filled = FillEmptySeats();
+  if (!filled) return Failure(filled.Error());
+  _startPending = true;
+  return Success();
+}
+
+bool BotSeats::Seated() const {
+  const rooms::Client& host = net::RoomService::Of(_host).Client();
+  if (!host.InRoom()) return false;
+  for (const Seat& s : _bots) {
+    const rooms::Client& c = s.client->Rooms().Client();
+    if (!c.InRoom() || c.RoomName() != host.RoomName() || !host.FindPlayer(c.LocalPlayerId())) return false;
+  }
+  return true;
+}
+
+void BotSeats::Advance(Seat& seat) {
+  BotClient& bot = *seat.client;
+  NetworkManager* network = bot.Network();
+  if (!network) return;
+  if (!network->IsServiceConnected()) {
+    if (!network->IsConnectingToMaster()) bot.Connect();
+    return;
+  }
+  if (seat.joinAsked) return;
+  seat.joinAsked = true;
+  App::CurrentScope scope(bot.app());
+  if (_privateRoom)
+    network->JoinPrivateRoom(_room);
+  else
+    network->JoinListedRoom(_room);
+}
+
+void BotSeats::Tick(float dt) {
+  if (_bots.empty()) return;
+  rooms::Client& host = net::RoomService::Of(_host).Client();
+  // The host left its room (the match is over, or he quit): so do his bots.
+  if (!host.InRoom() || host.RoomName() != _room) {
+    _host.Log().Info("The host left room {}: its {} bots leave too", _room, _bots.size());
+    _bots.clear();
+    _startPending = false;
+    return;
+  }
+  for (Seat& seat : _bots) {
+    seat.client->Tick(dt);
+    Advance(seat);
+  }
+  // A bot that could not get in (the room closed or filled meanwhile) gives its seat up.
+  std::erase_if(_bots, [](const Seat& s) {
+    NetworkManager* n = s.client->Network();
+    return s.joinAsked && n && !n->IsConnectingToRoom() && !n->InRoom();
+  });
+  if (_startPending && Seated()) {
+    _startPending = false;
+    App::CurrentScope scope(_host);
+    if (NetworkManager* network = _host.GetInstance<NetworkManager>()) network->MasterStartGame();
+  }
+}
+
+}  // namespace doz::bots

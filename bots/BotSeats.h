@@ -1,0 +1,74 @@
+#pragma once
+// Bots in the empty seats of a room: a player alone (the desktop game with
+// its embedded room service, or anyone in a room that will not fill) gets a
+// bot client per empty seat, up to the match size. The bots reach the same
+// room service as the player's client, join its room and play the match
+// from there, each on its own App in this process.
+//
+// The host's program owns the seats and calls Tick() once per frame after its
+// own client's frame; the bots' frames then last as long as the host's.
+// When the host leaves the room, its bots leave with it and are dropped.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bots/BotClient.h"
+#include "engine/Result.h"
+
+namespace doz {
+class App;
+}
+
+namespace doz::bots {
+
+struct BotSeatsConfig {
+  int matchSize = 6;  // seats of a full match (2..6)
+  uint64_t seed = 1;  // the bots' seeds derive from it
+  LogLevel logLevel = LogLevel::Warning;
+  std::string namePrefix = "Bot";  // nicknames "Bot 1", "Bot 2", ...
+  // Registers the game's templates and scenes on each bot's App (content's RegisterContent).
+  std::function<void(App&)> prepare;
+};
+
+class BotSeats {
+ public:
+  BotSeats(App& host, BotSeatsConfig config);
+  ~BotSeats();
+  BotSeats(const BotSeats&) = delete;
+  BotSeats& operator=(const BotSeats&) = delete;
+
+  // A bot client for every empty seat of the host's room: the host must be
+  // in a room, as its master, and the room open. The number of bots added.
+  Result<int> FillEmptySeats();
+  // The master's start for a room that cannot fill: fills the empty seats and
+  // starts the match once every bot has taken its seat (in a later Tick).
+  Result<void> StartWithBots();
+  bool StartPending() const { return _startPending; }
+
+  // Once per host frame, after the host's own: every bot's frame of `dt`.
+  void Tick(float dt);
+
+  size_t Count() const { return _bots.size(); }
+  BotClient& Bot(size_t i) { return *_bots[i].client; }
+  // Every bot sits in the host's room.
+  bool Seated() const;
+
+ private:
+  struct Seat {
+    std::unique_ptr<BotClient> client;
+    bool joinAsked = false;
+  };
+  void Advance(Seat& seat);
+
+  App& _host;
+  BotSeatsConfig _config;
+  std::vector<Seat> _bots;
+  std::string _room;
+  bool _privateRoom = false;
+  bool _startPending = false;
+  int _made = 0;
+};
+
+}  // namespace doz::bots
