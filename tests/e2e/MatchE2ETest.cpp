@@ -78,12 +78,16 @@ SimSettings Whole(int players) {
 }
 
 TEST(MatchE2E, FourPlayersOverTheLoopbackFromTheRoomToTheEndBoardsAndTheRewardAgreeing) {
-  MatchResult m = RunMatch(Whole(4), kFourPlayerSeed);
+  SimSettings oneThread = Whole(4);
+  oneThread.threads = 1;
+  MatchResult m = RunMatch(oneThread, kFourPlayerSeed);
   ExpectEveryoneAgreesAndPlays(m, 4);
   ExpectTheEnd(m);
   EXPECT_GT(m.SpeedUp(), 1.0) << "a virtual clock runs ahead of the wall clock";
-  // One seed, one match: the same seed plays the same match.
-  MatchResult again = RunMatch(Whole(4), kFourPlayerSeed);
+  // One seed, one match: the same seed plays the same match, on one thread or four.
+  SimSettings fourThreads = Whole(4);
+  fourThreads.threads = 4;
+  MatchResult again = RunMatch(fourThreads, kFourPlayerSeed);
   EXPECT_EQ(again.outcome, m.outcome);
   EXPECT_EQ(again.frames, m.frames);
   ASSERT_EQ(again.results.size(), m.results.size());
