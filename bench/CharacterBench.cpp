@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/BenchMaze.h"
 #include "content/HumanTemplate.h"
 #include "engine/App.h"
 #include "engine/GameObject.h"
@@ -27,29 +28,7 @@ constexpr float kCell = 4.0f;
 
 // A perfect maze (depth-first carving) as box walls, plus the floor.
 void BuildWalls(App& app) {
-  SeededRandom rnd(11);
-  std::vector<std::array<bool, 2>> wall(kCells * kCells, {true, true});
-  std::vector<bool> seen(kCells * kCells, false);
-  std::vector<glm::ivec2> stack{{0, 0}};
-  seen[0] = true;
-  while (!stack.empty()) {
-    glm::ivec2 c = stack.back();
-    glm::ivec2 options[4];
-    int n = 0;
-    for (glm::ivec2 d : {glm::ivec2(1, 0), glm::ivec2(-1, 0), glm::ivec2(0, 1), glm::ivec2(0, -1)}) {
-      glm::ivec2 m = c + d;
-      if (m.x >= 0 && m.y >= 0 && m.x < kCells && m.y < kCells && !seen[m.y * kCells + m.x]) options[n++] = m;
-    }
-    if (n == 0) {
-      stack.pop_back();
-      continue;
-    }
-    glm::ivec2 m = options[rnd.Next(0, n)];
-    glm::ivec2 lo = glm::min(c, m);
-    wall[lo.y * kCells + lo.x][m.x != c.x ? 0 : 1] = false;
-    seen[m.y * kCells + m.x] = true;
-    stack.push_back(m);
-  }
+  auto wall = bench::CarveMaze(kCells, 11);
   auto box = [&](glm::vec3 center, glm::vec3 size) {
     GameObject& go = app.CreateGameObject("Wall");
     go.transform().SetPosition(center);

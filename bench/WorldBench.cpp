@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/BenchMaze.h"
 #include "engine/App.h"
 #include "engine/nav/NavMeshAgent.h"
 #include "engine/nav/NavMeshSurface.h"
@@ -29,30 +30,7 @@ struct WallBox {
 // A perfect maze of kCells x kCells cells (depth-first carving), its walls
 // as boxes, plus one floor box: about 1,700 walls, as dense as a real match.
 std::vector<WallBox> MazeWalls(int seed) {
-  SeededRandom rnd(seed);
-  // wall[x][z][0]: the wall on the cell's +x side, [1]: on its +z side.
-  std::vector<std::array<bool, 2>> wall(kCells * kCells, {true, true});
-  std::vector<bool> seen(kCells * kCells, false);
-  std::vector<glm::ivec2> stack{{0, 0}};
-  seen[0] = true;
-  while (!stack.empty()) {
-    glm::ivec2 c = stack.back();
-    glm::ivec2 options[4];
-    int n = 0;
-    for (glm::ivec2 d : {glm::ivec2(1, 0), glm::ivec2(-1, 0), glm::ivec2(0, 1), glm::ivec2(0, -1)}) {
-      glm::ivec2 m = c + d;
-      if (m.x >= 0 && m.y >= 0 && m.x < kCells && m.y < kCells && !seen[m.y * kCells + m.x]) options[n++] = m;
-    }
-    if (n == 0) {
-      stack.pop_back();
-      continue;
-    }
-    glm::ivec2 m = options[rnd.Next(0, n)];
-    glm::ivec2 lo = glm::min(c, m);
-    wall[lo.y * kCells + lo.x][m.x != c.x ? 0 : 1] = false;
-    seen[m.y * kCells + m.x] = true;
-    stack.push_back(m);
-  }
+  auto wall = bench::CarveMaze(kCells, seed);
   std::vector<WallBox> out;
   out.push_back({{kCells * kCell / 2, -0.5f, kCells * kCell / 2}, {kCells * kCell, 1, kCells * kCell}});
   for (int z = 0; z < kCells; ++z)
