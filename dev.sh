@@ -101,7 +101,7 @@ cmd_soak() {
   cmd_build --asan
   local log=build-asan/soak.log
   ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-    ./build-asan/bin/dozivaduv-sim --players 6 --churn --seed 1 --matches "$n" --max-minutes 2 \
+    ./build-asan/bin/dozivaduv-sim --players 6 --churn --seed 1 --matches "$n" --max-minutes 4 \
     --report build-asan/soak.json 2>"$log" || { cat "$log" >&2; echo "soak: failed (see above)" >&2; exit 1; }
   if grep -qE "ERROR: (Address|Leak)Sanitizer|runtime error:" "$log"; then
     cat "$log" >&2

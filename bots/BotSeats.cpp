@@ -6,6 +6,7 @@
 
 #include "engine/App.h"
 #include "engine/net/RoomService.h"
+#include "session/LobbyManager.h"
 #include "session/NetworkManager.h"
 
 namespace doz::bots {
@@ -82,18 +83,39 @@ void BotSeats::Advance(Seat& seat) {
     if (!network->IsConnectingToMaster()) bot.Connect();
     return;
   }
-  if (seat.joinAsked) return;
-  seat.joinAsked = true;
   App::CurrentScope scope(bot.app());
-  if (_privateRoom)
-    network->JoinPrivateRoom(_room);
-  else
-    network->JoinListedRoom(_room);
+  if (!seat.joinAsked) {
+    seat.joinAsked = true;
+    if (_privateRoom)
+      network->JoinPrivateRoom(_room);
+    else
+      network->JoinListedRoom(_room);
+    return;
+  }
+  // Seated in a room with a lobby: the bot's ready press.
+  if (!seat.ready && network->InRoom())
+    if (LobbyManager* lobby = bot.app().GetInstance<LobbyManager>()) {
+      lobby->CmdSetReady();
+      seat.ready = true;
+    }
+}
+
+bool BotSeats::HostReadyInLobby() const {
+  const rooms::Client& host = net::RoomService::Of(_host).Client();
+  if (!host.InRoom() || !host.IsMaster()) return false;
+  LobbyManager* lobby = _host.GetInstance<LobbyManager>();
+  if (!lobby) return false;
+  auto it = lobby->PlayersStatus().find(host.LocalPlayerId());
+  return it != lobby->PlayersStatus().end() && it->second;
 }
 
 void BotSeats::Tick(float dt) {
-  if (_bots.empty()) return;
   rooms::Client& host = net::RoomService::Of(_host).Client();
+  if (_config.fillWhenHostReady && host.InRoom() && host.RoomName() != _filledRoom && HostReadyInLobby()) {
+    _filledRoom = host.RoomName();
+    if (Result<int> filled = FillEmptySeats(); !filled) _host.Log().Error("Bots: {}", filled.Error());
+  }
+  if (_bots.empty()) return;
   // The host left its room (the match is over, or he quit): so do his bots.
   if (!host.InRoom() || host.RoomName() != _room) {
     _host.Log().Info("The host left room {}: its {} bots leave too", _room, _bots.size());
@@ -110,10 +132,12 @@ void BotSeats::Tick(float dt) {
     NetworkManager* n = s.client->Network();
     return s.joinAsked && n && !n->IsConnectingToRoom() && !n->InRoom();
   });
+  // Without a lobby the host starts the match himself once everybody sits; with one, its rule does.
   if (_startPending && Seated()) {
     _startPending = false;
     App::CurrentScope scope(_host);
-    if (NetworkManager* network = _host.GetInstance<NetworkManager>()) network->MasterStartGame();
+    NetworkManager* network = _host.GetInstance<NetworkManager>();
+    if (network && !_host.GetInstance<LobbyManager>()) network->MasterStartGame();
   }
 }
 

@@ -8,6 +8,11 @@
 // The host's program owns the seats and calls Tick() once per frame after its
 // own client's frame; the bots' frames then last as long as the host's.
 // When the host leaves the room, its bots leave with it and are dropped.
+//
+// With the lobby (a host that shows the menu's screens): the seats fill when
+// the host, master of his room, presses ready with seats still empty; each
+// bot presses ready as it sits down, and the lobby's own rule starts the
+// match. Without a lobby, StartWithBots() starts it once the bots sit.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -30,6 +35,8 @@ struct BotSeatsConfig {
   std::string namePrefix = "Bot";  // nicknames "Bot 1", "Bot 2", ...
   // Registers the game's templates and scenes on each bot's App (content's RegisterContent).
   std::function<void(App&)> prepare;
+  // Fill the empty seats when the host, master of his room, is ready in the lobby.
+  bool fillWhenHostReady = true;
 };
 
 class BotSeats {
@@ -59,8 +66,11 @@ class BotSeats {
   struct Seat {
     std::unique_ptr<BotClient> client;
     bool joinAsked = false;
+    bool ready = false;  // pressed ready in the lobby
   };
   void Advance(Seat& seat);
+  // The host is master of an open room and ready in its lobby.
+  bool HostReadyInLobby() const;
 
   App& _host;
   BotSeatsConfig _config;
@@ -68,6 +78,7 @@ class BotSeats {
   std::string _room;
   bool _privateRoom = false;
   bool _startPending = false;
+  std::string _filledRoom;  // the room whose seats the host's ready filled
   int _made = 0;
 };
 

@@ -100,8 +100,13 @@ void GameSenses::SurveyMaze(App& app, Generator2D& maze) {
   _cages.clear();
   _doors.clear();
   _rooms.clear();
-  for (RespawnCage* cage : app.FindObjectsOfType<RespawnCage>(true)) Keep(_cages, cage);
-  for (Door* door : app.FindObjectsOfType<Door>(true)) Keep(_doors, door);
+  for (RespawnCage* cage : app.FindObjectsOfType<RespawnCage>(true)) {
+    Transform& t = cage->transform();
+    Vec3 point = cage->RespawnPoint() ? cage->RespawnPoint()->position() : t.position();
+    _cages.push_back({Ref<RespawnCage>(cage), t.position(), t.forward(), point});
+  }
+  for (Door* door : app.FindObjectsOfType<Door>(true))
+    _doors.push_back({Ref<Door>(door), door->View() ? door->View()->Id() : 0, door->transform().position()});
   for (RoomObject* room : maze.GetRoomObjects()) _rooms.push_back(room->WorldCenter());
 }
 
@@ -113,22 +118,23 @@ void GameSenses::Survey(App& app) {
   _kits.clear();
   _human = nullptr;
   _monster = nullptr;
-  for (PlayerController* pc : app.FindObjectsOfType<PlayerController>()) {
-    Keep(_characters, pc);
-    if (Mine(pc->View())) _human = pc;
-  }
-  for (DovedozozController* dc : app.FindObjectsOfType<DovedozozController>()) {
-    Keep(_monsters, dc);
-    if (Mine(dc->View())) _monster = dc;
-  }
-  for (BoostItem* item : app.FindObjectsOfType<BoostItem>()) {
-    auto* view = item->GetComponent<net::ReplicatedView>();
-    if (!view) continue;
-    const std::string& name = view->Instantiation().templateName;
-    if (name == kKey)
-      Keep(_keys, item);
-    else if (name == kFirstAidKit)
-      Keep(_kits, item);
+  // Characters and pick-ups are all replicated objects: their views are the short list to look over.
+  for (net::ReplicatedView* view : net::RoomService::Of(app).Views()) {
+    if (!view->gameObject().activeInHierarchy()) continue;
+    GameObject& go = view->gameObject();
+    if (auto* pc = go.GetComponent<PlayerController>()) {
+      Keep(_characters, pc);
+      if (Mine(view)) _human = pc;
+    } else if (auto* dc = go.GetComponent<DovedozozController>()) {
+      Keep(_monsters, dc);
+      if (Mine(view)) _monster = dc;
+    } else if (auto* item = go.GetComponent<BoostItem>()) {
+      const std::string& name = view->Instantiation().templateName;
+      if (name == kKey)
+        Keep(_keys, item);
+      else if (name == kFirstAidKit)
+        Keep(_kits, item);
+    }
   }
 }
 
@@ -204,22 +210,19 @@ void GameSenses::SenseHuman(App& app, PlayerController& human, BotWorld& world) 
           world.sockets.push_back({socket->View() ? socket->View()->Id() : 0, socket->transform().position()});
 
   PlayerId me = net::RoomService::Of(app).LocalPlayerId();
-  for (const Ref<RespawnCage>& ref : _cages) {
-    RespawnCage* cage = ref.Get();
+  for (const CageSeen& seen : _cages) {
+    RespawnCage* cage = seen.cage.Get();
     if (!cage) continue;
-    Vec3 centre = cage->transform().position();
-    if (Flat(centre, world.position) < kInCage && !world.prisoner) {
+    if (Flat(seen.centre, world.position) < kInCage && !world.prisoner) {
       // The door is the cage's front.
-      glm::vec3 out = cage->transform().forward();
-      world.cageExit = centre + glm::vec3(out.x, 0, out.z) * kCageExitDistance;
+      world.cageExit = seen.centre + glm::vec3(seen.forward.x, 0, seen.forward.z) * kCageExitDistance;
     }
     bool locked = cage->IsOccupied && cage->Trigger() && cage->Trigger()->activeSelf();
-    if (locked && cage->PrisonerId() != me && cage->RespawnPoint())
-      world.lockedCages.push_back({cage->PrisonerId(), cage->RespawnPoint()->position()});
+    if (locked && cage->PrisonerId() != me) world.lockedCages.push_back({cage->PrisonerId(), seen.point});
   }
-  for (const Ref<Door>& ref : _doors)
-    if (Door* door = ref.Get(); door && !door->isOpen && door->IsActive)
-      world.closedDoors.push_back({door->View() ? door->View()->Id() : 0, door->transform().position()});
+  for (const DoorSeen& seen : _doors)
+    if (Door* door = seen.door.Get(); door && !door->isOpen && door->IsActive)
+      world.closedDoors.push_back({seen.id, seen.at});
   for (const Ref<DovedozozController>& ref : _monsters)
     if (DovedozozController* dc = ref.Get(); dc && !dc->IsGhost && !dc->IsDead())
       world.dozivaduv = SeenThing{dc->OwnerId(), dc->transform().position()};

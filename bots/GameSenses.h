@@ -53,8 +53,18 @@ class GameSenses : public BotSenses {
   std::vector<Ref<PlayerController>> _characters;
   std::vector<Ref<DovedozozController>> _monsters;
   std::vector<Ref<BoostItem>> _keys, _kits;
-  std::vector<Ref<RespawnCage>> _cages;
-  std::vector<Ref<Door>> _doors;
+  // The maze's fixed pieces, with where they stand (they never move).
+  struct CageSeen {
+    Ref<RespawnCage> cage;
+    Vec3 centre{0}, forward{0, 0, 1}, point{0};
+  };
+  struct DoorSeen {
+    Ref<Door> door;
+    int32_t id = 0;
+    Vec3 at{0};
+  };
+  std::vector<CageSeen> _cages;
+  std::vector<DoorSeen> _doors;
   std::vector<Vec3> _rooms;
 };
 

@@ -55,7 +55,12 @@ DovedozozVisibilityController* DovedozozController::Visibility() { return Cached
 DovedozozAttackController* DovedozozController::AttackController() { return Cached(_attack); }
 
 DovedozozRespawnBlock* DovedozozController::RespawnBlock() {
-  if (!_respawnBlock) _respawnBlock = app().FindObjectOfType<DovedozozRespawnBlock>(true);
+  // A client without screens has no block: looking over every object for it each frame is
+  // what its frame would cost, so the search waits a second after a miss.
+  if (!_respawnBlock && app().Time().time() >= _respawnBlockSearchAt) {
+    _respawnBlock = app().FindObjectOfType<DovedozozRespawnBlock>(true);
+    if (!_respawnBlock) _respawnBlockSearchAt = app().Time().time() + 1.0;
+  }
   return _respawnBlock.Get();
 }
 

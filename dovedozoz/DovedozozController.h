@@ -165,6 +165,7 @@ class DovedozozController : public Component, public net::NetworkInstantiateHand
   Ref<DovedozozVisibilityController> _visibility;
   Ref<DovedozozAttackController> _attack;
   Ref<DovedozozRespawnBlock> _respawnBlock;
+  double _respawnBlockSearchAt = 0;
   Ref<OnScreenHitIndicator> _hitIndicator;
 
   float _aoeCooldownTimer = 0;

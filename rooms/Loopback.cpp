@@ -1,5 +1,8 @@
 #include "rooms/Loopback.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace rooms {
 
 struct LoopbackNetwork::Link {
@@ -10,6 +13,8 @@ struct LoopbackNetwork::Link {
     DisconnectCause cause = DisconnectCause::None;
   };
   std::deque<Event> toClient;
+  // What this client sent since the last pump (only with the owner's pump).
+  std::deque<LoopbackNetwork::Inbound> toServer;
   ConnId conn = 0;
   bool open = false;
 };
@@ -19,7 +24,8 @@ class LoopbackTransport : public ClientTransport {
   LoopbackTransport(LoopbackNetwork& net, std::string address) : _net(net), _address(std::move(address)) {}
   ~LoopbackTransport() override {
     // A vanished client: the server sees the connection close without a goodbye.
-    if (_link && _link->open) _net.Post({LoopbackNetwork::Inbound::Disconnect, _link->conn, {}, Channel::Reliable});
+    if (_link && _link->open)
+      _net.Post(*_link, {LoopbackNetwork::Inbound::Disconnect, _link->conn, {}, Channel::Reliable});
     if (_link) _link->open = false;
   }
   bool Connect() override {
@@ -30,10 +36,10 @@ class LoopbackTransport : public ClientTransport {
     return true;
   }
   void Send(const Bytes& bytes, Channel channel) override {
-    if (_link && _link->open) _net.Post({LoopbackNetwork::Inbound::Data, _link->conn, bytes, channel});
+    if (_link && _link->open) _net.Post(*_link, {LoopbackNetwork::Inbound::Data, _link->conn, bytes, channel});
   }
   void Poll(TransportEvents& events) override {
-    _net.Pump();
+    if (!_net.OwnerPumps()) _net.Pump();
     if (!_link) return;
     auto link = _link;  // a handler may reconnect
     while (!link->toClient.empty()) {
@@ -50,7 +56,7 @@ class LoopbackTransport : public ClientTransport {
   void Disconnect() override {
     if (!_link || !_link->open) return;
     _link->open = false;
-    _net.Post({LoopbackNetwork::Inbound::Disconnect, _link->conn, {}, Channel::Reliable});
+    _net.Post(*_link, {LoopbackNetwork::Inbound::Disconnect, _link->conn, {}, Channel::Reliable});
     _link->toClient.clear();
     _link->toClient.push_back(
         {LoopbackNetwork::Link::Event::Disconnected, nullptr, Channel::Reliable, DisconnectCause::ClientDisconnect});
@@ -70,32 +76,65 @@ std::unique_ptr<ClientTransport> LoopbackNetwork::CreateTransport(std::string ad
 }
 
 ConnId LoopbackNetwork::Open(std::shared_ptr<Link> link, std::string address) {
+  std::lock_guard lock(_mutex);
   ConnId id = _nextConn++;
   _links[id] = std::move(link);
-  Post({Inbound::Connect, id, {}, Channel::Reliable, std::move(address)});
+  _toServer.push_back({Inbound::Connect, id, {}, Channel::Reliable, std::move(address)});
   return id;
+}
+
+void LoopbackNetwork::Post(Link& link, Inbound in) {
+  if (_ownerPumps)
+    link.toServer.push_back(std::move(in));
+  else
+    PostShared(std::move(in));
+}
+
+void LoopbackNetwork::PostShared(Inbound in) {
+  std::lock_guard lock(_mutex);
+  _toServer.push_back(std::move(in));
+}
+
+void LoopbackNetwork::Take(Inbound in) {
+  auto it = _links.find(in.conn);
+  if (it == _links.end()) return;
+  switch (in.type) {
+    case Inbound::Connect:
+      // The link is up before the server speaks: a refusal arrives after the connect.
+      it->second->toClient.push_back({Link::Event::Connected, nullptr, Channel::Reliable, DisconnectCause::None});
+      _server.OnConnect(in.conn, in.address);
+      break;
+    case Inbound::Data: _server.OnReceive(in.conn, in.bytes, in.channel); break;
+    case Inbound::Disconnect:
+      _server.OnDisconnect(in.conn);
+      _links.erase(in.conn);
+      break;
+  }
 }
 
 void LoopbackNetwork::Pump() {
   if (_pumping) return;
   _pumping = true;
-  while (!_toServer.empty()) {
-    Inbound in = std::move(_toServer.front());
-    _toServer.pop_front();
-    auto it = _links.find(in.conn);
-    if (it == _links.end()) continue;
-    switch (in.type) {
-      case Inbound::Connect:
-        // The link is up before the server speaks: a refusal arrives after the connect.
-        it->second->toClient.push_back({Link::Event::Connected, nullptr, Channel::Reliable, DisconnectCause::None});
-        _server.OnConnect(in.conn, in.address);
-        break;
-      case Inbound::Data: _server.OnReceive(in.conn, in.bytes, in.channel); break;
-      case Inbound::Disconnect:
-        _server.OnDisconnect(in.conn);
-        _links.erase(in.conn);
-        break;
+  for (;;) {
+    Inbound in;
+    {
+      std::lock_guard lock(_mutex);
+      if (_toServer.empty()) break;
+      in = std::move(_toServer.front());
+      _toServer.pop_front();
     }
+    Take(std::move(in));
+  }
+  if (_ownerPumps) {
+    // Each client's queue in connection order: one order however the clients' threads ran.
+    std::vector<std::pair<ConnId, std::shared_ptr<Link>>> links(_links.begin(), _links.end());
+    std::sort(links.begin(), links.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (auto& [conn, link] : links)
+      while (!link->toServer.empty()) {
+        Inbound in = std::move(link->toServer.front());
+        link->toServer.pop_front();
+        Take(std::move(in));
+      }
   }
   _server.Tick();
   _pumping = false;
@@ -115,7 +154,8 @@ void LoopbackNetwork::Close(ConnId conn) {
     it->second->toClient.push_back(
         {Link::Event::Disconnected, nullptr, Channel::Reliable, DisconnectCause::ServerDisconnect});
   }
-  Post({Inbound::Disconnect, conn, {}, Channel::Reliable});
+  // The server's own close, during a pump: taken at the end of it (or the next one).
+  PostShared({Inbound::Disconnect, conn, {}, Channel::Reliable});
 }
 
 }  // namespace rooms

@@ -3,8 +3,16 @@
 // transports in one thread. It queues like a network: what a client sends
 // reaches the server when the network is pumped, and what the server sends
 // reaches a client only in that client's own poll.
+//
+// By default every client's poll pumps the network first. With the owner's
+// pump (SetOwnerPumps) only the owner pumps, between the clients' frames;
+// what each client sends meanwhile waits in that client's own queue and the
+// server takes the queues in connection order. So clients may run their
+// frames on several threads at once (as long as none runs while the owner
+// pumps), and the server sees one fixed order however the threads ran.
 #include <deque>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 
@@ -25,6 +33,9 @@ class LoopbackNetwork : public ServerOutput {
   // The server takes everything sent to it so far (and what that causes),
   // then makes one pass of its own (replays in pieces, held log lines).
   void Pump();
+  // Only the owner pumps (see above). Set before any transport connects.
+  void SetOwnerPumps(bool ownerPumps) { _ownerPumps = ownerPumps; }
+  bool OwnerPumps() const { return _ownerPumps; }
 
   void Send(ConnId conn, const SharedBytes& bytes, Channel channel) override;
   void Close(ConnId conn) override;
@@ -41,13 +52,20 @@ class LoopbackNetwork : public ServerOutput {
     std::string address;  // of a Connect
   };
   ConnId Open(std::shared_ptr<Link> link, std::string address);
-  void Post(Inbound in) { _toServer.push_back(std::move(in)); }
+  // What a client sends, from its own thread: into its link's queue when the owner pumps.
+  void Post(Link& link, Inbound in);
+  void PostShared(Inbound in);
+  void Take(Inbound in);
 
   ServerCore _server;
+  // Connects (and, without the owner's pump, everything else) in the order posted.
   std::deque<Inbound> _toServer;
   std::unordered_map<ConnId, std::shared_ptr<Link>> _links;
   ConnId _nextConn = 1;
   bool _pumping = false;
+  bool _ownerPumps = false;
+  // Guards the shared queue, the links and the connection numbers while clients run on threads.
+  std::mutex _mutex;
 };
 
 }  // namespace rooms

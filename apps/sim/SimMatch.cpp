@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "apps/sim/FramePool.h"
 #include "bots/BotClient.h"
 #include "content/Content.h"
 #include "engine/App.h"
@@ -148,13 +149,24 @@ struct SimClient {
   OwnCount countAtLeave;
 };
 
+int ThreadsFor(const SimSettings& s) {
+  int clients = std::clamp(s.players, 2, 6);
+  int threads = s.threads > 0 ? s.threads : static_cast<int>(std::thread::hardware_concurrency());
+  return std::clamp(threads, 1, clients);
+}
+
 class Match {
  public:
   Match(const SimSettings& settings, uint64_t seed, const SimNote& note)
-      : _settings(settings), _seed(seed), _note(note), _random(Mix(seed, 0x51A)) {
+      : _settings(settings), _seed(seed), _note(note), _random(Mix(seed, 0x51A)), _pool(ThreadsFor(settings)) {
     rooms::ServerConfig server;
     server.region = "eu";
-    if (_settings.server.empty()) _network = std::make_unique<rooms::LoopbackNetwork>(server);
+    // The service keeps the clients' time: its rates are per second of match time.
+    server.clock = [this] { return _now; };
+    if (_settings.server.empty()) {
+      _network = std::make_unique<rooms::LoopbackNetwork>(server);
+      _network->SetOwnerPumps(true);
+    }
     _key = RoomKey(_random);
     int n = std::clamp(_settings.players, 2, 6);
     for (int i = 0; i < n; ++i) _clients.push_back(MakeClient(fmt::format("bot{}", i + 1), i));
@@ -377,11 +389,13 @@ class Match {
     }
   }
 
-  // All clients on this thread, in seat order. The loopback service is one
-  // queue shared by every client, so they cannot step on threads of their own.
+  // One frame of every client: their frames side by side on the pool's
+  // threads, then the loopback takes what they sent, in seat order, so the
+  // match is the same on one thread or six.
   void Step() {
+    _pool.Run(_clients.size(), [this](size_t i) { _clients[i]->app->Tick(); });
+    if (_network) _network->Pump();
     for (auto& c : _clients) {
-      c->app->Tick();
       if (_settings.afterFrame) {
         App::CurrentScope scope(*c->app);
         _settings.afterFrame(*c->app);
@@ -520,6 +534,7 @@ class Match {
   SimNote _note;
   Random _random;
   std::unique_ptr<rooms::LoopbackNetwork> _network;
+  FramePool _pool;
   std::vector<std::unique_ptr<SimClient>> _clients;
   std::string _key;
   double _now = 0;

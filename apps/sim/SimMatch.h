@@ -28,6 +28,9 @@ struct SimSettings {
   bool churn = false;
   LogLevel logLevel = LogLevel::Off;
   float frameTime = 1.0f / 60.0f;
+  // Threads that run the clients' frames (0: one per client, up to the machine's cores).
+  // The match is the same whatever the number.
+  int threads = 0;
   // Called for every client after each of its frames (tests look in or correct fixtures here).
   std::function<void(App&)> afterFrame;
 };

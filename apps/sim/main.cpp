@@ -23,6 +23,9 @@ int main(int argc, char** argv) {
   cli.add_option("--max-minutes", s.maxMinutes, "match time after which a match counts as unfinished")
       ->check(CLI::Range(0.05, 120.0))
       ->capture_default_str();
+  cli.add_option("--threads", s.threads, "threads for the clients' frames (0: one per client, up to the cores)")
+      ->check(CLI::Range(0, 64))
+      ->capture_default_str();
   cli.add_flag("--churn", s.churn, "clients leave and join at seeded moments (the master too)");
   cli.add_option("--report", report, "write a JSON report to this file");
   cli.add_option("--log-level", logLevel, "the clients' log: debug, info, warning, error or off")

@@ -147,6 +147,14 @@ void RoomService::UnregisterView(ReplicatedView& view) {
   view._registered = false;
 }
 
+std::vector<ReplicatedView*> RoomService::Views() const {
+  std::vector<ReplicatedView*> out;
+  out.reserve(_views.size());
+  for (const auto& [id, ref] : _views)
+    if (ReplicatedView* v = ref.Get()) out.push_back(v);
+  return out;
+}
+
 ReplicatedView* RoomService::FindView(ViewId id) const {
   auto it = _views.find(id);
   return it == _views.end() ? nullptr : it->second.Get();

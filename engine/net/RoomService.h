@@ -98,6 +98,9 @@ class RoomService : private rooms::ClientListener {
   bool Destroy(GameObject& object);
   ReplicatedView* FindView(ViewId id) const;
   size_t ViewCount() const { return _views.size(); }
+  // Every replicated object this client has (far fewer than its objects: a
+  // cheap way to look over the match's characters, enemies and items).
+  std::vector<ReplicatedView*> Views() const;
 
   // --- scenes ---
   // The master loads a scene for the whole room (alone: just here).

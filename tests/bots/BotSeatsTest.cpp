@@ -7,7 +7,9 @@
 #include "content/Content.h"
 #include "engine/App.h"
 #include "maze/Generator2D.h"
+#include "progression/PlayerData.h"
 #include "session/NetworkManager.h"
+#include "tests/ui/ScreenDriver.h"
 
 namespace doz::bots {
 namespace {
@@ -73,6 +75,49 @@ TEST(BotSeats, ALonePlayersRoomFillsWithBotsWhoPlayTheMatchHeStartsAndLeaveWithH
   }
   tick(30, [&] { return seats.Count() == 0; });
   EXPECT_EQ(seats.Count(), 0u) << "the bots go with the host";
+}
+
+// The desktop's way: a person alone on his screens quick-joins (a room of
+// his own), presses ready, and the empty seats fill with bots who press ready
+// too; the lobby's own rule starts the match.
+TEST(BotSeats, ThePersonsReadyInHisLobbyFillsTheSeatsAndTheLobbyStartsTheMatch) {
+  BotClientConfig c = Lone();
+  c.prepare = [](App& app) {
+    RegisterContent(app);
+    UseScreens(app);
+    App::CurrentScope scope(app);
+    PlayerData::SetPlayerName("Mira");
+    PlayerData::SetIsNameSet(true);
+  };
+  BotClient person(std::move(c));
+  person.Bot().SetActive(false);  // a person plays this one
+  BotSeats seats(person.app(), {.matchSize = 3, .seed = 4, .logLevel = LogLevel::Off, .prepare = RegisterContent});
+  test::ScreenDriver screen(person.app());
+  auto tick = [&](int frames, auto done) {
+    for (int f = 0; f < frames && !done(); ++f) {
+      person.Tick();
+      seats.Tick(1.0f / 30);
+    }
+    return done();
+  };
+  ASSERT_TRUE(tick(300, [&] { return screen.IsVisible("StartPanel"); })) << screen.Dump();
+  ASSERT_TRUE(screen.Click("StartPanel/QuickJoinButton"));
+  tick(2, [] { return false; });
+  if (screen.IsVisible("BoostPackPanel")) {
+    ASSERT_TRUE(tick(300, [&] { return screen.IsVisible("BoostPackPanel/CloseButton"); }));
+    screen.Click("BoostPackPanel/CloseButton");
+  } else if (screen.IsVisible("BoostPanel")) {
+    screen.Click("BoostPanel/ContinueButton");
+  }
+  ASSERT_TRUE(tick(300, [&] { return screen.IsVisible("LobbyPanel/ReadyButton"); })) << screen.Dump();
+  tick(10, [] { return false; });
+  EXPECT_EQ(seats.Count(), 0u) << "no bots before the person is ready";
+
+  ASSERT_TRUE(screen.Click("LobbyPanel/ReadyButton"));
+  ASSERT_TRUE(tick(30, [&] { return seats.Count() == 2; }));
+  ASSERT_TRUE(tick(900, [&] { return person.app().Scenes().ActiveScene()->name() == "Maze"; })) << screen.Dump();
+  EXPECT_EQ(person.Rooms().Client().Players().size(), 3u);
+  ASSERT_TRUE(tick(900, [&] { return Built(person.app()) && Built(seats.Bot(0).app()) && Built(seats.Bot(1).app()); }));
 }
 
 TEST(BotSeats, OnlyTheMasterOfAnOpenRoomFillsSeats) {

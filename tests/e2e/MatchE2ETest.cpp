@@ -78,12 +78,16 @@ SimSettings Whole(int players) {
 }
 
 TEST(MatchE2E, FourPlayersOverTheLoopbackFromTheRoomToTheEndBoardsAndTheRewardAgreeing) {
-  MatchResult m = RunMatch(Whole(4), kFourPlayerSeed);
+  SimSettings oneThread = Whole(4);
+  oneThread.threads = 1;
+  MatchResult m = RunMatch(oneThread, kFourPlayerSeed);
   ExpectEveryoneAgreesAndPlays(m, 4);
   ExpectTheEnd(m);
   EXPECT_GT(m.SpeedUp(), 1.0) << "a virtual clock runs ahead of the wall clock";
-  // One seed, one match: the same seed plays the same match.
-  MatchResult again = RunMatch(Whole(4), kFourPlayerSeed);
+  // One seed, one match: the same seed plays the same match, on one thread or four.
+  SimSettings fourThreads = Whole(4);
+  fourThreads.threads = 4;
+  MatchResult again = RunMatch(fourThreads, kFourPlayerSeed);
   EXPECT_EQ(again.outcome, m.outcome);
   EXPECT_EQ(again.frames, m.frames);
   ASSERT_EQ(again.results.size(), m.results.size());
@@ -115,11 +119,16 @@ TEST(MatchE2E, AMatchOverRealUdpAgainstRoomdKeepsEveryClientAgreeing) {
   ASSERT_GT(roomd.port, 0) << "dozivaduv-roomd did not start";
   SimSettings s = Whole(3);
   s.server = "127.0.0.1:" + std::to_string(roomd.port);
-  MatchResult m = RunMatch(s, kUdpSeed);
-  // Over real UDP the virtual clock outruns the packets, and the bots do not
-  // yet bring such a match to its end reliably within the budget: this holds
-  // the clients' agreement while they play; the loopback tests hold the end.
-  ExpectEveryoneAgreesAndPlays(m, 3);
+  s.maxMinutes = 12;
+  // A real network delivers by the wall clock, so a seed no longer replays one
+  // match: every run must agree; the second seed is there for a run that does
+  // not end in time. The loopback tests hold the end without fail.
+  MatchResult m;
+  for (uint64_t seed : {kUdpSeed, kUdpSeed + 1}) {
+    m = RunMatch(s, seed);
+    ExpectEveryoneAgreesAndPlays(m, 3);
+    if (m.reached == "ended") break;
+  }
   if (m.reached == "ended") ExpectTheEnd(m);
   EXPECT_EQ(roomd.Stop(), 0);
 }

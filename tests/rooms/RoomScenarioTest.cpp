@@ -108,6 +108,41 @@ TEST(RoomScenario, AllViaServerArrivesInTheSameOrderEverywhereTheSenderToo) {
   for (App* app : apps) EXPECT_EQ(LoopbackRig::SeenBy(*app).Only("RpcNote"), reference) << app->Name();
 }
 
+// With the owner's pump the clients may run their frames in any order (or on
+// threads at once): the server takes each client's messages in connection
+// order when the owner pumps, so everybody sees one order either way.
+TEST(RoomScenario, WithTheOwnersPumpTheServerTakesTheClientsInConnectionOrderWhateverOrderTheyRan) {
+  auto run = [](bool reversed) {
+    LoopbackRig rig;
+    std::vector<App*> apps = rig.FillRoom("room", {"a", "b", "c"});
+    auto* obj = ViewOf(LoopbackRig::S(*apps[0]).InstantiateRoomObject("Probe", Vec3(0), Quat(1, 0, 0, 0)));
+    rig.Tick(2);
+    rig.network.SetOwnerPumps(true);
+    int id = obj->Id();
+    for (int round = 0; round < 2; ++round) {
+      for (size_t k = 0; k < apps.size(); ++k) {
+        App& app = *apps[reversed ? apps.size() - 1 - k : k];
+        LoopbackRig::S(app).FindView(id)->RPC("RpcNote", Target::AllViaServer, fmt::format("{}{}", app.Name(), round));
+        app.Tick();  // nothing reaches the server inside a client's frame
+      }
+      EXPECT_TRUE(LoopbackRig::SeenBy(*apps[0]).Only("RpcNote").size() == static_cast<size_t>(round) * 3)
+          << "delivered before the owner pumped";
+      rig.network.Pump();
+      for (App* app : apps) app->Tick();
+    }
+    rig.network.Pump();
+    for (App* app : apps) app->Tick();
+    auto seen = LoopbackRig::SeenBy(*apps[0]).Only("RpcNote");
+    for (App* app : apps) EXPECT_EQ(LoopbackRig::SeenBy(*app).Only("RpcNote"), seen) << app->Name();
+    return seen;
+  };
+  auto forward = run(false), backward = run(true);
+  EXPECT_EQ(forward.size(), 6u);
+  EXPECT_EQ(forward, backward);
+  ASSERT_FALSE(forward.empty());
+  EXPECT_NE(forward.front().find(":a0"), std::string::npos) << forward.front();
+}
+
 TEST(RoomScenario, MasterAndOnePlayerTargetsAndPropertiesKeptForLateJoiners) {
   LoopbackRig rig;
   auto apps = rig.FillRoom("room", {"a", "b", "c"});
