@@ -158,10 +158,14 @@ void RoomService::SendStates() {
   sendPiece();
 }
 
-void RoomService::OnPlayerEntered(const rooms::PlayerRecord& p) {
-  // The newcomer has seen none of the states: every view goes on the next tick.
+void RoomService::ResendStates() {
   for (auto& [id, ref] : _views)
     if (ReplicatedView* v = ref.Get()) v->_stateSent = false;
+}
+
+void RoomService::OnPlayerEntered(const rooms::PlayerRecord& p) {
+  // The newcomer has seen none of the states: every view goes on the next tick.
+  ResendStates();
   playerEntered.Raise(p);
 }
 
@@ -294,6 +298,8 @@ void RoomService::OnDisconnected(rooms::DisconnectCause cause) {
 
 void RoomService::OnJoinedRoom() {
   _offlineViewSeq = 0;
+  // Scene objects may still hold what was sent in another room.
+  ResendStates();
   joinedRoom.Raise();
   // A late joiner takes the scene the master loaded.
   const std::string& scene = _client.RoomScene();
@@ -307,7 +313,11 @@ void RoomService::OnLeftRoom() {
   leftRoom.Raise();
 }
 
-void RoomService::OnMasterSwitched(int32_t id) { masterSwitched.Raise(id); }
+void RoomService::OnMasterSwitched(int32_t id) {
+  // The room's objects change hands: their states start afresh.
+  ResendStates();
+  masterSwitched.Raise(id);
+}
 
 void RoomService::OnInstantiate(const rooms::Message& m) {
   if (FindView(m.viewId)) {

@@ -153,6 +153,7 @@ class RoomService : private rooms::ClientListener {
   void RunLocal(ReplicatedView& view, const std::string& method, const std::vector<rooms::Value>& args);
   void DestroyInstantiated();
   void SendStates();
+  void ResendStates();
   rooms::LoopbackNetwork& Embedded();
 
   // ClientListener
