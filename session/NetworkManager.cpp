@@ -62,6 +62,7 @@ void NetworkManager::Awake() {
     config.fixedRegion = ConnectionRegion();
     config.server = _settings.server;
     config.sendRate = _settings.sendRate;
+    config.stateRefreshSeconds = _settings.stateRefreshSeconds;
     service = &app().Services().Emplace<net::RoomService>(app(), config);
   }
   service->SetAutomaticallySyncScene(true);

@@ -34,6 +34,7 @@ NetworkSettings NetworkSettings::Load(App& app) {
   text("server", s.server);
   number("connectionTimeout", s.connectionTimeout);
   number("sendRate", s.sendRate);
+  number("stateRefreshSeconds", s.stateRefreshSeconds);
   return s;
 }
 

@@ -14,7 +14,9 @@ struct NetworkSettings {
   std::string server;
   // Seconds allowed for a connection or a room operation.
   float connectionTimeout = 15.0f;
+  // State sends per second, and the seconds after which an unchanged state goes again.
   float sendRate = 10.0f;
+  float stateRefreshSeconds = 1.0f;
 
   static NetworkSettings Load(App& app);
 };

@@ -75,7 +75,13 @@ void ReplicatedView::WriteState(rooms::Bytes& out) const {
   for (const Stream& s : _streams) s.write(w);
 }
 
-bool ReplicatedView::ReadState(const rooms::Bytes& in, PlayerId sender) {
+bool ReplicatedView::IsControlledBy(PlayerId player) const {
+  RoomService* s = Service();
+  if (_ownerId == 0) return s && s->InRoom() && player == s->Client().MasterId();
+  return player == _ownerId;
+}
+
+bool ReplicatedView::ReadState(std::span<const uint8_t> in, PlayerId sender) {
   rooms::Limits limits;
   rooms::ByteReader r(in, limits);
   for (const Stream& s : _streams)

@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -100,7 +101,10 @@ class ReplicatedView : public Component {
   void AddStream(StreamWriter write, StreamReader read);
   bool HasStreams() const { return !_streams.empty(); }
   void WriteState(rooms::Bytes& out) const;
-  bool ReadState(const rooms::Bytes& in, PlayerId sender);
+  bool ReadState(std::span<const uint8_t> in, PlayerId sender);
+  // The player whose state this view takes: its owner, or the master for
+  // room and scene objects.
+  bool IsControlledBy(PlayerId player) const;
 
   void OnDestroy() override;
 
@@ -145,6 +149,11 @@ class ReplicatedView : public Component {
     StreamReader read;
   };
   std::vector<Stream> _streams;
+  // What this client last sent of the state, and when (the room service's
+  // clock): an unchanged state is sent again only when a refresh is due.
+  rooms::Bytes _sentState;
+  double _sentStateAt = 0;
+  bool _stateSent = false;
 };
 
 }  // namespace doz::net

@@ -2,6 +2,8 @@
 
 #include "engine/App.h"
 #include "engine/net/ReplicatedView.h"
+#include "engine/net/ViewStateBatch.h"
+#include "rooms/Batch.h"
 #include "rooms/EnetTransport.h"
 
 namespace doz::net {
@@ -40,6 +42,10 @@ class CountingTransport : public rooms::ClientTransport, private rooms::Transpor
   std::shared_ptr<TrafficStats> _stats;
   rooms::TransportEvents* _events = nullptr;
 };
+// A state piece's payload: with its message's header it stays within one
+// unreliable datagram, so a lost fragment never takes a whole piece.
+constexpr size_t kStatePieceBytes = rooms::kStateBatchBytes - 64;
+
 std::array<float, 3> ToArray(Vec3 v) { return {v.x, v.y, v.z}; }
 std::array<float, 4> ToArray(Quat q) { return {q.w, q.x, q.y, q.z}; }
 }  // namespace
@@ -116,17 +122,51 @@ void RoomService::Flush() {
     if (_sendTimer <= 0) {
       _sendTimer += 1.0f / _config.sendRate;
       if (_sendTimer <= 0) _sendTimer = 1.0f / _config.sendRate;
-      rooms::Bytes state;
-      for (auto& [id, ref] : _views) {
-        ReplicatedView* v = ref.Get();
-        if (!v || !v->HasStreams() || !v->IsMine()) continue;
-        state.clear();
-        v->WriteState(state);
-        _client.SendState(id, state);
-      }
+      SendStates();
     }
   }
   _client.SendOutgoingNow();
+}
+
+void RoomService::SendStates() {
+  const double now = _app.Time().unscaledTimeAsDouble();
+  _statePiece.clear();
+  ViewId pieceView = kNoView;
+  auto sendPiece = [&] {
+    if (_statePiece.empty()) return;
+    _client.SendState(pieceView, _statePiece);
+    _statePiece.clear();
+  };
+  for (auto& [id, ref] : _views) {
+    ReplicatedView* v = ref.Get();
+    if (!v || !v->HasStreams() || !v->IsMine()) continue;
+    _stateScratch.clear();
+    v->WriteState(_stateScratch);
+    // A still object costs nothing between refreshes.
+    bool due = !v->_stateSent || _stateScratch != v->_sentState ||
+               (_config.stateRefreshSeconds > 0 && now - v->_sentStateAt >= _config.stateRefreshSeconds);
+    if (!due) continue;
+    // A piece stays within one datagram; a state too big for one goes alone.
+    if (!_statePiece.empty() && _statePiece.size() + ViewStateEntryBytes(_stateScratch.size()) > kStatePieceBytes)
+      sendPiece();
+    if (_statePiece.empty()) pieceView = id;
+    AppendViewState(_statePiece, id, _stateScratch);
+    v->_sentState.assign(_stateScratch.begin(), _stateScratch.end());
+    v->_sentStateAt = now;
+    v->_stateSent = true;
+  }
+  sendPiece();
+}
+
+void RoomService::ResendStates() {
+  for (auto& [id, ref] : _views)
+    if (ReplicatedView* v = ref.Get()) v->_stateSent = false;
+}
+
+void RoomService::OnPlayerEntered(const rooms::PlayerRecord& p) {
+  // The newcomer has seen none of the states: every view goes on the next tick.
+  ResendStates();
+  playerEntered.Raise(p);
 }
 
 bool RoomService::RegisterView(ReplicatedView& view) {
@@ -258,6 +298,8 @@ void RoomService::OnDisconnected(rooms::DisconnectCause cause) {
 
 void RoomService::OnJoinedRoom() {
   _offlineViewSeq = 0;
+  // Scene objects may still hold what was sent in another room.
+  ResendStates();
   joinedRoom.Raise();
   // A late joiner takes the scene the master loaded.
   const std::string& scene = _client.RoomScene();
@@ -271,7 +313,11 @@ void RoomService::OnLeftRoom() {
   leftRoom.Raise();
 }
 
-void RoomService::OnMasterSwitched(int32_t id) { masterSwitched.Raise(id); }
+void RoomService::OnMasterSwitched(int32_t id) {
+  // The room's objects change hands: their states start afresh.
+  ResendStates();
+  masterSwitched.Raise(id);
+}
 
 void RoomService::OnInstantiate(const rooms::Message& m) {
   if (FindView(m.viewId)) {
@@ -300,10 +346,32 @@ void RoomService::OnRpc(const rooms::Message& m) {
   v->Receive(m.name, m.sender, m.args);
 }
 
-void RoomService::OnState(int32_t sender, int32_t viewId, const rooms::Bytes& state) {
-  ReplicatedView* v = FindView(viewId);
-  if (!v || v->IsMine()) return;
-  v->ReadState(state, sender);
+void RoomService::OnState(int32_t sender, int32_t viewId, const rooms::Bytes& payload) {
+  if (Result<void> read = ReadViewStates(payload, _stateEntries); !read) {
+    _app.Log().Error("State message from player {} dropped: {}", sender, read.Error());
+    return;
+  }
+  // The server vouched for the message's own view only, which leads the entries.
+  if (_stateEntries.front().id != viewId) {
+    _app.Log().Error("State message from player {} dropped: it is addressed to view {} but starts with view {}", sender,
+                     viewId, _stateEntries.front().id);
+    return;
+  }
+  for (const ViewStateEntry& entry : _stateEntries) {
+    ReplicatedView* v = FindView(entry.id);
+    if (!v) {
+      // States travel out of band: one may come before its creation or after its destroy.
+      _app.Log().Debug("State of unknown view {} from player {} skipped", entry.id, sender);
+      continue;
+    }
+    if (!v->IsControlledBy(sender)) {
+      _app.Log().Warning("State of view {} ({}) from player {} skipped: that player does not control it", entry.id,
+                         v->gameObject().name(), sender);
+      continue;
+    }
+    if (v->IsMine()) continue;
+    v->ReadState(entry.state, sender);
+  }
 }
 
 void RoomService::OnLoadScene(int32_t sender, const std::string& name) {

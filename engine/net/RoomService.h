@@ -13,6 +13,7 @@
 #include "engine/Event.h"
 #include "engine/Mathf.h"
 #include "engine/Ref.h"
+#include "engine/net/ViewStateBatch.h"
 #include "rooms/Client.h"
 #include "rooms/Loopback.h"
 
@@ -35,8 +36,12 @@ struct RoomServiceConfig {
   // Another client's embedded service (see SameServiceConfig), held as long as
   // this client lives; wins over `server`, after `loopback`.
   std::shared_ptr<rooms::LoopbackNetwork> sharedLoopback;
-  // State-stream writes per second.
+  // State sends per second: each is one message carrying every view this
+  // client controls whose state changed.
   float sendRate = 10.0f;
+  // Seconds after which an unchanged state is sent again (it travels
+  // unreliably, and a state can outrun its object's creation); 0: never.
+  float stateRefreshSeconds = 1.0f;
   uint32_t timeoutMs = 10000;
   rooms::Limits limits;
 };
@@ -147,6 +152,8 @@ class RoomService : private rooms::ClientListener {
             const std::vector<rooms::Value>& args);
   void RunLocal(ReplicatedView& view, const std::string& method, const std::vector<rooms::Value>& args);
   void DestroyInstantiated();
+  void SendStates();
+  void ResendStates();
   rooms::LoopbackNetwork& Embedded();
 
   // ClientListener
@@ -161,7 +168,7 @@ class RoomService : private rooms::ClientListener {
   void OnCreateRoomFailed(int16_t code, const std::string& m) override { createRoomFailed.Raise(code, m); }
   void OnErrorInfo(const std::string& text) override { errorInfo.Raise(text); }
   void OnLeftRoom() override;
-  void OnPlayerEntered(const rooms::PlayerRecord& p) override { playerEntered.Raise(p); }
+  void OnPlayerEntered(const rooms::PlayerRecord& p) override;
   void OnPlayerLeft(const rooms::PlayerRecord& p) override { playerLeft.Raise(p); }
   void OnMasterSwitched(int32_t id) override;
   void OnPlayerPropertiesChanged(const rooms::PlayerRecord& p, const rooms::PropertyTable& c) override {
@@ -190,6 +197,8 @@ class RoomService : private rooms::ClientListener {
   ViewId _offlineViewSeq = 0;
   ViewId _sceneViewSeq = 0;
   float _sendTimer = 0;
+  rooms::Bytes _statePiece, _stateScratch;
+  std::vector<ViewStateEntry> _stateEntries;
   Subscription _dispatchHook, _flushHook, _sceneHook;
 };
 

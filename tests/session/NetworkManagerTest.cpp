@@ -361,7 +361,8 @@ TEST(SessionSettings, TheEmbeddedServiceIsTheDefaultAndTheSettingsComeFromConfig
   const std::filesystem::path& dir = assets.path();
   std::filesystem::create_directories(dir / "config");
   std::ofstream(dir / "config" / "Network.json")
-      << R"({"appId": "doz-test", "fixedRegion": "us", "server": "127.0.0.1:9", "connectionTimeout": 3})";
+      << R"({"appId": "doz-test", "fixedRegion": "us", "server": "127.0.0.1:9", "connectionTimeout": 3,)"
+         R"("sendRate": 20, "stateRefreshSeconds": 2.5})";
   {
     App app(AppConfig{.name = "configured", .assetsDir = dir, .seed = 1});
     {
@@ -372,6 +373,8 @@ TEST(SessionSettings, TheEmbeddedServiceIsTheDefaultAndTheSettingsComeFromConfig
     EXPECT_EQ(config.appId, "doz-test");
     EXPECT_EQ(config.fixedRegion, "us");
     EXPECT_EQ(config.server, "127.0.0.1:9");
+    EXPECT_EQ(config.sendRate, 20.0f);
+    EXPECT_EQ(config.stateRefreshSeconds, 2.5f);
     EXPECT_EQ(app.GetInstance<NetworkManager>()->ConnectionTimeout(), 3.0f);
   }
 }
