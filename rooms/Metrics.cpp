@@ -37,6 +37,10 @@ std::string PrometheusText(const MetricsSnapshot& s) {
   Metric(out, "dozivaduv_packets_in_total", "counter", "Transport packets received.", s.net.packetsIn);
   Metric(out, "dozivaduv_packets_out_total", "counter", "Transport packets sent (a frame carries many messages).",
          s.net.packetsOut);
+  Metric(out, "dozivaduv_datagrams_in_total", "counter", "UDP datagrams read.", s.net.datagramsIn);
+  Metric(out, "dozivaduv_passes_total", "counter", "Service passes, each ending with one flush.", s.net.passes);
+  Metric(out, "dozivaduv_acks_held_total", "counter",
+         "Times a client's acknowledgements waited to leave with the pass's data.", s.net.acksHeld);
   Metric(out, "dozivaduv_queued_bytes", "gauge", "Bytes waiting past the clients' windows.", s.net.queuedBytes);
   Metric(out, "dozivaduv_busy_notices_total", "counter", "Senders told that their receivers are backed up.",
          s.core.busyNotices);
