@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <ctime>
 #include <thread>
 
 #include "rooms/Batch.h"
@@ -64,6 +65,12 @@ void CapResendBackoff(ENetPeer* peer, uint32_t capMs) {
 double SteadySeconds() {
   using namespace std::chrono;
   return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+double ThreadCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
 std::string AddressText(const ENetAddress& address) {
@@ -217,15 +224,17 @@ doz::Result<void> EnetServer::Start() {
 
 uint16_t EnetServer::Port() const { return _host ? _host->address.port : 0; }
 
-// Handles the events of a read and reads on while the socket may hold more.
-int EnetServer::ReadAll(void* e, int r) {
+// Handles the events of a read and reads on while the socket may hold more,
+// until the pass is due to flush: past capacity the socket never empties, and
+// a pass that read it dry would never end.
+int EnetServer::ReadAll(void* e, int r, double until) {
   auto* event = static_cast<ENetEvent*>(e);
   for (;;) {
     while (r > 0) {
       HandleEvent(event);
       r = enet_host_check_events(_host, event);
     }
-    if (r < 0) return r;
+    if (r < 0 || SteadySeconds() >= until) return r;
     uint64_t before = _acks->Datagrams();
     r = enet_host_service(_host, event, 0);
     if (r == 0 && _acks->Datagrams() - before < kDatagramsPerCall) return 0;
@@ -245,7 +254,7 @@ void EnetServer::Service(uint32_t timeoutMs) {
   // in gaps, so each read takes in many datagrams. A lightly loaded server
   // flushes after every arrival.
   for (;;) {
-    r = ReadAll(&event, r);
+    r = ReadAll(&event, r, _passTime + std::max(_config.passMs, kReadGapMs) / 1000.0);
     if (!_busy || r < 0) break;
     double left = _config.passMs - (SteadySeconds() - _passTime) * 1000.0;
     if (left <= 0) break;
@@ -274,6 +283,38 @@ void EnetServer::Service(uint32_t timeoutMs) {
   for (ConnId id : _waiting)
     if (auto it = _peers.find(id); it != _peers.end()) it->second.handed = 0;
   ++_stats.passes;
+  Steer();
+}
+
+// Keeps a saturated node on a plateau: the fair share starts at what each
+// sender gets now and shrinks while the node stays saturated, grows back
+// once it keeps up, and is lifted after two seconds of keeping up.
+// The loop's own CPU time is the measure: time the machine gave to others is
+// no sign that this loop cannot keep up.
+void EnetServer::Steer() {
+  double now = SteadySeconds();
+  double cpu = ThreadCpuSeconds();
+  double wall = now - _lastPassEnd, used = cpu - _lastPassCpu;
+  _lastPassEnd = now;
+  _lastPassCpu = cpu;
+  if (wall <= 0 || wall > 1) return;  // the first pass, or one after a stall: nothing to judge by
+  double weight = std::min(1.0, wall / 0.1);
+  double busy = std::clamp(used / wall, 0.0, 1.0);
+  _stats.busyFraction += (busy - _stats.busyFraction) * weight;
+  uint64_t deliveries = _core.Deliveries();
+  _deliveryRate += (static_cast<double>(deliveries - _lastDeliveries) / wall - _deliveryRate) * weight;
+  _lastDeliveries = deliveries;
+  if (_config.saturation <= 0) return;
+  double share = _core.RelayShare();
+  if (_stats.busyFraction > _config.saturation) {
+    _lastSaturated = now;
+    double senders = static_cast<double>(std::max<size_t>(1, _core.ConnectionCount()));
+    share = share == 0 ? std::max(1.0, _deliveryRate / senders) : share * (1 - 0.05 * weight);
+  } else if (share > 0 && _stats.busyFraction < _config.saturation - 0.1) {
+    share = now - _lastSaturated > 2 ? 0 : share * (1 + 0.05 * weight);
+  }
+  _core.SetRelayShare(share);
+  _stats.relayShare = share;
 }
 
 void EnetServer::HandleEvent(void* e) {
