@@ -253,7 +253,7 @@ doz::Result<LoadFigures> RunLoad(const LoadConfig& config) {
         // A client late by more than a few frames skips ahead rather than bursting.
         c->nextFrame = now - c->nextFrame > frame * 4 ? now + frame : c->nextFrame + frame;
         c->client.Service();
-        if (now - c->nextSend > period * 4) c->nextSend = now;
+        if (now - c->nextSend > frame + period * 4) c->nextSend = now;  // late beyond this frame: skip ahead
         while (c->nextSend <= now) {
           int32_t us = static_cast<int32_t>(
               std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - shared.epoch).count());
