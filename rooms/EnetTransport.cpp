@@ -1,5 +1,6 @@
 #include "rooms/EnetTransport.h"
 
+#include <arpa/inet.h>
 #include <enet/enet.h>
 #include <fmt/format.h>
 
@@ -7,6 +8,9 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <cstring>
+#include <ctime>
+#include <thread>
 
 #include "rooms/Batch.h"
 
@@ -20,6 +24,12 @@ constexpr uint32_t kClientMaxResendMs = 200;
 // ENet reads at most 256 datagrams per service call: a pass that took in this
 // many packets found the socket backed up.
 constexpr uint64_t kBusyPassPackets = 256;
+// What one enet_host_service call reads at most.
+constexpr uint64_t kDatagramsPerCall = 256;
+// A busy pass reads the socket this often while it gathers traffic: seldom
+// enough that each read takes in many datagrams, often enough that the
+// socket's buffer never fills.
+constexpr double kReadGapMs = 1;
 
 ENetPacket* MakePacket(const uint8_t* data, size_t size, Channel channel) {
   return enet_packet_create(data, size, channel == Channel::Reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
@@ -57,6 +67,12 @@ double SteadySeconds() {
   return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
+double ThreadCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 std::string AddressText(const ENetAddress& address) {
   char text[64];
   if (enet_address_get_host_ip(&address, text, sizeof text) != 0) return fmt::format("{:08x}", address.host);
@@ -77,6 +93,103 @@ bool ParseHostPort(const std::string& text, std::string& host, uint16_t& port) {
   return true;
 }
 
+// ---------------------------------------------------------------- acknowledgements
+
+// ENet acknowledges what it reads in the same call, before its caller has
+// seen the data: every datagram in costs a datagram out that carries nothing
+// but acknowledgements, and the reply follows in another. The hold takes the
+// acknowledgements out of a peer's list as ENet reads on (its intercept runs
+// before each datagram is handled, so the previous datagram's are queued by
+// then) and puts them back before the caller's flush, which then sends them
+// with the data. Only the last datagram of a read escapes, so reads are made
+// seldom and large.
+class AckHold {
+ public:
+  explicit AckHold(ENetHost* host) : _host(host), _held(host->peerCount) {
+    for (Held& h : _held) enet_list_clear(&h.list);
+    // Compression is off, so ENet never reads the compressor's context: it
+    // carries the hold to the intercept.
+    host->compressor.context = this;
+    host->intercept = &AckHold::Intercept;
+  }
+  ~AckHold() {
+    for (size_t i : _peers) Free(_held[i]);
+    _host->intercept = nullptr;
+    _host->compressor.context = nullptr;
+  }
+  AckHold(const AckHold&) = delete;
+  AckHold& operator=(const AckHold&) = delete;
+
+  // Back to their peers, ahead of anything queued since; a peer that was
+  // reset meanwhile (another connection may hold its slot now) gets none.
+  void Release() {
+    for (size_t i : _peers) {
+      Held& h = _held[i];
+      ENetPeer* peer = &_host->peers[i];
+      if (peer->connectID == h.connectID && Acknowledges(peer))
+        enet_list_move(enet_list_begin(&peer->acknowledgements), enet_list_begin(&h.list),
+                       enet_list_previous(enet_list_end(&h.list)));
+      else
+        Free(h);
+      h.held = false;
+    }
+    _peers.clear();
+    _last = nullptr;
+  }
+  uint64_t Datagrams() const { return _datagrams; }
+  uint64_t PeersHeld() const { return _peersHeld; }
+
+ private:
+  struct Held {
+    ENetList list;
+    enet_uint32 connectID = 0;
+    bool held = false;
+  };
+  static int ENET_CALLBACK Intercept(ENetHost* host, ENetEvent*) {
+    static_cast<AckHold*>(host->compressor.context)->OnDatagram();
+    return 0;  // ENet handles it as ever
+  }
+  static bool Acknowledges(const ENetPeer* peer) {
+    return peer->state == ENET_PEER_STATE_CONNECTED || peer->state == ENET_PEER_STATE_DISCONNECT_LATER ||
+           peer->state == ENET_PEER_STATE_DISCONNECTING || peer->state == ENET_PEER_STATE_ACKNOWLEDGING_DISCONNECT;
+  }
+  static void Free(Held& h) {
+    while (!enet_list_empty(&h.list)) enet_free(enet_list_remove(enet_list_begin(&h.list)));
+  }
+  void OnDatagram() {
+    ++_datagrams;
+    Take(_last);
+    _last = nullptr;
+    // The header's first word names the peer; a connect request names none.
+    if (_host->receivedDataLength < sizeof(enet_uint16)) return;
+    enet_uint16 word;
+    std::memcpy(&word, _host->receivedData, sizeof word);
+    size_t id = ntohs(word) & ~(ENET_PROTOCOL_HEADER_FLAG_MASK | ENET_PROTOCOL_HEADER_SESSION_MASK);
+    if (id < _host->peerCount) _last = &_host->peers[id];
+  }
+  // Only a connected peer's: the acknowledgement of a connect or a goodbye drives ENet's own state changes.
+  void Take(ENetPeer* peer) {
+    if (!peer || peer->state != ENET_PEER_STATE_CONNECTED || enet_list_empty(&peer->acknowledgements)) return;
+    size_t i = static_cast<size_t>(peer - _host->peers);
+    Held& h = _held[i];
+    if (h.held && h.connectID != peer->connectID) Free(h);
+    if (!h.held) {
+      h.held = true;
+      h.connectID = peer->connectID;
+      _peers.push_back(i);
+      ++_peersHeld;
+    }
+    enet_list_move(enet_list_end(&h.list), enet_list_begin(&peer->acknowledgements),
+                   enet_list_previous(enet_list_end(&peer->acknowledgements)));
+  }
+  ENetHost* _host;
+  std::vector<Held> _held;     // by peer slot
+  std::vector<size_t> _peers;  // slots holding some
+  ENetPeer* _last = nullptr;   // the peer of the datagram being handled
+  uint64_t _datagrams = 0;
+  uint64_t _peersHeld = 0;
+};
+
 // ---------------------------------------------------------------- server
 
 EnetServer::EnetServer(EnetServerConfig config, ServerConfig core)
@@ -86,6 +199,7 @@ EnetServer::EnetServer(EnetServerConfig config, ServerConfig core)
 }
 
 EnetServer::~EnetServer() {
+  _acks.reset();
   if (_host) enet_host_destroy(_host);
   enet_deinitialize();
 }
@@ -104,34 +218,51 @@ doz::Result<void> EnetServer::Start() {
   // (the system's own maximum bounds it).
   enet_socket_set_option(_host->socket, ENET_SOCKOPT_RCVBUF, static_cast<int>(_config.socketBufferBytes));
   enet_socket_set_option(_host->socket, ENET_SOCKOPT_SNDBUF, static_cast<int>(_config.socketBufferBytes));
+  _acks = std::make_unique<AckHold>(_host);
   return doz::Success();
 }
 
 uint16_t EnetServer::Port() const { return _host ? _host->address.port : 0; }
 
+// Handles the events of a read and reads on while the socket may hold more,
+// until the pass is due to flush: past capacity the socket never empties, and
+// a pass that read it dry would never end.
+int EnetServer::ReadAll(void* e, int r, double until) {
+  auto* event = static_cast<ENetEvent*>(e);
+  for (;;) {
+    while (r > 0) {
+      HandleEvent(event);
+      r = enet_host_check_events(_host, event);
+    }
+    if (r < 0 || SteadySeconds() >= until) return r;
+    uint64_t before = _acks->Datagrams();
+    r = enet_host_service(_host, event, 0);
+    if (r == 0 && _acks->Datagrams() - before < kDatagramsPerCall) return 0;
+  }
+}
+
 void EnetServer::Service(uint32_t timeoutMs) {
   if (!_host) return;
   ENetEvent event;
-  int r = enet_host_service(_host, &event, timeoutMs);
+  uint64_t datagramsBefore = _acks->Datagrams();
+  int r = enet_host_service(_host, &event, _busy ? 0 : timeoutMs);
   _passTime = SteadySeconds();
   // Past what one pass takes in, a pass goes on taking in traffic for
-  // `passMs` before it flushes: each client then gets one frame per pass, so
-  // the datagrams (and their acknowledgements) grow with the passes, not with
-  // the messages, and a busy server does less work per message, not more.
-  // A lightly loaded server flushes after every arrival.
-  uint64_t packetsBefore = _stats.packetsIn;
+  // `passMs` before it flushes: each client then gets one datagram per pass,
+  // so the datagrams grow with the passes, not with the messages, and a busy
+  // server does less work per message, not more. Meanwhile the socket is read
+  // in gaps, so each read takes in many datagrams. A lightly loaded server
+  // flushes after every arrival.
   for (;;) {
-    while (r > 0) {
-      HandleEvent(&event);
-      r = enet_host_check_events(_host, &event);
-    }
-    if (!_busy) break;
+    r = ReadAll(&event, r, _passTime + std::max(_config.passMs, kReadGapMs) / 1000.0);
+    if (!_busy || r < 0) break;
     double left = _config.passMs - (SteadySeconds() - _passTime) * 1000.0;
     if (left <= 0) break;
-    r = enet_host_service(_host, &event, static_cast<uint32_t>(std::ceil(left)));
-    if (r < 0) break;
+    std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(std::min(left, kReadGapMs)));
+    r = enet_host_service(_host, &event, 0);
   }
-  _busy = _stats.packetsIn - packetsBefore >= kBusyPassPackets;
+  _stats.datagramsIn = _acks->Datagrams();
+  _busy = _stats.datagramsIn - datagramsBefore >= kBusyPassPackets;
   _core.Tick();
   if (!_goodbyes.empty())
     std::erase_if(_goodbyes, [&](const std::pair<ConnId, double>& g) {
@@ -143,12 +274,47 @@ void EnetServer::Service(uint32_t timeoutMs) {
     _lastBackoffCap = _passTime;
     for (auto& [id, q] : _peers) CapResendBackoff(q.peer, _config.maxResendMs);
   }
-  // What this pass sent, and what acknowledgements made room for, goes out in one flush.
+  // What this pass sent, and what acknowledgements made room for, goes out in
+  // one flush, with the acknowledgements of what the pass read.
   Pump();
+  _acks->Release();
+  _stats.acksHeld = _acks->PeersHeld();
   enet_host_flush(_host);
   for (ConnId id : _waiting)
     if (auto it = _peers.find(id); it != _peers.end()) it->second.handed = 0;
   ++_stats.passes;
+  Steer();
+}
+
+// Keeps a saturated node on a plateau: the fair share starts at what each
+// sender gets now and shrinks while the node stays saturated, grows back
+// once it keeps up, and is lifted after two seconds of keeping up.
+// The loop's own CPU time is the measure: time the machine gave to others is
+// no sign that this loop cannot keep up.
+void EnetServer::Steer() {
+  double now = SteadySeconds();
+  double cpu = ThreadCpuSeconds();
+  double wall = now - _lastPassEnd, used = cpu - _lastPassCpu;
+  _lastPassEnd = now;
+  _lastPassCpu = cpu;
+  if (wall <= 0 || wall > 1) return;  // the first pass, or one after a stall: nothing to judge by
+  double weight = std::min(1.0, wall / 0.1);
+  double busy = std::clamp(used / wall, 0.0, 1.0);
+  _stats.busyFraction += (busy - _stats.busyFraction) * weight;
+  uint64_t deliveries = _core.Deliveries();
+  _deliveryRate += (static_cast<double>(deliveries - _lastDeliveries) / wall - _deliveryRate) * weight;
+  _lastDeliveries = deliveries;
+  if (_config.saturation <= 0) return;
+  double share = _core.RelayShare();
+  if (_stats.busyFraction > _config.saturation) {
+    _lastSaturated = now;
+    double senders = static_cast<double>(std::max<size_t>(1, _core.ConnectionCount()));
+    share = share == 0 ? std::max(1.0, _deliveryRate / senders) : share * (1 - 0.05 * weight);
+  } else if (share > 0 && _stats.busyFraction < _config.saturation - 0.1) {
+    share = now - _lastSaturated > 2 ? 0 : share * (1 + 0.05 * weight);
+  }
+  _core.SetRelayShare(share);
+  _stats.relayShare = share;
 }
 
 void EnetServer::HandleEvent(void* e) {

@@ -19,6 +19,8 @@ typedef struct _ENetPacket ENetPacket;
 
 namespace rooms {
 
+class AckHold;
+
 struct EnetServerConfig {
   std::string bind = "127.0.0.1";
   uint16_t port = 7777;  // 0: any free port
@@ -31,7 +33,8 @@ struct EnetServerConfig {
   size_t maxQueuedBytesPerPeer = 2 * 1024 * 1024;
   size_t maxQueuedStateBytesPerPeer = 64 * 1024;
   // Once passes find the socket backed up, how long a pass takes in traffic
-  // before it flushes what it relays (0: after every arrival, always).
+  // before it flushes what it relays (0: after every arrival, always). Each
+  // client then gets one datagram per pass, its acknowledgements included.
   double passMs = 4;
   // The longest gap between resends of a reliable command (ENet's own doubling is unbounded).
   uint32_t maxResendMs = 200;
@@ -39,6 +42,11 @@ struct EnetServerConfig {
   size_t socketBufferBytes = 4 * 1024 * 1024;
   // How long a client that said goodbye has to close its connection itself.
   double goodbyeGraceSeconds = 2;
+  // Past this share of its time spent working, the node is saturated: calls
+  // over each sender's fair share are refused (the share shrinks until the
+  // node keeps up, and is lifted once it has kept up for a while), so the
+  // rest is delivered on time. 0: never.
+  double saturation = 0;
 };
 
 // How long relayed messages waited in the server, from the pass that received
@@ -65,7 +73,11 @@ struct EnetServerStats {
   uint64_t statesShed = 0;       // unreliable states dropped, the oldest first, for a backed-up client
   uint64_t peersOverflowed = 0;  // clients disconnected for not taking their reliable traffic
   uint64_t passes = 0;           // service passes (each ends with one flush)
+  uint64_t datagramsIn = 0;      // UDP datagrams read
+  uint64_t acksHeld = 0;         // clients whose acknowledgements waited for the pass's data datagram
   size_t queuedBytes = 0;        // waiting past ENet's windows now, over all clients
+  double busyFraction = 0;       // of the recent time spent working, not waiting for traffic
+  double relayShare = 0;         // deliveries per second per sender while saturated; 0: no bound
 };
 
 class EnetServer : public ServerOutput {
@@ -119,9 +131,12 @@ class EnetServer : public ServerOutput {
   void HandQueue(PeerQueue& q, std::deque<Waiting>& queue, size_t& queued, Channel channel, bool windowed);
   void Pump();
   void Overflow(ConnId conn, PeerQueue& q);
+  int ReadAll(void* event, int r, double until);
+  void Steer();
   EnetServerConfig _config;
   ServerCore _core;
   ENetHost* _host = nullptr;
+  std::unique_ptr<AckHold> _acks;
   std::unordered_map<ConnId, PeerQueue> _peers;
   std::vector<ConnId> _waiting;                      // clients with something queued
   std::vector<std::pair<ConnId, double>> _goodbyes;  // clients that said goodbye, and when they are closed here
@@ -129,6 +144,10 @@ class EnetServer : public ServerOutput {
   double _passTime = 0;
   double _pumpTime = 0;
   double _lastBackoffCap = 0;
+  double _lastPassEnd = 0, _lastPassCpu = 0;
+  double _deliveryRate = 0;
+  uint64_t _lastDeliveries = 0;
+  double _lastSaturated = 0;
   bool _busy = false;  // the last pass found the socket backed up
   Bytes _frame;
   RelayLatency _latency;

@@ -23,6 +23,9 @@ namespace {
 void Metric(std::string& out, const char* name, const char* type, const char* help, uint64_t value) {
   out += fmt::format("# HELP {0} {1}\n# TYPE {0} {2}\n{0} {3}\n", name, help, type, value);
 }
+void Gauge(std::string& out, const char* name, const char* help, double value) {
+  out += fmt::format("# HELP {0} {1}\n# TYPE {0} gauge\n{0} {2:.3f}\n", name, help, value);
+}
 }  // namespace
 
 std::string PrometheusText(const MetricsSnapshot& s) {
@@ -37,6 +40,13 @@ std::string PrometheusText(const MetricsSnapshot& s) {
   Metric(out, "dozivaduv_packets_in_total", "counter", "Transport packets received.", s.net.packetsIn);
   Metric(out, "dozivaduv_packets_out_total", "counter", "Transport packets sent (a frame carries many messages).",
          s.net.packetsOut);
+  Metric(out, "dozivaduv_datagrams_in_total", "counter", "UDP datagrams read.", s.net.datagramsIn);
+  Metric(out, "dozivaduv_passes_total", "counter", "Service passes, each ending with one flush.", s.net.passes);
+  Gauge(out, "dozivaduv_busy_fraction", "Share of the recent time the service loop spent working.", s.net.busyFraction);
+  Gauge(out, "dozivaduv_relay_share",
+        "Deliveries per second each sender may have while the node is saturated (0: no bound).", s.net.relayShare);
+  Metric(out, "dozivaduv_acks_held_total", "counter",
+         "Times a client's acknowledgements waited to leave with the pass's data.", s.net.acksHeld);
   Metric(out, "dozivaduv_queued_bytes", "gauge", "Bytes waiting past the clients' windows.", s.net.queuedBytes);
   Metric(out, "dozivaduv_busy_notices_total", "counter", "Senders told that their receivers are backed up.",
          s.core.busyNotices);

@@ -35,6 +35,7 @@ const char* DropCauseName(DropCause cause) {
     case DropCause::Malformed: return "malformed";
     case DropCause::Oversize: return "oversize";
     case DropCause::Refused: return "refused";
+    case DropCause::Busy: return "busy";
     case DropCause::Count: break;
   }
   return "?";
@@ -43,6 +44,9 @@ const char* DropCauseName(DropCause cause) {
 namespace {
 
 constexpr size_t kDropRate = static_cast<size_t>(DropCause::Rate);
+constexpr size_t kDropBusy = static_cast<size_t>(DropCause::Busy);
+// A sender's share may be spent in bursts this long.
+constexpr double kShareBurstSeconds = 0.05;
 
 // The log allowance of one connection or address: `lines` written in the
 // current window, `held` counted past the allowance and told at its end.
@@ -80,7 +84,8 @@ struct ServerCore::Impl {
     Room* room = nullptr;
     int32_t playerId = -1;
     double tokens = 0, stateTokens = 0, lastRefill = 0, lastDropLog = -1e300;
-    double lastRateTold = -1e300, lastBusyTold = -1e300;
+    double lastRateTold = -1e300, lastBusyTold = -1e300, lastShedTold = -1e300;
+    double shareTokens = 0, shareRefill = -1e300;  // a sender starts with a full burst
     uint64_t droppedSinceLog = 0;
     LogGate gate;
     // A joiner's replay, then whatever reached it while the replay went out:
@@ -158,6 +163,7 @@ struct ServerCore::Impl {
   uint64_t messagesIn = 0;
   uint64_t bytesIn = 0;
   uint64_t busyNotices = 0;
+  double relayShare = 0;  // deliveries per second per sender while saturated; 0: no bound
   uint64_t dropped[static_cast<size_t>(DropCause::Count)] = {};
   // The cluster's part: tickets, names being claimed, the other nodes' rooms the lobby was shown.
   std::unique_ptr<TicketBook> tickets;
@@ -333,6 +339,28 @@ struct ServerCore::Impl {
     return copy;
   }
 
+  // Calls and states fan out to the room: each costs its receivers from the
+  // sender's share. Judged by the kind byte alone, so a refusal costs no decoding.
+  bool TakeShare(Conn& c, uint8_t kind) {
+    if (kind != static_cast<uint8_t>(Kind::Rpc) && kind != static_cast<uint8_t>(Kind::State)) return true;
+    double now = Now();
+    double cost = static_cast<double>(std::max<size_t>(1, c.room->players.size() - 1));
+    double burst = std::max(2 * cost, relayShare * kShareBurstSeconds);
+    c.shareTokens = std::min(burst, c.shareTokens + std::max(0.0, now - c.shareRefill) * relayShare);
+    c.shareRefill = now;
+    if (c.shareTokens >= cost) {
+      c.shareTokens -= cost;
+      return true;
+    }
+    ++dropped[kDropBusy];
+    if (now - c.lastShedTold >= config.logWindowSeconds) {
+      c.lastShedTold = now;
+      ++busyNotices;
+      Tell(c, "Server busy: some of your calls were not relayed");
+    }
+    return false;
+  }
+
   bool TakeToken(Conn& c, Channel channel) {
     double now = Now();
     double dt = std::max(0.0, now - c.lastRefill);
@@ -473,6 +501,7 @@ struct ServerCore::Impl {
            DropCause::Oversize);
       return true;
     }
+    if (relayShare > 0 && c.room && !bytes.empty() && !TakeShare(c, bytes[0])) return true;
     Message m;
     if (auto decoded = Decode(bytes, config.limits, m); !decoded) {
       Drop(c, "a malformed message", decoded.Error(), DropCause::Malformed);
@@ -1313,6 +1342,8 @@ void ServerCore::OnReceive(ConnId conn, std::span<const uint8_t> bytes, Channel 
 }
 void ServerCore::OnDisconnect(ConnId conn) { _impl->OnDisconnect(conn); }
 void ServerCore::Tick() { _impl->Tick(); }
+void ServerCore::SetRelayShare(double deliveriesPerSecond) { _impl->relayShare = std::max(0.0, deliveriesPerSecond); }
+double ServerCore::RelayShare() const { return _impl->relayShare; }
 
 const ServerConfig& ServerCore::config() const { return _impl->config; }
 size_t ServerCore::RoomCount() const { return _impl->rooms.size(); }

@@ -82,6 +82,7 @@ enum class DropCause : uint8_t {
   Malformed,  // not decodable, or a bad batch frame
   Oversize,   // over the message bound
   Refused,    // decodable but not allowed (rights, bounds, state)
+  Busy,       // a call or state over the sender's fair share while the node is saturated
   Count
 };
 const char* DropCauseName(DropCause cause);
@@ -116,6 +117,12 @@ class ServerCore {
   // Once per transport pass: continues joiners' replays and writes the
   // summary lines of connections whose log was held back.
   void Tick();
+  // While the node is saturated, each sender's calls and states are relayed
+  // up to this many deliveries per second and the rest refused, the sender
+  // told once per log window; 0 lifts the bound. What is relayed then stays
+  // on time instead of everything arriving ever later.
+  void SetRelayShare(double deliveriesPerSecond);
+  double RelayShare() const;
 
   const ServerConfig& config() const;
   size_t RoomCount() const;

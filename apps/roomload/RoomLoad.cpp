@@ -97,7 +97,7 @@ struct LoadClient : rooms::ClientListener {
   Histogram& histogram;
   Slots& slots;
   rooms::Client client;
-  Clock::time_point nextSend;
+  Clock::time_point nextSend, nextFrame;
   uint64_t sent = 0, delivered = 0;
   std::string lost;
 };
@@ -163,6 +163,8 @@ doz::Result<LoadFigures> RunLoad(const LoadConfig& config) {
   std::atomic<int> ready{0};
   std::atomic<bool> go{false};
   const auto period = std::chrono::duration<double>(1.0 / std::max(config.rate, 0.001));
+  const auto frame =
+      std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double, std::milli>(config.frameMs));
   const auto payload = rooms::Bytes(config.bytes, 0x5A);
 
   auto run = [&](int t) {
@@ -232,17 +234,26 @@ doz::Result<LoadFigures> RunLoad(const LoadConfig& config) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     if (!ok) return;
-    // Spread the clients' first calls over one period.
+    // Spread the clients' first calls over one period, and their frames over one frame.
     auto start = Clock::now();
-    for (size_t i = 0; i < w.clients.size(); ++i)
-      w.clients[i]->nextSend = start + std::chrono::duration_cast<Clock::duration>(
-                                           period * (static_cast<double>(i) / static_cast<double>(w.clients.size())));
+    for (size_t i = 0; i < w.clients.size(); ++i) {
+      double phase = static_cast<double>(i) / static_cast<double>(w.clients.size());
+      w.clients[i]->nextSend = start + std::chrono::duration_cast<Clock::duration>(period * phase);
+      w.clients[i]->nextFrame = start + std::chrono::duration_cast<Clock::duration>(frame * phase);
+    }
     while (shared.sending) {
-      auto now = Clock::now();
       bool measuring = shared.measuring;
+      auto soonest = Clock::now() + std::chrono::microseconds(200);
       for (auto& c : w.clients) {
-        // A client late by more than a period skips ahead rather than bursting.
-        if (now - c->nextSend > period * 4) c->nextSend = now;
+        auto now = Clock::now();
+        if (now < c->nextFrame) {
+          soonest = std::min(soonest, c->nextFrame);
+          continue;
+        }
+        // A client late by more than a few frames skips ahead rather than bursting.
+        c->nextFrame = now - c->nextFrame > frame * 4 ? now + frame : c->nextFrame + frame;
+        c->client.Service();
+        if (now - c->nextSend > frame + period * 4) c->nextSend = now;  // late beyond this frame: skip ahead
         while (c->nextSend <= now) {
           int32_t us = static_cast<int32_t>(
               std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - shared.epoch).count());
@@ -256,9 +267,9 @@ doz::Result<LoadFigures> RunLoad(const LoadConfig& config) {
           }
           c->nextSend += std::chrono::duration_cast<Clock::duration>(period);
         }
+        c->client.SendOutgoingNow();
       }
-      serviceAll();
-      std::this_thread::sleep_for(std::chrono::microseconds(200));
+      std::this_thread::sleep_until(soonest);
     }
     // Drain what is still on its way.
     until([] { return false; }, 1.0);

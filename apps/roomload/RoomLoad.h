@@ -19,6 +19,9 @@ struct LoadConfig {
   size_t bytes = 16;    // payload bytes per call
   double seconds = 10;  // measured time, after a one-second warm-up
   int threads = 2;
+  // Each client takes in, calls and flushes once per frame, as a game client
+  // does once per drawn frame (0: on every turn of its thread's loop).
+  double frameMs = 10;
   // When set, the servers' CPU over the measured time and their memory are
   // read from /proc (several for several nodes; the first is the one stalled).
   std::vector<int> serverPids;

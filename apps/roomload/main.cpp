@@ -27,6 +27,10 @@ int main(int argc, char** argv) {
       ->capture_default_str()
       ->check(CLI::PositiveNumber);
   cli.add_option("--threads", config.threads, "client threads")->capture_default_str()->check(CLI::Range(1, 256));
+  cli.add_option("--frame-ms", config.frameMs,
+                 "each client takes in, calls and flushes once per frame of this length (0: as often as it can)")
+      ->capture_default_str()
+      ->check(CLI::Range(0.0, 100.0));
   cli.add_option("--server-pid", config.serverPids,
                  "a local server's process id, to report its CPU and memory; repeat it for several nodes")
       ->check(CLI::PositiveNumber);
@@ -65,8 +69,8 @@ int main(int argc, char** argv) {
         f.clients, f.seconds, f.sent, f.expected, f.delivered, f.deliveriesPerSecond, f.deliveryRatio, f.p50Ms, f.p99Ms,
         f.p999Ms, f.maxMs, f.serverCpu, f.serverRssBeforeKb, f.serverRssKb, f.disconnected, config.slotMs, slotsJson);
   } else {
-    fmt::print("{} clients in {} rooms, {} calls/s each of {} bytes, {:.1f} s measured\n", f.clients, config.rooms,
-               config.rate, config.bytes, f.seconds);
+    fmt::print("{} clients in {} rooms, {} calls/s each of {} bytes, {} ms frames, {:.1f} s measured\n", f.clients,
+               config.rooms, config.rate, config.bytes, config.frameMs, f.seconds);
     fmt::print("deliveries/s {:.0f}  delivered {:.3f}% ({} of {})\n", f.deliveriesPerSecond, 100 * f.deliveryRatio,
                f.delivered, f.expected);
     fmt::print("latency p50 {:.2f} ms  p99 {:.2f} ms  p999 {:.2f} ms  max {:.2f} ms\n", f.p50Ms, f.p99Ms, f.p999Ms,

@@ -201,6 +201,35 @@ TEST_F(ServerRules, FloodsAreCutAtTheRateWithOneLinePerSecond) {
   EXPECT_EQ(b.rec.Count("rpc:RpcSpam"), 13u);
 }
 
+TEST_F(ServerRules, ASaturatedNodeRelaysEachSendersFairShareAndRefusesTheRestToldOnce) {
+  Peer& a = InRoom("r");
+  Peer& b = InRoom("r");
+  Peer& c = InRoom("r");
+  // Two receivers per call: a share of 20 deliveries per second is 10 calls,
+  // spent in bursts of at most two calls.
+  net->Server().SetRelayShare(20);
+  for (int i = 0; i < 10; ++i) a.client.Rpc(5, "RpcShared", Target::Others, -1, {});
+  Pump();
+  size_t first = b.rec.Count("rpc:RpcShared");
+  EXPECT_GE(first, 1u);
+  EXPECT_LT(first, 10u);
+  EXPECT_EQ(c.rec.Count("rpc:RpcShared"), first);
+  EXPECT_EQ(net->Server().Stats().dropped[static_cast<size_t>(DropCause::Busy)], 10u - first);
+  EXPECT_EQ(a.rec.Count("error:Server busy: some of your calls were not relayed"), 1u);
+  // Time refills the share; a second refusal in the same log window is not told again.
+  now += 1.0;
+  for (int i = 0; i < 10; ++i) a.client.Rpc(5, "RpcShared", Target::Others, -1, {});
+  Pump();
+  EXPECT_GT(b.rec.Count("rpc:RpcShared"), first);
+  EXPECT_EQ(a.rec.Count("error:Server busy: some of your calls were not relayed"), 1u);
+  // Lifted, everything goes through again.
+  net->Server().SetRelayShare(0);
+  size_t before = b.rec.Count("rpc:RpcShared");
+  for (int i = 0; i < 10; ++i) a.client.Rpc(5, "RpcShared", Target::Others, -1, {});
+  Pump();
+  EXPECT_EQ(b.rec.Count("rpc:RpcShared"), before + 10);
+}
+
 TEST_F(ServerRules, FramedMessagesKeepTheirOrderAndAFloodersSurplusIsCountedUnreadAndToldOnce) {
   ServerConfig cfg = Config();
   cfg.messagesPerSecond = 10;
