@@ -319,11 +319,25 @@ void EnetServer::Admit() {
   uint32_t info[SK_MEMINFO_VARS] = {};
   socklen_t length = sizeof info;
   if (getsockopt(_host->socket, SOL_SOCKET, SO_MEMINFO, info, &length) != 0) return;
-  size_t backlog = info[SK_MEMINFO_RMEM_ALLOC];
   size_t buffer = info[SK_MEMINFO_RCVBUF];
-  _stats.inputBacklog = backlog;
+  _stats.inputBacklog = info[SK_MEMINFO_RMEM_ALLOC];
   _stats.inputBuffer = buffer;
+  size_t backlog = _stats.inputBacklog;
+  // What waited through a stall of the node (a busy machine, a page-fault
+  // storm) is a burst, not a load past capacity: it is read in full, until
+  // the socket is low again once or for a second at most.
+  double now = SteadySeconds();
+  if (_lastAdmit > 0 && now - _lastAdmit > 0.1) _drainingUntil = now + 1;
+  _lastAdmit = now;
   double from = _config.admitFrom * static_cast<double>(buffer), none = _config.admitNone * static_cast<double>(buffer);
+  if (now < _drainingUntil) {
+    if (static_cast<double>(backlog) >= from) {
+      _core.SetAdmission(1);
+      _stats.admission = 1;
+      return;
+    }
+    _drainingUntil = 0;
+  }
   double share = none > from ? 1 - std::clamp((static_cast<double>(backlog) - from) / (none - from), 0.0, 1.0) : 1;
   _core.SetAdmission(share);
   _stats.admission = share;

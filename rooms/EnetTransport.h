@@ -155,6 +155,7 @@ class EnetServer : public ServerOutput {
   double _lastBackoffCap = 0;
   double _lastPassEnd = 0, _lastPassCpu = 0;
   bool _busy = false;  // the last pass found the socket backed up
+  double _lastAdmit = 0, _drainingUntil = 0;
   Bytes _frame;
   RelayLatency _latency;
   EnetServerStats _stats;
