@@ -3,6 +3,8 @@
 #include <arpa/inet.h>
 #include <enet/enet.h>
 #include <fmt/format.h>
+#include <linux/sock_diag.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <charconv>
@@ -235,6 +237,7 @@ int EnetServer::ReadAll(void* e, int r, double until) {
       r = enet_host_check_events(_host, event);
     }
     if (r < 0 || SteadySeconds() >= until) return r;
+    Admit();
     uint64_t before = _acks->Datagrams();
     r = enet_host_service(_host, event, 0);
     if (r == 0 && _acks->Datagrams() - before < kDatagramsPerCall) return 0;
@@ -247,18 +250,24 @@ void EnetServer::Service(uint32_t timeoutMs) {
   uint64_t datagramsBefore = _acks->Datagrams();
   int r = enet_host_service(_host, &event, _busy ? 0 : timeoutMs);
   _passTime = SteadySeconds();
+  Admit();
   // Past what one pass takes in, a pass goes on taking in traffic for
   // `passMs` before it flushes: each client then gets one datagram per pass,
   // so the datagrams grow with the passes, not with the messages, and a busy
   // server does less work per message, not more. Meanwhile the socket is read
   // in gaps, so each read takes in many datagrams. A lightly loaded server
   // flushes after every arrival.
+  // A node behind its input lengthens its passes up to `maxPassMs`: every
+  // client that sent anything needs a datagram with its acknowledgements
+  // each pass, so fewer passes leave more of the core to the traffic.
+  const double passMs = _config.passMs + std::max(0.0, _config.maxPassMs - _config.passMs) * (1 - _stats.admission);
   for (;;) {
-    r = ReadAll(&event, r, _passTime + std::max(_config.passMs, kReadGapMs) / 1000.0);
+    r = ReadAll(&event, r, _passTime + std::max(passMs, kReadGapMs) / 1000.0);
     if (!_busy || r < 0) break;
-    double left = _config.passMs - (SteadySeconds() - _passTime) * 1000.0;
+    double left = passMs - (SteadySeconds() - _passTime) * 1000.0;
     if (left <= 0) break;
     std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(std::min(left, kReadGapMs)));
+    Admit();
     r = enet_host_service(_host, &event, 0);
   }
   _stats.datagramsIn = _acks->Datagrams();
@@ -280,17 +289,15 @@ void EnetServer::Service(uint32_t timeoutMs) {
   _acks->Release();
   _stats.acksHeld = _acks->PeersHeld();
   enet_host_flush(_host);
+  _stats.datagramsOut = _host->totalSentPackets;
   for (ConnId id : _waiting)
     if (auto it = _peers.find(id); it != _peers.end()) it->second.handed = 0;
   ++_stats.passes;
   Steer();
 }
 
-// Keeps a saturated node on a plateau: the fair share starts at what each
-// sender gets now and shrinks while the node stays saturated, grows back
-// once it keeps up, and is lifted after two seconds of keeping up.
-// The loop's own CPU time is the measure: time the machine gave to others is
-// no sign that this loop cannot keep up.
+// The loop's own CPU time, for the metrics: time the machine gave to others
+// is no sign that this loop cannot keep up.
 void EnetServer::Steer() {
   double now = SteadySeconds();
   double cpu = ThreadCpuSeconds();
@@ -301,20 +308,39 @@ void EnetServer::Steer() {
   double weight = std::min(1.0, wall / 0.1);
   double busy = std::clamp(used / wall, 0.0, 1.0);
   _stats.busyFraction += (busy - _stats.busyFraction) * weight;
-  uint64_t deliveries = _core.Deliveries();
-  _deliveryRate += (static_cast<double>(deliveries - _lastDeliveries) / wall - _deliveryRate) * weight;
-  _lastDeliveries = deliveries;
-  if (_config.saturation <= 0) return;
-  double share = _core.RelayShare();
-  if (_stats.busyFraction > _config.saturation) {
-    _lastSaturated = now;
-    double senders = static_cast<double>(std::max<size_t>(1, _core.ConnectionCount()));
-    share = share == 0 ? std::max(1.0, _deliveryRate / senders) : share * (1 - 0.05 * weight);
-  } else if (share > 0 && _stats.busyFraction < _config.saturation - 0.1) {
-    share = now - _lastSaturated > 2 ? 0 : share * (1 + 0.05 * weight);
+}
+
+// Past capacity the socket fills; once it is full the system drops
+// datagrams, every client resends what it had in flight and the node spends
+// itself on duplicates: deliveries fall and latency grows without bound.
+// Refusing calls costs a fraction of relaying them, so the share taken in
+// follows what waits unread and the node holds its capacity instead.
+void EnetServer::Admit() {
+  uint32_t info[SK_MEMINFO_VARS] = {};
+  socklen_t length = sizeof info;
+  if (getsockopt(_host->socket, SOL_SOCKET, SO_MEMINFO, info, &length) != 0) return;
+  size_t buffer = info[SK_MEMINFO_RCVBUF];
+  _stats.inputBacklog = info[SK_MEMINFO_RMEM_ALLOC];
+  _stats.inputBuffer = buffer;
+  size_t backlog = _stats.inputBacklog;
+  // What waited through a stall of the node (a busy machine, a page-fault
+  // storm) is a burst, not a load past capacity: it is read in full, until
+  // the socket is low again once or for a second at most.
+  double now = SteadySeconds();
+  if (_lastAdmit > 0 && now - _lastAdmit > 0.1) _drainingUntil = now + 1;
+  _lastAdmit = now;
+  double from = _config.admitFrom * static_cast<double>(buffer), none = _config.admitNone * static_cast<double>(buffer);
+  if (now < _drainingUntil) {
+    if (static_cast<double>(backlog) >= from) {
+      _core.SetAdmission(1);
+      _stats.admission = 1;
+      return;
+    }
+    _drainingUntil = 0;
   }
-  _core.SetRelayShare(share);
-  _stats.relayShare = share;
+  double share = none > from ? 1 - std::clamp((static_cast<double>(backlog) - from) / (none - from), 0.0, 1.0) : 1;
+  _core.SetAdmission(share);
+  _stats.admission = share;
 }
 
 void EnetServer::HandleEvent(void* e) {

@@ -30,23 +30,28 @@ struct EnetServerConfig {
   // What waits to be sent to one client past ENet's window. Reliable messages
   // over the bound mean the client does not take its traffic: it is
   // disconnected. Unreliable states over theirs are shed, the oldest first.
-  size_t maxQueuedBytesPerPeer = 2 * 1024 * 1024;
+  // (Calls stop being queued for a client long before: ServerConfig::admitBacklogBytes.)
+  size_t maxQueuedBytesPerPeer = 512 * 1024;
   size_t maxQueuedStateBytesPerPeer = 64 * 1024;
   // Once passes find the socket backed up, how long a pass takes in traffic
   // before it flushes what it relays (0: after every arrival, always). Each
   // client then gets one datagram per pass, its acknowledgements included.
   double passMs = 4;
+  // The longest a pass grows to while the node refuses part of its input.
+  double maxPassMs = 20;
   // The longest gap between resends of a reliable command (ENet's own doubling is unbounded).
   uint32_t maxResendMs = 200;
   // Socket buffers: what arrives while a pass runs long waits there instead of being lost.
   size_t socketBufferBytes = 4 * 1024 * 1024;
   // How long a client that said goodbye has to close its connection itself.
   double goodbyeGraceSeconds = 2;
-  // Past this share of its time spent working, the node is saturated: calls
-  // over each sender's fair share are refused (the share shrinks until the
-  // node keeps up, and is lifted once it has kept up for a while), so the
-  // rest is delivered on time. 0: never.
-  double saturation = 0;
+  // What waits unread in the socket is the measure of a node past its
+  // capacity: from `admitFrom` of the socket's buffer on, the node takes in a
+  // shrinking share of its players' calls and states, none at `admitNone`
+  // (the rest refused as busy), so what it reads it relays on time and the
+  // socket never overflows into losses and resends. Below capacity the
+  // socket is read dry every pass and nothing is refused.
+  double admitFrom = 0.25, admitNone = 0.75;
 };
 
 // How long relayed messages waited in the server, from the pass that received
@@ -74,10 +79,13 @@ struct EnetServerStats {
   uint64_t peersOverflowed = 0;  // clients disconnected for not taking their reliable traffic
   uint64_t passes = 0;           // service passes (each ends with one flush)
   uint64_t datagramsIn = 0;      // UDP datagrams read
+  uint64_t datagramsOut = 0;     // UDP datagrams sent, resends and acknowledgements included
   uint64_t acksHeld = 0;         // clients whose acknowledgements waited for the pass's data datagram
   size_t queuedBytes = 0;        // waiting past ENet's windows now, over all clients
   double busyFraction = 0;       // of the recent time spent working, not waiting for traffic
-  double relayShare = 0;         // deliveries per second per sender while saturated; 0: no bound
+  double admission = 1;          // the share of calls and states taken in now
+  size_t inputBacklog = 0;       // bytes waiting unread in the socket at the last look
+  size_t inputBuffer = 0;        // the socket's receive buffer, as the system granted it
 };
 
 class EnetServer : public ServerOutput {
@@ -133,6 +141,7 @@ class EnetServer : public ServerOutput {
   void Overflow(ConnId conn, PeerQueue& q);
   int ReadAll(void* event, int r, double until);
   void Steer();
+  void Admit();
   EnetServerConfig _config;
   ServerCore _core;
   ENetHost* _host = nullptr;
@@ -145,10 +154,8 @@ class EnetServer : public ServerOutput {
   double _pumpTime = 0;
   double _lastBackoffCap = 0;
   double _lastPassEnd = 0, _lastPassCpu = 0;
-  double _deliveryRate = 0;
-  uint64_t _lastDeliveries = 0;
-  double _lastSaturated = 0;
   bool _busy = false;  // the last pass found the socket backed up
+  double _lastAdmit = 0, _drainingUntil = 0;
   Bytes _frame;
   RelayLatency _latency;
   EnetServerStats _stats;

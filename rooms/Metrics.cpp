@@ -41,10 +41,15 @@ std::string PrometheusText(const MetricsSnapshot& s) {
   Metric(out, "dozivaduv_packets_out_total", "counter", "Transport packets sent (a frame carries many messages).",
          s.net.packetsOut);
   Metric(out, "dozivaduv_datagrams_in_total", "counter", "UDP datagrams read.", s.net.datagramsIn);
+  Metric(out, "dozivaduv_datagrams_out_total", "counter", "UDP datagrams sent, resends and acknowledgements included.",
+         s.net.datagramsOut);
   Metric(out, "dozivaduv_passes_total", "counter", "Service passes, each ending with one flush.", s.net.passes);
   Gauge(out, "dozivaduv_busy_fraction", "Share of the recent time the service loop spent working.", s.net.busyFraction);
-  Gauge(out, "dozivaduv_relay_share",
-        "Deliveries per second each sender may have while the node is saturated (0: no bound).", s.net.relayShare);
+  Gauge(out, "dozivaduv_admission", "Share of the players' calls and states the node takes in now (1: all).",
+        s.net.admission);
+  Metric(out, "dozivaduv_input_backlog_bytes", "gauge", "Bytes waiting unread in the node's socket.",
+         s.net.inputBacklog);
+  Metric(out, "dozivaduv_input_buffer_bytes", "gauge", "The node's socket receive buffer.", s.net.inputBuffer);
   Metric(out, "dozivaduv_acks_held_total", "counter",
          "Times a client's acknowledgements waited to leave with the pass's data.", s.net.acksHeld);
   Metric(out, "dozivaduv_queued_bytes", "gauge", "Bytes waiting past the clients' windows.", s.net.queuedBytes);

@@ -45,8 +45,6 @@ namespace {
 
 constexpr size_t kDropRate = static_cast<size_t>(DropCause::Rate);
 constexpr size_t kDropBusy = static_cast<size_t>(DropCause::Busy);
-// A sender's share may be spent in bursts this long.
-constexpr double kShareBurstSeconds = 0.05;
 
 // The log allowance of one connection or address: `lines` written in the
 // current window, `held` counted past the allowance and told at its end.
@@ -85,7 +83,6 @@ struct ServerCore::Impl {
     int32_t playerId = -1;
     double tokens = 0, stateTokens = 0, lastRefill = 0, lastDropLog = -1e300;
     double lastRateTold = -1e300, lastBusyTold = -1e300, lastShedTold = -1e300;
-    double shareTokens = 0, shareRefill = -1e300;  // a sender starts with a full burst
     uint64_t droppedSinceLog = 0;
     LogGate gate;
     // A joiner's replay, then whatever reached it while the replay went out:
@@ -163,7 +160,9 @@ struct ServerCore::Impl {
   uint64_t messagesIn = 0;
   uint64_t bytesIn = 0;
   uint64_t busyNotices = 0;
-  double relayShare = 0;  // deliveries per second per sender while saturated; 0: no bound
+  // The share of calls and states the node takes in (1: all); what is over
+  // it is refused evenly over time: `admitted` carries the fraction between calls.
+  double admission = 1, admitted = 0;
   uint64_t dropped[static_cast<size_t>(DropCause::Count)] = {};
   // The cluster's part: tickets, names being claimed, the other nodes' rooms the lobby was shown.
   std::unique_ptr<TicketBook> tickets;
@@ -339,26 +338,28 @@ struct ServerCore::Impl {
     return copy;
   }
 
-  // Calls and states fan out to the room: each costs its receivers from the
-  // sender's share. Judged by the kind byte alone, so a refusal costs no decoding.
-  bool TakeShare(Conn& c, uint8_t kind) {
-    if (kind != static_cast<uint8_t>(Kind::Rpc) && kind != static_cast<uint8_t>(Kind::State)) return true;
-    double now = Now();
-    double cost = static_cast<double>(std::max<size_t>(1, c.room->players.size() - 1));
-    double burst = std::max(2 * cost, relayShare * kShareBurstSeconds);
-    c.shareTokens = std::min(burst, c.shareTokens + std::max(0.0, now - c.shareRefill) * relayShare);
-    c.shareRefill = now;
-    if (c.shareTokens >= cost) {
-      c.shareTokens -= cost;
+  // Calls and states fan out to the room: while the node takes in less than
+  // all of them, the rest is refused before it costs any decoding or fan-out.
+  bool Admit(Conn& c, uint8_t kind) {
+    if (kind != static_cast<uint8_t>(Kind::Rpc) && kind != static_cast<uint8_t>(Kind::State) &&
+        kind != static_cast<uint8_t>(Kind::Voice))
+      return true;
+    admitted += admission;
+    if (admitted >= 1) {
+      admitted -= 1;
       return true;
     }
-    ++dropped[kDropBusy];
-    if (now - c.lastShedTold >= config.logWindowSeconds) {
-      c.lastShedTold = now;
-      ++busyNotices;
-      Tell(c, "Server busy: some of your calls were not relayed");
-    }
+    RefuseBusy(c);
     return false;
+  }
+  // One call not relayed (to some or all of its receivers) because the node or a receiver is backed up.
+  void RefuseBusy(Conn& c) {
+    ++dropped[kDropBusy];
+    double now = Now();
+    if (now - c.lastShedTold < config.logWindowSeconds) return;
+    c.lastShedTold = now;
+    ++busyNotices;
+    Tell(c, "Server busy: some of your calls were not relayed");
   }
 
   bool TakeToken(Conn& c, Channel channel) {
@@ -501,7 +502,7 @@ struct ServerCore::Impl {
            DropCause::Oversize);
       return true;
     }
-    if (relayShare > 0 && c.room && !bytes.empty() && !TakeShare(c, bytes[0])) return true;
+    if (admission < 1 && c.room && !bytes.empty() && !Admit(c, bytes[0])) return true;
     Message m;
     if (auto decoded = Decode(bytes, config.limits, m); !decoded) {
       Drop(c, "a malformed message", decoded.Error(), DropCause::Malformed);
@@ -1204,25 +1205,40 @@ struct ServerCore::Impl {
       return Tell(c, CacheFull(room, fmt::format("buffered call \"{}\"", m.name)));
     }
     SharedBytes bytes = Stamp(raw, c.playerId);
+    // A receiver that already has more than the bound waiting gets no new
+    // calls until it has taken what waits: a buffered call still reaches it
+    // later through the room's cache, if it joins again.
+    bool refused = false;
+    auto to = [&](Conn& receiver) {
+      if (!buffered && out.Backlog(receiver.id) > config.admitBacklogBytes) {
+        refused = true;
+        return;
+      }
+      Deliver(receiver, bytes);
+    };
     switch (m.target) {
       case Target::All:
       case Target::Others:
       case Target::AllBuffered:
       case Target::OthersBuffered:
         // The sender ran an All call itself when it made it.
-        ToRoom(room, bytes, c.playerId);
+        for (Player& p : room.players)
+          if (p.id != c.playerId) to(*p.conn);
         break;
-      case Target::AllViaServer: ToRoom(room, bytes, 0); break;
+      case Target::AllViaServer:
+        for (Player& p : room.players) to(*p.conn);
+        break;
       case Target::Master:
         if (room.masterId != c.playerId)
-          if (Player* p = FindPlayer(room, room.masterId)) Deliver(*p->conn, bytes);
+          if (Player* p = FindPlayer(room, room.masterId)) to(*p->conn);
         break;
       case Target::Player:
         if (m.playerId != c.playerId) {
-          if (Player* p = FindPlayer(room, m.playerId)) Deliver(*p->conn, bytes);
+          if (Player* p = FindPlayer(room, m.playerId)) to(*p->conn);
         }
         break;
     }
+    if (refused) RefuseBusy(c);
     if (buffered) {
       room.cache.push_back({c.playerId, m.viewId, false, false, bytes});
       ++room.bufferedCalls;
@@ -1342,8 +1358,11 @@ void ServerCore::OnReceive(ConnId conn, std::span<const uint8_t> bytes, Channel 
 }
 void ServerCore::OnDisconnect(ConnId conn) { _impl->OnDisconnect(conn); }
 void ServerCore::Tick() { _impl->Tick(); }
-void ServerCore::SetRelayShare(double deliveriesPerSecond) { _impl->relayShare = std::max(0.0, deliveriesPerSecond); }
-double ServerCore::RelayShare() const { return _impl->relayShare; }
+void ServerCore::SetAdmission(double share) {
+  _impl->admission = std::clamp(share, 0.0, 1.0);
+  if (_impl->admission >= 1) _impl->admitted = 0;
+}
+double ServerCore::Admission() const { return _impl->admission; }
 
 const ServerConfig& ServerCore::config() const { return _impl->config; }
 size_t ServerCore::RoomCount() const { return _impl->rooms.size(); }

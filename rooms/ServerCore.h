@@ -59,6 +59,10 @@ struct ServerConfig {
   // sender (once per log window) that its calls are late; a client over its
   // message rate is told once per window too.
   size_t busyBacklogBytes = 256 * 1024;
+  // A receiver with more than this waiting for it (in flight and queued) is
+  // refused new unbuffered calls: a `busy` drop, the sender told once per log
+  // window. What waits for one client is then bounded near this, not by time.
+  size_t admitBacklogBytes = 128 * 1024;
   // A room's lobby-visible properties, encoded.
   size_t maxRoomPropertyBytes = 1024;
   // The lobby directory shared with other nodes (it outlives the core); none: the node serves alone.
@@ -82,7 +86,7 @@ enum class DropCause : uint8_t {
   Malformed,  // not decodable, or a bad batch frame
   Oversize,   // over the message bound
   Refused,    // decodable but not allowed (rights, bounds, state)
-  Busy,       // a call or state over the sender's fair share while the node is saturated
+  Busy,       // a call or state refused while the node or its receiver is backed up
   Count
 };
 const char* DropCauseName(DropCause cause);
@@ -117,12 +121,12 @@ class ServerCore {
   // Once per transport pass: continues joiners' replays and writes the
   // summary lines of connections whose log was held back.
   void Tick();
-  // While the node is saturated, each sender's calls and states are relayed
-  // up to this many deliveries per second and the rest refused, the sender
-  // told once per log window; 0 lifts the bound. What is relayed then stays
-  // on time instead of everything arriving ever later.
-  void SetRelayShare(double deliveriesPerSecond);
-  double RelayShare() const;
+  // The share of its players' calls, states and voice the node takes in
+  // (1: all, the default); the rest is refused evenly over time, each sender
+  // told once per log window. A node behind its input sets it below 1, so what
+  // it does relay stays on time instead of everything arriving ever later.
+  void SetAdmission(double share);
+  double Admission() const;
 
   const ServerConfig& config() const;
   size_t RoomCount() const;

@@ -75,9 +75,12 @@ int main(int argc, char** argv) {
                  "how long one pass takes in traffic before it flushes (0: after every arrival)")
       ->capture_default_str()
       ->check(CLI::Range(0.0, 50.0));
-  cli.add_option(
-         "--saturation", net.saturation,
-         "share of its time the loop works past which calls over each sender's fair share are refused (0: never)")
+  cli.add_option("--admit-from", net.admitFrom,
+                 "share of the socket's buffer waiting unread from which calls and states are refused in part")
+      ->capture_default_str()
+      ->check(CLI::Range(0.0, 1.0));
+  cli.add_option("--admit-none", net.admitNone,
+                 "share of the socket's buffer waiting unread at which all calls and states are refused")
       ->capture_default_str()
       ->check(CLI::Range(0.0, 1.0));
   cli.add_option("--metrics", metricsAddress, "HOST:PORT of a Prometheus text endpoint at /metrics (none when empty)");

@@ -72,5 +72,34 @@ TEST(RoomdStall, AServerStoppedForHalfASecondIsBackToFullDeliveryWithinTwoSecond
   EXPECT_EQ(server.Stop(), 0);
 }
 
+// Offered more than it relays, a node keeps delivering at a plateau (no
+// slot goes without deliveries, latency and memory stay bounded, nobody is
+// dropped) and relays everything again on time once the load is light.
+TEST(RoomdOverload, AnOverloadedNodeKeepsDeliveringWithBoundedLatencyAndMemoryAndRecovers) {
+  test::RoomdProcess server({"--max-connections-per-address", "100000", "--max-rooms-per-address", "100000"});
+  ASSERT_NE(server.port, 0) << server.Log();
+  // About one and a half times what one core relays here, less on a smaller
+  // machine, where the load and the node share the cores.
+  unsigned cores = std::max(2u, std::thread::hardware_concurrency());
+  int rooms = static_cast<int>(std::min(300u, 30 * cores));
+  const std::string load = std::string(DOZ_ROOMLOAD_PATH) + " --port " + std::to_string(server.port) +
+                           " --players 6 --bytes 16 --threads 2 --json --slot-ms 500 --frame-ms 5 --server-pid " +
+                           std::to_string(server.Pid());
+  const long rssBefore = static_cast<long>(server.RssKb());
+  std::string heavy = RunCommand(load + " --rooms " + std::to_string(rooms) + " --rate 170 --seconds 4");
+  ASSERT_GT(Field(heavy, "sent"), 0) << heavy;
+  EXPECT_EQ(Field(heavy, "disconnected"), 0) << heavy;
+  EXPECT_LT(Field(heavy, "p99_ms"), 1000) << heavy;
+  EXPECT_LT(Field(heavy, "server_rss_kb") - static_cast<double>(rssBefore), 96 * 1024) << heavy;
+  auto slots = Timeline(heavy);
+  ASSERT_GE(slots.size(), 7u) << heavy;
+  for (size_t i = 0; i + 1 < slots.size(); ++i) EXPECT_GT(slots[i].delivered, 0) << "slot " << i << "\n" << heavy;
+  // Light again: everything on time.
+  std::string light = RunCommand(load + " --rooms 4 --rate 30 --seconds 2");
+  EXPECT_EQ(Field(light, "delivery_ratio"), 1) << light;
+  EXPECT_LT(Field(light, "p99_ms"), 250) << light;
+  EXPECT_EQ(server.Stop(), 0);
+}
+
 }  // namespace
 }  // namespace rooms

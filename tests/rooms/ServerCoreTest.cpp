@@ -201,33 +201,42 @@ TEST_F(ServerRules, FloodsAreCutAtTheRateWithOneLinePerSecond) {
   EXPECT_EQ(b.rec.Count("rpc:RpcSpam"), 13u);
 }
 
-TEST_F(ServerRules, ASaturatedNodeRelaysEachSendersFairShareAndRefusesTheRestToldOnce) {
+TEST_F(ServerRules, ANodeBehindItsInputTakesInItsShareOfCallsEvenlyAndTellsEachSenderOnce) {
   Peer& a = InRoom("r");
   Peer& b = InRoom("r");
   Peer& c = InRoom("r");
-  // Two receivers per call: a share of 20 deliveries per second is 10 calls,
-  // spent in bursts of at most two calls.
-  net->Server().SetRelayShare(20);
+  auto busy = [&] { return net->Server().Stats().dropped[static_cast<size_t>(DropCause::Busy)]; };
+  const std::string told = "error:Server busy: some of your calls were not relayed";
+  // A quarter taken in: one call in four, spread evenly, to every receiver alike.
+  net->Server().SetAdmission(0.25);
+  for (int i = 0; i < 40; ++i) a.client.Rpc(5, "RpcShared", Target::Others, -1, {});
+  Pump();
+  EXPECT_EQ(b.rec.Count("rpc:RpcShared"), 10u);
+  EXPECT_EQ(c.rec.Count("rpc:RpcShared"), 10u);
+  EXPECT_EQ(busy(), 30u);
+  EXPECT_EQ(a.rec.Count(told), 1u);
+  // Operations other than calls and states are never refused for it.
+  a.client.SetLocalProperties({{"hp", Value(3)}});
+  Pump();
+  EXPECT_EQ(busy(), 30u);
+  // A second sender is told too; the first is not told again in the same window.
+  for (int i = 0; i < 8; ++i) b.client.Rpc(5, "RpcShared", Target::Others, -1, {});
+  for (int i = 0; i < 8; ++i) a.client.Rpc(5, "RpcShared", Target::Others, -1, {});
+  Pump();
+  EXPECT_EQ(a.rec.Count(told), 1u);
+  EXPECT_EQ(b.rec.Count(told), 1u);
+  EXPECT_EQ(busy(), 42u);
+  // Nothing taken in, then all again.
+  net->Server().SetAdmission(0);
+  size_t before = c.rec.Count("rpc:RpcShared");
+  for (int i = 0; i < 5; ++i) a.client.Rpc(5, "RpcShared", Target::Others, -1, {});
+  Pump();
+  EXPECT_EQ(c.rec.Count("rpc:RpcShared"), before);
+  net->Server().SetAdmission(1);
   for (int i = 0; i < 10; ++i) a.client.Rpc(5, "RpcShared", Target::Others, -1, {});
   Pump();
-  size_t first = b.rec.Count("rpc:RpcShared");
-  EXPECT_GE(first, 1u);
-  EXPECT_LT(first, 10u);
-  EXPECT_EQ(c.rec.Count("rpc:RpcShared"), first);
-  EXPECT_EQ(net->Server().Stats().dropped[static_cast<size_t>(DropCause::Busy)], 10u - first);
-  EXPECT_EQ(a.rec.Count("error:Server busy: some of your calls were not relayed"), 1u);
-  // Time refills the share; a second refusal in the same log window is not told again.
-  now += 1.0;
-  for (int i = 0; i < 10; ++i) a.client.Rpc(5, "RpcShared", Target::Others, -1, {});
-  Pump();
-  EXPECT_GT(b.rec.Count("rpc:RpcShared"), first);
-  EXPECT_EQ(a.rec.Count("error:Server busy: some of your calls were not relayed"), 1u);
-  // Lifted, everything goes through again.
-  net->Server().SetRelayShare(0);
-  size_t before = b.rec.Count("rpc:RpcShared");
-  for (int i = 0; i < 10; ++i) a.client.Rpc(5, "RpcShared", Target::Others, -1, {});
-  Pump();
-  EXPECT_EQ(b.rec.Count("rpc:RpcShared"), before + 10);
+  EXPECT_EQ(c.rec.Count("rpc:RpcShared"), before + 10);
+  EXPECT_EQ(busy(), 47u);
 }
 
 TEST_F(ServerRules, FramedMessagesKeepTheirOrderAndAFloodersSurplusIsCountedUnreadAndToldOnce) {
