@@ -45,6 +45,9 @@ struct PhysicsWorld::Entry {
   Rigidbody* body = nullptr;  // set when a Rigidbody on the same object drives this collider
   glm::vec3 scaledCenter{0};  // the centre offset in the object's scaled frame
   int gridId = -1;            // a static box of the fast path
+  uint32_t syncedStamp = 0;   // the Transform's world stamp when the pose was last taken from it
+  bool synced = false;        // a first step has taken the pose (and the bounds with their margin)
+  uint64_t pose = 0;          // names the pose Bullet holds; new whenever it is set (see TouchMemo)
   int layer = 0;
   bool trigger = false;
   bool character = false;
@@ -217,6 +220,7 @@ void PhysicsWorld::Add(Collider& c) {
   if (e->trigger)
     e->object->setCollisionFlags(e->object->getCollisionFlags() | btCollisionObject::CF_NO_CONTACT_RESPONSE);
   e->object->setUserPointer(e.get());
+  e->pose = ++_poses;
 
   int slot;
   if (!_freeSlots.empty()) {
@@ -286,7 +290,18 @@ void PhysicsWorld::SyncEntry(Entry& e) {
     return;
   }
   Transform& t = c.transform();
+  if (e.synced && t.worldStamp() == e.syncedStamp) {
+    // Most movers stand still most of the time (doors, pick-ups, room
+    // volumes): their pose and bounds stand. The broadphase still hears of
+    // them as before, so it keeps its pairs in the same order.
+    if (btBroadphaseProxy* proxy = e.object->getBroadphaseHandle())
+      _impl->broadphase.setAabb(proxy, proxy->m_aabbMin, proxy->m_aabbMax, &_impl->dispatcher);
+    return;
+  }
   btTransform xf(Bt(t.rotation()), Bt(c.WorldCenter()));
+  e.syncedStamp = t.worldStamp();
+  e.synced = true;
+  e.pose = ++_poses;
   e.object->setWorldTransform(xf);
   if (auto* rb = e.Rigid()) rb->setInterpolationWorldTransform(xf);
   _impl->world.updateSingleAabb(e.object.get());
@@ -353,6 +368,7 @@ void PhysicsWorld::Step(float dt) {
   for (int slot : _moving) {
     Entry* e = _entries[static_cast<size_t>(slot)].get();
     if (!e || !e->IsDynamicBody()) continue;
+    e->pose = ++_poses;
     const btTransform& xf = e->object->getWorldTransform();
     Quat rot = Glm(xf.getRotation());
     Transform& t = e->collider->transform();
@@ -408,18 +424,33 @@ void PhysicsWorld::UpdateTriggers() {
   std::vector<Pair> now;
   btOverlappingPairCache* cache = _impl->world.getPairCache();
   btBroadphasePairArray& arr = cache->getOverlappingPairArray();
+  std::vector<TouchMemo>& memo = _touchMemoNext;
+  memo.clear();
   for (int i = 0; i < arr.size(); ++i) {
     Entry* a = EntryOf(arr[i].m_pProxy0);
     Entry* b = EntryOf(arr[i].m_pProxy1);
     if (!a || !b || !WantsTrigger(*a, *b)) continue;
-    ContactCallback cb;
+    // Two poses that were tested before touch as they did then: the narrow
+    // phase runs only for pairs where a side has moved since.
+    TouchMemo key{a->pose, b->pose, false};
+    auto known = std::lower_bound(_touchMemo.begin(), _touchMemo.end(), key);
     bool touching = false;
-    cb.accept = [](const Entry*) { return true; };
-    cb.onContact = [&](btManifoldPoint&, const btCollisionObject*, const btCollisionObject*, bool) { touching = true; };
-    cb.self = a->object.get();
-    _impl->world.contactPairTest(a->object.get(), b->object.get(), cb);
+    if (known != _touchMemo.end() && known->a == key.a && known->b == key.b) {
+      touching = known->touching;
+    } else {
+      ContactCallback cb;
+      cb.accept = [](const Entry*) { return true; };
+      cb.onContact = [&](btManifoldPoint&, const btCollisionObject*, const btCollisionObject*, bool) {
+        touching = true;
+      };
+      cb.self = a->object.get();
+      _impl->world.contactPairTest(a->object.get(), b->object.get(), cb);
+    }
+    memo.push_back({key.a, key.b, touching});
     if (touching) now.push_back({a->ref, b->ref});
   }
+  std::sort(memo.begin(), memo.end());
+  _touchMemo.swap(memo);
   std::vector<PairKey> oldSorted, newSorted;
   oldSorted.reserve(_pairs.size());
   newSorted.reserve(now.size());
@@ -627,6 +658,7 @@ uint32_t PhysicsWorld::MoveCharacter(CharacterController& cc, glm::vec3 motion) 
 
   t.SetPosition(t.position() + (pos - start));
   self.object->setWorldTransform(btTransform(upright, Bt(pos)));
+  self.pose = ++_poses;
   _impl->world.updateSingleAabb(self.object.get());
   float dt = _app.Time().deltaTime();
   cc._velocity = dt > 0 ? (pos - start) / dt : glm::vec3(0);

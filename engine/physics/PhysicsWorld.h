@@ -127,6 +127,15 @@ class PhysicsWorld {
   std::vector<PoseWrite> _poseWrites;
   StaticGrid _grid;
   std::vector<Pair> _pairs;
+  // Whether the trigger pairs of the last step touched, by the poses of their
+  // sides (pose numbers are never reused, so a match means nothing moved).
+  struct TouchMemo {
+    uint64_t a, b;
+    bool touching;
+    bool operator<(const TouchMemo& o) const { return a != o.a ? a < o.a : b < o.b; }
+  };
+  std::vector<TouchMemo> _touchMemo, _touchMemoNext;
+  uint64_t _poses = 0;  // the last pose number handed out
   std::vector<Ref<CharacterJoint>> _joints;
   bool _jointsDirty = false;  // trigger pairs inside each other after the last step
   glm::vec3 _gravity{0, -9.81f, 0};
