@@ -14,6 +14,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/Layers.h"
 #include "engine/physics/Rigidbody.h"
+#include "engine/physics/ShapeTouch.h"
 
 namespace doz {
 namespace {
@@ -420,6 +421,13 @@ void Deliver(Collider& self, Collider& other, bool enter) {
 
 }  // namespace
 
+Touch PhysicsWorld::Classify(const Entry& a, const Entry& b) const {
+  Solid sa, sb;
+  float band = 0.01f;
+  if (!SolidOf(*a.object, sa, band) || !SolidOf(*b.object, sb, band)) return Touch::Unsure;
+  return ClassifyTouch(sa, sb, band);
+}
+
 void PhysicsWorld::UpdateTriggers() {
   std::vector<Pair> now;
   btOverlappingPairCache* cache = _impl->world.getPairCache();
@@ -437,6 +445,8 @@ void PhysicsWorld::UpdateTriggers() {
     bool touching = false;
     if (known != _touchMemo.end() && known->a == key.a && known->b == key.b) {
       touching = known->touching;
+    } else if (Touch t = Classify(*a, *b); t != Touch::Unsure) {
+      touching = t == Touch::Touching;
     } else {
       ContactCallback cb;
       cb.accept = [](const Entry*) { return true; };

@@ -24,6 +24,7 @@
 #include "engine/Ref.h"
 #include "engine/physics/Layers.h"
 #include "engine/physics/RaycastHit.h"
+#include "engine/physics/ShapeTouch.h"
 #include "engine/physics/StaticGrid.h"
 
 class btRigidBody;
@@ -107,6 +108,8 @@ class PhysicsWorld {
   void SyncEntry(Entry& e);
   void UpdateTriggers();
   bool WantsTrigger(const Entry& x, const Entry& y) const;
+  // Whether a trigger pair touches, where a closed form can tell.
+  Touch Classify(const Entry& a, const Entry& b) const;
   bool SeesTriggers(QueryTriggerInteraction q) const;
   // Capsule sweep and depenetration of a character.
   uint32_t MoveCharacter(CharacterController& cc, glm::vec3 motion);
