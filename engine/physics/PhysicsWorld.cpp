@@ -29,6 +29,14 @@ constexpr float kFarCap = 10000.0f;
 
 }  // namespace
 
+// Pairs the broadphase keeps: the layers' rule, and a static box only with a
+// body that physics moves. Everything else meets a wall through the queries
+// (sweeps, overlaps) and never through a pair; triggers ignore static boxes.
+// In a maze of walls this keeps the pair list to the few pairs that matter.
+struct PairFilter : btOverlapFilterCallback {
+  bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override;
+};
+
 struct PhysicsWorld::Impl {
   std::vector<std::unique_ptr<btTypedConstraint>> constraints;
   btDefaultCollisionConfiguration config;
@@ -36,6 +44,7 @@ struct PhysicsWorld::Impl {
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
   btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+  PairFilter pairFilter;
 };
 
 struct PhysicsWorld::Entry {
@@ -65,6 +74,22 @@ PhysicsWorld::Entry* EntryOf(const btCollisionObject* o) {
 PhysicsWorld::Entry* EntryOf(const btBroadphaseProxy* p) {
   return p ? EntryOf(static_cast<const btCollisionObject*>(p->m_clientObject)) : nullptr;
 }
+
+}  // namespace
+
+bool PairFilter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const {
+  if (!(p0->m_collisionFilterGroup & p1->m_collisionFilterMask) ||
+      !(p1->m_collisionFilterGroup & p0->m_collisionFilterMask))
+    return false;
+  const PhysicsWorld::Entry* a = EntryOf(p0);
+  const PhysicsWorld::Entry* b = EntryOf(p1);
+  if (!a || !b) return true;
+  if (a->IsStatic()) return b->IsDynamicBody();
+  if (b->IsStatic()) return a->IsDynamicBody();
+  return true;
+}
+
+namespace {
 
 // Query filter shared by the sweep and overlap callbacks.
 struct QueryFilter {
@@ -132,6 +157,7 @@ struct PhysicsCarryOver {
 };
 
 PhysicsWorld::PhysicsWorld(App& app) : _app(app), _impl(std::make_unique<Impl>()) {
+  _impl->world.getPairCache()->setOverlapFilterCallback(&_impl->pairFilter);
   _impl->world.setGravity(Bt(_gravity));
   // Static and sleeping movers get their bounds updated by hand when they move.
   _impl->world.setForceUpdateAllAabbs(false);
@@ -291,14 +317,9 @@ void PhysicsWorld::SyncEntry(Entry& e) {
     return;
   }
   Transform& t = c.transform();
-  if (e.synced && t.worldStamp() == e.syncedStamp) {
-    // Most movers stand still most of the time (doors, pick-ups, room
-    // volumes): their pose and bounds stand. The broadphase still hears of
-    // them as before, so it keeps its pairs in the same order.
-    if (btBroadphaseProxy* proxy = e.object->getBroadphaseHandle())
-      _impl->broadphase.setAabb(proxy, proxy->m_aabbMin, proxy->m_aabbMax, &_impl->dispatcher);
-    return;
-  }
+  // Most movers stand still most of the time (doors, pick-ups, room
+  // volumes): their pose and bounds stand.
+  if (e.synced && t.worldStamp() == e.syncedStamp) return;
   btTransform xf(Bt(t.rotation()), Bt(c.WorldCenter()));
   e.syncedStamp = t.worldStamp();
   e.synced = true;
@@ -391,12 +412,7 @@ bool PhysicsWorld::WantsTrigger(const Entry& x, const Entry& y) const {
 
 namespace {
 
-using PairKey = std::pair<uint64_t, uint64_t>;
 uint64_t KeyOf(ObjectId id) { return (static_cast<uint64_t>(id.index) << 32) | id.generation; }
-PairKey KeyOf(const Ref<Collider>& a, const Ref<Collider>& b) {
-  uint64_t x = KeyOf(a.Id()), y = KeyOf(b.Id());
-  return x < y ? PairKey{x, y} : PairKey{y, x};
-}
 
 void Deliver(Collider& self, Collider& other, bool enter) {
   auto call = [&](GameObject& go) {
@@ -457,32 +473,36 @@ void PhysicsWorld::UpdateTriggers() {
       _impl->world.contactPairTest(a->object.get(), b->object.get(), cb);
     }
     memo.push_back({key.a, key.b, touching});
-    if (touching) now.push_back({a->ref, b->ref});
+    if (touching) {
+      // Each pair once, lower id first: the calls go out in the colliders'
+      // order, whatever order the broadphase keeps its pairs in.
+      uint64_t ka = KeyOf(a->ref.Id()), kb = KeyOf(b->ref.Id());
+      if (ka < kb)
+        now.push_back({a->ref, b->ref, {ka, kb}});
+      else
+        now.push_back({b->ref, a->ref, {kb, ka}});
+    }
   }
   std::sort(memo.begin(), memo.end());
   _touchMemo.swap(memo);
-  std::vector<PairKey> oldSorted, newSorted;
-  oldSorted.reserve(_pairs.size());
-  newSorted.reserve(now.size());
-  for (auto& p : _pairs) oldSorted.push_back(KeyOf(p.a, p.b));
-  for (auto& p : now) newSorted.push_back(KeyOf(p.a, p.b));
-  std::sort(oldSorted.begin(), oldSorted.end());
-  std::sort(newSorted.begin(), newSorted.end());
+  auto byKey = [](const Pair& x, const Pair& y) { return x.key < y.key; };
+  std::sort(now.begin(), now.end(), byKey);
 
   struct Call {
     Ref<Collider> self, other;
     bool enter;
   };
   std::vector<Call> calls;
-  for (size_t i = 0; i < _pairs.size(); ++i)
-    if (!std::binary_search(newSorted.begin(), newSorted.end(), KeyOf(_pairs[i].a, _pairs[i].b))) {
-      calls.push_back({_pairs[i].a, _pairs[i].b, false});
-      calls.push_back({_pairs[i].b, _pairs[i].a, false});
+  // Both lists are in key order: the pairs that ended, then the new ones.
+  for (const Pair& p : _pairs)
+    if (!std::binary_search(now.begin(), now.end(), p, byKey)) {
+      calls.push_back({p.a, p.b, false});
+      calls.push_back({p.b, p.a, false});
     }
-  for (size_t i = 0; i < now.size(); ++i)
-    if (!std::binary_search(oldSorted.begin(), oldSorted.end(), KeyOf(now[i].a, now[i].b))) {
-      calls.push_back({now[i].a, now[i].b, true});
-      calls.push_back({now[i].b, now[i].a, true});
+  for (const Pair& p : now)
+    if (!std::binary_search(_pairs.begin(), _pairs.end(), p, byKey)) {
+      calls.push_back({p.a, p.b, true});
+      calls.push_back({p.b, p.a, true});
     }
   _pairs = std::move(now);
   for (auto& call : calls) {

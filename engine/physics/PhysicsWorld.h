@@ -18,6 +18,7 @@
 #include <glm/vec3.hpp>
 #include <limits>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "engine/Event.h"
@@ -92,7 +93,8 @@ class PhysicsWorld {
   friend struct PhysicsCarryOver;
   struct Impl;
   struct Pair {
-    Ref<Collider> a, b;
+    Ref<Collider> a, b;  // a has the lower id
+    std::pair<uint64_t, uint64_t> key;
   };
 
   // The Bullet body of a Rigidbody's collider, null while it has none.
