@@ -37,10 +37,22 @@ struct PairFilter : btOverlapFilterCallback {
   bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override;
 };
 
+// Contacts the step works out: only where a body that physics moves meets
+// something solid. Triggers are told apart by the world itself, and a
+// contact between two things nothing pushes would go unused.
+struct ContactDispatcher : btCollisionDispatcher {
+  using btCollisionDispatcher::btCollisionDispatcher;
+  bool needsCollision(const btCollisionObject* a, const btCollisionObject* b) override {
+    if (a->isStaticOrKinematicObject() && b->isStaticOrKinematicObject()) return false;
+    if (!a->hasContactResponse() || !b->hasContactResponse()) return false;
+    return btCollisionDispatcher::needsCollision(a, b);
+  }
+};
+
 struct PhysicsWorld::Impl {
   std::vector<std::unique_ptr<btTypedConstraint>> constraints;
   btDefaultCollisionConfiguration config;
-  btCollisionDispatcher dispatcher{&config};
+  ContactDispatcher dispatcher{&config};
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
   btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
