@@ -8,23 +8,35 @@
 
 namespace doz {
 
-glm::vec3 Transform::position() const {
-  if (!_parent) return _localPosition;
-  return _parent->TransformPoint(_localPosition);
+void Transform::MarkSubtreeStale() {
+  _worldStale = true;
+  ++_worldStamp;
+  for (Transform* c : _children)
+    if (!c->_worldStale) c->MarkSubtreeStale();
+}
+
+void Transform::RefreshWorld() const {
+  if (!_parent) {
+    _worldPosition = _localPosition;
+    _worldRotation = _localRotation;
+  } else {
+    _parent->Refresh();
+    // The same sums as walking the chain each time, so a cached pose is bit for bit the walked one.
+    _worldRotation = glm::normalize(_parent->_worldRotation * _localRotation);
+    _worldPosition = _parent->TransformPoint(_localPosition);
+  }
+  _worldStale = false;
 }
 
 void Transform::SetPosition(glm::vec3 world) {
   _localPosition = _parent ? _parent->InverseTransformPoint(world) : world;
-}
-
-Quat Transform::rotation() const {
-  if (!_parent) return _localRotation;
-  return glm::normalize(_parent->rotation() * _localRotation);
+  Moved();
 }
 
 void Transform::SetRotation(Quat world) {
   world = glm::normalize(world);
   _localRotation = _parent ? glm::normalize(glm::inverse(_parent->rotation()) * world) : world;
+  Moved();
 }
 
 glm::vec3 Transform::lossyScale() const {
@@ -64,12 +76,14 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
   if (_parent) std::erase(_parent->_children, this);
   _parent = parent;
   if (_parent) _parent->_children.push_back(this);
+  Moved();
   if (worldPositionStays) {
     SetPosition(wp);
     SetRotation(wr);
     glm::vec3 ps = _parent ? _parent->lossyScale() : glm::vec3(1);
     auto div = [](float a, float b) { return std::abs(b) < 1e-12f ? a : a / b; };
     _localScale = {div(ws.x, ps.x), div(ws.y, ps.y), div(ws.z, ps.z)};
+    Moved();
   }
   app().RefreshActive(gameObject());
 }

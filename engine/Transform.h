@@ -1,5 +1,6 @@
 #pragma once
 // Position, rotation and scale of an object, relative to its parent.
+#include <cstdint>
 #include <glm/vec3.hpp>
 #include <string_view>
 #include <vector>
@@ -14,17 +15,35 @@ class Transform : public Component {
   Transform() {}
 
   glm::vec3 localPosition() const { return _localPosition; }
-  void SetLocalPosition(glm::vec3 p) { _localPosition = p; }
+  void SetLocalPosition(glm::vec3 p) {
+    _localPosition = p;
+    Moved();
+  }
   Quat localRotation() const { return _localRotation; }
-  void SetLocalRotation(Quat q) { _localRotation = glm::normalize(q); }
+  void SetLocalRotation(Quat q) {
+    _localRotation = glm::normalize(q);
+    Moved();
+  }
   glm::vec3 localScale() const { return _localScale; }
-  void SetLocalScale(glm::vec3 s) { _localScale = s; }
+  void SetLocalScale(glm::vec3 s) {
+    _localScale = s;
+    Moved();
+  }
   glm::vec3 localEulerAngles() const { return Rotation::EulerAngles(_localRotation); }
-  void SetLocalEulerAngles(glm::vec3 e) { _localRotation = Rotation::Euler(e); }
+  void SetLocalEulerAngles(glm::vec3 e) {
+    _localRotation = Rotation::Euler(e);
+    Moved();
+  }
 
-  glm::vec3 position() const;
+  glm::vec3 position() const {
+    Refresh();
+    return _worldPosition;
+  }
   void SetPosition(glm::vec3 world);
-  Quat rotation() const;
+  Quat rotation() const {
+    Refresh();
+    return _worldRotation;
+  }
   void SetRotation(Quat world);
   glm::vec3 eulerAngles() const { return Rotation::EulerAngles(rotation()); }
   void SetEulerAngles(glm::vec3 e) { SetRotation(Rotation::Euler(e)); }
@@ -48,6 +67,7 @@ class Transform : public Component {
   // Rotates by Euler degrees about the local axes.
   void Rotate(glm::vec3 eulerDegrees) {
     _localRotation = glm::normalize(_localRotation * Rotation::Euler(eulerDegrees));
+    Moved();
   }
   void LookAt(glm::vec3 worldTarget, glm::vec3 up = Mathf::Up);
 
@@ -62,17 +82,38 @@ class Transform : public Component {
   // A descendant by name; "a/b" walks a path.
   Transform* Find(std::string_view path) const;
   bool IsChildOf(const Transform& other) const;
+  // Changes whenever the world pose of this transform may have changed (it,
+  // or an ancestor, moved, turned, scaled or was re-parented): a reader that
+  // keeps the stamp of what it last read knows when to read again.
+  uint32_t worldStamp() const { return _worldStamp; }
   int GetSiblingIndex() const;
   void SetSiblingIndex(int index);
 
  private:
   friend class App;
   friend class GameObject;
+  // Marks the cached world pose of this subtree stale. A stale transform's
+  // descendants are all stale (a fresh one's ancestors are all fresh), so the
+  // walk stops at the first stale one.
+  void Moved() {
+    if (!_worldStale) MarkSubtreeStale();
+  }
+  void MarkSubtreeStale();
+  // Recomputes the world pose (ancestors first) if it is stale.
+  void Refresh() const {
+    if (_worldStale) RefreshWorld();
+  }
+  void RefreshWorld() const;
+
   glm::vec3 _localPosition{0};
   Quat _localRotation{1, 0, 0, 0};
   glm::vec3 _localScale{1};
   Transform* _parent = nullptr;
   std::vector<Transform*> _children;
+  mutable glm::vec3 _worldPosition{0};
+  mutable Quat _worldRotation{1, 0, 0, 0};
+  mutable bool _worldStale = true;
+  uint32_t _worldStamp = 0;
 };
 
 }  // namespace doz

@@ -3,7 +3,9 @@
 // frame, each client's whole frame on one of the threads, and back to the
 // caller once all of them are done (a barrier per frame). The clients share
 // nothing but the room service, whose loopback the caller pumps between
-// frames, so the threads never meet.
+// frames, so the threads never meet. Waiting threads look for the next frame
+// (or the end of this one) for a moment before they sleep.
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <functional>
@@ -34,7 +36,9 @@ class FramePool {
   std::condition_variable _start, _done;
   const std::function<void(size_t)>* _work = nullptr;
   size_t _count = 0, _next = 0, _busy = 0;
-  unsigned _generation = 0;
+  // Changed under the mutex; read without it by the threads looking before they sleep.
+  std::atomic<size_t> _unfinished = 0;
+  std::atomic<unsigned> _generation = 0;
   bool _stop = false;
 };
 

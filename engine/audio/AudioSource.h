@@ -77,6 +77,7 @@ class AudioSource : public Cloneable<AudioSource> {
 class AudioListener : public Cloneable<AudioListener> {
  public:
   AudioListener() = default;
+  void Awake() override;
 };
 
 }  // namespace doz

@@ -25,8 +25,23 @@ int AudioSystem::CountPlayed(std::string_view clip) const {
 }
 
 glm::vec3 AudioSystem::ListenerPosition() const {
-  auto* l = _app.FindObjectOfType<AudioListener>();
+  const AudioListener* only = nullptr;
+  int candidates = 0;
+  for (const Ref<AudioListener>& r : _listeners) {
+    const AudioListener* l = r.Get();
+    if (!l || l->IsDestroyed() || l->gameObject().IsDestroyed() || !l->gameObject().activeInHierarchy()) continue;
+    only = l;
+    ++candidates;
+  }
+  // Several at once: the first in the scene, as a search would find it.
+  const AudioListener* l = candidates > 1 ? _app.FindObjectOfType<AudioListener>() : only;
   return l && l->enabled() ? l->transform().position() : glm::vec3(0);
+}
+
+void AudioListener::Awake() {
+  auto& listeners = AudioSystem::Of(app())._listeners;
+  std::erase_if(listeners, [](const Ref<AudioListener>& r) { return !r; });
+  listeners.emplace_back(this);
 }
 
 void AudioSystem::Register(AudioSource& s) {

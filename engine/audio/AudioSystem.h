@@ -15,6 +15,7 @@
 namespace doz {
 
 class App;
+class AudioListener;
 class AudioSource;
 
 // One start of a sound, as the back-end heard it.
@@ -70,6 +71,7 @@ class AudioSystem {
 
  private:
   friend class AudioSource;
+  friend class AudioListener;
   void Register(AudioSource& s);
   void NotifyPlay(AudioSource& s, const AudioClip& clip, float volume, bool oneShot);
   void NotifyStop(AudioSource& s);
@@ -79,6 +81,9 @@ class AudioSystem {
   std::unique_ptr<AudioBackend> _backend;
   std::vector<PlayRecord> _played;
   std::vector<Ref<AudioSource>> _sources;
+  // Every listener that has woken, so the ears are found without a search of
+  // the whole scene each frame.
+  std::vector<Ref<AudioListener>> _listeners;
   struct OneShot {
     Ref<AudioSource> source;
     AudioClipRef clip;

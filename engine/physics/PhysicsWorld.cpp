@@ -14,6 +14,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/Layers.h"
 #include "engine/physics/Rigidbody.h"
+#include "engine/physics/ShapeTouch.h"
 
 namespace doz {
 namespace {
@@ -28,13 +29,34 @@ constexpr float kFarCap = 10000.0f;
 
 }  // namespace
 
+// Pairs the broadphase keeps: the layers' rule, and a static box only with a
+// body that physics moves. Everything else meets a wall through the queries
+// (sweeps, overlaps) and never through a pair; triggers ignore static boxes.
+// In a maze of walls this keeps the pair list to the few pairs that matter.
+struct PairFilter : btOverlapFilterCallback {
+  bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override;
+};
+
+// Contacts the step works out: only where a body that physics moves meets
+// something solid. Triggers are told apart by the world itself, and a
+// contact between two things nothing pushes would go unused.
+struct ContactDispatcher : btCollisionDispatcher {
+  using btCollisionDispatcher::btCollisionDispatcher;
+  bool needsCollision(const btCollisionObject* a, const btCollisionObject* b) override {
+    if (a->isStaticOrKinematicObject() && b->isStaticOrKinematicObject()) return false;
+    if (!a->hasContactResponse() || !b->hasContactResponse()) return false;
+    return btCollisionDispatcher::needsCollision(a, b);
+  }
+};
+
 struct PhysicsWorld::Impl {
   std::vector<std::unique_ptr<btTypedConstraint>> constraints;
   btDefaultCollisionConfiguration config;
-  btCollisionDispatcher dispatcher{&config};
+  ContactDispatcher dispatcher{&config};
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
   btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+  PairFilter pairFilter;
 };
 
 struct PhysicsWorld::Entry {
@@ -45,6 +67,9 @@ struct PhysicsWorld::Entry {
   Rigidbody* body = nullptr;  // set when a Rigidbody on the same object drives this collider
   glm::vec3 scaledCenter{0};  // the centre offset in the object's scaled frame
   int gridId = -1;            // a static box of the fast path
+  uint32_t syncedStamp = 0;   // the Transform's world stamp when the pose was last taken from it
+  bool synced = false;        // a first step has taken the pose (and the bounds with their margin)
+  uint64_t pose = 0;          // names the pose Bullet holds; new whenever it is set (see TouchMemo)
   int layer = 0;
   bool trigger = false;
   bool character = false;
@@ -61,6 +86,22 @@ PhysicsWorld::Entry* EntryOf(const btCollisionObject* o) {
 PhysicsWorld::Entry* EntryOf(const btBroadphaseProxy* p) {
   return p ? EntryOf(static_cast<const btCollisionObject*>(p->m_clientObject)) : nullptr;
 }
+
+}  // namespace
+
+bool PairFilter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const {
+  if (!(p0->m_collisionFilterGroup & p1->m_collisionFilterMask) ||
+      !(p1->m_collisionFilterGroup & p0->m_collisionFilterMask))
+    return false;
+  const PhysicsWorld::Entry* a = EntryOf(p0);
+  const PhysicsWorld::Entry* b = EntryOf(p1);
+  if (!a || !b) return true;
+  if (a->IsStatic()) return b->IsDynamicBody();
+  if (b->IsStatic()) return a->IsDynamicBody();
+  return true;
+}
+
+namespace {
 
 // Query filter shared by the sweep and overlap callbacks.
 struct QueryFilter {
@@ -128,6 +169,7 @@ struct PhysicsCarryOver {
 };
 
 PhysicsWorld::PhysicsWorld(App& app) : _app(app), _impl(std::make_unique<Impl>()) {
+  _impl->world.getPairCache()->setOverlapFilterCallback(&_impl->pairFilter);
   _impl->world.setGravity(Bt(_gravity));
   // Static and sleeping movers get their bounds updated by hand when they move.
   _impl->world.setForceUpdateAllAabbs(false);
@@ -217,6 +259,7 @@ void PhysicsWorld::Add(Collider& c) {
   if (e->trigger)
     e->object->setCollisionFlags(e->object->getCollisionFlags() | btCollisionObject::CF_NO_CONTACT_RESPONSE);
   e->object->setUserPointer(e.get());
+  e->pose = ++_poses;
 
   int slot;
   if (!_freeSlots.empty()) {
@@ -286,7 +329,13 @@ void PhysicsWorld::SyncEntry(Entry& e) {
     return;
   }
   Transform& t = c.transform();
+  // Most movers stand still most of the time (doors, pick-ups, room
+  // volumes): their pose and bounds stand.
+  if (e.synced && t.worldStamp() == e.syncedStamp) return;
   btTransform xf(Bt(t.rotation()), Bt(c.WorldCenter()));
+  e.syncedStamp = t.worldStamp();
+  e.synced = true;
+  e.pose = ++_poses;
   e.object->setWorldTransform(xf);
   if (auto* rb = e.Rigid()) rb->setInterpolationWorldTransform(xf);
   _impl->world.updateSingleAabb(e.object.get());
@@ -353,6 +402,7 @@ void PhysicsWorld::Step(float dt) {
   for (int slot : _moving) {
     Entry* e = _entries[static_cast<size_t>(slot)].get();
     if (!e || !e->IsDynamicBody()) continue;
+    e->pose = ++_poses;
     const btTransform& xf = e->object->getWorldTransform();
     Quat rot = Glm(xf.getRotation());
     Transform& t = e->collider->transform();
@@ -374,12 +424,7 @@ bool PhysicsWorld::WantsTrigger(const Entry& x, const Entry& y) const {
 
 namespace {
 
-using PairKey = std::pair<uint64_t, uint64_t>;
 uint64_t KeyOf(ObjectId id) { return (static_cast<uint64_t>(id.index) << 32) | id.generation; }
-PairKey KeyOf(const Ref<Collider>& a, const Ref<Collider>& b) {
-  uint64_t x = KeyOf(a.Id()), y = KeyOf(b.Id());
-  return x < y ? PairKey{x, y} : PairKey{y, x};
-}
 
 void Deliver(Collider& self, Collider& other, bool enter) {
   auto call = [&](GameObject& go) {
@@ -404,44 +449,72 @@ void Deliver(Collider& self, Collider& other, bool enter) {
 
 }  // namespace
 
+Touch PhysicsWorld::Classify(const Entry& a, const Entry& b) const {
+  Solid sa, sb;
+  float band = 0.01f;
+  if (!SolidOf(*a.object, sa, band) || !SolidOf(*b.object, sb, band)) return Touch::Unsure;
+  return ClassifyTouch(sa, sb, band);
+}
+
 void PhysicsWorld::UpdateTriggers() {
   std::vector<Pair> now;
   btOverlappingPairCache* cache = _impl->world.getPairCache();
   btBroadphasePairArray& arr = cache->getOverlappingPairArray();
+  std::vector<TouchMemo>& memo = _touchMemoNext;
+  memo.clear();
   for (int i = 0; i < arr.size(); ++i) {
     Entry* a = EntryOf(arr[i].m_pProxy0);
     Entry* b = EntryOf(arr[i].m_pProxy1);
     if (!a || !b || !WantsTrigger(*a, *b)) continue;
-    ContactCallback cb;
+    // Two poses that were tested before touch as they did then: the narrow
+    // phase runs only for pairs where a side has moved since.
+    TouchMemo key{a->pose, b->pose, false};
+    auto known = std::lower_bound(_touchMemo.begin(), _touchMemo.end(), key);
     bool touching = false;
-    cb.accept = [](const Entry*) { return true; };
-    cb.onContact = [&](btManifoldPoint&, const btCollisionObject*, const btCollisionObject*, bool) { touching = true; };
-    cb.self = a->object.get();
-    _impl->world.contactPairTest(a->object.get(), b->object.get(), cb);
-    if (touching) now.push_back({a->ref, b->ref});
+    if (known != _touchMemo.end() && known->a == key.a && known->b == key.b) {
+      touching = known->touching;
+    } else if (Touch t = Classify(*a, *b); t != Touch::Unsure) {
+      touching = t == Touch::Touching;
+    } else {
+      ContactCallback cb;
+      cb.accept = [](const Entry*) { return true; };
+      cb.onContact = [&](btManifoldPoint&, const btCollisionObject*, const btCollisionObject*, bool) {
+        touching = true;
+      };
+      cb.self = a->object.get();
+      _impl->world.contactPairTest(a->object.get(), b->object.get(), cb);
+    }
+    memo.push_back({key.a, key.b, touching});
+    if (touching) {
+      // Each pair once, lower id first: the calls go out in the colliders'
+      // order, whatever order the broadphase keeps its pairs in.
+      uint64_t ka = KeyOf(a->ref.Id()), kb = KeyOf(b->ref.Id());
+      if (ka < kb)
+        now.push_back({a->ref, b->ref, {ka, kb}});
+      else
+        now.push_back({b->ref, a->ref, {kb, ka}});
+    }
   }
-  std::vector<PairKey> oldSorted, newSorted;
-  oldSorted.reserve(_pairs.size());
-  newSorted.reserve(now.size());
-  for (auto& p : _pairs) oldSorted.push_back(KeyOf(p.a, p.b));
-  for (auto& p : now) newSorted.push_back(KeyOf(p.a, p.b));
-  std::sort(oldSorted.begin(), oldSorted.end());
-  std::sort(newSorted.begin(), newSorted.end());
+  std::sort(memo.begin(), memo.end());
+  _touchMemo.swap(memo);
+  auto byKey = [](const Pair& x, const Pair& y) { return x.key < y.key; };
+  std::sort(now.begin(), now.end(), byKey);
 
   struct Call {
     Ref<Collider> self, other;
     bool enter;
   };
   std::vector<Call> calls;
-  for (size_t i = 0; i < _pairs.size(); ++i)
-    if (!std::binary_search(newSorted.begin(), newSorted.end(), KeyOf(_pairs[i].a, _pairs[i].b))) {
-      calls.push_back({_pairs[i].a, _pairs[i].b, false});
-      calls.push_back({_pairs[i].b, _pairs[i].a, false});
+  // Both lists are in key order: the pairs that ended, then the new ones.
+  for (const Pair& p : _pairs)
+    if (!std::binary_search(now.begin(), now.end(), p, byKey)) {
+      calls.push_back({p.a, p.b, false});
+      calls.push_back({p.b, p.a, false});
     }
-  for (size_t i = 0; i < now.size(); ++i)
-    if (!std::binary_search(oldSorted.begin(), oldSorted.end(), KeyOf(now[i].a, now[i].b))) {
-      calls.push_back({now[i].a, now[i].b, true});
-      calls.push_back({now[i].b, now[i].a, true});
+  for (const Pair& p : now)
+    if (!std::binary_search(_pairs.begin(), _pairs.end(), p, byKey)) {
+      calls.push_back({p.a, p.b, true});
+      calls.push_back({p.b, p.a, true});
     }
   _pairs = std::move(now);
   for (auto& call : calls) {
@@ -627,6 +700,7 @@ uint32_t PhysicsWorld::MoveCharacter(CharacterController& cc, glm::vec3 motion) 
 
   t.SetPosition(t.position() + (pos - start));
   self.object->setWorldTransform(btTransform(upright, Bt(pos)));
+  self.pose = ++_poses;
   _impl->world.updateSingleAabb(self.object.get());
   float dt = _app.Time().deltaTime();
   cc._velocity = dt > 0 ? (pos - start) / dt : glm::vec3(0);

@@ -18,12 +18,14 @@
 #include <glm/vec3.hpp>
 #include <limits>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "engine/Event.h"
 #include "engine/Ref.h"
 #include "engine/physics/Layers.h"
 #include "engine/physics/RaycastHit.h"
+#include "engine/physics/ShapeTouch.h"
 #include "engine/physics/StaticGrid.h"
 
 class btRigidBody;
@@ -91,7 +93,8 @@ class PhysicsWorld {
   friend struct PhysicsCarryOver;
   struct Impl;
   struct Pair {
-    Ref<Collider> a, b;
+    Ref<Collider> a, b;  // a has the lower id
+    std::pair<uint64_t, uint64_t> key;
   };
 
   // The Bullet body of a Rigidbody's collider, null while it has none.
@@ -107,6 +110,8 @@ class PhysicsWorld {
   void SyncEntry(Entry& e);
   void UpdateTriggers();
   bool WantsTrigger(const Entry& x, const Entry& y) const;
+  // Whether a trigger pair touches, where a closed form can tell.
+  Touch Classify(const Entry& a, const Entry& b) const;
   bool SeesTriggers(QueryTriggerInteraction q) const;
   // Capsule sweep and depenetration of a character.
   uint32_t MoveCharacter(CharacterController& cc, glm::vec3 motion);
@@ -127,6 +132,15 @@ class PhysicsWorld {
   std::vector<PoseWrite> _poseWrites;
   StaticGrid _grid;
   std::vector<Pair> _pairs;
+  // Whether the trigger pairs of the last step touched, by the poses of their
+  // sides (pose numbers are never reused, so a match means nothing moved).
+  struct TouchMemo {
+    uint64_t a, b;
+    bool touching;
+    bool operator<(const TouchMemo& o) const { return a != o.a ? a < o.a : b < o.b; }
+  };
+  std::vector<TouchMemo> _touchMemo, _touchMemoNext;
+  uint64_t _poses = 0;  // the last pose number handed out
   std::vector<Ref<CharacterJoint>> _joints;
   bool _jointsDirty = false;  // trigger pairs inside each other after the last step
   glm::vec3 _gravity{0, -9.81f, 0};

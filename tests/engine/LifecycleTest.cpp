@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 #include "TestLog.h"
 
 namespace doz::test {
@@ -211,6 +214,86 @@ TEST(Transform, SetParentKeepsWorldPoseAndAxesFollowTheConvention) {
   parent.transform().SetParent(&child.transform());
   EXPECT_EQ(parent.transform().parent(), nullptr);
   EXPECT_EQ(parent.transform().Find("c"), &child.transform());
+}
+
+// The world pose of a chain computed afresh from the local values, to check
+// the kept one against after every kind of change to an ancestor.
+void ExpectWorldPoseOfChain(const Transform& t) {
+  glm::vec3 p = t.localPosition();
+  Quat r = t.localRotation();
+  for (const Transform* a = t.parent(); a; a = a->parent()) {
+    p = a->localRotation() * (p * a->localScale()) + a->localPosition();
+    r = glm::normalize(a->localRotation() * r);
+  }
+  glm::vec3 wp = t.position();
+  Quat wr = t.rotation();
+  EXPECT_NEAR(glm::length(wp - p), 0, 1e-4f);
+  EXPECT_NEAR(std::abs(glm::dot(wr, r)), 1, 1e-5f);
+}
+
+TEST(Transform, WorldPoseFollowsEveryChangeOfAnAncestorAndTheStampTellsOfIt) {
+  App app(TestConfig());
+  Transform& root = app.CreateGameObject("root").transform();
+  Transform& mid = app.CreateGameObject("mid").transform();
+  Transform& leaf = app.CreateGameObject("leaf").transform();
+  Transform& other = app.CreateGameObject("other").transform();
+  mid.SetParent(&root);
+  leaf.SetParent(&mid);
+  leaf.SetLocalPosition({0, 1, 2});
+  other.SetPosition({-3, 0, 7});
+  other.SetRotation(Rotation::Euler(0, -30, 0));
+  struct Change {
+    const char* what;
+    std::function<void()> apply;
+  };
+  std::vector<Change> changes = {
+      {"root moves",
+       [&] {
+         root.SetPosition({5, 0, 1});
+       }},
+      {"mid turns", [&] { mid.SetLocalRotation(Rotation::Euler(0, 90, 0)); }},
+      {"root scales",
+       [&] {
+         root.SetLocalScale({2, 1, 3});
+       }},
+      {"mid rotates about its axes",
+       [&] {
+         mid.Rotate({0, 45, 10});
+       }},
+      {"root looks at a point",
+       [&] {
+         root.LookAt({0, 0, 20});
+       }},
+      {"mid moves in local terms",
+       [&] {
+         mid.SetLocalPosition({1, 2, 3});
+       }},
+      {"mid turns by euler",
+       [&] {
+         mid.SetLocalEulerAngles({10, 20, 30});
+       }},
+      {"mid goes under another, keeping its pose", [&] { mid.SetParent(&other); }},
+      {"mid goes back, keeping its local values", [&] { mid.SetParent(&root, false); }},
+      {"the new parent's parent turns", [&] { root.SetRotation(Rotation::Euler(0, 180, 0)); }},
+      {"the leaf itself moves in world terms",
+       [&] {
+         leaf.SetPosition({1, 1, 1});
+       }},
+  };
+  for (auto& c : changes) {
+    SCOPED_TRACE(c.what);
+    ExpectWorldPoseOfChain(leaf);  // read, so the change below finds a kept pose
+    uint32_t before = leaf.worldStamp();
+    c.apply();
+    EXPECT_NE(leaf.worldStamp(), before);
+    ExpectWorldPoseOfChain(leaf);
+    ExpectWorldPoseOfChain(mid);
+  }
+  // Reading changes nothing; a sibling's or a stranger's move leaves the stamp be.
+  uint32_t stamp = leaf.worldStamp();
+  leaf.position();
+  other.SetPosition({9, 9, 9});
+  EXPECT_EQ(leaf.worldStamp(), stamp);
 }
 
 struct Copyable : Cloneable<Copyable> {

@@ -261,6 +261,33 @@ TEST_F(AmbienceTest, KeysOneTwoThreeSwitch) {
   EXPECT_NEAR(day->volume(), 0, 0.01f);
 }
 
+TEST_F(AudioTest, TheEarsAreWhereTheActiveEnabledListenerIs) {
+  AudioSystem& audio = AudioSystem::Of(app);
+  EXPECT_EQ(audio.ListenerPosition(), glm::vec3(0));
+  GameObject& head = app.CreateGameObject("head");
+  head.transform().SetPosition({1, 2, 3});
+  head.SetActive(false);
+  auto& ears = head.AddComponent<AudioListener>();
+  EXPECT_EQ(audio.ListenerPosition(), glm::vec3(0));  // asleep on an inactive object
+  head.SetActive(true);
+  EXPECT_EQ(audio.ListenerPosition(), glm::vec3(1, 2, 3));
+  head.transform().SetPosition({4, 5, 6});
+  EXPECT_EQ(audio.ListenerPosition(), glm::vec3(4, 5, 6));
+  ears.SetEnabled(false);
+  EXPECT_EQ(audio.ListenerPosition(), glm::vec3(0));
+  ears.SetEnabled(true);
+  // A second one: the first in the scene hears, as a search of it finds.
+  GameObject& other = app.CreateGameObject("other");
+  other.transform().SetPosition({7, 8, 9});
+  other.AddComponent<AudioListener>();
+  EXPECT_EQ(audio.ListenerPosition(), app.FindObjectOfType<AudioListener>()->transform().position());
+  app.Destroy(head);
+  app.Tick();
+  EXPECT_EQ(audio.ListenerPosition(), glm::vec3(7, 8, 9));
+  other.SetActive(false);
+  EXPECT_EQ(audio.ListenerPosition(), glm::vec3(0));
+}
+
 TEST_F(AudioTest, ClickSoundPlaysA2DClickWhileEnabled) {
   GameObject& go = app.CreateGameObject("Play");
   auto& button = go.AddComponent<Button>();

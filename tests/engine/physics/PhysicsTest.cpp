@@ -128,6 +128,47 @@ TEST_F(PhysicsTest, OneEnterAndOneLeavePerCrossingOnBothSides) {
   EXPECT_EQ(moverCount.exits, 2);
 }
 
+// Colliders that stand still keep their pose between steps; one that moves
+// only through an ancestor, or a volume that moves to a standing collider,
+// must still be seen where it went (by the volumes and by the queries).
+TEST_F(PhysicsTest, MovesOfAncestorsAndOfVolumesReachTheTriggersAndQueries) {
+  auto& zone = Box({0, 1, 5}, {2, 2, 2});
+  zone.SetIsTrigger(true);
+  auto& zoneCount = zone.gameObject().AddComponent<Counter>();
+  GameObject& rig = app.CreateGameObject("rig");
+  GameObject& arm = app.CreateGameObject("arm");
+  GameObject& hand = app.CreateGameObject("hand");
+  arm.transform().SetParent(&rig.transform());
+  hand.transform().SetParent(&arm.transform());
+  hand.transform().SetLocalPosition({0, 1, 0});
+  hand.SetLayer(8);
+  auto& handCount = hand.AddComponent<Counter>();
+  hand.AddComponent<SphereCollider>().SetRadius(0.3f);
+  app.Tick();
+  EXPECT_EQ(zoneCount.enters, 0);
+  // The arm swings the hand into the volume: the hand's own Transform never changes.
+  arm.transform().SetLocalPosition({0, 0, 5});
+  app.Tick();
+  EXPECT_EQ(zoneCount.enters, 1);
+  EXPECT_EQ(handCount.enters, 1);
+  for (int i = 0; i < 10; ++i) app.Tick();  // standing inside: no new calls
+  EXPECT_EQ(zoneCount.enters, 1);
+  EXPECT_EQ(zoneCount.exits, 0);
+  RaycastHit hit;
+  ASSERT_TRUE(World().Raycast({0, 1, -5}, {0, 0, 1}, &hit, 100, LayerMask::Of(8)));
+  EXPECT_NEAR(hit.distance, 9.7f, 1e-3f);
+  // The volume walks off while the hand stands, and the root carries the hand back in.
+  zone.transform().SetPosition({0, 1, 20});
+  app.Tick();
+  EXPECT_EQ(zoneCount.exits, 1);
+  EXPECT_EQ(handCount.exits, 1);
+  rig.transform().SetPosition({0, 0, 15});
+  app.Tick();
+  EXPECT_EQ(zoneCount.enters, 2);
+  ASSERT_TRUE(World().Raycast({0, 1, -5}, {0, 0, 1}, &hit, 100, LayerMask::Of(8)));
+  EXPECT_NEAR(hit.distance, 24.7f, 1e-3f);
+}
+
 TEST_F(PhysicsTest, DeactivatingInsideAVolumeTellsTheVolumeOnly) {
   auto& zone = Box({0, 1, 0}, {4, 2, 4});
   zone.SetIsTrigger(true);
