@@ -1,8 +1,9 @@
 // Whole matches of bots through the simulator's runner: every client of the
 // room in one process, over the loopback or a real dozivaduv-roomd, from the
-// menu through the room, the maze and its play to the end boards and the
-// reward, every client that stayed agreeing on the outcome, the scores and
-// the boards.
+// menu through the lobby (the master on the game's screens: the private
+// room, the ready press, the lobby's start rule), the maze and its play to the
+// end boards and the reward (the master's board continue and reward panel),
+// every client that stayed agreeing on the outcome, the scores and the boards.
 #include <gtest/gtest.h>
 
 #include <algorithm>
