@@ -343,7 +343,16 @@ TEST_F(Cluster, ATicketIsRefusedToAnotherClientForAnotherRoomForgedReusedOrLate)
   Wait(1.3);
   EXPECT_NE(redeem(alice, "target", late).find("Redirect ticket refused: expired"), std::string::npos);
   EXPECT_NE(c.Log().find("refused the redirect ticket of connection"), std::string::npos) << c.Log();
-  // The refusals name no room: a hidden room's name is its key.
+  // The refusals name no room: a hidden room's name is its key. (The node's
+  // log reaches the test through a pipe: give its last line a moment.)
+  auto count = [](const std::string& text) {
+    size_t n = 0;
+    for (size_t at = text.find("refused the redirect ticket"); at != std::string::npos;
+         at = text.find("refused the redirect ticket", at + 1))
+      ++n;
+    return n;
+  };
+  for (int i = 0; i < 40 && count(c.Log()) < 5; ++i) Wait(0.05);
   std::string log = c.Log();
   size_t refusals = 0;
   for (size_t at = log.find("refused the redirect ticket"); at != std::string::npos;
