@@ -123,6 +123,14 @@ BotIntent DozivaduvBrain::Think(const BotWorld& world) {
       _castHeld = true;
       return intent;
     }
+    if (preyDistance < _tuning.pointBlank && world.headReady && !world.aimLocked) {
+      // Too close for the crosshair (it looks over the human's head from
+      // behind the monster): a few steps back, still aiming.
+      intent.goal = "back off to aim";
+      intent.aimAt = prey->AimPoint();
+      intent.steerStraight = world.position + (world.position - prey->position) * 3.0f;
+      return intent;
+    }
     if (preyDistance <= _tuning.aimRange) {
       // The crosshair on the human's head; the head goes once it locks on.
       intent.aimAt = prey->AimPoint();

@@ -17,6 +17,7 @@ namespace doz::bots {
 struct DozivaduvTuning {
   float aoeRange = 4.0f;          // humans this close are worth a cast (the freezing volume reaches 5 m)
   float aimRange = 12.0f;         // humans this close are aimed at with the crosshair
+  float pointBlank = 3.0f;        // closer than this the crosshair misses: it steps back to aim
   float stalkDistance = 14.0f;    // a ghost keeps this far from humans until it may take form
   float nearDistance = 30.0f;     // a human this close is worth staying solid for
   float hideAfterAlone = 12.0f;   // seconds without a human near before turning ghost to travel

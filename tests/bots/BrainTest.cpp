@@ -1,7 +1,10 @@
 // The bots' decisions on hand-made worlds, and their controls on a real input.
 #include <gtest/gtest.h>
 
+#include <glm/geometric.hpp>
+
 #include "bots/BotControls.h"
+#include "bots/BotDriver.h"
 #include "bots/DozivaduvBrain.h"
 #include "bots/HumanBrain.h"
 #include "engine/App.h"
@@ -264,6 +267,72 @@ TEST(DozivaduvBrain, SolidAndAloneForAWhileItTurnsGhostToTravel) {
   w.canHide = false;
   w.time += 1;
   EXPECT_EQ(brain.Think(w).goal, "hunt") << "hiding is refused: it keeps hunting";
+}
+
+TEST(DozivaduvBrain, AHumanTooCloseForTheCrosshairMakesItStepBackStillAiming) {
+  DozivaduvBrain brain(3);
+  BotWorld w = Monster();
+  w.headReady = true;
+  w.prey = {{2, {2, 0, 0}, Vec3(2, 1.8f, 0)}};
+  BotIntent back = brain.Think(w);
+  EXPECT_EQ(back.goal, "back off to aim");
+  ASSERT_TRUE(back.steerStraight);
+  EXPECT_LT(back.steerStraight->x, 0) << "away from the human";
+  ASSERT_TRUE(back.aimAt);
+  EXPECT_FALSE(Taps(back, KeyCode::E));
+  // Locked on after all, it does not wait: the head goes.
+  w.aimLocked = true;
+  EXPECT_TRUE(Taps(brain.Think(w), KeyCode::E));
+  // Without the head to throw, a close human is simply chased.
+  w.aimLocked = false;
+  w.headReady = false;
+  EXPECT_EQ(brain.Think(w).goal, "chase");
+}
+
+// One row per way of walking near a spinner at the origin (kept out of by 2 m).
+TEST(AvoidHazards, WalksRoundAnArmedTrapAndLeavesOtherWalksAlone) {
+  struct Case {
+    const char* name;
+    Vec3 position, direction;
+    enum { Unchanged, Outward, Round } expect;
+  };
+  const Case cases[] = {
+      {"inside the ring, walking in", {1, 0, 0}, {-1, 0, 0}, Case::Outward},
+      {"on the centre", {0, 0, 0}, {0, 0, 1}, Case::Outward},
+      {"just outside, walking toward it", {2.5f, 0, 0.3f}, {-1, 0, 0}, Case::Round},
+      {"just outside, walking away", {2.5f, 0, 0}, {1, 0, 0}, Case::Unchanged},
+      {"beside it, walking past", {0, 0, 2.5f}, {1, 0, 0}, Case::Unchanged},
+      {"far off, walking toward it", {10, 0, 0}, {-1, 0, 0}, Case::Unchanged},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BotWorld w = Human();
+    w.position = c.position;
+    w.hazards = {{Vec3(0), 2.0f}};
+    Vec3 got = AvoidHazards(w, c.direction);
+    ASSERT_NEAR(glm::length(got), 1.0f, 1e-4f);
+    glm::vec3 away(c.position.x, 0, c.position.z);
+    switch (c.expect) {
+      case Case::Unchanged: EXPECT_NEAR(glm::length(got - c.direction), 0, 1e-5f); break;
+      case Case::Outward:
+        if (glm::length(away) > 1e-3f) {
+          EXPECT_GT(glm::dot(got, glm::normalize(away)), 0.5f);
+        }
+        EXPECT_LT(glm::dot(got, c.direction), 0) << "not on into it";
+        break;
+      case Case::Round:
+        EXPECT_NEAR(glm::dot(got, glm::normalize(away)), 0, 1e-4f) << "along the rim";
+        EXPECT_GT(got.z, 0) << "on the side the walk already leans to";
+        break;
+    }
+  }
+  // No direction (standing) stays none; a disarmed trap is not listed and bends nothing.
+  BotWorld w = Human();
+  w.position = {1, 0, 0};
+  w.hazards = {{Vec3(0), 2.0f}};
+  EXPECT_EQ(glm::length(AvoidHazards(w, Vec3(0))), 0);
+  w.hazards.clear();
+  EXPECT_NEAR(AvoidHazards(w, {-1, 0, 0}).x, -1, 1e-6f);
 }
 
 TEST(BotControls, TapsLastOneFrameHoldsUntilLetGoAndTheStickIsCameraRelative) {
