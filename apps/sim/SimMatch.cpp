@@ -216,8 +216,8 @@ class Match {
     for (auto& c : _clients) Connect(*c);
     // Over a real network the messages take real time: a virtual clock running
     // ahead of the wall would time the lobby out before a round trip is back.
-    // Once the match plays the clients talk every frame and run free (a
-    // round trip of the local network is a frame or two of match time).
+    // Once the match plays each frame leaves the network a moment to settle
+    // instead (see Step).
     const bool paced = !_settings.server.empty();
     for (;;) {
       Step();
@@ -453,6 +453,8 @@ class Match {
   void Step() {
     _pool.Run(_clients.size(), [this](size_t i) { _clients[i]->app->Tick(); });
     if (_network) _network->Pump();
+    if (!_network && _matchStart >= 0 && _settings.networkSettle > 0)
+      std::this_thread::sleep_for(std::chrono::duration<double>(_settings.networkSettle));
     for (auto& c : _clients) {
       if (_settings.afterFrame) {
         App::CurrentScope scope(*c->app);

@@ -33,6 +33,12 @@ struct SimSettings {
   // Threads that run the clients' frames (0: one per client, up to the machine's cores).
   // The match is the same whatever the number.
   int threads = 0;
+  // Over a real network, once the match plays: wall time each frame leaves
+  // the datagrams it sent to reach the server and come back relayed before
+  // the next frame reads them, so the virtual clock never outruns the
+  // packets (a frame of latency, as on the loopback) and still runs many
+  // times faster than the wall. 0: no wait (the frames run free).
+  double networkSettle = 0.001;
   // The master's client shows the game's screens (the lobby starts the match by its rule).
   bool masterScreens = true;
   // Called for every client after each of its frames (tests look in or correct fixtures here).
