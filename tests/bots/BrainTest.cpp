@@ -269,7 +269,7 @@ TEST(DozivaduvBrain, SolidAndAloneForAWhileItTurnsGhostToTravel) {
   EXPECT_EQ(brain.Think(w).goal, "hunt") << "hiding is refused: it keeps hunting";
 }
 
-TEST(DozivaduvBrain, AHumanTooCloseForTheCrosshairMakesItStepBackStillAiming) {
+TEST(DozivaduvBrain, AHumanTooCloseForTheCrosshairMakesItStepBackThenRoundThenPastHim) {
   DozivaduvBrain brain(3);
   BotWorld w = Monster();
   w.headReady = true;
@@ -280,13 +280,52 @@ TEST(DozivaduvBrain, AHumanTooCloseForTheCrosshairMakesItStepBackStillAiming) {
   EXPECT_LT(back.steerStraight->x, 0) << "away from the human";
   ASSERT_TRUE(back.aimAt);
   EXPECT_FALSE(Taps(back, KeyCode::E));
+  // He follows (or a wall is behind): a sidestep round him, then past him.
+  w.time += 1.2f;
+  BotIntent side = brain.Think(w);
+  EXPECT_EQ(side.goal, "sidestep to aim");
+  ASSERT_TRUE(side.steerStraight);
+  EXPECT_GT(std::abs(side.steerStraight->z), 2.0f) << "mostly sideways";
+  w.time += 1.0f;
+  BotIntent past = brain.Think(w);
+  EXPECT_EQ(past.goal, "go past to aim");
+  ASSERT_TRUE(past.goTo);
+  EXPECT_GT(past.goTo->x, 2) << "on his other side";
+  w.time += 2.0f;
+  EXPECT_EQ(brain.Think(w).goal, "back off to aim") << "and round again";
   // Locked on after all, it does not wait: the head goes.
   w.aimLocked = true;
   EXPECT_TRUE(Taps(brain.Think(w), KeyCode::E));
-  // Without the head to throw, a close human is simply chased.
+  // Without the head to throw, a close human is simply chased, to hand for the area attack.
   w.aimLocked = false;
   w.headReady = false;
-  EXPECT_EQ(brain.Think(w).goal, "chase");
+  BotIntent chase = brain.Think(w);
+  EXPECT_EQ(chase.goal, "chase");
+  EXPECT_LE(chase.arriveDistance, 1.0f);
+}
+
+TEST(DozivaduvBrain, WithTheHeadReadyItKeepsItsDistanceAndCirclesWhenTheCrosshairWillNotLock) {
+  DozivaduvBrain brain(5);
+  BotWorld w = Monster();
+  w.headReady = true;
+  w.prey = {{2, {8, 0, 0}, Vec3(8, 1.8f, 0)}};
+  BotIntent aim = brain.Think(w);
+  EXPECT_EQ(aim.goal, "chase");
+  EXPECT_GE(aim.arriveDistance, 5.0f) << "where the crosshair works, not at hand";
+  ASSERT_TRUE(aim.aimAt);
+  // Aimed for a while with no lock (a wall in the line): round him to another side.
+  BotIntent i;
+  for (int f = 0; f < 60 * 3; ++f, w.time += 1.0f / 60) i = brain.Think(w);
+  EXPECT_EQ(i.goal, "circle to aim");
+  ASSERT_TRUE(i.goTo);
+  EXPECT_NEAR(glm::length(*i.goTo - w.prey[0].position), 6.0f, 0.01f) << "at the stand-off distance";
+  EXPECT_GT(std::abs(i.goTo->z), 3.0f) << "off the line it aimed along";
+  ASSERT_TRUE(i.aimAt) << "still aiming while it goes";
+  // A lock ends the circling, and the head goes.
+  w.aimLocked = true;
+  BotIntent fire = brain.Think(w);
+  EXPECT_TRUE(Taps(fire, KeyCode::E));
+  EXPECT_EQ(fire.goal, "chase");
 }
 
 // One row per way of walking near a spinner at the origin (kept out of by 2 m).
