@@ -15,6 +15,7 @@ namespace {
 // Brains draw from sources of their own, apart from each other and from the client's.
 constexpr uint64_t kHumanStream = 0x48554d414eull;
 constexpr uint64_t kDozivaduvStream = 0x444f5a49ull;
+constexpr uint64_t kRouteStream = 0x524f555445ull;
 // Metres beyond a trap's keep-out ring where a walk toward it starts to bend away.
 constexpr float kHazardLookAhead = 0.8f;
 }  // namespace
@@ -24,9 +25,9 @@ BotDriver::BotDriver(App& app, std::unique_ptr<BotSenses> senses, BotDriverConfi
       _senses(std::move(senses)),
       _config(config),
       _controls(Input::Of(app)),
-      _route([&app](Vec3 from, Vec3 to, NavMeshPath& path) {
-        return NavMeshWorld::Of(app).CalculatePath(from, to, path);
-      }),
+      _route(
+          [&app](Vec3 from, Vec3 to, NavMeshPath& path) { return NavMeshWorld::Of(app).CalculatePath(from, to, path); },
+          config.seed ^ kRouteStream),
       _human(config.seed ^ kHumanStream),
       _dozivaduv(config.seed ^ kDozivaduvStream) {
   _hook = app.Hooks().draw.Subscribe([this] { Step(); });

@@ -7,6 +7,7 @@
 #include "bots/BotDriver.h"
 #include "bots/DozivaduvBrain.h"
 #include "bots/HumanBrain.h"
+#include "bots/NavRoute.h"
 #include "engine/App.h"
 #include "engine/input/Input.h"
 #include "tests/support/TestClient.h"
@@ -372,6 +373,53 @@ TEST(AvoidHazards, WalksRoundAnArmedTrapAndLeavesOtherWalksAlone) {
   EXPECT_EQ(glm::length(AvoidHazards(w, Vec3(0))), 0);
   w.hazards.clear();
   EXPECT_NEAR(AvoidHazards(w, {-1, 0, 0}).x, -1, 1e-6f);
+}
+
+// A bot pinned in place (a doorway full of players) on a straight way to +x:
+// the ways out it tries, as unit directions, one per jam.
+std::vector<Vec3> WaysOutOfJams(uint64_t seed, int jams) {
+  NavRoute route(
+      [](Vec3 from, Vec3 to, NavMeshPath& path) {
+        path.corners = {from, to};
+        return true;
+      },
+      seed);
+  std::vector<Vec3> ways;
+  float t = 0;
+  Vec3 last = route.Steer(Vec3(0), {20, 0, 0}, 0.5f, t);
+  EXPECT_NEAR(last.x, 1, 1e-5f) << "free: straight along the way";
+  while (static_cast<int>(ways.size()) < jams && t < 200) {
+    t += 0.1f;
+    int stuckBefore = route.StuckCount();
+    Vec3 d = route.Steer(Vec3(0), {20, 0, 0}, 0.5f, t);
+    if (route.StuckCount() > stuckBefore) ways.push_back(d);
+  }
+  return ways;
+}
+
+TEST(NavRoute, APinnedBotTriesSeededWaysOutSidestepsAndStepsBack) {
+  std::vector<Vec3> ways = WaysOutOfJams(11, 12);
+  ASSERT_EQ(ways.size(), 12u);
+  int left = 0, right = 0, back = 0;
+  for (Vec3 d : ways) {
+    ASSERT_NEAR(glm::length(d), 1, 1e-4f);
+    if (d.x < -0.99f)
+      ++back;
+    else if (d.z > 0.5f)
+      ++left;
+    else if (d.z < -0.5f)
+      ++right;
+  }
+  EXPECT_EQ(left + right + back, 12) << "every jam gets a step aside or back, never straight on";
+  EXPECT_GT(left, 0);
+  EXPECT_GT(right, 0);
+  EXPECT_GT(back, 0) << "a step back lets one coming the other way through";
+  // The same seed gets out the same way; two bots pressed together do not mirror each other.
+  std::vector<Vec3> again = WaysOutOfJams(11, 12), other = WaysOutOfJams(12, 12);
+  for (size_t i = 0; i < ways.size(); ++i) EXPECT_NEAR(glm::length(again[i] - ways[i]), 0, 1e-6f);
+  int differ = 0;
+  for (size_t i = 0; i < ways.size(); ++i) differ += glm::length(other[i] - ways[i]) > 1e-3f;
+  EXPECT_GT(differ, 0);
 }
 
 TEST(BotControls, TapsLastOneFrameHoldsUntilLetGoAndTheStickIsCameraRelative) {
