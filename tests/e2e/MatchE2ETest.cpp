@@ -120,13 +120,13 @@ TEST(MatchE2E, AMatchOverRealUdpAgainstRoomdKeepsEveryClientAgreeing) {
   // within the sim's settle time and the match time keeps to the packets.
   rooms::test::RoomdProcess roomd({"--pass-ms", "0"});
   ASSERT_GT(roomd.port, 0) << "dozivaduv-roomd did not start";
-  SimSettings s = Whole(4);
+  SimSettings s = Whole(6);
   s.server = "127.0.0.1:" + std::to_string(roomd.port);
   s.maxMinutes = 10;
   // A real network delivers by the wall clock, so a seed does not replay one
   // match exactly: whichever way it goes, it ends, and everyone agrees.
   MatchResult m = RunMatch(s, kUdpSeed);
-  ExpectEveryoneAgreesAndPlays(m, 4);
+  ExpectEveryoneAgreesAndPlays(m, 6);
   ExpectTheEnd(m);
   EXPECT_GT(m.SpeedUp(), 1.0) << "settled frames still run ahead of the wall clock";
   EXPECT_EQ(roomd.Stop(), 0);
