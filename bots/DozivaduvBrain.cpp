@@ -46,6 +46,7 @@ BotIntent DozivaduvBrain::Think(const BotWorld& world) {
   float preyDistance = prey ? Flat(world.position, prey->position) : 1e9f;
   if (preyDistance <= _tuning.nearDistance || _lastPreyNear < 0) _lastPreyNear = world.time;
 
+  if (world.dead || world.ghost) _backOffSince = _unlockedSince = -1;
   if (world.dead) {
     intent.goal = "revive";
     _castHeld = false;
@@ -189,6 +190,8 @@ BotIntent DozivaduvBrain::Think(const BotWorld& world) {
     return intent;
   }
 
+  // No human at hand: the aiming manoeuvres start afresh at the next one.
+  _backOffSince = _unlockedSince = -1;
   if (world.canHide && world.time - _lastPreyNear > _tuning.hideAfterAlone) {
     intent.goal = "hide";
     intent.tap.push_back(KeyCode::G);

@@ -322,6 +322,13 @@ TEST(DozivaduvBrain, WithTheHeadReadyItKeepsItsDistanceAndCirclesWhenTheCrosshai
   EXPECT_NEAR(glm::length(*i.goTo - w.prey[0].position), 6.0f, 0.01f) << "at the stand-off distance";
   EXPECT_GT(std::abs(i.goTo->z), 3.0f) << "off the line it aimed along";
   ASSERT_TRUE(i.aimAt) << "still aiming while it goes";
+  // A spell as a ghost starts the aiming afresh.
+  w.ghost = true;
+  brain.Think(w);
+  w.ghost = false;
+  EXPECT_EQ(brain.Think(w).goal, "chase");
+  for (int f = 0; f < 60 * 3; ++f, w.time += 1.0f / 60) i = brain.Think(w);
+  EXPECT_EQ(i.goal, "circle to aim");
   // A lock ends the circling, and the head goes.
   w.aimLocked = true;
   BotIntent fire = brain.Think(w);
