@@ -15,6 +15,9 @@ namespace {
 // Brains draw from sources of their own, apart from each other and from the client's.
 constexpr uint64_t kHumanStream = 0x48554d414eull;
 constexpr uint64_t kDozivaduvStream = 0x444f5a49ull;
+constexpr uint64_t kRouteStream = 0x524f555445ull;
+// Metres beyond a trap's keep-out ring where a walk toward it starts to bend away.
+constexpr float kHazardLookAhead = 0.8f;
 }  // namespace
 
 BotDriver::BotDriver(App& app, std::unique_ptr<BotSenses> senses, BotDriverConfig config)
@@ -22,9 +25,9 @@ BotDriver::BotDriver(App& app, std::unique_ptr<BotSenses> senses, BotDriverConfi
       _senses(std::move(senses)),
       _config(config),
       _controls(Input::Of(app)),
-      _route([&app](Vec3 from, Vec3 to, NavMeshPath& path) {
-        return NavMeshWorld::Of(app).CalculatePath(from, to, path);
-      }),
+      _route(
+          [&app](Vec3 from, Vec3 to, NavMeshPath& path) { return NavMeshWorld::Of(app).CalculatePath(from, to, path); },
+          config.seed ^ kRouteStream),
       _human(config.seed ^ kHumanStream),
       _dozivaduv(config.seed ^ kDozivaduvStream) {
   _hook = app.Hooks().draw.Subscribe([this] { Step(); });
@@ -61,6 +64,25 @@ void BotDriver::Step() {
   Apply(intent);
 }
 
+// A walk that would take the character into a deadly trap goes round it
+// instead: along the rim on the side the walk already leans to, and straight
+// out when it stands inside.
+Vec3 AvoidHazards(const BotWorld& world, Vec3 direction) {
+  if (glm::length(direction) < 1e-4f) return direction;
+  for (const Hazard& h : world.hazards) {
+    glm::vec3 out(world.position.x - h.centre.x, 0, world.position.z - h.centre.z);
+    float d = glm::length(out);
+    if (d > h.radius + kHazardLookAhead) continue;
+    glm::vec3 away = d > 1e-3f ? out / d : -direction;
+    if (d < h.radius) return glm::normalize(away + direction * 0.3f);
+    if (glm::dot(direction, away) >= 0) continue;  // walking away from it already
+    glm::vec3 side(-away.z, 0, away.x);
+    if (glm::dot(side, direction) < 0) side = -side;
+    direction = side;
+  }
+  return direction;
+}
+
 void BotDriver::Apply(const BotIntent& intent) {
   _goal = intent.goal;
   Vec3 direction(0);
@@ -73,6 +95,8 @@ void BotDriver::Apply(const BotIntent& intent) {
   } else {
     _route.Clear();
   }
+
+  direction = AvoidHazards(_world, direction);
 
   std::set<KeyCode> hold = intent.hold;
   bool moving = glm::length(direction) > 0;

@@ -32,6 +32,9 @@ struct BotDriverConfig {
   bool playsDozivaduv = true;
 };
 
+// The walk's direction bent round the deadly traps in the way.
+Vec3 AvoidHazards(const BotWorld& world, Vec3 direction);
+
 class BotDriver {
  public:
   BotDriver(App& app, std::unique_ptr<BotSenses> senses, BotDriverConfig config = {});

@@ -20,6 +20,12 @@ struct SeenThing {
   Vec3 AimPoint() const { return aimPoint.value_or(position); }
 };
 
+// A spot that kills on touch (an armed trap): kept out of by this much from its centre.
+struct Hazard {
+  Vec3 centre{0};
+  float radius = 1;
+};
+
 struct BotWorld {
   BotRole role = BotRole::None;
   // The local character exists and the match runs (not in the final cut-scene).
@@ -75,6 +81,9 @@ struct BotWorld {
   bool headReady = false;
   bool casting = false;
   std::vector<SeenThing> prey;  // humans that can be hunted (not dead, caged or marked)
+
+  // Armed traps that kill on touch, wherever they are.
+  std::vector<Hazard> hazards;
 
   // Places worth a visit: room centres, nearest first is not implied.
   std::vector<Vec3> explorePoints;

@@ -1,6 +1,8 @@
 #include "bots/DozivaduvBrain.h"
 
+#include <cmath>
 #include <glm/geometric.hpp>
+#include <glm/trigonometric.hpp>
 
 namespace doz::bots {
 
@@ -44,6 +46,7 @@ BotIntent DozivaduvBrain::Think(const BotWorld& world) {
   float preyDistance = prey ? Flat(world.position, prey->position) : 1e9f;
   if (preyDistance <= _tuning.nearDistance || _lastPreyNear < 0) _lastPreyNear = world.time;
 
+  if (world.dead || world.ghost) _backOffSince = _unlockedSince = -1;
   if (world.dead) {
     intent.goal = "revive";
     _castHeld = false;
@@ -123,19 +126,72 @@ BotIntent DozivaduvBrain::Think(const BotWorld& world) {
       _castHeld = true;
       return intent;
     }
+    if (preyDistance < _tuning.pointBlank && world.headReady && !world.aimLocked) {
+      // Too close for the crosshair (it looks over the human's head from
+      // behind the monster): a few steps back, still aiming. A human who
+      // follows, or a wall behind, turns it into a sidestep round him, and
+      // from a corner it goes past him to turn round on his other side.
+      const float sideFrom = _tuning.backOffTime, passFrom = sideFrom + _tuning.sideStepTime;
+      if (_backOffSince < 0 || world.time - _backOffSince >= passFrom + _tuning.passTime) {
+        _backOffSince = world.time;
+        _sideSign = _random.Range(0, 2) == 0 ? -1.0f : 1.0f;
+      }
+      float held = world.time - _backOffSince;
+      glm::vec3 away(world.position.x - prey->position.x, 0, world.position.z - prey->position.z);
+      away = glm::length(away) > 1e-3f ? glm::normalize(away) : glm::vec3(0, 0, -1);
+      intent.aimAt = prey->AimPoint();
+      if (held < sideFrom) {
+        intent.goal = "back off to aim";
+        intent.steerStraight = world.position + away * 3.0f;
+      } else if (held < passFrom) {
+        glm::vec3 side = glm::vec3(-away.z, 0, away.x) * _sideSign;
+        intent.goal = "sidestep to aim";
+        intent.steerStraight = world.position + glm::normalize(side + away * 0.3f) * 3.0f;
+      } else {
+        intent.goal = "go past to aim";
+        intent.goTo = prey->position - away * _tuning.standOff;
+        intent.arriveDistance = 1.0f;
+      }
+      return intent;
+    }
+    _backOffSince = -1;
     if (preyDistance <= _tuning.aimRange) {
       // The crosshair on the human's head; the head goes once it locks on.
       intent.aimAt = prey->AimPoint();
       if (world.aimLocked && world.headReady) intent.tap.push_back(KeyCode::E);
+      if (!world.headReady || world.aimLocked) _unlockedSince = -1;
+      if (world.headReady && !world.aimLocked && _unlockedSince < 0) _unlockedSince = world.time;
+      if (_unlockedSince >= 0 && world.time - _unlockedSince >= _tuning.circleAfter) {
+        // Aimed a while without a lock (a wall behind the camera or in the
+        // line): it circles round the human to look from elsewhere.
+        glm::vec3 away(world.position.x - prey->position.x, 0, world.position.z - prey->position.z);
+        away = glm::length(away) > 1e-3f ? glm::normalize(away) : glm::vec3(0, 0, -1);
+        float turn = glm::radians(_tuning.circleStep) * _sideSign;
+        glm::vec3 round(away.x * std::cos(turn) - away.z * std::sin(turn), 0,
+                        away.x * std::sin(turn) + away.z * std::cos(turn));
+        intent.goal = "circle to aim";
+        intent.goTo = prey->position + round * _tuning.standOff;
+        intent.arriveDistance = 1.0f;
+        if (world.time - _unlockedSince >= _tuning.circleAfter * 3) {
+          _unlockedSince = world.time;
+          _sideSign = -_sideSign;
+        }
+        return intent;
+      }
     } else {
+      _unlockedSince = -1;
       intent.lookAt = prey->position;
     }
     intent.goal = "chase";
     intent.goTo = prey->position;
-    intent.arriveDistance = 1.0f;
+    // With the head ready it keeps to where the crosshair works; cooling
+    // down, it closes in for the area attack.
+    intent.arriveDistance = world.headReady ? _tuning.standOff : 1.0f;
     return intent;
   }
 
+  // No human at hand: the aiming manoeuvres start afresh at the next one.
+  _backOffSince = _unlockedSince = -1;
   if (world.canHide && world.time - _lastPreyNear > _tuning.hideAfterAlone) {
     intent.goal = "hide";
     intent.tap.push_back(KeyCode::G);

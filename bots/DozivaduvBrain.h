@@ -17,6 +17,13 @@ namespace doz::bots {
 struct DozivaduvTuning {
   float aoeRange = 4.0f;          // humans this close are worth a cast (the freezing volume reaches 5 m)
   float aimRange = 12.0f;         // humans this close are aimed at with the crosshair
+  float pointBlank = 3.0f;        // closer than this the crosshair misses: it steps back to aim
+  float standOff = 6.0f;          // with the head ready it chases no closer than this
+  float backOffTime = 1.0f;       // seconds of stepping straight back before a sidestep
+  float sideStepTime = 1.0f;      // seconds of the sidestep round a human who follows
+  float passTime = 2.0f;          // seconds of going past him when both fail (a corner)
+  float circleAfter = 2.0f;       // seconds aimed in range without a lock before circling round the human
+  float circleStep = 70.0f;       // degrees round the human it goes to look from elsewhere
   float stalkDistance = 14.0f;    // a ghost keeps this far from humans until it may take form
   float nearDistance = 30.0f;     // a human this close is worth staying solid for
   float hideAfterAlone = 12.0f;   // seconds without a human near before turning ghost to travel
@@ -43,6 +50,9 @@ class DozivaduvBrain {
   float _formAt = -1;
   float _lastPreyNear = -1;
   float _blockedSince = -1;
+  float _backOffSince = -1;
+  float _unlockedSince = -1;
+  float _sideSign = 1;
   bool _castHeld = false;
   bool _movingOff = false;
   int _wanderIndex = -1;

@@ -16,8 +16,10 @@
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/RaycastHit.h"
 #include "maze/Generator2D.h"
+#include "maze/HitTrigger.h"
 #include "maze/RespawnCage.h"
 #include "maze/RoomObject.h"
+#include "maze/SpikesHitCollider.h"
 #include "player/Health.h"
 #include "player/PlayerController.h"
 #include "player/PlayerPorts.h"
@@ -45,6 +47,10 @@ constexpr float kInCage = 0.9f;
 constexpr float kCageExitDistance = 2.0f;
 // How far in front of the cabin's door its doorstep is.
 constexpr float kCabinDoorstep = 1.4f;
+// How far from a deadly trap's centre a character keeps: the spikes' plate and
+// the spinner's blade, and a body's width.
+constexpr float kSpikesKeepOut = 1.3f;
+constexpr float kSpinnerKeepOut = 2.0f;
 // Zombies closer than this are looked for with a sight ray from this height.
 constexpr float kZombieSightCheck = 8.0f;
 constexpr float kChestHeight = 1.2f;
@@ -99,12 +105,18 @@ void GameSenses::SurveyMaze(App& app, Generator2D& maze) {
   _surveyedMaze = &maze;
   _cages.clear();
   _doors.clear();
+  _traps.clear();
   _rooms.clear();
   for (RespawnCage* cage : app.FindObjectsOfType<RespawnCage>(true)) {
     Transform& t = cage->transform();
     Vec3 point = cage->RespawnPoint() ? cage->RespawnPoint()->position() : t.position();
     _cages.push_back({Ref<RespawnCage>(cage), t.position(), t.forward(), point});
   }
+  // The deadly traps: spikes on their plate, the spinner's blade sweeping round its pillar.
+  for (SpikesHitCollider* spikes : app.FindObjectsOfType<SpikesHitCollider>(true))
+    _traps.push_back({Ref<Component>(spikes), {spikes->transform().position(), kSpikesKeepOut}});
+  for (HitTrigger* spinner : app.FindObjectsOfType<HitTrigger>(true))
+    _traps.push_back({Ref<Component>(spinner), {spinner->transform().position(), kSpinnerKeepOut}});
   for (Door* door : app.FindObjectsOfType<Door>(true))
     _doors.push_back({Ref<Door>(door), door->View() ? door->View()->Id() : 0, door->transform().position()});
   for (RoomObject* room : maze.GetRoomObjects()) _rooms.push_back(room->WorldCenter());
@@ -165,6 +177,9 @@ bool GameSenses::Sense(App& app, BotWorld& world) {
   else
     SenseDozivaduv(*monster, world);
   SenseThings(app, world);
+  for (const TrapSeen& t : _traps)
+    if (Component* trap = t.trap.Get(); trap && trap->gameObject().activeInHierarchy())
+      world.hazards.push_back(t.hazard);
   world.explorePoints = _rooms;
   return true;
 }

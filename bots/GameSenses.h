@@ -18,6 +18,7 @@
 
 namespace doz {
 class BoostItem;
+class Component;
 class Door;
 class DovedozozController;
 class Generator2D;
@@ -65,6 +66,11 @@ class GameSenses : public BotSenses {
   };
   std::vector<CageSeen> _cages;
   std::vector<DoorSeen> _doors;
+  struct TrapSeen {
+    Ref<Component> trap;  // on the trap slot: armed while the slot is shown
+    Hazard hazard;
+  };
+  std::vector<TrapSeen> _traps;
   std::vector<Vec3> _rooms;
 };
 

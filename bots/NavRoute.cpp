@@ -63,11 +63,16 @@ Vec3 NavRoute::Steer(Vec3 position, Vec3 goal, float arrive, float now) {
     return _path.partial ? Vec3(0) : FlatDirection(position, goal);
   }
   Vec3 d = FlatDirection(position, _path.corners[_next]);
-  if (stuck) _nudgeUntil = now + 0.5f;
-  if (now < _nudgeUntil) {
-    // A step sideways gets round what blocks the corner; the side alternates.
-    d = glm::normalize(d + glm::vec3(-d.z, 0, d.x) * ((_stuck & 1) ? 1.2f : -1.2f));
+  if (stuck) {
+    // Out of a jam by a seeded choice: a step to one side or the other gets
+    // round what blocks the corner, a step back lets someone coming the other
+    // way through a doorway. Two bots pressed together rarely choose alike.
+    int32_t way = _random.Range(0, 3);
+    _nudgeBack = way == 2;
+    _nudgeSide = way == 0 ? -1.2f : 1.2f;
+    _nudgeUntil = now + _random.Range(0.5f, 1.2f);
   }
+  if (now < _nudgeUntil) d = _nudgeBack ? -d : glm::normalize(d + glm::vec3(-d.z, 0, d.x) * _nudgeSide);
   return d;
 }
 

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "common/Types.h"
+#include "engine/Random.h"
 #include "engine/nav/NavMeshWorld.h"
 
 namespace doz::bots {
@@ -13,7 +14,8 @@ namespace doz::bots {
 class NavRoute {
  public:
   using Planner = std::function<bool(Vec3 from, Vec3 to, NavMeshPath& path)>;
-  explicit NavRoute(Planner planner) : _planner(std::move(planner)) {}
+  // `seed`: how it gets out of a jam (which side, or a step back) is drawn from its own source.
+  explicit NavRoute(Planner planner, uint64_t seed = 1) : _planner(std::move(planner)), _random(seed) {}
 
   // The horizontal direction to walk this frame toward `goal` (unit, or zero
   // when within `arrive` of it). `now` is the bot's clock in seconds.
@@ -32,6 +34,7 @@ class NavRoute {
   bool Replan(Vec3 position, Vec3 goal, float now);
 
   Planner _planner;
+  Random _random;
   NavMeshPath _path;
   size_t _next = 0;
   std::optional<Vec3> _goal;
@@ -39,6 +42,9 @@ class NavRoute {
   Vec3 _progressAt{0};
   float _progressTime = 0;
   float _nudgeUntil = -1;
+  // While nudged: the sideways share (signed) and whether it steps back instead.
+  float _nudgeSide = 0;
+  bool _nudgeBack = false;
   int _plans = 0;
   int _stuck = 0;
 };

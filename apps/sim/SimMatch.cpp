@@ -18,15 +18,22 @@
 #include "engine/Random.h"
 #include "engine/SceneManager.h"
 #include "engine/net/RoomService.h"
+#include "engine/ui/Widgets.h"
 #include "maze/Generator2D.h"
 #include "progression/PlayerData.h"
 #include "rooms/Loopback.h"
 #include "session/LiftSocket.h"
 #include "session/LiftSocketsHolder.h"
+#include "session/LobbyManager.h"
+#include "session/LobbyPanel.h"
 #include "session/MatchEnd.h"
 #include "session/MatchPorts.h"
 #include "session/NetworkManager.h"
 #include "session/PlayerManager.h"
+#include "session/PrivateGamePanel.h"
+#include "ui/GameOverDovedozozPanel.h"
+#include "ui/GameOverPanel.h"
+#include "ui/GameRewardPanel.h"
 
 namespace doz::sim {
 
@@ -93,6 +100,16 @@ std::vector<PlayerLeaderboardInfo> BoardsSeenBy(App& app) {
   return lines;
 }
 
+// A click on the named button of a shown panel of that kind, as a player's tap.
+template <class PanelT>
+bool PressButton(App& app, std::string_view name) {
+  for (PanelT* panel : app.FindObjectsOfType<PanelT>())
+    for (Button* button : panel->gameObject().template GetComponentsInChildren<Button>())
+      if (button->gameObject().name() == name && button->gameObject().activeInHierarchy() && button->Click())
+        return true;
+  return false;
+}
+
 bool BoardsShown(App& app) {
   MatchEnd* end = app.GetInstance<MatchEnd>();
   return end && end->IsShown();
@@ -138,6 +155,7 @@ struct SimClient {
   App* app = nullptr;  // the client's
   bots::BotDriver* bot = nullptr;
   bool joining = false;  // asked to join the room
+  bool ready = false;    // pressed ready in the lobby
   bool gone = false;     // left the room (churn); kept out of the agreement
   double connectedAt = 0;
   net::TrafficStats trafficAtLeave;
@@ -198,8 +216,8 @@ class Match {
     for (auto& c : _clients) Connect(*c);
     // Over a real network the messages take real time: a virtual clock running
     // ahead of the wall would time the lobby out before a round trip is back.
-    // Once the match plays the clients talk every frame and run free (a
-    // round trip of the local network is a frame or two of match time).
+    // Once the match plays each frame leaves the network a moment to settle
+    // instead (see Step).
     const bool paced = !_settings.server.empty();
     for (;;) {
       Step();
@@ -268,7 +286,17 @@ class Match {
     config.rooms.loopback = _network.get();
     config.rooms.server = _settings.server;
     config.playsDozivaduv = !_settings.humansOnly;
-    config.prepare = RegisterContent;
+    // The master shows the game's screens, as a player's client does: the
+    // lobby, the in-match display and the end boards are his; the others need none.
+    if (index == 0 && _settings.masterScreens)
+      config.prepare = [](App& app) {
+        RegisterContent(app);
+        UseScreens(app);
+        App::CurrentScope scope(app);
+        PlayerData::SetIsNameSet(true);
+      };
+    else
+      config.prepare = RegisterContent;
     c->client = std::make_unique<bots::BotClient>(std::move(config));
     c->app = &c->client->app();
     c->bot = &c->client->Bot();
@@ -289,10 +317,20 @@ class Match {
     if (!mnm) return false;
     if (!master.joining && mnm->IsServiceConnected()) {
       App::CurrentScope scope(*master.app);
-      mnm->CreatePrivateRoom(_key);
-      master.joining = true;
+      // With screens the private-game screen makes the room (and its key) and opens the lobby.
+      if (!_settings.masterScreens) {
+        mnm->CreatePrivateRoom(_key);
+        master.joining = true;
+      } else if (auto* panel = master.app->FindObjectOfType<PrivateGamePanel>(true)) {
+        panel->OnCreateClicked();
+        master.joining = true;
+      }
     }
     if (!mnm->InRoom()) return false;
+    if (_settings.masterScreens && _roomSince < 0) {
+      App::CurrentScope scope(*master.app);
+      _key = NetworkManager::PrivateKey();
+    }
     if (_roomSince < 0) _roomSince = _now;
     size_t seats = _clients.size();
     for (size_t i = 1; i < seats; ++i) {
@@ -313,12 +351,32 @@ class Match {
       return false;
     }
     if (_allInSince < 0) _allInSince = _now;
-    // A moment in the full room for everyone's notices, then the master starts.
+    // A moment in the full room for everyone's notices, then everybody is ready.
     if (_now - _allInSince < 0.5) return false;
-    App::CurrentScope scope(*master.app);
-    mnm->MasterStartGame();
-    Note("the master starts the match with {} players", seats);
-    return true;
+    if (master.app->GetInstance<LobbyManager>()) _lobbySeen = true;
+    if (!_lobbySeen) {
+      // A master without the lobby's screen starts the match himself.
+      App::CurrentScope scope(*master.app);
+      mnm->MasterStartGame();
+      Note("the master starts the match with {} players", seats);
+      return true;
+    }
+    // The lobby: each presses ready (the master its screen's button, the others
+    // the button's call); the lobby's rule starts the match.
+    for (auto& c : _clients)
+      if (!c->ready)
+        if (LobbyManager* lobby = c->app->GetInstance<LobbyManager>()) {
+          App::CurrentScope scope(*c->app);
+          if (auto* panel = c->app->FindObjectOfType<LobbyPanel>(); panel && panel->IsBound())
+            panel->OnReadyClicked();
+          else
+            lobby->CmdSetReady();
+          c->ready = true;
+        }
+    Scene* scene = master.app->Scenes().ActiveScene();
+    bool started = master.app->Scenes().IsLoading() || (scene && scene->name() == "Maze");
+    if (started) Note("everybody is ready: the lobby starts the match with {} players", seats);
+    return started;
   }
 
   // Where each bot is and what it is after (the verbose trace).
@@ -395,6 +453,8 @@ class Match {
   void Step() {
     _pool.Run(_clients.size(), [this](size_t i) { _clients[i]->app->Tick(); });
     if (_network) _network->Pump();
+    if (!_network && _matchStart >= 0 && _settings.networkSettle > 0)
+      std::this_thread::sleep_for(std::chrono::duration<double>(_settings.networkSettle));
     for (auto& c : _clients) {
       if (_settings.afterFrame) {
         App::CurrentScope scope(*c->app);
@@ -442,9 +502,19 @@ class Match {
       PlayerManager* roster = PlayerManager::Instance();
       moneyBefore[i] = PlayerData::Money();
       r.results[i].rewardDue = roster ? roster->MoneyReward() : 0;
-      end->ShowReward();
-      if (!end->Reward().IsOpen()) continue;
-      end->Reward().OnNormalButton();
+      if (end->IsRewardOnScreen()) {
+        // The screens pay: continue on the end board, then take the plain reward.
+        bool continued = PressButton<GameOverPanel>(*c.app, "ContinueButton") ||
+                         PressButton<GameOverDovedozozPanel>(*c.app, "ContinueButton");
+        if (!continued || !PressButton<GameRewardPanel>(*c.app, "NormalButton")) {
+          Note("{}: the end board or the reward panel has no button to press", c.name);
+          continue;
+        }
+      } else {
+        end->ShowReward();
+        if (!end->Reward().IsOpen()) continue;
+        end->Reward().OnNormalButton();
+      }
       r.results[i].rewardPaid = PlayerData::Money() - moneyBefore[i];
       r.results[i].rewarded = true;
       any = true;
@@ -543,6 +613,7 @@ class Match {
   // Match seconds: the end boards' wait, the last lines' settling, the way back to the menu.
   static constexpr double kBoardsWait = 20, kLinesSettle = 1.5, kBackToMenu = 3;
   bool _humanLeft = false, _masterLeft = false;
+  bool _lobbySeen = false;  // the master's lobby screen runs the start
 };
 
 }  // namespace

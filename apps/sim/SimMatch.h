@@ -3,8 +3,10 @@
 // bot at its controls, stepped frame by frame on a virtual clock (a fixed
 // frame time, no sleeping) over the in-process loopback service or a real
 // dozivaduv-roomd. The clients go the player's way: connect, meet in a
-// private room, start, build the maze, play until the match ends or the time
-// limit. With churn, clients leave and join at seeded moments.
+// private room (the master through the game's screens), get ready in the
+// lobby, build the maze, play until the match ends or the time limit, then
+// the end boards and the reward. With churn, clients leave and join at seeded
+// moments.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -31,6 +33,14 @@ struct SimSettings {
   // Threads that run the clients' frames (0: one per client, up to the machine's cores).
   // The match is the same whatever the number.
   int threads = 0;
+  // Over a real network, once the match plays: wall time each frame leaves
+  // the datagrams it sent to reach the server and come back relayed before
+  // the next frame reads them, so the virtual clock never outruns the
+  // packets (a frame of latency, as on the loopback) and still runs many
+  // times faster than the wall. 0: no wait (the frames run free).
+  double networkSettle = 0.001;
+  // The master's client shows the game's screens (the lobby starts the match by its rule).
+  bool masterScreens = true;
   // Called for every client after each of its frames (tests look in or correct fixtures here).
   std::function<void(App&)> afterFrame;
 };

@@ -83,9 +83,9 @@ std::vector<Balance> BalanceOf(const std::vector<MatchResult>& matches) {
 std::string ProgressLine(const MatchResult& m, int index, int count) {
   return fmt::format(
       "match {}/{} seed {}: {} after {} of match time ({}), {} escaped, {} killed, {} parts set, "
-      "{:.1f}x real time{}",
+      "{:.1f}x real time, {:.0f} s wall{}",
       index + 1, count, m.seed, OutcomeName(m.outcome), Clock(m.matchSeconds), m.reached.empty() ? "-" : m.reached,
-      m.escapes, m.kills, m.partsSet, m.SpeedUp(), m.agreed ? "" : " DISAGREEMENT: " + m.disagreement);
+      m.escapes, m.kills, m.partsSet, m.SpeedUp(), m.wallSeconds, m.agreed ? "" : " DISAGREEMENT: " + m.disagreement);
 }
 
 std::string SummaryTable(const std::vector<MatchResult>& matches) {

@@ -26,6 +26,11 @@ int main(int argc, char** argv) {
   cli.add_option("--threads", s.threads, "threads for the clients' frames (0: one per client, up to the cores)")
       ->check(CLI::Range(0, 64))
       ->capture_default_str();
+  double settleMs = s.networkSettle * 1000;
+  cli.add_option("--network-settle-ms", settleMs,
+                 "with --server: wall milliseconds each frame of play leaves the datagrams to arrive (0: none)")
+      ->check(CLI::Range(0.0, 50.0))
+      ->capture_default_str();
   cli.add_flag("--churn", s.churn, "clients leave and join at seeded moments (the master too)");
   cli.add_option("--report", report, "write a JSON report to this file");
   cli.add_option("--log-level", logLevel, "the clients' log: debug, info, warning, error or off")
@@ -33,6 +38,7 @@ int main(int argc, char** argv) {
       ->capture_default_str();
   cli.add_flag("-v,--verbose", verbose, "print what happens during each match");
   CLI11_PARSE(cli, argc, argv);
+  s.networkSettle = settleMs / 1000;
   s.logLevel = doz::Logger::ParseLevel(logLevel, doz::LogLevel::Off);
 
   std::vector<doz::sim::MatchResult> results;

@@ -1,9 +1,13 @@
 // The bots' decisions on hand-made worlds, and their controls on a real input.
 #include <gtest/gtest.h>
 
+#include <glm/geometric.hpp>
+
 #include "bots/BotControls.h"
+#include "bots/BotDriver.h"
 #include "bots/DozivaduvBrain.h"
 #include "bots/HumanBrain.h"
+#include "bots/NavRoute.h"
 #include "engine/App.h"
 #include "engine/input/Input.h"
 #include "tests/support/TestClient.h"
@@ -264,6 +268,165 @@ TEST(DozivaduvBrain, SolidAndAloneForAWhileItTurnsGhostToTravel) {
   w.canHide = false;
   w.time += 1;
   EXPECT_EQ(brain.Think(w).goal, "hunt") << "hiding is refused: it keeps hunting";
+}
+
+TEST(DozivaduvBrain, AHumanTooCloseForTheCrosshairMakesItStepBackThenRoundThenPastHim) {
+  DozivaduvBrain brain(3);
+  BotWorld w = Monster();
+  w.headReady = true;
+  w.prey = {{2, {2, 0, 0}, Vec3(2, 1.8f, 0)}};
+  BotIntent back = brain.Think(w);
+  EXPECT_EQ(back.goal, "back off to aim");
+  ASSERT_TRUE(back.steerStraight);
+  EXPECT_LT(back.steerStraight->x, 0) << "away from the human";
+  ASSERT_TRUE(back.aimAt);
+  EXPECT_FALSE(Taps(back, KeyCode::E));
+  // He follows (or a wall is behind): a sidestep round him, then past him.
+  w.time += 1.2f;
+  BotIntent side = brain.Think(w);
+  EXPECT_EQ(side.goal, "sidestep to aim");
+  ASSERT_TRUE(side.steerStraight);
+  EXPECT_GT(std::abs(side.steerStraight->z), 2.0f) << "mostly sideways";
+  w.time += 1.0f;
+  BotIntent past = brain.Think(w);
+  EXPECT_EQ(past.goal, "go past to aim");
+  ASSERT_TRUE(past.goTo);
+  EXPECT_GT(past.goTo->x, 2) << "on his other side";
+  w.time += 2.0f;
+  EXPECT_EQ(brain.Think(w).goal, "back off to aim") << "and round again";
+  // Locked on after all, it does not wait: the head goes.
+  w.aimLocked = true;
+  EXPECT_TRUE(Taps(brain.Think(w), KeyCode::E));
+  // Without the head to throw, a close human is simply chased, to hand for the area attack.
+  w.aimLocked = false;
+  w.headReady = false;
+  BotIntent chase = brain.Think(w);
+  EXPECT_EQ(chase.goal, "chase");
+  EXPECT_LE(chase.arriveDistance, 1.0f);
+}
+
+TEST(DozivaduvBrain, WithTheHeadReadyItKeepsItsDistanceAndCirclesWhenTheCrosshairWillNotLock) {
+  DozivaduvBrain brain(5);
+  BotWorld w = Monster();
+  w.headReady = true;
+  w.prey = {{2, {8, 0, 0}, Vec3(8, 1.8f, 0)}};
+  BotIntent aim = brain.Think(w);
+  EXPECT_EQ(aim.goal, "chase");
+  EXPECT_GE(aim.arriveDistance, 5.0f) << "where the crosshair works, not at hand";
+  ASSERT_TRUE(aim.aimAt);
+  // Aimed for a while with no lock (a wall in the line): round him to another side.
+  BotIntent i;
+  for (int f = 0; f < 60 * 3; ++f, w.time += 1.0f / 60) i = brain.Think(w);
+  EXPECT_EQ(i.goal, "circle to aim");
+  ASSERT_TRUE(i.goTo);
+  EXPECT_NEAR(glm::length(*i.goTo - w.prey[0].position), 6.0f, 0.01f) << "at the stand-off distance";
+  EXPECT_GT(std::abs(i.goTo->z), 3.0f) << "off the line it aimed along";
+  ASSERT_TRUE(i.aimAt) << "still aiming while it goes";
+  // A spell as a ghost starts the aiming afresh.
+  w.ghost = true;
+  brain.Think(w);
+  w.ghost = false;
+  EXPECT_EQ(brain.Think(w).goal, "chase");
+  for (int f = 0; f < 60 * 3; ++f, w.time += 1.0f / 60) i = brain.Think(w);
+  EXPECT_EQ(i.goal, "circle to aim");
+  // A lock ends the circling, and the head goes.
+  w.aimLocked = true;
+  BotIntent fire = brain.Think(w);
+  EXPECT_TRUE(Taps(fire, KeyCode::E));
+  EXPECT_EQ(fire.goal, "chase");
+}
+
+// One row per way of walking near a spinner at the origin (kept out of by 2 m).
+TEST(AvoidHazards, WalksRoundAnArmedTrapAndLeavesOtherWalksAlone) {
+  struct Case {
+    const char* name;
+    Vec3 position, direction;
+    enum { Unchanged, Outward, Round } expect;
+  };
+  const Case cases[] = {
+      {"inside the ring, walking in", {1, 0, 0}, {-1, 0, 0}, Case::Outward},
+      {"on the centre", {0, 0, 0}, {0, 0, 1}, Case::Outward},
+      {"just outside, walking toward it", {2.5f, 0, 0.3f}, {-1, 0, 0}, Case::Round},
+      {"just outside, walking away", {2.5f, 0, 0}, {1, 0, 0}, Case::Unchanged},
+      {"beside it, walking past", {0, 0, 2.5f}, {1, 0, 0}, Case::Unchanged},
+      {"far off, walking toward it", {10, 0, 0}, {-1, 0, 0}, Case::Unchanged},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BotWorld w = Human();
+    w.position = c.position;
+    w.hazards = {{Vec3(0), 2.0f}};
+    Vec3 got = AvoidHazards(w, c.direction);
+    ASSERT_NEAR(glm::length(got), 1.0f, 1e-4f);
+    glm::vec3 away(c.position.x, 0, c.position.z);
+    switch (c.expect) {
+      case Case::Unchanged: EXPECT_NEAR(glm::length(got - c.direction), 0, 1e-5f); break;
+      case Case::Outward:
+        if (glm::length(away) > 1e-3f) {
+          EXPECT_GT(glm::dot(got, glm::normalize(away)), 0.5f);
+        }
+        EXPECT_LT(glm::dot(got, c.direction), 0) << "not on into it";
+        break;
+      case Case::Round:
+        EXPECT_NEAR(glm::dot(got, glm::normalize(away)), 0, 1e-4f) << "along the rim";
+        EXPECT_GT(got.z, 0) << "on the side the walk already leans to";
+        break;
+    }
+  }
+  // No direction (standing) stays none; a disarmed trap is not listed and bends nothing.
+  BotWorld w = Human();
+  w.position = {1, 0, 0};
+  w.hazards = {{Vec3(0), 2.0f}};
+  EXPECT_EQ(glm::length(AvoidHazards(w, Vec3(0))), 0);
+  w.hazards.clear();
+  EXPECT_NEAR(AvoidHazards(w, {-1, 0, 0}).x, -1, 1e-6f);
+}
+
+// A bot pinned in place (a doorway full of players) on a straight way to +x:
+// the ways out it tries, as unit directions, one per jam.
+std::vector<Vec3> WaysOutOfJams(uint64_t seed, int jams) {
+  NavRoute route(
+      [](Vec3 from, Vec3 to, NavMeshPath& path) {
+        path.corners = {from, to};
+        return true;
+      },
+      seed);
+  std::vector<Vec3> ways;
+  float t = 0;
+  Vec3 last = route.Steer(Vec3(0), {20, 0, 0}, 0.5f, t);
+  EXPECT_NEAR(last.x, 1, 1e-5f) << "free: straight along the way";
+  while (static_cast<int>(ways.size()) < jams && t < 200) {
+    t += 0.1f;
+    int stuckBefore = route.StuckCount();
+    Vec3 d = route.Steer(Vec3(0), {20, 0, 0}, 0.5f, t);
+    if (route.StuckCount() > stuckBefore) ways.push_back(d);
+  }
+  return ways;
+}
+
+TEST(NavRoute, APinnedBotTriesSeededWaysOutSidestepsAndStepsBack) {
+  std::vector<Vec3> ways = WaysOutOfJams(11, 12);
+  ASSERT_EQ(ways.size(), 12u);
+  int left = 0, right = 0, back = 0;
+  for (Vec3 d : ways) {
+    ASSERT_NEAR(glm::length(d), 1, 1e-4f);
+    if (d.x < -0.99f)
+      ++back;
+    else if (d.z > 0.5f)
+      ++left;
+    else if (d.z < -0.5f)
+      ++right;
+  }
+  EXPECT_EQ(left + right + back, 12) << "every jam gets a step aside or back, never straight on";
+  EXPECT_GT(left, 0);
+  EXPECT_GT(right, 0);
+  EXPECT_GT(back, 0) << "a step back lets one coming the other way through";
+  // The same seed gets out the same way; two bots pressed together do not mirror each other.
+  std::vector<Vec3> again = WaysOutOfJams(11, 12), other = WaysOutOfJams(12, 12);
+  for (size_t i = 0; i < ways.size(); ++i) EXPECT_NEAR(glm::length(again[i] - ways[i]), 0, 1e-6f);
+  int differ = 0;
+  for (size_t i = 0; i < ways.size(); ++i) differ += glm::length(other[i] - ways[i]) > 1e-3f;
+  EXPECT_GT(differ, 0);
 }
 
 TEST(BotControls, TapsLastOneFrameHoldsUntilLetGoAndTheStickIsCameraRelative) {

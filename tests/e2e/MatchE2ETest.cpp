@@ -1,8 +1,9 @@
 // Whole matches of bots through the simulator's runner: every client of the
 // room in one process, over the loopback or a real dozivaduv-roomd, from the
-// menu through the room, the maze and its play to the end boards and the
-// reward, every client that stayed agreeing on the outcome, the scores and
-// the boards.
+// menu through the lobby (the master on the game's screens: the private
+// room, the ready press, the lobby's start rule), the maze and its play to the
+// end boards and the reward (the master's board continue and reward panel),
+// every client that stayed agreeing on the outcome, the scores and the boards.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,7 +19,7 @@ namespace {
 
 // Seeds whose matches end within a few minutes of match time (a seed plays
 // the same match every time; a change to the bots or the rules may call for new ones).
-constexpr uint64_t kFourPlayerSeed = 13, kChurnSeed = 1, kUdpSeed = 3;
+constexpr uint64_t kFourPlayerSeed = 13, kChurnSeed = 1, kUdpSeed = 4;
 
 void ExpectEveryoneAgreesAndPlays(const MatchResult& m, int stayers, int dozivaduvStays = 1) {
   EXPECT_TRUE(m.agreed) << m.disagreement;
@@ -115,21 +116,19 @@ TEST(MatchE2E, SixPlayersWithChurnALateJoinerAHumanAndTheMasterLeaveTheRestAgree
 }
 
 TEST(MatchE2E, AMatchOverRealUdpAgainstRoomdKeepsEveryClientAgreeing) {
-  rooms::test::RoomdProcess roomd;
+  // The node relays every arrival at once, so what a frame sent is back
+  // within the sim's settle time and the match time keeps to the packets.
+  rooms::test::RoomdProcess roomd({"--pass-ms", "0"});
   ASSERT_GT(roomd.port, 0) << "dozivaduv-roomd did not start";
-  SimSettings s = Whole(3);
+  SimSettings s = Whole(6);
   s.server = "127.0.0.1:" + std::to_string(roomd.port);
-  s.maxMinutes = 12;
-  // A real network delivers by the wall clock, so a seed no longer replays one
-  // match: every run must agree; the second seed is there for a run that does
-  // not end in time. The loopback tests hold the end without fail.
-  MatchResult m;
-  for (uint64_t seed : {kUdpSeed, kUdpSeed + 1}) {
-    m = RunMatch(s, seed);
-    ExpectEveryoneAgreesAndPlays(m, 3);
-    if (m.reached == "ended") break;
-  }
-  if (m.reached == "ended") ExpectTheEnd(m);
+  s.maxMinutes = 10;
+  // A real network delivers by the wall clock, so a seed does not replay one
+  // match exactly: whichever way it goes, it ends, and everyone agrees.
+  MatchResult m = RunMatch(s, kUdpSeed);
+  ExpectEveryoneAgreesAndPlays(m, 6);
+  ExpectTheEnd(m);
+  EXPECT_GT(m.SpeedUp(), 1.0) << "settled frames still run ahead of the wall clock";
   EXPECT_EQ(roomd.Stop(), 0);
 }
 
