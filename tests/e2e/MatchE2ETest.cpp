@@ -19,7 +19,7 @@ namespace {
 
 // Seeds whose matches end within a few minutes of match time (a seed plays
 // the same match every time; a change to the bots or the rules may call for new ones).
-constexpr uint64_t kFourPlayerSeed = 13, kChurnSeed = 1, kUdpSeed = 4;
+constexpr uint64_t kFourPlayerSeed = 5, kChurnSeed = 1, kUdpSeed = 4;
 
 void ExpectEveryoneAgreesAndPlays(const MatchResult& m, int stayers, int dozivaduvStays = 1) {
   EXPECT_TRUE(m.agreed) << m.disagreement;
