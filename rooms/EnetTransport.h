@@ -181,6 +181,8 @@ class EnetClientTransport : public ClientTransport {
   Limits _limits;
   ENetHost* _host = nullptr;
   ENetPeer* _peer = nullptr;
+  // What a poll reads is acknowledged with the data of the flush that follows it.
+  std::unique_ptr<AckHold> _acks;
   bool _connected = false;
   bool _closing = false;
   bool _pendingDisconnect = false;
