@@ -140,16 +140,21 @@ class AckHold {
     }
     _peers.clear();
     _last = nullptr;
+    // A mark the system dropped (a full socket) must not stop the next.
+    _markWaiting = false;
   }
   // Before a read: when the socket holds datagrams, one more from this host
   // to itself goes behind them, and the acknowledgements of the last of them
   // are held as well. Costs the host a datagram to itself, not its peer one.
+  // One mark waits at a time: a read that stops short of it (ENet reads 256
+  // datagrams a call) still has it ahead.
   void MarkEnd() {
+    if (_markWaiting) return;
     int waiting = 0;
     if (ioctl(_host->socket, FIONREAD, &waiting) != 0 || waiting <= 0) return;
     if (_self.port == 0 && !FindSelf()) return;
     ENetBuffer buffer{.data = const_cast<uint8_t*>(&kEndMark), .dataLength = 1};
-    if (enet_socket_send(_host->socket, &_self, &buffer, 1) == 1) ++_marks;
+    _markWaiting = enet_socket_send(_host->socket, &_self, &buffer, 1) == 1;
   }
   uint64_t Datagrams() const { return _datagrams; }
   uint64_t PeersHeld() const { return _peersHeld; }
@@ -167,13 +172,14 @@ class AckHold {
     if (hold->IsEndMark()) {
       hold->Take(hold->_last);
       hold->_last = nullptr;
+      hold->_markWaiting = false;
       return 1;  // ours: ENet never sees it
     }
     hold->OnDatagram();
     return 0;  // ENet handles it as ever
   }
   bool IsEndMark() const {
-    return _marks > 0 && _host->receivedDataLength == 1 && _host->receivedData[0] == kEndMark &&
+    return _self.port != 0 && _host->receivedDataLength == 1 && _host->receivedData[0] == kEndMark &&
            _host->receivedAddress.host == _self.host && _host->receivedAddress.port == _self.port;
   }
   // The socket's own address, once it has one (a client's is given by its first send).
@@ -224,7 +230,7 @@ class AckHold {
   ENetAddress _self{};         // where end marks go; port 0 until known
   uint64_t _datagrams = 0;
   uint64_t _peersHeld = 0;
-  uint64_t _marks = 0;
+  bool _markWaiting = false;  // a mark sent and not read yet
 };
 
 // ---------------------------------------------------------------- server
