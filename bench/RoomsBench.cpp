@@ -1,5 +1,6 @@
 // Room service figures: server fan-out over the loopback, a room over ENet on
-// 127.0.0.1, and the encode + decode of one call.
+// 127.0.0.1, the encode + decode of one call, and the server core's relay of
+// one call to a room of six.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -9,9 +10,11 @@
 #include <thread>
 #include <vector>
 
+#include "rooms/Batch.h"
 #include "rooms/Client.h"
 #include "rooms/EnetTransport.h"
 #include "rooms/Loopback.h"
+#include "rooms/ServerCore.h"
 
 namespace {
 
@@ -185,5 +188,111 @@ void Rooms_EnetRoom6x60(benchmark::State& state) {
   }
 }
 BENCHMARK(Rooms_EnetRoom6x60)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// What the server core hands to the network, counted and dropped.
+class CountingOutput : public ServerOutput {
+ public:
+  void Send(ConnId, const SharedBytes& bytes, Channel) override {
+    ++sends;
+    bytesOut += bytes->size();
+  }
+  void Close(ConnId) override { ++closes; }
+  uint64_t sends = 0, bytesOut = 0, closes = 0;
+};
+
+// Six connections in one room, straight into the server core.
+struct RelayRoom {
+  CountingOutput out;
+  ServerCore core;
+  explicit RelayRoom(ServerConfig config) : core(std::move(config), out) {
+    const Bytes key(16, 7);
+    for (ConnId id = 1; id <= 6; ++id) {
+      core.OnConnect(id);
+      Receive(id, Message{.kind = Kind::Hello,
+                          .code = static_cast<int16_t>(kProtocolVersion),
+                          .name = "bench",
+                          .text = "eu",
+                          .payload = key});
+    }
+    Receive(1, Message{.kind = Kind::CreateRoom, .name = "relay", .text = "p1"});
+    for (ConnId id = 2; id <= 6; ++id) Receive(id, Message{.kind = Kind::JoinRoom, .name = "relay", .text = "p"});
+    core.Tick();
+  }
+  void Receive(ConnId id, const Message& m) { core.OnReceive(id, Encode(m), Channel::Reliable); }
+};
+
+ServerConfig RelayConfig() {
+  ServerConfig config;
+  config.messagesPerSecond = 1e12;  // the bench measures the relay, not the flood guard
+  config.messageBurst = 1e12;
+  return config;
+}
+
+// One call of the load tool's shape (a time stamp, a flag, 16 bytes) from a
+// member to the five others: decode, the sender's rights and rate, the stamp,
+// one encode shared by the receivers, and the hand-over of each.
+void Relay_CallToRoomOf6(benchmark::State& state) {
+  RelayRoom room(RelayConfig());
+  if (room.core.MasterOf("relay") < 0 || room.core.Stats().players != 6) {
+    state.SkipWithError("the six did not reach the room");
+    return;
+  }
+  const Bytes call = Encode(Message{.kind = Kind::Rpc,
+                                    .viewId = 1,
+                                    .playerId = -1,
+                                    .target = Target::Others,
+                                    .name = "RpcLoad",
+                                    .args = {Value(123456), Value(true), Value(Bytes(16, 0x5A))}});
+  const uint64_t before = room.out.sends;
+  int64_t n = 0;
+  for (auto _ : state) {
+    room.core.OnReceive(1 + static_cast<ConnId>(n % 6), call, Channel::Reliable);
+    // A pass ends every few hundred calls, as on a busy node.
+    if (++n % 256 == 0) room.core.Tick();
+  }
+  const uint64_t delivered = room.out.sends - before;
+  if (delivered != static_cast<uint64_t>(n) * 5) {
+    state.SkipWithError("a call did not reach the five others");
+    return;
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(delivered));
+  state.counters["deliveries/s"] = benchmark::Counter(static_cast<double>(delivered), benchmark::Counter::kIsRate);
+  state.counters["ns/delivery"] =
+      benchmark::Counter(static_cast<double>(delivered), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(Relay_CallToRoomOf6);
+
+// The same calls as a frame-paced client sends them: several in one framed packet.
+void Relay_FrameOf4ToRoomOf6(benchmark::State& state) {
+  RelayRoom room(RelayConfig());
+  if (room.core.MasterOf("relay") < 0 || room.core.Stats().players != 6) {
+    state.SkipWithError("the six did not reach the room");
+    return;
+  }
+  const Bytes call = Encode(Message{.kind = Kind::Rpc,
+                                    .viewId = 1,
+                                    .playerId = -1,
+                                    .target = Target::Others,
+                                    .name = "RpcLoad",
+                                    .args = {Value(123456), Value(true), Value(Bytes(16, 0x5A))}});
+  Bytes frame;
+  for (int i = 0; i < 4; ++i) AppendToBatch(frame, call);
+  const uint64_t before = room.out.sends;
+  int64_t n = 0;
+  for (auto _ : state) {
+    room.core.OnReceive(1 + static_cast<ConnId>(n % 6), frame, Channel::Reliable);
+    if (++n % 64 == 0) room.core.Tick();
+  }
+  const uint64_t delivered = room.out.sends - before;
+  if (delivered != static_cast<uint64_t>(n) * 4 * 5) {
+    state.SkipWithError("a call did not reach the five others");
+    return;
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(delivered));
+  state.counters["deliveries/s"] = benchmark::Counter(static_cast<double>(delivered), benchmark::Counter::kIsRate);
+  state.counters["ns/delivery"] =
+      benchmark::Counter(static_cast<double>(delivered), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(Relay_FrameOf4ToRoomOf6);
 
 }  // namespace

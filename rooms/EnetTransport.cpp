@@ -4,6 +4,7 @@
 #include <enet/enet.h>
 #include <fmt/format.h>
 #include <linux/sock_diag.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -104,7 +105,9 @@ bool ParseHostPort(const std::string& text, std::string& host, uint16_t& port) {
 // before each datagram is handled, so the previous datagram's are queued by
 // then) and puts them back before the caller's flush, which then sends them
 // with the data. Only the last datagram of a read escapes, so reads are made
-// seldom and large.
+// seldom and large; or, where one read a frame is all there is (a client),
+// MarkEnd puts a one-byte datagram of the host's own behind what waits, so
+// that the last datagram has a successor too.
 class AckHold {
  public:
   explicit AckHold(ENetHost* host) : _host(host), _held(host->peerCount) {
@@ -137,6 +140,21 @@ class AckHold {
     }
     _peers.clear();
     _last = nullptr;
+    // A mark the system dropped (a full socket) must not stop the next.
+    _markWaiting = false;
+  }
+  // Before a read: when the socket holds datagrams, one more from this host
+  // to itself goes behind them, and the acknowledgements of the last of them
+  // are held as well. Costs the host a datagram to itself, not its peer one.
+  // One mark waits at a time: a read that stops short of it (ENet reads 256
+  // datagrams a call) still has it ahead.
+  void MarkEnd() {
+    if (_markWaiting) return;
+    int waiting = 0;
+    if (ioctl(_host->socket, FIONREAD, &waiting) != 0 || waiting <= 0) return;
+    if (_self.port == 0 && !FindSelf()) return;
+    ENetBuffer buffer{.data = const_cast<uint8_t*>(&kEndMark), .dataLength = 1};
+    _markWaiting = enet_socket_send(_host->socket, &_self, &buffer, 1) == 1;
   }
   uint64_t Datagrams() const { return _datagrams; }
   uint64_t PeersHeld() const { return _peersHeld; }
@@ -147,9 +165,30 @@ class AckHold {
     enet_uint32 connectID = 0;
     bool held = false;
   };
+  // Not a valid ENet header: nothing a peer sends looks like it.
+  static constexpr uint8_t kEndMark = 0xE5;
   static int ENET_CALLBACK Intercept(ENetHost* host, ENetEvent*) {
-    static_cast<AckHold*>(host->compressor.context)->OnDatagram();
+    auto* hold = static_cast<AckHold*>(host->compressor.context);
+    if (hold->IsEndMark()) {
+      hold->Take(hold->_last);
+      hold->_last = nullptr;
+      hold->_markWaiting = false;
+      return 1;  // ours: ENet never sees it
+    }
+    hold->OnDatagram();
     return 0;  // ENet handles it as ever
+  }
+  bool IsEndMark() const {
+    return _self.port != 0 && _host->receivedDataLength == 1 && _host->receivedData[0] == kEndMark &&
+           _host->receivedAddress.host == _self.host && _host->receivedAddress.port == _self.port;
+  }
+  // The socket's own address, once it has one (a client's is given by its first send).
+  bool FindSelf() {
+    ENetAddress a{};
+    if (enet_socket_get_address(_host->socket, &a) != 0 || a.port == 0) return false;
+    if (a.host == ENET_HOST_ANY) a.host = htonl(INADDR_LOOPBACK);
+    _self = a;
+    return true;
   }
   static bool Acknowledges(const ENetPeer* peer) {
     return peer->state == ENET_PEER_STATE_CONNECTED || peer->state == ENET_PEER_STATE_DISCONNECT_LATER ||
@@ -188,8 +227,10 @@ class AckHold {
   std::vector<Held> _held;     // by peer slot
   std::vector<size_t> _peers;  // slots holding some
   ENetPeer* _last = nullptr;   // the peer of the datagram being handled
+  ENetAddress _self{};         // where end marks go; port 0 until known
   uint64_t _datagrams = 0;
   uint64_t _peersHeld = 0;
+  bool _markWaiting = false;  // a mark sent and not read yet
 };
 
 // ---------------------------------------------------------------- server
@@ -535,6 +576,7 @@ EnetClientTransport::EnetClientTransport(std::string host, uint16_t port, uint32
 }
 
 EnetClientTransport::~EnetClientTransport() {
+  _acks.reset();
   if (_host) enet_host_destroy(_host);
   enet_deinitialize();
 }
@@ -555,6 +597,7 @@ bool EnetClientTransport::Connect() {
     return false;
   }
   enet_peer_timeout(_peer, 0, _timeoutMs, _timeoutMs);
+  _acks = std::make_unique<AckHold>(_host);
   _connected = false;
   _closing = false;
   _framing = false;
@@ -598,8 +641,12 @@ void EnetClientTransport::Poll(TransportEvents& events) {
     return;
   }
   if (!_host) return;
+  // What the last poll read is acknowledged by the flush after it; a caller
+  // that polls without flushing sends those acknowledgements now.
+  _acks->Release();
   HandFrames();
   if (_peer) CapResendBackoff(_peer, kClientMaxResendMs);
+  _acks->MarkEnd();
   ENetEvent event;
   while (_host && enet_host_service(_host, &event, 0) > 0) {
     if (event.type != ENET_EVENT_TYPE_DISCONNECT) _lastHeard = enet_time_get();
@@ -621,6 +668,7 @@ void EnetClientTransport::Poll(TransportEvents& events) {
         DisconnectCause cause = _closing     ? DisconnectCause::ClientDisconnect
                                 : _connected ? (silent ? DisconnectCause::Timeout : DisconnectCause::ServerDisconnect)
                                              : DisconnectCause::ConnectFailed;
+        _acks.reset();
         enet_host_destroy(_host);
         _host = nullptr;
         _peer = nullptr;
@@ -636,6 +684,7 @@ void EnetClientTransport::Poll(TransportEvents& events) {
 void EnetClientTransport::Flush() {
   if (!_host) return;
   HandFrames();
+  _acks->Release();
   enet_host_flush(_host);
 }
 
@@ -643,11 +692,13 @@ void EnetClientTransport::Disconnect() {
   if (!_peer) return;
   HandFrames();
   _closing = true;
+  _acks->Release();
   if (_connected) {
     enet_peer_disconnect_later(_peer, 0);
     enet_host_flush(_host);
   } else {
     enet_peer_reset(_peer);
+    _acks.reset();
     enet_host_destroy(_host);
     _host = nullptr;
     _peer = nullptr;

@@ -50,8 +50,10 @@ struct EnetServerConfig {
   // shrinking share of its players' calls and states, none at `admitNone`
   // (the rest refused as busy), so what it reads it relays on time and the
   // socket never overflows into losses and resends. Below capacity the
-  // socket is read dry every pass and nothing is refused.
-  double admitFrom = 0.25, admitNone = 0.75;
+  // socket is read dry every pass and nothing is refused. The share falls
+  // steeply: at twice its capacity a node needs most of its core for the
+  // reading alone, and the socket must not fill while the share comes down.
+  double admitFrom = 0.25, admitNone = 0.5;
 };
 
 // How long relayed messages waited in the server, from the pass that received
@@ -181,6 +183,8 @@ class EnetClientTransport : public ClientTransport {
   Limits _limits;
   ENetHost* _host = nullptr;
   ENetPeer* _peer = nullptr;
+  // What a poll reads is acknowledged with the data of the flush that follows it.
+  std::unique_ptr<AckHold> _acks;
   bool _connected = false;
   bool _closing = false;
   bool _pendingDisconnect = false;
