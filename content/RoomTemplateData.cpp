@@ -78,6 +78,8 @@ Result<MazeWorldSettings> MazeWorldSettings::FromJson(const json& j, std::string
       {"cageSize", &s.cageSize, 1.2f, 3.5f},
       {"cageHeight", &s.cageHeight, 1.8f, 10.0f},
       {"cageWall", &s.cageWall, 0.01f, 0.3f},
+      {"navAgentRadius", &s.navAgentRadius, 0.1f, 1.0f},
+      {"navCellSize", &s.navCellSize, 0.05f, 0.5f},
   };
   for (const Field& f : fields) {
     auto it = j.find(f.key);
