@@ -152,6 +152,12 @@ void BuildCage(App& app, Transform& parent, RespawnController& controller, glm::
   GameObject& hinge = Child(app, cage, "DoorHinge", {-s / 2 + t, 0, s / 2 - t / 2});
   Solid(app, hinge.transform(), "Door", {s / 2 - t, h / 2, 0}, {s - 2 * t, h - t, t}, "Cage")
       .SetLayer(world::CageLayer);
+  // Where the door stands once the cage is opened: walkers' paths keep clear of it.
+  GameObject& open = Child(app, cage, "DoorOpen", hinge.transform().localPosition());
+  open.transform().SetLocalEulerAngles({0, RespawnCage::DoorOpenYaw, 0});
+  auto& keepOut = open.AddComponent<NavMeshObstacle>();
+  keepOut.SetCenter({s / 2 - t, h / 2, 0});
+  keepOut.SetSize({s - 2 * t, h - t, t});
   GameObject& point = Child(app, cage, "RespawnPoint");
   GameObject& trigger = Child(app, cage, "CageTrigger");
   trigger.SetLayer(world::IgnoreRaycastLayer);
