@@ -11,23 +11,8 @@ namespace doz {
 
 void Rotatable::Awake() { _defaultRotation = transform().localRotation(); }
 
-void Rotatable::StandAside(bool aside) {
-  if (aside) {
-    for (Collider* c : gameObject().GetComponentsInChildren<Collider>())
-      if (c->enabled() && !c->isTrigger()) {
-        c->SetEnabled(false);
-        _standingAside.emplace_back(c);
-      }
-    return;
-  }
-  for (auto& r : _standingAside)
-    if (Collider* c = r.Get()) c->SetEnabled(true);
-  _standingAside.clear();
-}
-
 void Rotatable::Rotate(float angle, float time) {
   if (_routine) StopRoutine(std::exchange(_routine, 0));
-  StandAside(false);
   Vec3 axis(static_cast<float>(_rotationAxis[0]), static_cast<float>(_rotationAxis[1]),
             static_cast<float>(_rotationAxis[2]));
   if (glm::length(axis) < Mathf::Epsilon) axis = Mathf::Up;
@@ -38,7 +23,6 @@ void Rotatable::Rotate(float angle, float time) {
     SyncCollidersInChildren(gameObject());
     return;
   }
-  StandAside(true);
   _routine = StartRoutine(Turn(start, end, time));
 }
 
@@ -52,7 +36,6 @@ Routine Rotatable::Turn(Quat start, Quat end, float time) {
   }
   transform().SetLocalRotation(end);
   SyncCollidersInChildren(gameObject());
-  StandAside(false);
   _routine = 0;
 }
 

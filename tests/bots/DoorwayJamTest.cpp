@@ -136,32 +136,5 @@ TEST(DoorwayJam, ABotWalksRoundAnOpenLeafBesideTheDoorwayAndTheCabinet) {
   }
 }
 
-// One standing where a leaf swings when the door is opened from the other
-// side is not swept along by it (into the corner behind an open leaf, beside a
-// hallway's wall, that nobody walks out of); once it stands, he is only moved
-// off it.
-TEST(DoorwayJam, ASwingingLeafSweepsNobodyAlong) {
-  DoorwayRig rig;
-  ASSERT_NE(rig.door, nullptr);
-  auto tuning = PlayerTuning::Load(rig.app.Resources());
-  ASSERT_TRUE(tuning) << tuning.Error();
-  GameObject& body = rig.app.CreateGameObject("Bystander");
-  body.SetLayer(world::PlayerLayer);
-  // Half a metre inside, just off the west hinge: in the west leaf's sweep.
-  const Vec3 stood = rig.doorAt + Vec3(-0.5f, 0, -0.5f);
-  body.transform().SetPosition(stood);
-  auto& cc = body.AddComponent<CharacterController>();
-  cc.SetRadius(tuning->capsuleRadius);
-  cc.SetHeight(tuning->capsuleHeight);
-  cc.SetCenter({0, tuning->capsuleHeight / 2, 0});
-  rig.door->RpcOpen(rig.doorAt + Vec3(0, 0, 2));
-  for (int i = 0; i < 50; ++i) {
-    cc.Move(Vec3(0, -1, 0) * kFrame);
-    rig.app.Tick();
-  }
-  Vec3 at = body.transform().position();
-  EXPECT_LT(glm::length(glm::vec2(at.x - stood.x, at.z - stood.z)), 0.3f) << "swept along by the leaf";
-}
-
 }  // namespace
 }  // namespace doz
