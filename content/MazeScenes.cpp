@@ -5,6 +5,7 @@
 #include "content/LiftTemplates.h"
 #include "content/MazeTemplates.h"
 #include "content/MenuPanels.h"
+#include "content/RoomTemplateData.h"
 #include "enemies/ZombieManager.h"
 #include "engine/App.h"
 #include "engine/nav/NavMeshSurface.h"
@@ -66,6 +67,10 @@ void BuildMaze(App& app, Scene&) {
   if (!app.GetInstance<NetworkManager>()) BuildMenuServices(app);
   GameObject& root = app.CreateGameObject("MazeRoot");
   auto& surface = root.AddComponent<NavMeshSurface>();
+  if (auto world = MazeWorldSettings::Load(app.Resources()); world)
+    surface.settings() = world->NavMeshSettings();
+  else
+    app.Log().Error("{}; the maze's nav-mesh keeps its default settings", world.Error());
 
   GameObject& generatorObject = app.CreateGameObject("MazeGenerator");
   SceneView(app, generatorObject);

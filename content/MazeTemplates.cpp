@@ -5,6 +5,7 @@
 #include "content/TrapTemplates.h"
 #include "content/WorldConventions.h"
 #include "engine/App.h"
+#include "engine/nav/NavMeshObstacle.h"
 #include "engine/net/ReplicatedView.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/CapsuleCollider.h"
@@ -82,8 +83,12 @@ SoundAction& Sound(GameObject& go, const char* clip) {
 // The door in a used doorway: two leaves hinged at the sides of the opening,
 // swinging away from whoever opens it. Each leaf blocks the way with two
 // horizontal bars (capsules, which the nav-mesh does not see: the walkers'
-// mesh keeps the doorway open).
+// mesh keeps the doorway open, as a closed door is opened on the way). An
+// open leaf stands out of the wall into the hallway or the room, on either
+// side by who opened it; the mesh keeps walkers clear of both places, or a
+// path along the wall would lead into the leaf.
 void BuildDoor(App& app, Transform& doorway, glm::vec3 intoRoom, const MazeWorldSettings& w, const DoorTuning& tuning) {
+  constexpr float kBarRadius = 0.2f;
   GameObject& doorObject = Child(app, doorway, "Door");
   doorObject.transform().SetLocalRotation(Rotation::LookRotation(intoRoom));
   doorObject.SetLayer(world::IgnoreRaycastLayer);
@@ -102,6 +107,15 @@ void BuildDoor(App& app, Transform& doorway, glm::vec3 intoRoom, const MazeWorld
     // Both leaves swing to the same side for a positive angle.
     turn._clockwise = side > 0;
     door._doors.emplace_back(&turn);
+    // Beside the hinge, not on it: the keep-out stays put when the leaf turns.
+    for (float swing : {-tuning.rotationAmount, tuning.rotationAmount}) {
+      GameObject& open = Child(app, doorObject.transform(), swing < 0 ? "LeafOpenBack" : "LeafOpenFront",
+                               hinge.transform().localPosition());
+      open.transform().SetLocalRotation(Rotation::Euler(0, swing, 0));
+      auto& keepOut = open.AddComponent<NavMeshObstacle>();
+      keepOut.SetCenter({-side * leafWidth / 2, leafHeight / 2, 0});
+      keepOut.SetSize({leafWidth, leafHeight, 2 * kBarRadius});
+    }
     GameObject& leaf = Child(app, hinge.transform(), "Leaf", {-side * leafWidth / 2, leafHeight / 2, 0});
     leaf.AddComponent<MeshRenderer>(PrimitiveMesh::Box, glm::vec3(leafWidth, leafHeight, 0.06f), "Door");
     for (float y : {-0.45f, 0.45f}) {
@@ -109,7 +123,7 @@ void BuildDoor(App& app, Transform& doorway, glm::vec3 intoRoom, const MazeWorld
       bar.transform().SetLocalRotation(Rotation::Euler(0, 0, 90));
       bar.SetLayer(world::EnvironmentLayer);
       auto& capsule = bar.AddComponent<CapsuleCollider>();
-      capsule.SetRadius(0.2f);
+      capsule.SetRadius(kBarRadius);
       capsule.SetHeight(leafWidth);
     }
   }
@@ -138,6 +152,12 @@ void BuildCage(App& app, Transform& parent, RespawnController& controller, glm::
   GameObject& hinge = Child(app, cage, "DoorHinge", {-s / 2 + t, 0, s / 2 - t / 2});
   Solid(app, hinge.transform(), "Door", {s / 2 - t, h / 2, 0}, {s - 2 * t, h - t, t}, "Cage")
       .SetLayer(world::CageLayer);
+  // Where the door stands once the cage is opened: walkers' paths keep clear of it.
+  GameObject& open = Child(app, cage, "DoorOpen", hinge.transform().localPosition());
+  open.transform().SetLocalEulerAngles({0, RespawnCage::DoorOpenYaw, 0});
+  auto& keepOut = open.AddComponent<NavMeshObstacle>();
+  keepOut.SetCenter({s / 2 - t, h / 2, 0});
+  keepOut.SetSize({s - 2 * t, h - t, t});
   GameObject& point = Child(app, cage, "RespawnPoint");
   GameObject& trigger = Child(app, cage, "CageTrigger");
   trigger.SetLayer(world::IgnoreRaycastLayer);

@@ -78,6 +78,8 @@ Result<MazeWorldSettings> MazeWorldSettings::FromJson(const json& j, std::string
       {"cageSize", &s.cageSize, 1.2f, 3.5f},
       {"cageHeight", &s.cageHeight, 1.8f, 10.0f},
       {"cageWall", &s.cageWall, 0.01f, 0.3f},
+      {"navAgentRadius", &s.navAgentRadius, 0.1f, 1.0f},
+      {"navCellSize", &s.navCellSize, 0.05f, 0.5f},
   };
   for (const Field& f : fields) {
     auto it = j.find(f.key);
@@ -142,8 +144,12 @@ Result<RoomTemplateData> RoomTemplateData::FromJson(const json& j, const MazeWor
   if (data.lights.empty()) data.lights.push_back(extent * 0.5f);
 
   // In front of every door slot the way stays free: any slot may get a hallway.
+  // Beside it too: an open leaf stands out of the wall at each side of the
+  // opening, and furniture closer to it than a person's width leaves a pocket
+  // that a swinging leaf pushes one into and nobody walks out of.
   std::vector<Rect> doorways;
-  const float half = world.doorWidth * 0.5f + 0.5f, depth = 1.5f;
+  constexpr float kLeafThickness = 0.4f, kPersonWidth = 1.0f;
+  const float half = world.doorWidth * 0.5f + kLeafThickness / 2 + kPersonWidth, depth = 1.5f;
   for (size_t p = 0; p < data.layout.Passes.size(); ++p) {
     DoorPlace d = data.Door(p);
     switch (d.side) {

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "engine/Result.h"
+#include "engine/nav/NavMeshWorld.h"
 #include "maze/MazeConfig.h"
 
 namespace doz {
@@ -44,6 +45,18 @@ struct MazeWorldSettings {
   float cageSize = 1.6f;
   float cageHeight = 2.4f;
   float cageWall = 0.06f;
+  // The walkers' nav-mesh: kept this far from walls, furniture and open door
+  // leaves (the widest capsule that walks it), on voxels this wide; a voxel
+  // that divides the radius keeps the way between two open leaves open.
+  float navAgentRadius = 0.5f;
+  float navCellSize = 0.25f;
+
+  NavMeshBuildSettings NavMeshSettings() const {
+    NavMeshBuildSettings n;
+    n.agentRadius = navAgentRadius;
+    n.cellSize = navCellSize;
+    return n;
+  }
 
   static Result<MazeWorldSettings> FromJson(const nlohmann::json& json, std::string_view file);
   static Result<MazeWorldSettings> Load(const Resources& resources, std::string_view name = "config/maze");

@@ -1,23 +1,29 @@
 #include "engine/nav/NavMeshSurface.h"
 
 #include "engine/GameObject.h"
+#include "engine/nav/NavMeshObstacle.h"
 #include "engine/physics/BoxCollider.h"
 
 namespace doz {
+
+namespace {
+void AddBox(NavMeshGeometry& geo, Transform& t, glm::vec3 center, glm::vec3 size) {
+  glm::vec3 h = size * 0.5f;
+  glm::vec3 corners[8];
+  for (int i = 0; i < 8; ++i)
+    corners[i] = t.TransformPoint(center + glm::vec3(i & 1 ? h.x : -h.x, i & 2 ? h.y : -h.y, i & 4 ? h.z : -h.z));
+  geo.AddBox(corners);
+}
+}  // namespace
 
 NavMeshGeometry NavMeshSurface::CollectGeometry() const {
   NavMeshGeometry geo;
   for (BoxCollider* box : gameObject().GetComponentsInChildren<BoxCollider>()) {
     if (box->isTrigger() || !box->enabled()) continue;
-    Transform& t = box->transform();
-    glm::vec3 h = box->size() * 0.5f;
-    glm::vec3 corners[8];
-    for (int i = 0; i < 8; ++i) {
-      glm::vec3 local = box->center() + glm::vec3(i & 1 ? h.x : -h.x, i & 2 ? h.y : -h.y, i & 4 ? h.z : -h.z);
-      corners[i] = t.TransformPoint(local);
-    }
-    geo.AddBox(corners);
+    AddBox(geo, box->transform(), box->center(), box->size());
   }
+  for (NavMeshObstacle* obstacle : gameObject().GetComponentsInChildren<NavMeshObstacle>())
+    if (obstacle->enabled()) AddBox(geo, obstacle->transform(), obstacle->center(), obstacle->size());
   return geo;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// The object whose static child geometry (its solid box colliders) becomes the
-// nav-mesh. BuildNavMesh() may run again after the geometry changed.
+// The object whose static child geometry (its solid box colliders and its
+// NavMeshObstacles) becomes the nav-mesh. BuildNavMesh() may run again after
+// the geometry changed.
 #include "engine/Component.h"
 #include "engine/nav/NavMeshWorld.h"
 

@@ -406,6 +406,12 @@ TEST(MazeContent, RoomTemplateDataFaultsNameTheTemplateAndTheFault) {
          j["sets"][0]["furniture"][0]["at"] = {6.0, 1.0};
        },
        "furniture 0: the box blocks door slot 1"},
+      // Its side 0.8 m from where the north door's open leaf stands: a pocket one fits into and cannot leave.
+      {"furniture a person's width from an open leaf",
+       [](json& j) {
+         j["sets"][1]["furniture"][0]["at"] = {3.7, 10.9};
+       },
+       "furniture 0: the box blocks door slot 0"},
       {"furniture outside",
        [](json& j) {
          j["sets"][0]["furniture"][0]["at"] = {20.0, 6.0};
