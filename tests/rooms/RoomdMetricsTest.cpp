@@ -71,8 +71,12 @@ TEST(RoomdMetrics, TheEndpointCountsWhatALoadDidAndDropsByCause) {
   EXPECT_LT(outMessages, in - rate + 50) << text;
   EXPECT_GT(Sample(text, "dozivaduv_bytes_out_total"), outMessages * 10) << text;
   EXPECT_EQ(Sample(text, "dozivaduv_dropped_total{cause=\"malformed\"}"), 0) << text;
-  EXPECT_EQ(Sample(text, "dozivaduv_relay_latency_seconds_count"), outMessages) << text;
-  EXPECT_EQ(Sample(text, "dozivaduv_relay_latency_seconds_bucket{le=\"+Inf\"}"), outMessages) << text;
+  // Every message handed to a client is timed; the few still waiting for a
+  // client when the load left never are.
+  double timed = Sample(text, "dozivaduv_relay_latency_seconds_count");
+  EXPECT_LE(timed, outMessages) << text;
+  EXPECT_GE(timed, outMessages - 20) << text;
+  EXPECT_EQ(Sample(text, "dozivaduv_relay_latency_seconds_bucket{le=\"+Inf\"}"), timed) << text;
   EXPECT_EQ(Sample(text, "dozivaduv_rooms"), 0) << text;  // the load has left
   EXPECT_EQ(http.Get("/nothing")->status, 404);
   EXPECT_EQ(server.Stop(), 0);
