@@ -228,30 +228,32 @@ ServerConfig RelayConfig() {
   return config;
 }
 
-// One call of the load tool's shape (a time stamp, a flag, 16 bytes) from a
-// member to the five others: decode, the sender's rights and rate, the stamp,
-// one encode shared by the receivers, and the hand-over of each.
-void Relay_CallToRoomOf6(benchmark::State& state) {
+// One call of the load tool's shape: a time stamp, a flag, 16 bytes.
+Bytes LoadCall() {
+  return Encode(Message{.kind = Kind::Rpc,
+                        .viewId = 1,
+                        .playerId = -1,
+                        .target = Target::Others,
+                        .name = "RpcLoad",
+                        .args = {Value(123456), Value(true), Value(Bytes(16, 0x5A))}});
+}
+
+// Members of a room of six send `packet` (holding `calls` calls) in turn; a
+// pass ends every `passEvery` packets, as on a busy node. Counted per delivery.
+void RunRelay(benchmark::State& state, const Bytes& packet, int calls, int passEvery) {
   RelayRoom room(RelayConfig());
   if (room.core.MasterOf("relay") < 0 || room.core.Stats().players != 6) {
     state.SkipWithError("the six did not reach the room");
     return;
   }
-  const Bytes call = Encode(Message{.kind = Kind::Rpc,
-                                    .viewId = 1,
-                                    .playerId = -1,
-                                    .target = Target::Others,
-                                    .name = "RpcLoad",
-                                    .args = {Value(123456), Value(true), Value(Bytes(16, 0x5A))}});
   const uint64_t before = room.out.sends;
   int64_t n = 0;
   for (auto _ : state) {
-    room.core.OnReceive(1 + static_cast<ConnId>(n % 6), call, Channel::Reliable);
-    // A pass ends every few hundred calls, as on a busy node.
-    if (++n % 256 == 0) room.core.Tick();
+    room.core.OnReceive(1 + static_cast<ConnId>(n % 6), packet, Channel::Reliable);
+    if (++n % passEvery == 0) room.core.Tick();
   }
   const uint64_t delivered = room.out.sends - before;
-  if (delivered != static_cast<uint64_t>(n) * 5) {
+  if (delivered != static_cast<uint64_t>(n) * calls * 5) {
     state.SkipWithError("a call did not reach the five others");
     return;
   }
@@ -260,38 +262,18 @@ void Relay_CallToRoomOf6(benchmark::State& state) {
   state.counters["ns/delivery"] =
       benchmark::Counter(static_cast<double>(delivered), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
+
+// One call from a member to the five others: decode, the sender's rights and
+// rate, the stamp, one encode shared by the receivers, and the hand-over of each.
+void Relay_CallToRoomOf6(benchmark::State& state) { RunRelay(state, LoadCall(), 1, 256); }
 BENCHMARK(Relay_CallToRoomOf6);
 
 // The same calls as a frame-paced client sends them: several in one framed packet.
 void Relay_FrameOf4ToRoomOf6(benchmark::State& state) {
-  RelayRoom room(RelayConfig());
-  if (room.core.MasterOf("relay") < 0 || room.core.Stats().players != 6) {
-    state.SkipWithError("the six did not reach the room");
-    return;
-  }
-  const Bytes call = Encode(Message{.kind = Kind::Rpc,
-                                    .viewId = 1,
-                                    .playerId = -1,
-                                    .target = Target::Others,
-                                    .name = "RpcLoad",
-                                    .args = {Value(123456), Value(true), Value(Bytes(16, 0x5A))}});
+  const Bytes call = LoadCall();
   Bytes frame;
   for (int i = 0; i < 4; ++i) AppendToBatch(frame, call);
-  const uint64_t before = room.out.sends;
-  int64_t n = 0;
-  for (auto _ : state) {
-    room.core.OnReceive(1 + static_cast<ConnId>(n % 6), frame, Channel::Reliable);
-    if (++n % 64 == 0) room.core.Tick();
-  }
-  const uint64_t delivered = room.out.sends - before;
-  if (delivered != static_cast<uint64_t>(n) * 4 * 5) {
-    state.SkipWithError("a call did not reach the five others");
-    return;
-  }
-  state.SetItemsProcessed(static_cast<int64_t>(delivered));
-  state.counters["deliveries/s"] = benchmark::Counter(static_cast<double>(delivered), benchmark::Counter::kIsRate);
-  state.counters["ns/delivery"] =
-      benchmark::Counter(static_cast<double>(delivered), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  RunRelay(state, frame, 4, 64);
 }
 BENCHMARK(Relay_FrameOf4ToRoomOf6);
 
