@@ -15,7 +15,8 @@ PACKAGES=(
   libhiredis-dev redis-server
 )
 
-cores() { nproc 2>/dev/null || echo 2; }
+# DOZ_JOBS caps the parallel jobs where several builds share one machine.
+cores() { echo "${DOZ_JOBS:-$(nproc 2>/dev/null || echo 2)}"; }
 
 cmd_deps() {
   local missing=()
