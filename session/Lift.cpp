@@ -139,14 +139,19 @@ void Lift::MasterDecide() {
     view->Command("RpcStartCountdown", net::RpcTarget::All);
 }
 
+bool Lift::HasOutcome() const {
+  PlayerManager* roster = PlayerManager::Instance();
+  return _isMoving || _isEnd || (roster && roster->IsDovedozozWin);
+}
+
 void Lift::MasterEndGame() {
-  if (_endSent || _isMoving || _isEnd) return;
+  if (_endSent || HasOutcome()) return;
   _endSent = true;
   if (auto* view = GetComponent<net::ReplicatedView>()) view->Command("RpcEndGame", net::RpcTarget::All);
 }
 
 void Lift::RpcStartCountdown() {
-  if (_isButtonPressed || _isMoving || _isEnd) return;
+  if (_isButtonPressed || HasOutcome()) return;
   _isButtonPressed = true;
   _endTimer = _liftWaitingTime;
   MatchHud& hud = MatchHud::Of(app());
@@ -163,6 +168,14 @@ void Lift::OnPlayersListUpdate() {
 
 void Lift::Update() {
   if (!_isButtonPressed || _isMoving || _isEnd) return;
+  if (HasOutcome()) {
+    // The Dozivaduv won during the countdown: the lift stays.
+    _isButtonPressed = false;
+    MatchHud& hud = MatchHud::Of(app());
+    hud.liftTimerShown = false;
+    hud.liftNotice = false;
+    return;
+  }
   MatchHud::Of(app()).liftTimer = std::max(_endTimer, 0.0f);
   // Only the master counts down; the others show what it streams.
   if (!IsMaster()) return;
@@ -171,7 +184,7 @@ void Lift::Update() {
 }
 
 void Lift::RpcEndGame() {
-  if (_isMoving || _isEnd) return;
+  if (HasOutcome()) return;
   GameController* gc = GameController::Instance();
   if (gc) {
     gc->IsFinalCutscene_ = true;

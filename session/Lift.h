@@ -6,6 +6,9 @@
 // both from the master only). While the countdown runs the master writes the
 // time left into the lift's state stream.
 //
+// Once the match has an outcome (the Dozivaduv's win included) nothing here
+// gives it another.
+//
 // A client that becomes master mid-match takes the countdown over from its own
 // copy of the timer, and decides a button press the old master left unanswered.
 #include <vector>
@@ -64,6 +67,8 @@ class Lift : public Component {
 
  private:
   bool IsMaster() const;
+  // The match is decided: the lift left, or the Dozivaduv won.
+  bool HasOutcome() const;
   void MasterDecide();
   void MasterEndGame();
   void OnPlayersListUpdate();
