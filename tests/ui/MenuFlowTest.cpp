@@ -105,6 +105,30 @@ TEST_F(MenuFlow, QuickJoinTwoClientsBothReadyAndTheMastersStartLoadsTheMazeOnBot
   EXPECT_FALSE(room.isVisible);
 }
 
+// Three in a room, the two others ready: the master leaves and the new master
+// finds the start rule met (two of two) and starts.
+TEST_F(MenuFlow, TheMasterLeavingWhileTheOthersAreReadyLetsTheNewMasterStartTheMatch) {
+  App& a = Client("a", "Mira");
+  App& b = Client("b", "Bora");
+  App& c = Client("c", "Cene");
+  ScreenDriver da(a), db(b), dc(c);
+  for (ScreenDriver* d : {&da, &db, &dc}) {
+    ASSERT_NO_FATAL_FAILURE(ToStart(*d));
+    ASSERT_TRUE(d->Click("StartPanel/QuickJoinButton"));
+    ASSERT_NO_FATAL_FAILURE(PassBoostOffer(*d));
+    ASSERT_TRUE(Until([&] { return d->IsVisible("LobbyPanel"); })) << d->Dump();
+    rig.Tick(5);
+  }
+  ASSERT_TRUE(Until([&] { return Seated(da).size() == 3 && Seated(db).size() == 3 && Seated(dc).size() == 3; }));
+  ASSERT_TRUE(db.Click("LobbyPanel/ReadyButton"));
+  ASSERT_TRUE(dc.Click("LobbyPanel/ReadyButton"));
+  rig.Tick(20);
+  EXPECT_EQ(SceneOf(a), "Menu") << "two of three ready: no start";
+  ASSERT_TRUE(da.Click("LobbyPanel/ExitButton"));
+  EXPECT_TRUE(Until([&] { return SceneOf(b) == "Maze" && SceneOf(c) == "Maze"; })) << db.Dump();
+  EXPECT_TRUE(b.GetInstance<NetworkManager>()->IsMaster());
+}
+
 TEST_F(MenuFlow, APrivateRoomsKeyReadFromTheScreenLetsASecondClientJoinByTypingIt) {
   App& a = Client("a", "Mira");
   App& b = Client("b", "Bora");
