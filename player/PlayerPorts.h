@@ -23,6 +23,8 @@ class IPlayerMatchRules {
   // Opens the prisoner's cage, gives the controls back and clears the prisoner state.
   virtual void UnlockCage() = 0;
   virtual void AddKey() = 0;
+  // The prisoner took this client's release: one of its keys is spent and the release scored.
+  virtual void OnAllyReleaseAccepted() = 0;
   // The escape cut-scene runs: deaths and respawns are no longer asked for.
   virtual bool IsFinalCutscene() const = 0;
   virtual PlayerId DovedozozPlayerId() const = 0;

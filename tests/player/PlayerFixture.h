@@ -44,6 +44,7 @@ struct FakeMatch : IPlayerMatchRules {
   }
   void UnlockCage() override { calls.push_back("UnlockCage"); }
   void AddKey() override { calls.push_back("AddKey"); }
+  void OnAllyReleaseAccepted() override { calls.push_back("OnAllyReleaseAccepted"); }
   bool IsFinalCutscene() const override { return finalCutscene; }
   PlayerId DovedozozPlayerId() const override { return dovedozozId; }
   bool IsDovedozoz() const override { return dovedozoz; }
