@@ -165,6 +165,15 @@ class PlayerDisplay : public IPlayerDisplay {
   void UpdateOtherPlayerPosition(PlayerId player, Vec3 position) override {
     if (MiniMap* m = Map()) m->UpdateOtherPlayerPosition(player, position);
   }
+  void RemoveOtherPlayerView(PlayerId player) override {
+    if (MiniMap* m = Map()) m->RemoveOtherPlayerView(player);
+  }
+  void UpdateItemPosition(int32_t itemId, Vec3 position) override {
+    if (MiniMap* m = Map()) m->UpdateItemPosition(itemId, position);
+  }
+  void RemoveItemView(int32_t itemId) override {
+    if (MiniMap* m = Map()) m->RemoveItemView(itemId);
+  }
   void ShowPrisonerView(PlayerId player, Vec3 position) override {
     if (MiniMap* m = Map()) m->ShowPrisonerView(player, position);
   }

@@ -202,6 +202,12 @@ void PlayerController::SetBars() {
 
 void PlayerController::OnDestroy() {
   _healthSubscriptions.clear();
+  // A copy goes with its player (he left): so does his mark on the map.
+  if (!IsOwner())
+    if (IPlayerDisplay* d = PlayerPorts::Display(app())) {
+      d->RemoveOtherPlayerView(OwnerId());
+      d->RemovePrisonerView(OwnerId());
+    }
   if (GameObject* copy = _carriedCopy.Get()) app().Destroy(*copy);
 }
 

@@ -345,7 +345,13 @@ void GameController::UnlockCage() {
   if (CagePanel* panel = app().GetInstance<CagePanel>()) panel->Hide();
 }
 
-void GameController::OnPlayerLeave(const NetPlayer&) { MasterReturnLeaversParts(); }
+void GameController::OnPlayerLeave(const NetPlayer& player) {
+  if (IPlayerDisplay* d = PlayerPorts::Display(app())) {
+    d->RemoveOtherPlayerView(player.ActorNumber);
+    d->RemovePrisonerView(player.ActorNumber);
+  }
+  MasterReturnLeaversParts();
+}
 
 void GameController::MasterReturnLeaversParts() {
   auto& s = net::RoomService::Of(app());
