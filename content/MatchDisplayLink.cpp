@@ -321,7 +321,13 @@ void MatchDisplayLink::Start() {
       return roster && roster->IsDovedozoz();
     };
   if (Generator2D* generator = Generator2D::Instance()) {
-    _subscriptions.push_back(generator->MazeReadyEvent.Subscribe([this] { BuildMiniMap(); }));
+    // The handshake and the building run behind the loading panel.
+    if (!generator->IsMazeBuilt())
+      if (GamePanel* g = Game()) ShowPanel(g->loadingPanel, true);
+    _subscriptions.push_back(generator->MazeReadyEvent.Subscribe([this] {
+      if (GamePanel* g = Game()) ShowPanel(g->loadingPanel, false);
+      BuildMiniMap();
+    }));
     _subscriptions.push_back(
         generator->RoomVisitedEvent.Subscribe([this](const RoomObject& room) { OnRoomVisited(room); }));
     _subscriptions.push_back(generator->HallwayVisitedEvent.Subscribe([this](const Hallway& hallway) {

@@ -9,6 +9,7 @@
 #include "player/CameraController.h"
 #include "player/PlayerController.h"
 #include "services/AnalyticManager.h"
+#include "services/BeeperSound.h"
 #include "services/SoundAction.h"
 #include "session/GameController.h"
 #include "session/LiftControl.h"
@@ -158,6 +159,7 @@ void Lift::RpcStartCountdown() {
   hud.liftNotice = true;
   hud.liftTimerShown = true;
   hud.liftTimer = _endTimer;
+  if (BeeperSound* b = _beeper.Get()) b->Enable(_endTimer);
 }
 
 void Lift::OnPlayersListUpdate() {
@@ -171,12 +173,14 @@ void Lift::Update() {
   if (HasOutcome()) {
     // The Dozivaduv won during the countdown: the lift stays.
     _isButtonPressed = false;
+    if (BeeperSound* b = _beeper.Get()) b->Disable();
     MatchHud& hud = MatchHud::Of(app());
     hud.liftTimerShown = false;
     hud.liftNotice = false;
     return;
   }
   MatchHud::Of(app()).liftTimer = std::max(_endTimer, 0.0f);
+  if (BeeperSound* b = _beeper.Get()) b->UpdateTimer(_endTimer);
   // Only the master counts down; the others show what it streams.
   if (!IsMaster()) return;
   _endTimer -= app().Time().deltaTime();
@@ -215,6 +219,7 @@ void Lift::RpcEndGame() {
     roster->CmdReportFinalScore();
   }
   if (SoundAction* s = _liftLoopSound.Get()) s->Play();
+  if (BeeperSound* b = _beeper.Get()) b->Disable();
   MatchHud& hud = MatchHud::Of(app());
   hud.liftTimerShown = false;
   hud.liftNotice = false;

@@ -21,6 +21,7 @@
 
 namespace doz {
 
+class BeeperSound;
 class LiftControl;
 class PlayerCountTrigger;
 class SoundAction;
@@ -43,6 +44,8 @@ class Lift : public Component {
   float _moveSpeed = 2;
   float _liftWaitingTime = 30;
   Ref<SoundAction> _doorsSound, _buttonSound, _liftLoopSound, _loopStop;
+  // Ticks and beeps the countdown.
+  Ref<BeeperSound> _beeper;
 
   bool IsOpen() const { return _isOpen; }
   bool IsButtonPressed() const { return _isButtonPressed; }

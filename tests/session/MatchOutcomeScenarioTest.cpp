@@ -59,6 +59,14 @@ TEST(MatchOutcome, TheCountdownLeavesWithWhoeverIsInsideAndEveryClientAgreesOnTh
     std::optional<GameOverVariant> expected = i == 2 ? GameOverVariant::Left : GameOverVariant::Escaped;
     EXPECT_EQ(MatchHud::Of(rig.A(i)).gameOver, expected) << "client " << i;
   }
+  // Every client's beeper ticked the countdown's seconds and beeped the last ones (5 to 0), then stopped.
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_GE(Heard(rig.A(i), "beep"), 5u) << "client " << i;
+    EXPECT_LE(Heard(rig.A(i), "beep"), 6u) << "client " << i;
+    EXPECT_GE(Heard(rig.A(i), "tick"), 20u) << "client " << i;
+    EXPECT_FALSE(rig.clients[i].lift->_beeper->IsActive()) << "client " << i;
+    EXPECT_EQ(Heard(rig.A(i), "task_complete"), 1u) << "client " << i << ": the part's task";
+  }
   // Every client holds every human's final line, the escapes marked.
   for (size_t i = 0; i < 3; ++i) {
     auto lines = rig.clients[i].roster->GetLeaderboardInfo();

@@ -6,6 +6,7 @@
 #include "maze/MiniMap.h"
 #include "session/PickableObject.h"
 #include "tests/maze/MatchRig.h"
+#include "ui/GamePanel.h"
 #include "ui/UIManager.h"
 
 namespace doz::test {
@@ -147,6 +148,35 @@ TEST(MiniMapScenario, ThePartsInTheMazeAreMarkedUntilPickedUpAndALeaversMarkGoes
   EXPECT_TRUE(m.rig.TickUntil([&] { return !hasPlayer(); }));
   m.rig.Tick(10);
   EXPECT_FALSE(hasPlayer()) << "nothing brings the leaver's mark back";
+}
+
+}  // namespace
+}  // namespace doz::test
+
+namespace doz::test {
+namespace {
+
+// The match start's handshake and building run behind the loading panel on
+// every client; it goes once the maze is built.
+TEST(MatchLoadingScenario, TheLoadingPanelShowsDuringTheHandshakeAndGoesWithTheBuiltMaze) {
+  MatchRig m;
+  auto apps = m.Room({0, 5, 0});
+  for (App* app : apps) UseMatchDisplay(*app);
+  auto loading = [](App& app) -> Panel* {
+    App::CurrentScope scope(app);
+    GamePanel* g = GamePanel::Instance();
+    return g ? g->loadingPanel.Get() : nullptr;
+  };
+  MatchRig::NM(*apps[0]).MasterStartGame();
+  ASSERT_TRUE(m.rig.TickUntil(
+      [&] { return std::all_of(apps.begin(), apps.end(), [&](App* a) { return loading(*a) != nullptr; }); }));
+  for (size_t i = 0; i < apps.size(); ++i) {
+    ASSERT_FALSE(MatchRig::Gen(*apps[i])->IsMazeBuilt()) << "client " << i;
+    EXPECT_TRUE(loading(*apps[i])->IsShown()) << "client " << i;
+  }
+  ASSERT_TRUE(m.AllBuilt(apps));
+  m.rig.Tick(2);
+  for (size_t i = 0; i < apps.size(); ++i) EXPECT_FALSE(loading(*apps[i])->IsShown()) << "client " << i;
 }
 
 }  // namespace
