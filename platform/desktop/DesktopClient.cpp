@@ -18,6 +18,7 @@
 #include "platform/desktop/DesktopAudio.h"
 #include "platform/desktop/DesktopInput.h"
 #include "platform/desktop/GlRenderer.h"
+#include "platform/desktop/ProceduralTextures.h"
 #include "platform/desktop/Screenshot.h"
 #include "platform/desktop/SoundBank.h"
 #include "platform/desktop/UiDrawer.h"
@@ -121,6 +122,10 @@ Result<std::unique_ptr<DesktopClient>> DesktopClient::Create(App& app, DesktopOp
   if (!window) return Failure(window.Error());
   c->_window = std::move(*window);
   app.Log().Info("Desktop: OpenGL {}", c->_window->GlVersion());
+  // The surfaces' patterns must all be known: a typing error in the table is found at start.
+  for (const auto& name : c->_materials->Names())
+    if (const Material& m = c->_materials->Find(name); !PatternLayer(m.pattern))
+      return Failure("config/materials: " + name + ": no pattern \"" + m.pattern + "\"");
   auto renderer = GlRenderer::Create();
   if (!renderer) return Failure(renderer.Error());
   c->_renderer = std::move(*renderer);
@@ -219,18 +224,21 @@ void DesktopClient::UpdateOverlay() {
     _fpsWindowStart = now;
   }
   if (Text* t = _overlayText.Get())
-    t->SetText(fmt::format("FPS: {:.0f}  {:.1f} ms  (draw list {:.2f} ms, {} drawn, {} culled, {} lamps)", _fps,
-                           _frameMs, _buildMs, _frame.opaque.size() + _frame.transparent.size(), _frame.culled,
-                           _frame.lights.size()));
+    t->SetText(
+        fmt::format("FPS: {:.0f}  {:.1f} ms  (draw list {:.2f} ms, {} drawn, {} culled, {} lamps, {} shadows, {})",
+                    _fps, _frameMs, _buildMs, _frame.opaque.size() + _frame.transparent.size(), _frame.culled,
+                    _frame.lights.size(), _frame.shadows.size(), RenderQualityName(_builder->Settings().quality)));
 }
 
 void DesktopClient::DrawFrame() {
   int w = _window->Width(), h = _window->Height();
   if (w <= 0 || h <= 0) return;
   auto t0 = std::chrono::steady_clock::now();
+  // The settings screen may change the level at any time.
+  _builder->SetQuality(StoredRenderQuality(_app.Store()));
   _builder->Build(_app, static_cast<float>(w) / static_cast<float>(h), _frame);
   _buildMs = std::chrono::duration<float, std::milli>(std::chrono::steady_clock::now() - t0).count();
-  _renderer->Draw(_frame, _builder->Meshes(), w, h);
+  _renderer->Draw(_frame, _builder->Meshes(), _builder->Settings(), w, h);
   UpdateOverlay();
   _window->BeginUi();
   _ui->Draw(w, h, _frame.view);
