@@ -65,6 +65,10 @@ Result<MaterialLibrary> MaterialLibrary::FromJson(const nlohmann::json& json) {
                        std::to_string(n.hi));
       *n.out = v.get<float>();
     }
+    if (m.contains("coil")) {
+      if (!m["coil"].is_boolean()) return Failure(where + ": \"coil\" must be true or false");
+      mat.coil = m["coil"].get<bool>();
+    }
     if (m.contains("objectSpace")) {
       if (!m["objectSpace"].is_boolean()) return Failure(where + ": \"objectSpace\" must be true or false");
       mat.objectSpace = m["objectSpace"].get<bool>();

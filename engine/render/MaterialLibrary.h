@@ -28,6 +28,8 @@ struct Material {
   float bump = 1.0f;
   float roughness = 0.8f;
   bool objectSpace = false;
+  // A cylinder in this material is drawn as a coiled spring.
+  bool coil = false;
 };
 
 class MaterialLibrary {

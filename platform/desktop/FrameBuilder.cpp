@@ -127,15 +127,15 @@ void FrameBuilder::Build(const App& app, float aspect, FrameData& out) {
   // Every visible mesh with its world box.
   _candidates.clear();
   glm::vec3 lo(std::numeric_limits<float>::max()), hi(-std::numeric_limits<float>::max());
-  for (MeshRenderer* r : app.FindObjectsOfType<MeshRenderer>()) {
-    if (!r->enabled()) continue;
-    const Material& mat = _materials.Find(r->material());
-    if (mat.color.a <= 0) continue;
-    auto choice = _meshes.Choose(r->mesh(), r->size());
+  auto add = [&](PrimitiveMesh kind, const glm::mat4& world, glm::vec3 size, const std::string& material,
+                 const GameObject* owner) {
+    const Material& mat = _materials.Find(material);
+    if (mat.color.a <= 0) return;
+    auto choice = _meshes.Choose(kind, size);
+    if (mat.coil && kind == PrimitiveMesh::Cylinder) choice.mesh = _meshes.CoilMesh();
     Candidate c;
     c.item.mesh = choice.mesh;
-    c.item.model = WorldMatrix(r->transform()) * glm::translate(glm::mat4(1), r->center()) *
-                   glm::scale(glm::mat4(1), choice.scale);
+    c.item.model = world * glm::scale(glm::mat4(1), choice.scale);
     c.item.color = mat.color;
     c.item.emission = mat.emission;
     if (textures && !mat.pattern.empty()) {
@@ -149,8 +149,8 @@ void FrameBuilder::Build(const App& app, float aspect, FrameData& out) {
     c.item.texScale = choice.scale;
     c.transparent = mat.color.a < 1;
     // A lamp's fixture goes dark with its lamp.
-    if (mat.emission != glm::vec3(0))
-      if (const Light* l = r->gameObject().GetComponent<Light>()) c.item.emission *= LampFactorOf(*l, time);
+    if (owner && mat.emission != glm::vec3(0))
+      if (const Light* l = owner->GetComponent<Light>()) c.item.emission *= LampFactorOf(*l, time);
     // The unit mesh's box (half 0.5) through the matrix.
     const glm::mat4& m = c.item.model;
     c.center = glm::vec3(m[3]);
@@ -158,6 +158,17 @@ void FrameBuilder::Build(const App& app, float aspect, FrameData& out) {
     lo = glm::min(lo, c.center - c.halfExtents);
     hi = glm::max(hi, c.center + c.halfExtents);
     _candidates.push_back(c);
+  };
+  // The characters first: their figures take the place of the pieces they are made of.
+  _figureParts.clear();
+  _claimed.clear();
+  if (_settings.figures) _figures.Pose(app, _figureParts, _claimed);
+  for (const FigurePart& p : _figureParts)
+    if (p.material) add(p.mesh, p.world, p.size, *p.material, nullptr);
+  for (MeshRenderer* r : app.FindObjectsOfType<MeshRenderer>()) {
+    if (!r->enabled() || _claimed.count(r)) continue;
+    add(r->mesh(), WorldMatrix(r->transform()) * glm::translate(glm::mat4(1), r->center()), r->size(), r->material(),
+        &r->gameObject());
   }
   out.considered = _candidates.size();
 

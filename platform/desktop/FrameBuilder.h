@@ -8,8 +8,10 @@
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
+#include "platform/desktop/CharacterFigures.h"
 #include "platform/desktop/PrimitiveMeshes.h"
 #include "platform/desktop/RenderSettings.h"
 
@@ -93,6 +95,7 @@ class FrameBuilder {
   // Fills `out` (its buffers are reused from frame to frame).
   void Build(const App& app, float aspect, FrameData& out);
   MeshLibrary& Meshes() { return _meshes; }
+  const CharacterFigures& Figures() const { return _figures; }
   const RenderSettings& Settings() const { return _settings; }
   void SetQuality(RenderQuality q) { _settings.Apply(q); }
 
@@ -112,7 +115,10 @@ class FrameBuilder {
   };
   std::vector<Candidate> _candidates;
   std::vector<LightItem> _lightScratch;
-  std::vector<std::pair<glm::vec3, glm::vec3>> _casterBoxes;  // centre, half extents of FrameData::casters
+  std::vector<std::pair<glm::vec3, glm::vec3>> _casterBoxes;
+  CharacterFigures _figures;
+  std::vector<FigurePart> _figureParts;
+  std::unordered_set<const MeshRenderer*> _claimed;  // centre, half extents of FrameData::casters
   void PlanShadows(FrameData& out);
 };
 

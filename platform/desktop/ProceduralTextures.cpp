@@ -49,9 +49,9 @@ struct Texel {
   float cavity = 1;           // 1 open, toward 0 in cracks and joints
 };
 
-Texel Flat(float, float) { return {}; }
+Texel Flat(float, float, int) { return {}; }
 
-Texel Concrete(float u, float v) {
+Texel Concrete(float u, float v, int) {
   Texel t;
   float base = Fbm(u, v, 4, 5, 1.3f);
   float stain = Fbm(u, v, 2, 3, 9.1f);
@@ -66,7 +66,7 @@ Texel Concrete(float u, float v) {
   return t;
 }
 
-Texel Plaster(float u, float v) {
+Texel Plaster(float u, float v, int) {
   Texel t;
   float base = Fbm(u, v, 8, 4, 4.2f);
   float water = Fbm(u, v, 1, 4, 2.2f);
@@ -88,7 +88,7 @@ Texel Plaster(float u, float v) {
   return t;
 }
 
-Texel Tiles(float u, float v) {
+Texel Tiles(float u, float v, int) {
   Texel t;
   const int n = 4;  // tiles across the square
   float fu = u * n, fv = v * n;
@@ -111,7 +111,7 @@ Texel Tiles(float u, float v) {
   return t;
 }
 
-Texel Wood(float u, float v) {
+Texel Wood(float u, float v, int) {
   Texel t;
   const int planks = 4;
   float fv = v * planks;
@@ -134,7 +134,7 @@ Texel Wood(float u, float v) {
   return t;
 }
 
-Texel Rust(float u, float v) {
+Texel Rust(float u, float v, int) {
   Texel t;
   float patch = Fbm(u, v, 4, 6, 12.5f) + 0.25f * Fbm(u, v, 32, 2, 1.9f);
   float rust = Smooth(0.12f, 0.4f, patch);
@@ -152,14 +152,15 @@ Texel Rust(float u, float v) {
   return t;
 }
 
-Texel Cloth(float u, float v) {
+Texel Cloth(float u, float v, int size) {
   Texel t;
-  const float threads = 64;
+  // Threads finer than four pixels would blur to nothing.
+  const float threads = static_cast<float>(std::min(64, size / 4));
   float wu = std::sin(u * 2 * kPi * threads), wv = std::sin(v * 2 * kPi * threads);
   // Over-under: the weft shows where the warp dips.
   float over = (wu * wv > 0) ? 0.5f + 0.5f * std::abs(wu) : 0.5f + 0.5f * std::abs(wv);
   float wear = Fbm(u, v, 4, 3, 5.9f);
-  float shade = 0.85f + 0.2f * over - 0.1f * Smooth(0.0f, 0.5f, wear);
+  float shade = 0.75f + 0.4f * over - 0.15f * Smooth(0.0f, 0.5f, wear);
   t.r = t.g = t.b = shade;
   t.height = 0.3f * over;
   t.roughness = 1.2f;
@@ -169,7 +170,7 @@ Texel Cloth(float u, float v) {
 
 struct Pattern {
   std::string_view name;
-  Texel (*fn)(float, float);
+  Texel (*fn)(float, float, int);
   float normalStrength;
 };
 
@@ -212,7 +213,7 @@ PatternImage MakePattern(int layer, int size) {
   for (int y = 0; y < size; ++y)
     for (int x = 0; x < size; ++x) {
       size_t i = static_cast<size_t>(y) * static_cast<size_t>(size) + static_cast<size_t>(x);
-      texels[i] = p.fn((static_cast<float>(x) + 0.5f) * inv, (static_cast<float>(y) + 0.5f) * inv);
+      texels[i] = p.fn((static_cast<float>(x) + 0.5f) * inv, (static_cast<float>(y) + 0.5f) * inv, size);
       height[i] = texels[i].height;
     }
   // The normal from the relief's slope, wrapping at the edges like the pattern.

@@ -60,6 +60,7 @@ struct RenderSettings {
   float vignette = 0.45f;  // darkening toward the corners, 0..1
   float grain = 0.05f;     // film grain strength, 0..1
   float shadowBias = 0.002f;
+  bool figures = true;  // characters as jointed figures (else their pieces as built)
   LampRule lamps;
   std::array<QualityLevel, 3> levels{QualityLevel{0.6f, 6, 1, 512, false, true}, QualityLevel{},
                                      QualityLevel{1.0f, 12, 4, 2048, true, true}};

@@ -147,8 +147,10 @@ void main() {
       float k = clamp(1.0 - q * q, 0.0, 1.0);
       fade = k * k;
       if (uLightType[i] == 1) {
+        // A torch: brightest in the middle of its cone, soft toward the rim,
+        // and weaker with distance, so the wall in front is not a white disc.
         float c = dot(-l, uLightDir[i]);
-        fade *= smoothstep(uLightCos[i], mix(uLightCos[i], 1.0, 0.2), c);
+        fade *= smoothstep(uLightCos[i], mix(uLightCos[i], 1.0, 0.55), c) / (1.0 + 0.05 * dist * dist);
       }
     }
     float ndl = max(dot(n, l), 0.0);
