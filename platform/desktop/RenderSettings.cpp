@@ -61,20 +61,6 @@ Result<void> ReadLevel(const nlohmann::json& j, QualityLevel& q) {
 
 }  // namespace
 
-const char* RenderQualityName(RenderQuality q) {
-  switch (q) {
-    case RenderQuality::Low: return "low";
-    case RenderQuality::Medium: return "medium";
-    case RenderQuality::High: return "high";
-  }
-  return "medium";
-}
-
-RenderQuality StoredRenderQuality(const KeyValueStore& store) {
-  int v = store.GetInt(RenderQualityKey, static_cast<int>(RenderQuality::Medium));
-  return v >= 0 && v <= 2 ? static_cast<RenderQuality>(v) : RenderQuality::Medium;
-}
-
 void RenderSettings::Apply(RenderQuality q) {
   quality = q;
   maxLights = Level().maxLights;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/Result.h"
+#include "engine/render/RenderQuality.h"
 
 namespace doz {
 class Resources;
@@ -21,11 +22,10 @@ class KeyValueStore;
 
 namespace doz::desktop {
 
-enum class RenderQuality { Low = 0, Medium = 1, High = 2 };
-// The profile key of the chosen level (an int, 0..2; medium when unset).
-inline constexpr const char* RenderQualityKey = "RenderQuality";
-const char* RenderQualityName(RenderQuality q);
-RenderQuality StoredRenderQuality(const KeyValueStore& store);
+using doz::RenderQuality;
+using doz::RenderQualityKey;
+using doz::RenderQualityName;
+using doz::StoredRenderQuality;
 
 struct QualityLevel {
   float renderScale = 1;    // the 3D view's pixels per window pixel (the widgets stay sharp)
