@@ -167,7 +167,7 @@ GameObject& BuildBody(App& app, const MonsterData& data, const char* name, float
   keep(jaw);
   GameObject& spring = Child(app, rt, "Spring");
   // A coil as wide as a wrist (the renderer winds a cylinder of this material).
-  Look(spring, PrimitiveMesh::Cylinder, Vec3(0.2f, 0.5f, 0.2f), "Dovedozoz_Spring");
+  Look(spring, PrimitiveMesh::Cylinder, Vec3(0.26f, 0.5f, 0.26f), "Dovedozoz_Spring");
   keep(spring);
   auto& line = spring.AddComponent<SpringLine>();
 

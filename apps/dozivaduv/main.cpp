@@ -9,6 +9,7 @@
 
 #include "apps/dozivaduv/BotSeats.h"
 #include "apps/dozivaduv/DisplaySettings.h"
+#include "apps/dozivaduv/LookCheckScenes.h"
 #include "apps/dozivaduv/RenderCheckScene.h"
 #include "apps/dozivaduv/SystemLanguage.h"
 #include "content/Content.h"
@@ -93,9 +94,11 @@ int main(int argc, char** argv) {
   doz::RegisterContent(app);
   doz::UseScreens(app);
   app.Scenes().Register(doz::app::kRenderCheckScene, &doz::app::BuildRenderCheckScene);
+  doz::app::RegisterLookCheckScenes(app);
   if (listScenes) {
     for (int i = 0; i < app.Scenes().SceneCount(); ++i)
-      for (const char* candidate : {"Menu", "Maze", doz::app::kRenderCheckScene})
+      for (const char* candidate :
+           {"Menu", "Maze", doz::app::kRenderCheckScene, "LookRoom", "LookDark", "LookHallway", "LookWalk"})
         if (app.Scenes().BuildIndexOf(candidate) == i) std::printf("%d %s\n", i, candidate);
     return 0;
   }

@@ -135,7 +135,7 @@ MeshLibrary::MeshLibrary() {
 MeshData MakeCoil(int turns, int segmentsPerTurn, int tubeSides) {
   MeshData m;
   // A wire of radius `wire` wound on a circle of radius 0.5 - wire, from y -0.5 to 0.5.
-  const float wire = 0.09f, radius = 0.5f - wire;
+  const float wire = 0.07f, radius = 0.5f - wire;
   const int steps = turns * segmentsPerTurn;
   for (int i = 0; i <= steps; ++i) {
     float t = static_cast<float>(i) / static_cast<float>(steps);

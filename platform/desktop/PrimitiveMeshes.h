@@ -27,7 +27,7 @@ MeshData MakePlane();
 MeshData MakeCapsule(float aspect, int rings = 6, int segments = 16);
 // A spring: a wire wound `turns` times on a cylinder of diameter 1 and height 1.
 // Stretched along y its turns draw apart, as a spring's do.
-MeshData MakeCoil(int turns = 12, int segmentsPerTurn = 14, int tubeSides = 6);
+MeshData MakeCoil(int turns = 8, int segmentsPerTurn = 14, int tubeSides = 6);
 
 // Mesh ids for what MeshRenderers ask for, and the scale that fits the mesh
 // to the asked size. Ids are dense from 0, stable for the library's life.
