@@ -363,6 +363,11 @@ void DesktopClient::WriteArtifacts() {
 
 int DesktopClient::Run() {
   _fpsWindowStart = std::chrono::steady_clock::now();
+  auto frameStart = _fpsWindowStart;
+  std::vector<float> frameMs;
+  double tickMs = 0, othersMs = 0, swapMs = 0;
+  const Scene* lastScene = nullptr;
+  size_t sceneFrom = 0;
   while (!_quit) {
     InjectScript();
     _input->BeginFrame();
@@ -381,20 +386,53 @@ int DesktopClient::Run() {
       _voice->SetVolume(DbToGain(-80.0f + 80.0f * v));
       _voice->Pump();
     }
+    auto tickStart = std::chrono::steady_clock::now();
     {
       App::CurrentScope scope(_app);
       _app.Tick();
     }
+    auto tickEnd = std::chrono::steady_clock::now();
     // Each voice from where its speaker's character stands now.
     if (_voice) _voice->PlaceSpeakers(_app);
     if (_options.afterFrame) _options.afterFrame();
+    auto othersEnd = std::chrono::steady_clock::now();
     ++_frameIndex;
     bool last = _options.frames > 0 && _frameIndex >= _options.frames;
     if (last && !_options.screenshot.empty()) _pendingShots.push_back(_options.screenshot);
     if ((last || _quit) && !_options.uiDump.empty()) _pendingDumps.push_back(_options.uiDump);
     WriteArtifacts();
     _window->Swap();
+    auto now = std::chrono::steady_clock::now();
+    frameMs.push_back(std::chrono::duration<float, std::milli>(now - frameStart).count());
+    // The game's frame (its drawing included), the other clients' frames, the picture shown.
+    const Scene* scene = _app.Scenes().ActiveScene();
+    if (scene != lastScene) {
+      lastScene = scene;
+      sceneFrom = frameMs.size();
+      tickMs = othersMs = swapMs = 0;
+    }
+    if (frameMs.size() > sceneFrom + 30) {
+      tickMs += std::chrono::duration<double, std::milli>(tickEnd - tickStart).count();
+      othersMs += std::chrono::duration<double, std::milli>(othersEnd - tickEnd).count();
+      swapMs += std::chrono::duration<double, std::milli>(now - othersEnd).count();
+    }
+    frameStart = now;
     if (last) _quit = true;
+  }
+  // The frame rate the player had in the last scene (the match): the median
+  // and the slow end (the 5th percentile of frames per second), its first
+  // 30 frames (loading) left out.
+  size_t from = std::min(frameMs.size(), sceneFrom + 30);
+  if (frameMs.size() - from >= 20) {
+    std::vector<float> t(frameMs.begin() + static_cast<std::ptrdiff_t>(from), frameMs.end());
+    std::sort(t.begin(), t.end());
+    float median = t[t.size() / 2], slow = t[std::min(t.size() - 1, t.size() * 95 / 100)];
+    auto n = static_cast<double>(t.size());
+    _app.Log().Info(
+        "Desktop: {} frames at {} quality: median {:.1f} ms ({:.1f} FPS), 5th percentile {:.1f} FPS; per frame "
+        "{:.1f} ms the game and its drawing, {:.1f} ms the other clients, {:.1f} ms showing the picture",
+        t.size(), RenderQualityName(_builder->Settings().quality), median, 1000.0f / median, 1000.0f / slow, tickMs / n,
+        othersMs / n, swapMs / n);
   }
   return _failed ? 1 : 0;
 }
