@@ -28,8 +28,8 @@ BotDriver::BotDriver(App& app, std::unique_ptr<BotSenses> senses, BotDriverConfi
       _route(
           [&app](Vec3 from, Vec3 to, NavMeshPath& path) { return NavMeshWorld::Of(app).CalculatePath(from, to, path); },
           config.seed ^ kRouteStream),
-      _human(config.seed ^ kHumanStream),
-      _dozivaduv(config.seed ^ kDozivaduvStream) {
+      _human(config.seed ^ kHumanStream, HumanTuning::From(config.skill)),
+      _dozivaduv(config.seed ^ kDozivaduvStream, DozivaduvTuning::From(config.skill)) {
   _hook = app.Hooks().draw.Subscribe([this] { Step(); });
 }
 
@@ -45,6 +45,34 @@ void BotDriver::SetActive(bool active) {
   }
 }
 
+void BotDriver::SetPeople(std::vector<int32_t> ids) {
+  if (_senses) _senses->SetPeople(std::move(ids));
+}
+
+bool BotDriver::Free() const {
+  if (!_world.inPlay || _world.dead) return false;
+  return _world.role == BotRole::Dozivaduv || (!_world.prisoner && !_world.frozen);
+}
+
+void BotDriver::WatchStill(const BotIntent& intent) {
+  bool watched = Free() && !intent.goal.empty() && !intent.waiting;
+  float moved = glm::length(glm::vec2(_world.position.x - _stillAt.x, _world.position.z - _stillAt.z));
+  if (!watched || _stillSince < 0 || moved >= _config.stillDistance) {
+    _stillAt = _world.position;
+    _stillSince = watched ? _world.time : -1;
+    return;
+  }
+  if (_world.time - _stillSince < _config.stillTime) return;
+  ++_recoveries;
+  _route.Clear();
+  if (_world.role == BotRole::Human)
+    _human.Unstick(_world);
+  else
+    _dozivaduv.Unstick(_world);
+  _stillAt = _world.position;
+  _stillSince = _world.time;
+}
+
 void BotDriver::Step() {
   ++_frames;
   _controls.BeginFrame();
@@ -54,14 +82,29 @@ void BotDriver::Step() {
     _controls.Hold({});
     _controls.CentreStick();
     _goal.clear();
+    _waiting = false;
+    if (_inMatch) {
+      // The match is over: the next starts with fresh minds (their clocks and memories are per match).
+      _inMatch = false;
+      ++_matches;
+      uint64_t next = static_cast<uint64_t>(_matches) * 0x9E3779B97F4A7C15ull;
+      _human = HumanBrain(_config.seed ^ kHumanStream ^ next, HumanTuning::From(_config.skill));
+      _dozivaduv = DozivaduvBrain(_config.seed ^ kDozivaduvStream ^ next, DozivaduvTuning::From(_config.skill));
+      _route.Clear();
+      _stillSince = -1;
+    }
     return;
   }
+  _inMatch = true;
   BotIntent intent;
   if (_world.role == BotRole::Human)
     intent = _human.Think(_world);
   else if (_world.role == BotRole::Dozivaduv && _config.playsDozivaduv)
     intent = _dozivaduv.Think(_world);
+  _waiting = intent.waiting;
+  WatchStill(intent);
   Apply(intent);
+  if (!intent.callout.empty()) Callout.Raise(intent.callout);
 }
 
 // A walk that would take the character into a deadly trap goes round it

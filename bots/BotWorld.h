@@ -26,6 +26,16 @@ struct Hazard {
   float radius = 1;
 };
 
+// A human ally played by a person (not a bot): the bots leave him tasks, wait for him and free him.
+struct Person {
+  int32_t id = 0;  // player id
+  Vec3 position{0};
+  bool dead = false;
+  bool prisoner = false;
+  bool carrying = false;
+  bool inCabin = false;
+};
+
 struct BotWorld {
   BotRole role = BotRole::None;
   // The local character exists and the match runs (not in the final cut-scene).
@@ -81,6 +91,12 @@ struct BotWorld {
   bool headReady = false;
   bool casting = false;
   std::vector<SeenThing> prey;  // humans that can be hunted (not dead, caged or marked)
+
+  // The start room's middle (where the lift stands): the humans' start cages are there.
+  std::optional<Vec3> startRoom;
+  // The people in the match (not bots), as the local character's screen shows them.
+  std::vector<Person> people;
+  int32_t localId = 0;  // the local player's id
 
   // Armed traps that kill on touch, wherever they are.
   std::vector<Hazard> hazards;

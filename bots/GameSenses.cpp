@@ -1,5 +1,6 @@
 #include "bots/GameSenses.h"
 
+#include <algorithm>
 #include <glm/geometric.hpp>
 #include <string_view>
 
@@ -172,6 +173,8 @@ bool GameSenses::Sense(App& app, BotWorld& world) {
 
   IMatchController* match = MatchController::Find(app);
   world.inPlay = !(match && match->IsFinalCutscene());
+  world.localId = net::RoomService::Of(app).LocalPlayerId();
+  world.startRoom = maze->LiftPosition();
   if (human)
     SenseHuman(app, *human, world);
   else
@@ -241,6 +244,15 @@ void GameSenses::SenseHuman(App& app, PlayerController& human, BotWorld& world) 
   for (const Ref<DovedozozController>& ref : _monsters)
     if (DovedozozController* dc = ref.Get(); dc && !dc->IsGhost && !dc->IsDead())
       world.dozivaduv = SeenThing{dc->OwnerId(), dc->transform().position()};
+  // The people among the allies: their marks are on every human's mini-map.
+  Lift* lift = app.GetInstance<Lift>();
+  PlayerCountTrigger* cabin = lift ? lift->_counterTrigger.Get() : nullptr;
+  for (const Ref<PlayerController>& ref : _characters) {
+    PlayerController* pc = ref.Get();
+    if (!pc || pc == &human || std::find(_people.begin(), _people.end(), pc->OwnerId()) == _people.end()) continue;
+    world.people.push_back({pc->OwnerId(), pc->Position(), pc->IsDead(), pc->IsPrisoner(),
+                            pc->CarryingObject() != nullptr, cabin && cabin->Contains(*pc)});
+  }
 }
 
 void GameSenses::SenseDozivaduv(DovedozozController& monster, BotWorld& world) {

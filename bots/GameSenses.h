@@ -35,6 +35,7 @@ class GameSenses : public BotSenses {
  public:
   explicit GameSenses(float surveyEvery = 0.5f) : _surveyEvery(surveyEvery) {}
   bool Sense(App& app, BotWorld& world) override;
+  void SetPeople(std::vector<int32_t> ids) override { _people = std::move(ids); }
   // Surveys made so far (tests read it).
   int Surveys() const { return _surveys; }
 
@@ -72,6 +73,7 @@ class GameSenses : public BotSenses {
   };
   std::vector<TrapSeen> _traps;
   std::vector<Vec3> _rooms;
+  std::vector<int32_t> _people;
 };
 
 }  // namespace doz::bots
