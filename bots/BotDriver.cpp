@@ -18,6 +18,8 @@ constexpr uint64_t kDozivaduvStream = 0x444f5a49ull;
 constexpr uint64_t kRouteStream = 0x524f555445ull;
 // Metres beyond a trap's keep-out ring where a walk toward it starts to bend away.
 constexpr float kHazardLookAhead = 0.8f;
+// Metres between two humans under which a walk bends away from the other.
+constexpr float kPersonalSpace = 1.2f;
 }  // namespace
 
 BotDriver::BotDriver(App& app, std::unique_ptr<BotSenses> senses, BotDriverConfig config)
@@ -126,6 +128,24 @@ Vec3 AvoidHazards(const BotWorld& world, Vec3 direction) {
   return direction;
 }
 
+// Two humans bound for the same place would walk it pressed together and jam
+// in the first doorway: a walk bends away from an ally who is too close.
+Vec3 KeepApart(const BotWorld& world, Vec3 direction) {
+  if (glm::length(direction) < 1e-4f) return direction;
+  glm::vec3 push(0);
+  for (const SeenThing& ally : world.allies) {
+    glm::vec3 away(world.position.x - ally.position.x, 0, world.position.z - ally.position.z);
+    float d = glm::length(away);
+    if (d >= kPersonalSpace) continue;
+    // Exactly on top of each other: the lower id goes left, the higher right.
+    away = d > 1e-3f ? away / d : glm::vec3(-direction.z, 0, direction.x) * (world.localId < ally.id ? 1.0f : -1.0f);
+    push += away * (kPersonalSpace - d) / kPersonalSpace;
+  }
+  if (glm::length(push) < 1e-4f) return direction;
+  glm::vec3 bent = direction + push * 1.5f;
+  return glm::length(bent) > 1e-3f ? glm::normalize(bent) : direction;
+}
+
 void BotDriver::Apply(const BotIntent& intent) {
   _goal = intent.goal;
   Vec3 direction(0);
@@ -139,6 +159,7 @@ void BotDriver::Apply(const BotIntent& intent) {
     _route.Clear();
   }
 
+  direction = KeepApart(_world, direction);
   direction = AvoidHazards(_world, direction);
 
   std::set<KeyCode> hold = intent.hold;

@@ -41,6 +41,8 @@ struct BotDriverConfig {
 
 // The walk's direction bent round the deadly traps in the way.
 Vec3 AvoidHazards(const BotWorld& world, Vec3 direction);
+// The walk's direction bent away from allies pressing close.
+Vec3 KeepApart(const BotWorld& world, Vec3 direction);
 
 class BotDriver {
  public:

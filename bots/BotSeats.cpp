@@ -23,6 +23,7 @@ uint64_t Mix(uint64_t a, uint64_t b) {
 
 BotSeats::BotSeats(App& host, BotSeatsConfig config) : _host(host), _config(std::move(config)) {
   _config.matchSize = std::clamp(_config.matchSize, 2, 6);
+  _seatChances = _config.seatChances;
   if (Result<void> set = SetSkill(_config.skill); !set)
     _host.Log().Error("Bots: {}; they play at normal skill", set.Error());
 }

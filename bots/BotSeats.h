@@ -48,6 +48,8 @@ struct BotSeatsConfig {
   bool fillWhenHostReady = true;
   // The bots' skill, a level of the config/bots resource.
   std::string skill = "normal";
+  // The Dozivaduv chances the seats start with (seat order); missing ones start at 0.
+  std::vector<int32_t> seatChances;
 };
 
 class BotSeats {

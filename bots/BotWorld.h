@@ -67,6 +67,8 @@ struct BotWorld {
   std::vector<SeenThing> lockedCages;  // cages holding an ally
   std::vector<SeenThing> closedDoors;
   std::vector<SeenThing> zombies;
+  // The other human characters (their marks are on the mini-map), by player id.
+  std::vector<SeenThing> allies;
   // The Dozivaduv when it stands solid and alive (a ghost is invisible): fought at hand.
   std::optional<SeenThing> dozivaduv;
   // The lift: its call button is usable once every part is set.

@@ -247,6 +247,9 @@ void GameSenses::SenseHuman(App& app, PlayerController& human, BotWorld& world) 
   // The people among the allies: their marks are on every human's mini-map.
   Lift* lift = app.GetInstance<Lift>();
   PlayerCountTrigger* cabin = lift ? lift->_counterTrigger.Get() : nullptr;
+  for (const Ref<PlayerController>& ref : _characters)
+    if (PlayerController* pc = ref.Get(); pc && pc != &human && !pc->IsDead())
+      world.allies.push_back({pc->OwnerId(), pc->Position()});
   for (const Ref<PlayerController>& ref : _characters) {
     PlayerController* pc = ref.Get();
     if (!pc || pc == &human || std::find(_people.begin(), _people.end(), pc->OwnerId()) == _people.end()) continue;

@@ -9,6 +9,8 @@ namespace {
 float Flat(Vec3 a, Vec3 b) { return glm::length(glm::vec2(a.x - b.x, a.z - b.z)); }
 // Seconds a choice not to free a cage holds before the bot thinks again.
 constexpr float kRescueRethink = 30.0f;
+// Closer than this to another character is pressed into him.
+constexpr float kPressedTogether = 0.7f;
 }  // namespace
 
 HumanTuning HumanTuning::From(const BotSkill& skill) {
@@ -68,7 +70,16 @@ void HumanBrain::Unstick(const BotWorld& world) {
   _enteringSince = -1;
   _unstickUntil = world.time + _tuning.unstickTime;
   const bool atLift = world.liftCabin && world.liftEntrance && Flat(world.position, *world.liftCabin) < 8.0f;
-  if (atLift) {
+  _unstickStraight = false;
+  const SeenThing* pressed = Nearest(world, world.allies);
+  if (pressed && Flat(world.position, pressed->position) < kPressedTogether) {
+    // Two characters pressed into each other (two started in one cage): each steps straight away from the other.
+    glm::vec3 away(world.position.x - pressed->position.x, 0, world.position.z - pressed->position.z);
+    if (glm::length(away) < 1e-3f) away = glm::vec3(world.localId % 2 ? 1 : -1, 0, 0);
+    _unstickTo = world.position + glm::normalize(away) * 2.0f;
+    _unstickStraight = true;
+    _unstickUntil = world.time + _tuning.unstickTime / 2;
+  } else if (atLift) {
     // Out through the cabin's door and back: the lift's button is offered on the way in.
     glm::vec3 out(world.liftEntrance->x - world.liftCabin->x, 0, world.liftEntrance->z - world.liftCabin->z);
     _unstickTo = *world.liftEntrance + (glm::length(out) > 1e-3f ? glm::normalize(out) * 2.0f : glm::vec3(0));
@@ -233,7 +244,10 @@ BotIntent HumanBrain::Decide(const BotWorld& world) {
 
   if (world.time < _unstickUntil) {
     intent.goal = "walk off a jam";
-    intent.goTo = _unstickTo;
+    if (_unstickStraight)
+      intent.steerStraight = _unstickTo;
+    else
+      intent.goTo = _unstickTo;
     intent.arriveDistance = 1.0f;
     if (Flat(world.position, _unstickTo) > 1.0f) return intent;
     _unstickUntil = -1;

@@ -90,7 +90,8 @@ class HumanBrain {
   float _liftOpenedAt = -1;
   float _unstickUntil = -1;
   Vec3 _unstickTo{0};
-  bool _carried = false;  // carried a part last frame (the callouts)
+  bool _unstickStraight = false;  // away from an ally pressed against it, not over the nav-mesh
+  bool _carried = false;          // carried a part last frame (the callouts)
   bool _waitCalled = false;
   std::map<int32_t, float> _reservedSince;                  // parts left for a person, since
   std::map<int32_t, std::pair<bool, float>> _rescueChoice;  // per cage: goes to free it, until

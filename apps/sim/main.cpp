@@ -70,6 +70,9 @@ int main(int argc, char** argv) {
                  "with --server: wall milliseconds each frame of play leaves the datagrams to arrive (0: none)")
       ->check(CLI::Range(0.0, 50.0))
       ->capture_default_str();
+  cli.add_option("--seat-chances", s.seatChances,
+                 "the seats' Dozivaduv chances going into the first match (a chain's match replays with its own)")
+      ->delimiter(',');
   cli.add_flag("--churn", s.churn, "clients join late and leave at seeded moments (the seed picks who)");
   cli.add_option("--report", report, "write a JSON report to this file");
   cli.add_option("--log-level", logLevel, "the clients' log: debug, info, warning, error or off")
