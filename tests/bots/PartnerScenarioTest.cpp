@@ -1,6 +1,10 @@
 // A practice match at easy skill with a person who does nothing: the bots
 // leave him his share, wait for him at the lift, free him when he is caged,
 // and the Dozivaduv bot leaves the humans in their start room alone at first.
+//
+// The wait at the lift: from its opening the bots give a person outside the
+// cabin the skill's partner wait; before its last 15 s nobody presses the
+// button (the lift's own countdown then still gives him time to come in).
 #include <gtest/gtest.h>
 
 #include <glm/geometric.hpp>
@@ -84,6 +88,7 @@ TEST(PartnerScenario, AtEasySkillTheBotsWaitForAnIdlePersonFreeHimAndTheMonsterS
   auto now = [&] { return person.app().Time().time() - start; };
 
   bool struckInStartRoom = false, caged = false, freed = false, pressedEarly = false, pressed = false;
+  bool trapped = false;
   float openedAt = -1, cagedAt = -1, freedAt = -1;
   const float limit = 25 * 60;
   while (now() < limit) {
@@ -96,7 +101,13 @@ TEST(PartnerScenario, AtEasySkillTheBotsWaitForAnIdlePersonFreeHimAndTheMonsterS
       Health* h = me->HealthComponent();
       if ((h && h->Hp() < h->MaxHp()) || me->IsFrozen() || me->IsDead()) struckInStartRoom = true;
     }
-    // A person who dies chooses to respawn (into a cage), as a player taps the button.
+    // Once the opening is over the person falls to a trap (no kill of the
+    // Dozivaduv's) and chooses to respawn, into a cage, as a player taps the button.
+    if (!trapped && now() > easy.openingGrace + 20 && !me->IsDead() && !me->IsPrisoner()) {
+      trapped = true;
+      App::CurrentScope scope(person.app());
+      if (Health* h = me->HealthComponent()) h->CmdDamage(h->MaxHp() * 10, -1);
+    }
     if (me->IsDead()) thumbs.Tap(KeyCode::R);
     if (me->IsPrisoner() && !caged) caged = true, cagedAt = now();
     if (caged && !freed && !me->IsPrisoner() && !me->IsDead()) freed = true, freedAt = now();
@@ -113,10 +124,8 @@ TEST(PartnerScenario, AtEasySkillTheBotsWaitForAnIdlePersonFreeHimAndTheMonsterS
   EXPECT_FALSE(pressedEarly) << "the lift was started "
                              << "before the last 15 s of the wait for the person";
   EXPECT_TRUE(pressed) << "the bots never started the lift";
-  if (caged) {
-    EXPECT_TRUE(freed) << "caged at " << cagedAt << " s, never freed";
-  }
-  (void)freedAt;
+  ASSERT_TRUE(caged) << "the person never respawned into a cage";
+  EXPECT_TRUE(freed) << "caged at " << cagedAt << " s, never freed";
   bool tookPart = std::any_of(callouts.begin(), callouts.end(),
                               [](const std::string& l) { return l.find("took a lift part") != std::string::npos; });
   EXPECT_TRUE(tookPart) << "a bot tells its partner when it takes a part";
