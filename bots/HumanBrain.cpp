@@ -11,6 +11,8 @@ float Flat(Vec3 a, Vec3 b) { return glm::length(glm::vec2(a.x - b.x, a.z - b.z))
 constexpr float kRescueRethink = 30.0f;
 // Closer than this to another character is pressed into him.
 constexpr float kPressedTogether = 0.7f;
+// Closer than this to what it came to use, the bot expects its hint.
+constexpr float kAtTarget = 1.3f;
 }  // namespace
 
 HumanTuning HumanTuning::From(const BotSkill& skill) {
@@ -128,7 +130,23 @@ bool HumanBrain::GaveUp(const BotWorld& world, const SeenThing& target) {
 }
 
 bool HumanBrain::UseWhenClose(const BotWorld& world, Vec3 target, BotIntent& intent) {
-  if (Flat(world.position, target) > _tuning.useRange || !world.canInteract) return false;
+  float d = Flat(world.position, target);
+  if (d > _tuning.useRange) return false;
+  if (!world.canInteract) {
+    // At the thing and no hint (it came to where the bot already stood): a
+    // step back and in again, as a player does to see the hint.
+    if (d > kAtTarget) return false;
+    if (_hintlessSince < 0) _hintlessSince = world.time;
+    if (world.time - _hintlessSince < _tuning.hintWait) return false;
+    glm::vec3 away(world.position.x - target.x, 0, world.position.z - target.z);
+    if (glm::length(away) < 1e-3f) away = -world.cameraForward;
+    _unstickTo = world.position + glm::normalize(away) * 2.5f;
+    _unstickStraight = true;
+    _unstickUntil = world.time + 1.2f;
+    _hintlessSince = -1;
+    return false;
+  }
+  _hintlessSince = -1;
   if (world.time - _lastUse < _tuning.useInterval) return false;
   _lastUse = world.time;
   intent.tap.push_back(KeyCode::E);

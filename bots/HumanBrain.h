@@ -40,6 +40,7 @@ struct HumanTuning {
   float partnerWait = 90;      // seconds from the lift's opening the bots give a person outside it
   float partnerLastCall = 15;  // the last seconds of that wait, when the button may be pressed
   float unstickTime = 4;       // seconds of walking elsewhere after standing still with a goal
+  float hintWait = 3;          // seconds at a thing without its hint before stepping back and in again
 
   static HumanTuning From(const BotSkill& skill);
 };
@@ -90,8 +91,9 @@ class HumanBrain {
   float _liftOpenedAt = -1;
   float _unstickUntil = -1;
   Vec3 _unstickTo{0};
-  bool _unstickStraight = false;  // away from an ally pressed against it, not over the nav-mesh
-  bool _carried = false;          // carried a part last frame (the callouts)
+  bool _unstickStraight = false;
+  float _hintlessSince = -1;  // away from an ally pressed against it, not over the nav-mesh
+  bool _carried = false;      // carried a part last frame (the callouts)
   bool _waitCalled = false;
   std::map<int32_t, float> _reservedSince;                  // parts left for a person, since
   std::map<int32_t, std::pair<bool, float>> _rescueChoice;  // per cage: goes to free it, until
