@@ -35,6 +35,10 @@ struct BotSkill {
   // Seconds from the start of the match in which the Dozivaduv bot keeps out of the
   // start room and strikes nobody.
   float openingGrace = 20.0f;
+  // Metres nearer a human carrying a lift part counts when the Dozivaduv picks whom to hunt.
+  float carrierPull = 0;
+  // With the lift open the Dozivaduv waits at the start room unless a human is this near (0: it never does).
+  float guardLift = 0;
   // The Dozivaduv's abilities it plays: the head, the freezing area attack, the ghost form.
   bool useHead = true, useFreeze = true, useGhost = true;
 };

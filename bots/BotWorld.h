@@ -93,6 +93,10 @@ struct BotWorld {
   bool headReady = false;
   bool casting = false;
   std::vector<SeenThing> prey;  // humans that can be hunted (not dead, caged or marked)
+  // Of the prey, the player ids of those carrying a lift part (the monster's map shows carried parts).
+  std::vector<int32_t> carriers;
+  // Every part is set and the lift stands open: the humans are bound for the start room.
+  bool liftOpen = false;
 
   // The start room's middle (where the lift stands): the humans' start cages are there.
   std::optional<Vec3> startRoom;

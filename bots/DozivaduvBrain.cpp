@@ -1,5 +1,6 @@
 #include "bots/DozivaduvBrain.h"
 
+#include <algorithm>
 #include <cmath>
 #include <glm/geometric.hpp>
 #include <glm/trigonometric.hpp>
@@ -18,6 +19,8 @@ DozivaduvTuning DozivaduvTuning::From(const BotSkill& skill) {
   t.useHead = skill.useHead;
   t.useFreeze = skill.useFreeze;
   t.useGhost = skill.useGhost;
+  t.carrierPull = skill.carrierPull;
+  t.guardLiftUnless = skill.guardLift;
   return t;
 }
 
@@ -55,9 +58,14 @@ BotIntent DozivaduvBrain::Think(const BotWorld& world) {
 }
 
 const SeenThing* DozivaduvBrain::NearestPrey(const BotWorld& world) const {
+  // Nearest, a carrier of a lift part counting nearer: the parts are the humans' way out.
+  auto cost = [&](const SeenThing& p) {
+    bool carrier = std::find(world.carriers.begin(), world.carriers.end(), p.id) != world.carriers.end();
+    return Flat(world.position, p.position) - (carrier ? _tuning.carrierPull : 0.0f);
+  };
   const SeenThing* best = nullptr;
   for (const SeenThing& p : world.prey)
-    if (!best || Flat(world.position, p.position) < Flat(world.position, best->position)) best = &p;
+    if (!best || cost(p) < cost(*best)) best = &p;
   return best;
 }
 
@@ -281,6 +289,14 @@ BotIntent DozivaduvBrain::Decide(const BotWorld& world) {
   if (_tuning.useGhost && world.canHide && world.time - _lastPreyNear > _tuning.hideAfterAlone) {
     intent.goal = "hide";
     intent.tap.push_back(KeyCode::G);
+    return intent;
+  }
+  // The lift open: every human must come to the start room, so it waits there.
+  if (world.liftOpen && world.startRoom && _tuning.guardLiftUnless > 0 && preyDistance > _tuning.guardLiftUnless &&
+      Flat(world.position, *world.startRoom) > _tuning.startRoomReach / 2) {
+    intent.goal = "guard the lift";
+    intent.goTo = *world.startRoom;
+    intent.arriveDistance = _tuning.startRoomReach / 2;
     return intent;
   }
   intent.goal = "hunt";

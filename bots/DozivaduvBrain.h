@@ -39,6 +39,10 @@ struct DozivaduvTuning {
   float startRoomReach = 14.0f;  // this close to the start room's middle counts as in it
   bool useHead = true, useFreeze = true, useGhost = true;
   float unstickTime = 4;  // seconds of going elsewhere after standing still with a goal
+  // A human carrying a lift part counts as this many metres nearer when it picks whom to hunt.
+  float carrierPull = 0;
+  // Once the lift is open it waits for the humans at the start room unless one is this near.
+  float guardLiftUnless = 0;
 
   static DozivaduvTuning From(const BotSkill& skill);
 };

@@ -178,7 +178,7 @@ bool GameSenses::Sense(App& app, BotWorld& world) {
   if (human)
     SenseHuman(app, *human, world);
   else
-    SenseDozivaduv(*monster, world);
+    SenseDozivaduv(app, *monster, world);
   SenseThings(app, world);
   for (const TrapSeen& t : _traps)
     if (Component* trap = t.trap.Get(); trap && trap->gameObject().activeInHierarchy())
@@ -258,8 +258,9 @@ void GameSenses::SenseHuman(App& app, PlayerController& human, BotWorld& world) 
   }
 }
 
-void GameSenses::SenseDozivaduv(DovedozozController& monster, BotWorld& world) {
+void GameSenses::SenseDozivaduv(App& app, DovedozozController& monster, BotWorld& world) {
   world.role = BotRole::Dozivaduv;
+  if (Lift* lift = app.GetInstance<Lift>()) world.liftOpen = lift->IsOpen() && !lift->IsMoving();
   world.position = monster.transform().position();
   CameraAxes(monster.camTform.Get(), monster.transform().forward(), monster.transform().right(), world);
   world.health = HealthPart(monster.HealthComponent());
@@ -294,6 +295,7 @@ void GameSenses::SenseDozivaduv(DovedozozController& monster, BotWorld& world) {
     SeenThing seen{pc->OwnerId(), pc->Position()};
     if (Transform* head = prey ? prey->Head() : nullptr) seen.aimPoint = head->position();
     world.prey.push_back(seen);
+    if (pc->CarryingObject()) world.carriers.push_back(pc->OwnerId());
   }
 }
 

@@ -43,7 +43,7 @@ class GameSenses : public BotSenses {
   void Survey(App& app);
   void SurveyMaze(App& app, Generator2D& maze);
   void SenseHuman(App& app, PlayerController& human, BotWorld& world);
-  void SenseDozivaduv(DovedozozController& monster, BotWorld& world);
+  void SenseDozivaduv(App& app, DovedozozController& monster, BotWorld& world);
   void SenseThings(App& app, BotWorld& world);
 
   float _surveyEvery;
