@@ -9,6 +9,7 @@
 #include "engine/anim/Animator.h"
 #include "engine/input/Input.h"
 #include "engine/net/RoomService.h"
+#include "engine/net/VectorWireTypes.h"
 #include "engine/physics/CharacterController.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/ui/Widgets.h"
@@ -30,8 +31,6 @@
 #include "services/AmbienceController.h"
 #include "services/AnalyticManager.h"
 #include "services/SoundAction.h"
-#include "session/NetworkManager.h"
-#include "session/WireTypes.h"
 
 namespace doz {
 
@@ -106,8 +105,8 @@ void PlayerController::RegisterCalls() {
   net::ReplicatedView* view = _view.Get();
   if (!view || _callsRegistered) return;
   _callsRegistered = true;
-  // Respawn positions travel as the game's Vec3 wire type.
-  RegisterWireTypes(net::RoomService::Of(app()).Types());
+  // Respawn positions travel as the Vec3 wire type.
+  RegisterVectorWireTypes(net::RoomService::Of(app()).Types());
   view->On<std::vector<int32_t>, std::vector<int32_t>, std::vector<std::string>>(
       "RpcReceiveViewData", [this](std::vector<int32_t> boosts, std::vector<int32_t> slots,
                                    std::vector<std::string> items) { RpcReceiveViewData(boosts, slots, items); });
@@ -141,7 +140,7 @@ void PlayerController::RegisterCalls() {
 
 void PlayerController::OnNetworkInstantiate(const net::InstantiateInfo& info) {
   // The roster finds a player's character through the player's tag.
-  if (NetworkManager* nm = app().GetInstance<NetworkManager>()) nm->SetPlayerTag(info.sender, this);
+  if (IPlayerRoster* roster = PlayerPorts::Roster(app())) roster->SetPlayerTag(info.sender, *this);
 }
 
 void PlayerController::Start() {
