@@ -502,7 +502,7 @@ class Match {
       PlayerManager* roster = PlayerManager::Instance();
       moneyBefore[i] = PlayerData::Money();
       r.results[i].rewardDue = roster ? roster->MoneyReward() : 0;
-      if (end->IsRewardOnScreen()) {
+      if (c.app->FindObjectOfType<GameRewardPanel>(true)) {
         // The screens pay: continue on the end board, then take the plain reward.
         bool continued = PressButton<GameOverPanel>(*c.app, "ContinueButton") ||
                          PressButton<GameOverDovedozozPanel>(*c.app, "ContinueButton");
@@ -512,8 +512,9 @@ class Match {
         }
       } else {
         end->ShowReward();
-        if (!end->Reward().IsOpen()) continue;
-        end->Reward().OnNormalButton();
+        MatchReward* reward = end->Reward();
+        if (!reward || !reward->IsOpen()) continue;
+        reward->OnNormalButton();
       }
       r.results[i].rewardPaid = PlayerData::Money() - moneyBefore[i];
       r.results[i].rewarded = true;
