@@ -87,6 +87,11 @@ int main(int argc, char** argv) {
   doz::App::CurrentScope current(app);
   if (frameTime > 0) app.SetFixedFrameTime(frameTime);
 
+  // A refused configuration would give matches without their characters: stop here with the reason.
+  if (auto checked = doz::CheckConfiguration(app.Resources()); !checked) {
+    std::fprintf(stderr, "dozivaduv: configuration refused: %s\n", checked.Error().c_str());
+    return 2;
+  }
   // Scenes: the game's (the menu first, with its screens), then the render check.
   doz::RegisterContent(app);
   doz::UseScreens(app);

@@ -9,6 +9,9 @@
 
 #include "apps/sim/SimMatch.h"
 #include "apps/sim/SimReport.h"
+#include "content/Content.h"
+#include "engine/Logger.h"
+#include "engine/Resources.h"
 
 int main(int argc, char** argv) {
   CLI::App cli{"dozivaduv-sim: bot matches, headless, faster than real time"};
@@ -41,6 +44,15 @@ int main(int argc, char** argv) {
   s.networkSettle = settleMs / 1000;
   s.logLevel = doz::Logger::ParseLevel(logLevel, doz::LogLevel::Off);
 
+  {
+    // Every match would be played without characters (or not at all) on a refused configuration.
+    doz::Logger log("dozivaduv-sim", false);
+    doz::Resources resources(doz::Resources::DefaultRoot(), log);
+    if (auto checked = doz::CheckConfiguration(resources); !checked) {
+      std::fprintf(stderr, "dozivaduv-sim: configuration refused: %s\n", checked.Error().c_str());
+      return 2;
+    }
+  }
   std::vector<doz::sim::MatchResult> results;
   bool disagreed = false;
   for (int k = 0; k < s.matches; ++k) {

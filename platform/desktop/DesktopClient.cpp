@@ -19,6 +19,7 @@
 #include "platform/desktop/DesktopInput.h"
 #include "platform/desktop/GlRenderer.h"
 #include "platform/desktop/Screenshot.h"
+#include "platform/desktop/SdlClipboard.h"
 #include "platform/desktop/SoundBank.h"
 #include "platform/desktop/UiDrawer.h"
 #include "platform/desktop/VoiceChat.h"
@@ -89,6 +90,8 @@ DesktopClient::DesktopClient(App& app, DesktopOptions options) : _app(app), _opt
 DesktopClient::~DesktopClient() {
   _drawHook = {};
   _voiceIn = {};
+  // SDL's clipboard goes with the window.
+  ClipboardService::Of(_app).Install(nullptr);
   // The microphone and the voice device close with the window's SDL.
   if (_voice) VoiceService::Of(_app).Install(std::make_unique<NullVoiceRecorder>());
   // The sound card goes before the bank it reads clips from.
@@ -121,6 +124,8 @@ Result<std::unique_ptr<DesktopClient>> DesktopClient::Create(App& app, DesktopOp
   if (!window) return Failure(window.Error());
   c->_window = std::move(*window);
   app.Log().Info("Desktop: OpenGL {}", c->_window->GlVersion());
+  // The private key's Copy and the paste check reach the system's clipboard.
+  ClipboardService::Of(app).Install(std::make_unique<SdlClipboard>());
   auto renderer = GlRenderer::Create();
   if (!renderer) return Failure(renderer.Error());
   c->_renderer = std::move(*renderer);
@@ -362,6 +367,10 @@ int DesktopClient::Run() {
     while (SDL_PollEvent(&e)) {
       if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_F11 && !e.key.repeat)
         _window->SetFullscreen(!_window->IsFullscreen());
+      if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
+        App::CurrentScope scope(_app);
+        ClipboardService::Of(_app).FocusRegained.Raise();
+      }
       if (!_input->Handle(e)) _quit = true;
     }
     if (_input->ControlsRequested())
