@@ -227,14 +227,7 @@ GameObject& BuildDovedozoz(App& app, const MonsterData& data) {
   attack._fieldOfView = t.fieldOfView;
 
   auto& dc = root.AddComponent<DovedozozController>();
-  dc.runSpeed = t.runSpeed;
-  dc.ghostSpeed = t.ghostSpeed;
-  dc.rotSpeed = t.rotSpeed;
-  dc.armorBoostAmount = t.armorBoost;
-  dc._aoeCooldown = t.aoeCooldown;
-  dc._aoeCastTime = t.aoeCastTime;
-  dc._aoeAttackDurationSec = t.aoeAttackDurationSec;
-  dc._freezeTriggerHideDelay = t.freezeTriggerHideDelay;
+  dc.SetTuning(t);
   dc._aoeFreezeTrigger = &zone;
   dc._castFx = &castFx;
   dc._aoeAttackFx = &aoeFx;

@@ -127,17 +127,7 @@ GameObject& BuildHuman(App& app, const HumanData& data) {
   auto& attacker = root.AddComponent<PlayerAttacker>();
   attacker.zombieLayer = world::AttackTurnMask;
   auto& pc = root.AddComponent<PlayerController>();
-  pc.runSpeed = t.runSpeed;
-  pc.sprintSpeed = t.sprintSpeed;
-  pc.slowDownSpeed = t.slowDownSpeed;
-  pc.rotSpeed = t.rotSpeed;
-  pc.jumpTime = t.jumpTime;
-  pc.jumpHeight = t.jumpHeight;
-  pc.unfreezeTime = t.unfreezeTime;
-  pc._markedDisplacementRangeMax = t.markedDisplacementRangeMax;
-  pc._markedDisplacementPeriod = t.markedDisplacementPeriod;
-  pc.armorBoostAmount = t.armorBoost;
-  pc.deathForce = t.deathForce;
+  pc.SetTuning(t);
 
   // Every client sees the same pose bools and locomotion floats of the owner's animator.
   auto& stream = root.AddComponent<net::AnimatorStream>();
