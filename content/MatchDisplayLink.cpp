@@ -33,7 +33,6 @@
 #include "ui/FinalLiftPanel.h"
 #include "ui/GameMenuPanel.h"
 #include "ui/GamePanel.h"
-#include "ui/GameRewardPanel.h"
 #include "ui/MarkPanel.h"
 #include "ui/MatchPorts.h"
 #include "ui/PlayersPanel.h"
@@ -81,16 +80,10 @@ class MatchSession : public IMatchSession {
   int32_t DovedozozKills() const override { return Roster() ? Roster()->DovedozozKills : 0; }
   int32_t DovedozozScore() const override { return Roster() ? Roster()->DovedozozScore() : 0; }
   bool IsDovedozozWin() const override { return Roster() && Roster()->IsDovedozozWin; }
-  bool ClaimReward() override {
+  MatchReward* OpenReward() override {
     App::CurrentScope scope(_app);
     MatchEnd* end = _app.GetInstance<MatchEnd>();
-    return !end || end->ClaimRewardForScreen();
-  }
-  RewardAmounts MatchReward() const override {
-    PlayerManager* r = Roster();
-    if (!r) return {};
-    App::CurrentScope scope(_app);
-    return {r->MoneyReward(), r->ExpReward(), r->DoubleRewardMulti()};
+    return end ? end->OpenReward() : nullptr;
   }
   void RespawnPlayer(bool lockCage) override {
     App::CurrentScope scope(_app);
@@ -351,9 +344,6 @@ void MatchDisplayLink::Start() {
     _subscriptions.push_back(tasks->TasksChanged.Subscribe([this] { RedrawTasks(); }));
   DrawKills();
   BindButtonKeys();
-  // This client's reward panel pays; the match end's own payment stays shut.
-  GamePanel* g = Game();
-  if (MatchEnd* end = app().GetInstance<MatchEnd>(); end && g && g->rewardPanel) end->SetRewardOnScreen(true);
 }
 
 void MatchDisplayLink::BindButtonKeys() {

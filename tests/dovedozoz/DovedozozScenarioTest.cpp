@@ -27,7 +27,9 @@ TEST(DovedozozScenario, TheAreaAttackFreezesExactlyTheHumansInItsRadiusAfterTheC
   rig.Tick(3);
   EXPECT_FALSE(d.IsAoeCast());
   rig.In(0).Touch().ReleaseButton(KeyCode::Q);
-  d._aoeCooldown = 0.2f;
+  DovedozozTuning quick = d.Tuning();
+  quick.aoeCooldown = 0.2f;
+  d.SetTuning(quick);
   d.CmdToGhostForm(false);
   rig.Tick(15);
   ASSERT_FALSE(d.IsGhost);
@@ -62,7 +64,9 @@ TEST(DovedozozScenario, ReleasingQBeforeTheChargeUpEndsCancelsItWithoutCooldown)
   rig.Join({"monster", "human"});
   DovedozozController& d = rig.Spawn(Vec3(0));
   PlayerController* human = rig.Human(1, Vec3(2, 0, 2));
-  d._aoeCooldown = 0.1f;
+  DovedozozTuning quick = d.Tuning();
+  quick.aoeCooldown = 0.1f;
+  d.SetTuning(quick);
   d.CmdToGhostForm(false);
   rig.Tick(10);
   rig.In(0).Touch().PressButton(KeyCode::Q);
