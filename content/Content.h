@@ -3,7 +3,7 @@
 // template (network instantiation names them) and the two scenes, "Menu"
 // (build index 0) and "Maze". Read from assets/; data that does not hold is
 // logged with the file and the fault, and what it describes is not registered.
-#include "engine/Result.h"
+#include "common/Result.h"
 
 namespace doz {
 

@@ -3,8 +3,8 @@
 // Dozivaduv's map shows the whole maze from the start.
 #include "content/GamePanels.h"
 #include "engine/ui/RectTransform.h"
+#include "match/PickableObject.h"
 #include "maze/MiniMap.h"
-#include "session/PickableObject.h"
 #include "tests/maze/MatchRig.h"
 #include "ui/GamePanel.h"
 #include "ui/UIManager.h"
