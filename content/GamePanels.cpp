@@ -25,6 +25,7 @@
 #include "ui/GameRewardPanel.h"
 #include "ui/LoadingPanel.h"
 #include "ui/MarkPanel.h"
+#include "ui/MatchPointer.h"
 #include "ui/MatchScreenStart.h"
 #include "ui/NewAchievementPanel.h"
 #include "ui/NoPlayersLeftPanel.h"
@@ -276,6 +277,14 @@ void BuildGamePanels(App& app) {
   scores.gameObject().SetActive(true);
 
   app.CreateGameObject("MatchScreenStart").AddComponent<MatchScreenStart>();
+  // The desktop's mouse looks around unless one of these asks for a click.
+  auto& pointer = app.CreateGameObject("MatchPointer").AddComponent<MatchPointer>();
+  for (Panel* p : std::initializer_list<Panel*>{&mark, &respawn, game.cagePanel.Get(), &tutorial, &gameMenu, &settings,
+                                                &board, &dovedozozBoard, &noPlayers, &reward})
+    pointer.pointerPanels.emplace_back(p);
+  pointer.gameMenuPanel = &gameMenu;
+  pointer.settingsPanel = &settings;
+  pointer.escapeCloses.emplace_back(&tutorial);
 }
 
 }  // namespace doz

@@ -42,6 +42,7 @@
 #include "ui/NamePanel.h"
 #include "ui/NoInternetPanel.h"
 #include "ui/OpenLootboxPanel.h"
+#include "ui/PracticePanel.h"
 #include "ui/SettingsPanel.h"
 #include "ui/ShopPanel.h"
 #include "ui/UIManager.h"
@@ -257,6 +258,8 @@ void BuildMenuPanels(App& app) {
   start.Build();
   auto& roomList = UiFactory::AddPanel<RoomListPanel>(screens, "RoomListPanel", config.roomListRows);
   roomList.Build();
+  auto& practice = UiFactory::AddPanel<PracticePanel>(screens, "PracticePanel");
+  practice.Build();
   auto& privateGame = UiFactory::AddPanel<PrivateGamePanel>(screens, "PrivateGamePanel");
   privateGame.Build();
   auto& shop = UiFactory::AddPanel<ShopPanel>(screens, "ShopPanel");
@@ -295,6 +298,7 @@ void BuildMenuPanels(App& app) {
   menu.startPanel = &start;
   menu.roomListPanel = &roomList;
   menu.privateGamePanel = &privateGame;
+  menu.practicePanel = &practice;
   menu.shopPanel = &shop;
   menu.lobbyPanel = &lobby;
   menu.openLootboxPanel = &openLootbox;
@@ -322,9 +326,10 @@ void BuildMenuPanels(App& app) {
     spot->emptySlot = card.emptySlot;
   }
 
-  for (Panel* p : std::initializer_list<Panel*>{
-           &start, &roomList, &privateGame, &shop, &lobby, &openLootbox, &achievements, &boosts, &boostPacks, &settings,
-           &name, &region, &privateKey, &rewards, &initial, &noInternet, &loading, &connection, &menu})
+  for (Panel* p : std::initializer_list<Panel*>{&start,    &roomList,    &practice,     &privateGame, &shop,
+                                                &lobby,    &openLootbox, &achievements, &boosts,      &boostPacks,
+                                                &settings, &name,        &region,       &privateKey,  &rewards,
+                                                &initial,  &noInternet,  &loading,      &connection,  &menu})
     p->gameObject().SetActive(false);
 }
 

@@ -45,6 +45,7 @@ void StartPanel::Build() {
   auto play = [&](const char* n, const char* key, float y, std::function<void()> f) {
     UiFactory::AddButton(root, n, Layout::At({1, 0.5f}, {-60, y}, {520, 110}), key, std::move(f), UiColors::Accent, 40);
   };
+  play("PracticeButton", "practiceButton", 300, [this] { OnPracticeClick(); });
   play("QuickJoinButton", "quickJoin", 150, [this] { OnJoinButtonClick(); });
   play("RoomListButton", "roomList", 0, [this] { OnRoomListClick(); });
   play("PrivateGameButton", "privateGame", -150, [this] { OnPrivateGameClick(); });
@@ -179,6 +180,7 @@ void SwitchTo(StartPanel& start, Ref<Panel> MenuPanel::*which, bool hideStart) {
 }
 }  // namespace
 
+void StartPanel::OnPracticeClick() { SwitchTo(*this, &MenuPanel::practicePanel, true); }
 void StartPanel::OnShopClick() { SwitchTo(*this, &MenuPanel::shopPanel, true); }
 void StartPanel::OnBoostsClick() { SwitchTo(*this, &MenuPanel::boostPanel, true); }
 void StartPanel::OnSettingsClick() { SwitchTo(*this, &MenuPanel::settingsPanel, true); }

@@ -24,6 +24,7 @@ class StartPanel : public Panel {
   void OnJoinButtonClick();
   void OnRoomListClick();
   void OnPrivateGameClick();
+  void OnPracticeClick();
   void OnShopClick();
   void OnBoostsClick();
   void OnSettingsClick();

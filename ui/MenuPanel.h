@@ -25,6 +25,7 @@ class MenuPanel : public Panel {
   Ref<Panel> privateKeyPanel;
   Ref<Panel> privateGamePanel;
   Ref<Panel> roomListPanel;
+  Ref<Panel> practicePanel;
   Ref<Panel> openLootboxPanel;
   Ref<Panel> shopPanel;
   Ref<GameObject> addMoneyPanel;

@@ -1,5 +1,5 @@
 #pragma once
-// The settings: voice and sound volumes, look sensitivity and the language
+// The settings: voice and sound volumes, look sensitivity and inversion, and the language
 // among the eight. Picking a language redraws every text at once.
 #include <vector>
 
@@ -38,11 +38,16 @@ class SettingsPanel : public Panel {
   void OnLanguageClicked(int code);
   void SelectLanguage(int code);
   void OnBack();
+  // Flips the invert-look setting of the profile.
+  void OnInvertLook();
   int SelectedLanguage() const { return _selected; }
 
  private:
   std::vector<Ref<LanguageButton>> _buttons;
+  void ShowInvertLook();
   Ref<Slider> _voice, _sound, _sensitivity;
+  Ref<Button> _invert;
+  Ref<GameObject> _invertMark;
   int _selected = 10;
 };
 

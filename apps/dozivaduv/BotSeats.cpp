@@ -93,7 +93,8 @@ void BotSeats::Start(App& player) {
     seat->bot = std::make_unique<bots::BotDriver>(app, std::make_unique<bots::GameSenses>(), driver);
     _seats.push_back(std::move(seat));
   }
-  player.Log().Info("Bots: {} bot player(s); the match starts when they are in the room.", _seats.size());
+  player.Log().Info("Bots: {} bot player(s) ({}); the match starts when they are in the room.", _seats.size(),
+                    _config.skill);
 }
 
 void BotSeats::Step() {

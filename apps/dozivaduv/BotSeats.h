@@ -29,6 +29,7 @@ struct BotSeatsConfig {
   uint64_t seed = 1;
   float frameTime = 0;  // the player's fixed frame time; 0: the clock's
   LogLevel logLevel = LogLevel::Warning;
+  std::string skill = "normal";  // easy, normal or hard
 };
 
 class BotSeats {

@@ -9,6 +9,7 @@
 
 #include "apps/dozivaduv/BotSeats.h"
 #include "apps/dozivaduv/DisplaySettings.h"
+#include "apps/dozivaduv/MenuBots.h"
 #include "apps/dozivaduv/RenderCheckScene.h"
 #include "apps/dozivaduv/SystemLanguage.h"
 #include "content/Content.h"
@@ -17,6 +18,7 @@
 #include "engine/net/RoomService.h"
 #include "platform/desktop/DesktopClient.h"
 #include "progression/PlayerData.h"
+#include "services/LocalizationManager.h"
 
 namespace {
 
@@ -32,7 +34,8 @@ std::optional<doz::LogLevel> ParseLevel(const std::string& s) {
 
 int main(int argc, char** argv) {
   CLI::App cli{"dozivaduv: the maze-horror game (embedded room service unless --server is given)"};
-  std::string server, name, dataDir, windowed, logLevel = "info", scene, screenshot, script, uiDump;
+  std::string server, name, dataDir, windowed, logLevel = "info", scene, screenshot, script, uiDump,
+                                               botSkill = "normal";
   std::optional<uint64_t> seed;
   bool fullscreen = false, listScenes = false, mute = false, playDozivaduv = false;
   int frames = 0, bots = 0;
@@ -58,6 +61,10 @@ int main(int argc, char** argv) {
   group->add_option("--ui-dump", uiDump, "write the widget trees as text at exit");
   auto* botsOption = group->add_option("--bots", bots, "start a match at once, with N bots (1..5) in the other seats")
                          ->check(CLI::Range(1, 5));
+  cli.add_option("--bot-skill", botSkill,
+                 "how well the bots play: easy, normal or hard (--bots, and Practice's first choice)")
+      ->capture_default_str()
+      ->check(CLI::IsMember({"easy", "normal", "hard"}));
   group->add_flag("--play-dozivaduv", playDozivaduv, "with --bots: the player is the Dozivaduv (else a bot is)")
       ->needs(botsOption);
   CLI11_PARSE(cli, argc, argv);
@@ -124,6 +131,7 @@ int main(int argc, char** argv) {
     b.server = server;
     b.seed = seed.value_or(1);
     b.frameTime = frameTime;
+    b.skill = botSkill;
     seats = std::make_unique<doz::app::BotSeats>(b);
   }
   doz::net::RoomServiceConfig rooms;
@@ -141,7 +149,20 @@ int main(int argc, char** argv) {
   options.uiDump = uiDump;
   options.sound = !mute;
   options.microphoneAllowed = display.microphoneAllowed;
-  if (seats) options.afterFrame = [&seats] { seats->Step(); };
+  // Without --bots the menu's Practice and the lobby bring bots on the player's choice.
+  std::unique_ptr<doz::app::MenuBots> menuBots;
+  if (!seats) {
+    menuBots = std::make_unique<doz::app::MenuBots>(app, seed.value_or(1));
+    if (!app.Store().HasKey(doz::BotSkillKey)) app.Store().SetString(doz::BotSkillKey, botSkill);
+  }
+  options.afterFrame = [&seats, &menuBots, &app] {
+    if (seats) seats->Step();
+    if (menuBots) menuBots->Tick(app.Time().deltaTime());
+  };
+  options.localize = [&app](const std::string& key) {
+    doz::App::CurrentScope scope(app);
+    return doz::LocalizationManager::GetText(key);
+  };
   auto client = doz::desktop::DesktopClient::Create(app, options);
   if (!client) {
     app.Log().Error("dozivaduv: {}", client.Error());
