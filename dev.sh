@@ -11,7 +11,7 @@ PACKAGES=(
   nlohmann-json3-dev libspdlog-dev libfmt-dev libcli11-dev
   libsdl2-dev libimgui-dev libstb-dev libcurl4-openssl-dev libcpp-httplib-dev
   clang libclang-rt-14-dev clang-format
-  libopus-dev xvfb xauth libgl1-mesa-dri fonts-dejavu-core
+  libopus-dev libfribidi-dev xvfb xauth libgl1-mesa-dri fonts-dejavu-core
   libhiredis-dev redis-server
 )
 

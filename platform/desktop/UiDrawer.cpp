@@ -11,6 +11,7 @@
 #include "engine/App.h"
 #include "engine/ui/RectTransform.h"
 #include "platform/desktop/FrameBuilder.h"
+#include "platform/desktop/TextShaper.h"
 
 namespace doz::desktop {
 
@@ -92,7 +93,12 @@ UiDrawer::UiDrawer(App& app) : _app(app) {}
 
 void UiDrawer::LoadFonts(const std::string& regular, const std::string& bold) {
   ImGuiIO& io = ImGui::GetIO();
-  static const ImWchar kRanges[] = {0x0020, 0x00FF, 0x0100, 0x017F, 0x0400, 0x052F, 0x2000, 0x206F, 0};
+  // The eight languages' scripts: Latin with its accents, Cyrillic, Arabic
+  // with the joined forms the shaper gives, and the punctuation, arrows and
+  // signs the texts use.
+  static const ImWchar kRanges[] = {0x0020, 0x024F, 0x0300, 0x036F, 0x0400, 0x052F, 0x0600, 0x06FF,
+                                    0x1E00, 0x1EFF, 0x2000, 0x206F, 0x20A0, 0x20CF, 0x2100, 0x22FF,
+                                    0x2500, 0x25FF, 0xFB50, 0xFDFF, 0xFE70, 0xFEFF, 0};
   std::error_code ec;
   if (!regular.empty() && std::filesystem::exists(regular, ec))
     _font = io.Fonts->AddFontFromFileTTF(regular.c_str(), 36.0f, nullptr, kRanges);
@@ -238,9 +244,10 @@ void UiDrawer::DrawTree(ImDrawList& dl, const GameObject& go, const Mapping& par
       float size = std::max(8.0f, std::min(b.y - a.y, 48 * pixelScale) * 0.6f);
       ImVec2 pos(a.x + size * 0.4f, (a.y + b.y) / 2 - size / 2);
       dl.PushClipRect(a, b, true);
-      dl.AddText(font, size, pos, IM_COL32(240, 240, 240, 255), f->text().c_str());
+      std::string shown = TextShaper::VisualLine(f->text());
+      dl.AddText(font, size, pos, IM_COL32(240, 240, 240, 255), shown.c_str());
       if (focused && (_frame / 30) % 2 == 0) {
-        float w = font->CalcTextSizeA(size, FLT_MAX, 0, f->text().c_str()).x;
+        float w = font->CalcTextSizeA(size, FLT_MAX, 0, shown.c_str()).x;
         dl.AddLine(ImVec2(pos.x + w + 2, pos.y), ImVec2(pos.x + w + 2, pos.y + size), IM_COL32(240, 240, 240, 255),
                    std::max(1.0f, size / 16));
       }
@@ -296,6 +303,18 @@ void UiDrawer::DrawText(ImDrawList& dl, const Text& text, glm::vec2 mn, glm::vec
       widths.back() += w;
       i = j;
     }
+  }
+  // A line with right-to-left script is drawn as one piece in display order
+  // (in its first piece's colour).
+  for (size_t l = 0; l < lines.size(); ++l) {
+    std::string all;
+    for (const Piece& p : lines[l]) all += p.text;
+    if (lines[l].empty() || !TextShaper::HasRightToLeft(all)) continue;
+    Piece one = lines[l].front();
+    one.text = TextShaper::VisualLine(all);
+    one.width = measure(one.text, one.bold);
+    lines[l] = {one};
+    widths[l] = one.width;
   }
   float lineHeight = size * 1.15f;
   float y = (mn.y + mx.y) / 2 - lineHeight * static_cast<float>(lines.size()) / 2;
