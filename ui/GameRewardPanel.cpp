@@ -26,6 +26,7 @@ void GameRewardPanel::Build() {
   };
   GameObject& normal = offer("NormalOffer", -320, _normalMoneyText, _normalExpText);
   GameObject& doubled = offer("DoubleOffer", 320, _doubleMoneyText, _doubleExpText);
+  _doubleOffer = &doubled;
   _normalButton = &UiFactory::AddButton(normal, "NormalButton", Layout::At({0.5f, 0}, {0, 30}, {400, 90}), "rewardTake",
                                         nullptr, UiColors::Good);
   _doubleButton = &UiFactory::AddButton(doubled, "DoubleButton", Layout::At({0.5f, 0}, {0, 30}, {400, 90}),
@@ -41,6 +42,8 @@ void GameRewardPanel::ShowReward(int moneyReward, int expReward, float doubleRew
   MatchReward* reward = _reward.Get();
   if (!reward) return;
   reward->onHidden = [this] { OnPaid(); };
+  // No money won: a video would double nothing worth it, so none is offered.
+  if (GameObject* d = _doubleOffer.Get()) d->SetActive(moneyReward > 0);
   reward->Open(moneyReward, expReward, doubleRewardMulti);
   Refresh();
 }

@@ -32,6 +32,7 @@ class GameRewardPanel : public Panel {
   Ref<MatchReward> _reward;
   Ref<Text> _normalMoneyText, _normalExpText, _doubleMoneyText, _doubleExpText;
   Ref<Button> _normalButton, _doubleButton;
+  Ref<GameObject> _doubleOffer;
 };
 
 }  // namespace doz
