@@ -41,6 +41,7 @@
 #include "ui/MenuPanel.h"
 #include "ui/NamePanel.h"
 #include "ui/NoInternetPanel.h"
+#include "ui/NoticePanel.h"
 #include "ui/OpenLootboxPanel.h"
 #include "ui/PracticePanel.h"
 #include "ui/SettingsPanel.h"
@@ -294,6 +295,8 @@ void BuildMenuPanels(App& app) {
   loading.Build();
   auto& connection = UiFactory::AddPanel<ConnectionPanel>(screens, "ConnectionPanel");
   connection.Build();
+  auto& notice = UiFactory::AddPanel<NoticePanel>(screens, "NoticePanel");
+  notice.Build();
 
   menu.startPanel = &start;
   menu.roomListPanel = &roomList;
@@ -314,6 +317,7 @@ void BuildMenuPanels(App& app) {
   menu.noInternetPanel = &noInternet;
   menu.loadingPanel = &loading;
   menu.connectionPanel = &connection;
+  menu.noticePanel = &notice;
 
   // The lobby seats show their players through the lobby stand's spots.
   for (int i = 0; i < LobbyPanel::Seats; ++i) {
@@ -326,10 +330,10 @@ void BuildMenuPanels(App& app) {
     spot->emptySlot = card.emptySlot;
   }
 
-  for (Panel* p : std::initializer_list<Panel*>{&start,    &roomList,    &practice,     &privateGame, &shop,
-                                                &lobby,    &openLootbox, &achievements, &boosts,      &boostPacks,
-                                                &settings, &name,        &region,       &privateKey,  &rewards,
-                                                &initial,  &noInternet,  &loading,      &connection,  &menu})
+  for (Panel* p : std::initializer_list<Panel*>{
+           &start,        &roomList, &practice,   &privateGame, &shop,       &lobby,  &openLootbox,
+           &achievements, &boosts,   &boostPacks, &settings,    &name,       &region, &privateKey,
+           &rewards,      &initial,  &noInternet, &loading,     &connection, &notice, &menu})
     p->gameObject().SetActive(false);
 }
 

@@ -41,6 +41,11 @@ void StartPanel::Build() {
       root, "RegionButton", Layout::At({1, 1}, {-30, -30}, {300, 80}), "", [this] { OnRegionClick(); },
       UiColors::Frame);
   _regionText = &UiFactory::AddText(region.gameObject(), "RegionText", Layout::Stretch(4), "", 30);
+  // Under the region: while no room service answers, what that means and what to do.
+  _offlineText = &UiFactory::AddLocalizedText(root, "OfflineText", Layout::At({0.5f, 1}, {0, -130}, {760, 90}),
+                                              "statusOffline", 26, UiColors::Bad)
+                      .gameObject();
+  _offlineText->SetActive(false);
 
   auto play = [&](const char* n, const char* key, float y, std::function<void()> f) {
     UiFactory::AddButton(root, n, Layout::At({1, 0.5f}, {-60, y}, {520, 110}), key, std::move(f), UiColors::Accent, 40);
@@ -86,6 +91,12 @@ void StartPanel::Show() {
       RefreshLootboxButton();
     }
   }
+}
+
+void StartPanel::Update() {
+  NetworkManager* network = app().GetInstance<NetworkManager>();
+  bool offline = network && !network->IsServiceConnected() && !network->IsConnectingToMaster();
+  if (GameObject* t = _offlineText.Get(); t && t->activeSelf() != offline) t->SetActive(offline);
 }
 
 void StartPanel::Hide() {

@@ -25,6 +25,7 @@ class StartPanel : public Panel {
   void OnRoomListClick();
   void OnPrivateGameClick();
   void OnPracticeClick();
+  void Update() override;
   void OnShopClick();
   void OnBoostsClick();
   void OnSettingsClick();
@@ -42,6 +43,7 @@ class StartPanel : public Panel {
 
   Ref<Text> _nickNameText;
   Ref<Text> _regionText;
+  Ref<GameObject> _offlineText;
   Ref<Button> _lootboxesBtn;
   Ref<Text> _lootboxCountText;
   JoinFlow _join;

@@ -123,6 +123,9 @@ Result<std::unique_ptr<DesktopClient>> DesktopClient::Create(App& app, DesktopOp
   if (!window) return Failure(window.Error());
   c->_window = std::move(*window);
   app.Log().Info("Desktop: OpenGL {}", c->_window->GlVersion());
+  if (const WindowPlacement& at = c->_window->Placement(); at.shrunk)
+    app.Log().Warning("Desktop: a {}x{} window does not fit on any screen; it opens at {}x{}.",
+                      c->_options.window.width, c->_options.window.height, at.width, at.height);
   auto renderer = GlRenderer::Create();
   if (!renderer) return Failure(renderer.Error());
   c->_renderer = std::move(*renderer);

@@ -245,11 +245,15 @@ void UiDrawer::DrawTree(ImDrawList& dl, const GameObject& go, const Mapping& par
       ImVec2 pos(a.x + size * 0.4f, (a.y + b.y) / 2 - size / 2);
       dl.PushClipRect(a, b, true);
       std::string shown = TextShaper::VisualLine(f->text());
-      dl.AddText(font, size, pos, IM_COL32(240, 240, 240, 255), shown.c_str());
+      // Dark letters on a light field, light ones on a dark field.
+      const Image* back = go.GetComponent<Image>();
+      Color bc = back ? back->color() : Color{0, 0, 0, 0};
+      bool light = bc.a > 0.5f && (0.3f * bc.r + 0.59f * bc.g + 0.11f * bc.b) > 0.6f;
+      ImU32 ink = light ? IM_COL32(20, 20, 28, 255) : IM_COL32(240, 240, 240, 255);
+      dl.AddText(font, size, pos, ink, shown.c_str());
       if (focused && (_frame / 30) % 2 == 0) {
         float w = font->CalcTextSizeA(size, FLT_MAX, 0, shown.c_str()).x;
-        dl.AddLine(ImVec2(pos.x + w + 2, pos.y), ImVec2(pos.x + w + 2, pos.y + size), IM_COL32(240, 240, 240, 255),
-                   std::max(1.0f, size / 16));
+        dl.AddLine(ImVec2(pos.x + w + 2, pos.y), ImVec2(pos.x + w + 2, pos.y + size), ink, std::max(1.0f, size / 16));
       }
       dl.PopClipRect();
     }

@@ -7,6 +7,7 @@
 #include "engine/Logger.h"
 #include "engine/TempDirectory.h"
 #include "platform/desktop/KeyBindings.h"
+#include "platform/desktop/Window.h"
 
 namespace doz::desktop {
 namespace {
@@ -79,6 +80,36 @@ TEST(KeyBindings, TheProfileKeepsTheKeysAndRefusesWhatItCannotUse) {
     for (size_t i = 0; i < loaded.Actions().size(); ++i)
       for (size_t j = i + 1; j < loaded.Actions().size(); ++j) EXPECT_NE(loaded.BoundKey(i), loaded.BoundKey(j));
   }
+}
+
+}  // namespace
+}  // namespace doz::desktop
+
+namespace doz::desktop {
+namespace {
+
+TEST(WindowPlacement, AWindowGoesToTheScreenItFitsOrShrinksOntoTheFirst) {
+  std::vector<ScreenArea> laptopAndMonitor = {{0, 0, 1366, 740}, {1366, 0, 2560, 1400}};
+  struct Case {
+    int w, h;
+    WindowPlacement want;
+  };
+  for (const Case& c : {Case{1280, 720, {0, 1280, 720, false}}, Case{1600, 900, {1, 1600, 900, false}},
+                        Case{3840, 2160, {0, 1249, 703, true}}}) {
+    WindowPlacement p = PlaceWindow(c.w, c.h, laptopAndMonitor);
+    EXPECT_EQ(p.display, c.want.display) << c.w;
+    EXPECT_EQ(p.width, c.want.width) << c.w;
+    EXPECT_EQ(p.height, c.want.height) << c.w;
+    EXPECT_EQ(p.shrunk, c.want.shrunk) << c.w;
+  }
+  // One small screen: 1600x900 comes down to it, its shape kept.
+  WindowPlacement small = PlaceWindow(1600, 900, {{0, 0, 1280, 720}});
+  EXPECT_TRUE(small.shrunk);
+  EXPECT_LE(small.width, 1280);
+  EXPECT_LE(small.height, 720);
+  EXPECT_NEAR(static_cast<double>(small.width) / small.height, 16.0 / 9, 0.01);
+  // No screen known: as asked.
+  EXPECT_EQ(PlaceWindow(800, 600, {}).width, 800);
 }
 
 }  // namespace
