@@ -279,9 +279,11 @@ void BuildGamePanels(App& app) {
 
   app.CreateGameObject("MatchScreenStart").AddComponent<MatchScreenStart>();
   // The desktop's mouse looks around unless one of these asks for a click.
+  // The help at the start does not: the first seconds are for looking
+  // around; Escape (or its timer) closes it.
   auto& pointer = app.CreateGameObject("MatchPointer").AddComponent<MatchPointer>();
-  for (Panel* p : std::initializer_list<Panel*>{&mark, &respawn, game.cagePanel.Get(), &tutorial, &gameMenu, &settings,
-                                                &board, &dovedozozBoard, &noPlayers, &reward})
+  for (Panel* p : std::initializer_list<Panel*>{&mark, &respawn, game.cagePanel.Get(), &gameMenu, &settings, &board,
+                                                &dovedozozBoard, &noPlayers, &reward})
     pointer.pointerPanels.emplace_back(p);
   pointer.gameMenuPanel = &gameMenu;
   pointer.settingsPanel = &settings;

@@ -15,7 +15,7 @@ void TutorialPanel::Build() {
   UiFactory::AddLocalizedText(root, "Title", Layout::Center(0, 220, 1200, 80), "tutorialTitle", 48, UiColors::Accent);
   _humanText = &UiFactory::AddLocalizedText(root, "HumanText", Layout::Center(0, 60, 1200, 200), "tutorialHuman", 30);
   _dovedozozText = &UiFactory::AddText(root, "DovedozozText", Layout::Center(0, -120, 1200, 140), "", 30);
-  UiFactory::AddButton(root, "CloseButton", Layout::Center(0, -230, 300, 80), "close", [this] { Hide(); });
+  UiFactory::AddButton(root, "CloseButton", Layout::Center(0, -230, 300, 80), "closeEsc", [this] { Hide(); });
 }
 
 void TutorialPanel::Show() {

@@ -29,9 +29,9 @@ namespace doz::desktop {
 // ------------------------------------------------------------ input script
 
 Result<std::vector<ScriptStep>> ParseInputScript(const std::string& text) {
-  static const std::pair<const char*, size_t> kCommands[] = {{"key-down", 1},   {"key-up", 1}, {"click", 2},
-                                                             {"move", 2},       {"look", 2},   {"type", 1},
-                                                             {"screenshot", 1}, {"dump", 1},   {"quit", 0}};
+  static const std::pair<const char*, size_t> kCommands[] = {
+      {"key-down", 1}, {"key-up", 1}, {"click", 2},      {"move", 2}, {"look", 2},
+      {"turn", 2},     {"type", 1},   {"screenshot", 1}, {"dump", 1}, {"quit", 0}};
   std::vector<ScriptStep> steps;
   std::istringstream in(text);
   std::string line;
@@ -391,6 +391,12 @@ void DesktopClient::InjectScript() {
       SDL_PushEvent(&press);
       _deferred.push_back({_frameIndex + 1, drag});
       _deferred.push_back({_frameIndex + 2, release});
+    } else if (s.command == "turn") {
+      e.type = SDL_MOUSEMOTION;
+      e.motion.windowID = windowId;
+      e.motion.xrel = static_cast<int>(num(0));
+      e.motion.yrel = static_cast<int>(num(1));
+      SDL_PushEvent(&e);
     } else if (s.command == "type") {
       e.type = SDL_TEXTINPUT;
       e.text.windowID = windowId;

@@ -59,6 +59,7 @@ struct DesktopOptions {
 //   key-down NAME | key-up NAME        SDL key names ("W", "Left Shift", "Space")
 //   click X Y | move X Y                 window points
 //   look DX DY                           relative mouse motion with the look button held
+//   turn DX DY                           relative mouse motion alone (the match's mouse look)
 //   type TEXT                            text typed into the focused field
 //   screenshot FILE | dump FILE          written at the end of that frame
 //   quit

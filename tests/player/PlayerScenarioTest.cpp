@@ -283,3 +283,48 @@ TEST(PlayerScenario, ALateJoinerDrawsEveryCharactersLookFromTheBufferedViewData)
 
 }  // namespace
 }  // namespace doz::test
+
+namespace doz::test {
+namespace {
+
+// Keys walk relative to the camera, and the character turns the way it goes:
+// away from the camera on W, after the camera has turned too; never toward it.
+TEST(PlayerScenario, TheCharacterTurnsTheWayItWalksRelativeToTheCamera) {
+  PlayerRig rig;
+  rig.Fill({"a", "b"});
+  PlayerController& a = *rig.clients[0].own;
+  App& app = *rig.clients[0].app;
+  auto flat = [](Vec3 v) {
+    v.y = 0;
+    return glm::length(v) > 1e-5f ? glm::normalize(v) : v;
+  };
+  auto camForward = [&] {
+    App::CurrentScope scope(app);
+    return flat(CameraController::Instance()->cameraTransform->forward());
+  };
+  for (float turn : {0.0f, 40.0f, -90.0f}) {
+    SCOPED_TRACE(turn);
+    // The mouse turns the rig (a few frames of look input).
+    for (int f = 0; f < 5; ++f) {
+      rig.In(0).AddMouseDelta(glm::vec2(turn / 5, 0));
+      rig.Tick();
+    }
+    Vec3 start = a.Position();
+    rig.In(0).SetKey(KeyCode::W, true);
+    rig.Tick(30);
+    rig.In(0).SetKey(KeyCode::W, false);
+    rig.Tick();
+    Vec3 walked = flat(a.Position() - start);
+    EXPECT_GT(glm::dot(walked, camForward()), 0.95f) << "W walked off the camera's forward";
+    EXPECT_GT(glm::dot(flat(a.transform().forward()), camForward()), 0.9f) << "the character does not face away";
+    // S walks toward the camera, facing where it goes.
+    rig.In(0).SetKey(KeyCode::S, true);
+    rig.Tick(30);
+    rig.In(0).SetKey(KeyCode::S, false);
+    rig.Tick();
+    EXPECT_LT(glm::dot(flat(a.transform().forward()), camForward()), -0.9f);
+  }
+}
+
+}  // namespace
+}  // namespace doz::test
