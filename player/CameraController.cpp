@@ -33,7 +33,7 @@ void CameraController::Update() {
   Input& input = Input::Of(app());
   mouseXInput = input.GetAxis("Mouse X") * sense;
   mouseYInput = input.GetAxis("Mouse Y") * sense;
-  if (app().Store().GetInt(InvertLookKey, 0) != 0) mouseYInput = -mouseYInput;
+  if (PlayerData::InvertLook()) mouseYInput = -mouseYInput;
 }
 
 void CameraController::LateUpdate() {

@@ -53,9 +53,6 @@ class CameraController : public Component {
   Vec3 cameraTransformPosition{0};
   bool targetHidden = false;
 
-  // The profile keys of the look settings (besides PlayerData's LookSense).
-  static constexpr const char* InvertLookKey = "InvertLook";
-
   void SetTarget(Transform* target) { targetTransform = target; }
 
   void Awake() override;

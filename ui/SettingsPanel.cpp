@@ -2,7 +2,6 @@
 
 #include "engine/App.h"
 #include "engine/KeyValueStore.h"
-#include "player/CameraController.h"
 #include "progression/PlayerData.h"
 #include "services/AudioManager.h"
 #include "services/LocalizationManager.h"
@@ -132,14 +131,14 @@ void SettingsPanel::OnLanguageClicked(int code) {
 }
 
 void SettingsPanel::OnInvertLook() {
-  KeyValueStore& store = app().Store();
-  store.SetInt(CameraController::InvertLookKey, store.GetInt(CameraController::InvertLookKey, 0) ? 0 : 1);
-  (void)store.Save();
+  App::CurrentScope scope(app());
+  PlayerData::SetInvertLook(!PlayerData::InvertLook());
   ShowInvertLook();
 }
 
 void SettingsPanel::ShowInvertLook() {
-  if (GameObject* mark = _invertMark.Get()) mark->SetActive(app().Store().GetInt(CameraController::InvertLookKey, 0));
+  App::CurrentScope scope(app());
+  if (GameObject* mark = _invertMark.Get()) mark->SetActive(PlayerData::InvertLook());
 }
 
 void SettingsPanel::OnBack() {

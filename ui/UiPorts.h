@@ -4,9 +4,9 @@
 // (its screens derive from ui's Panel), so they never include it.
 #include <string>
 
+#include "common/Result.h"
 #include "engine/App.h"
 #include "engine/Ref.h"
-#include "engine/Result.h"
 
 namespace doz {
 

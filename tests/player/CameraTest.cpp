@@ -3,6 +3,7 @@
 
 #include "engine/KeyValueStore.h"
 #include "engine/render/MeshRenderer.h"
+#include "progression/PlayerData.h"
 #include "tests/player/PlayerFixture.h"
 
 namespace doz::test {
@@ -97,7 +98,7 @@ TEST(Camera, TheFollowNeverLagsThroughAWall) {
 TEST(Camera, InvertedLookTiltsTheOtherWay) {
   for (int invert : {0, 1}) {
     Rig r({});
-    r.app.Store().SetInt(CameraController::InvertLookKey, invert);
+    PlayerData::SetInvertLook(invert != 0);
     r.cam->SetTarget(&r.target->transform());
     Input::Of(r.app).AddMouseDelta(glm::vec2(0, 1));
     r.app.Tick();

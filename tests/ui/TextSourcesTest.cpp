@@ -85,7 +85,8 @@ bool HasLetters(const std::string& s) {
 
 std::vector<std::pair<std::string, std::string>> Sources() {
   std::vector<std::pair<std::string, std::string>> out;
-  for (const char* dir : {"ui", "session", "content", "dovedozoz", "maze", "player", "enemies", "platform/desktop"})
+  for (const char* dir :
+       {"ui", "session", "match", "content", "dovedozoz", "maze", "player", "enemies", "platform/desktop"})
     for (const auto& entry : fs::recursive_directory_iterator(fs::path(DOZ_SOURCE_DIR) / dir)) {
       if (entry.path().extension() != ".cpp") continue;
       std::ifstream in(entry.path());
