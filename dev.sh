@@ -74,8 +74,7 @@ cmd_play() {
   cmd_deps
   cmd_build
   if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -x build/bin/dozivaduv ]; then
-    # Without arguments: a match at once, three bots in the other seats.
-    [ $# -gt 0 ] || set -- --bots 3
+    # Without arguments: the menu (Practice there plays with bots).
     exec ./build/bin/dozivaduv "$@"
   fi
   if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then

@@ -81,6 +81,8 @@ bool HasContains(const std::string& s, std::initializer_list<const char*> words)
   return false;
 }
 
+constexpr float kPlateNear = 3.0f, kPlateFar = 14.0f;
+
 bool IsRootCanvas(const Canvas& c) {
   for (Transform* p = c.transform().parent(); p; p = p->parent())
     if (p->gameObject().GetComponent<Canvas>()) return false;
@@ -143,8 +145,11 @@ void UiDrawer::Draw(int width, int height, const ViewSetup& view) {
     if (std::abs(ndc.x) > 1.2f || std::abs(ndc.y) > 1.2f) continue;
     float depth = glm::dot(at - view.position, view.forward);
     if (depth >= view.farPlane) continue;
-    // Pixels per metre at that depth, times the canvas's own scale (units to metres).
-    float perMetre = view.projection[1][1] * static_cast<float>(height) * 0.5f / std::max(depth, 0.05f);
+    // Pixels per metre at that depth, times the canvas's own scale (units to
+    // metres). A plate keeps a readable size: never larger than at 3 m (a
+    // name beside the camera would fill the screen), never smaller than at 14 m.
+    float perMetre =
+        view.projection[1][1] * static_cast<float>(height) * 0.5f / std::clamp(depth, kPlateNear, kPlateFar);
     float s = perMetre * c->transform().lossyScale().x;
     Mapping m;
     m.k = {s, s};
