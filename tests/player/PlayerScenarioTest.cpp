@@ -2,7 +2,9 @@
 // through the input layer.
 #include "engine/audio/AudioSource.h"
 #include "engine/physics/CharacterController.h"
+#include "engine/render/MeshRenderer.h"
 #include "player/AttackTrigger.h"
+#include "player/EquipmentView.h"
 #include "player/RagdollController.h"
 #include "player/Weapon.h"
 #include "tests/player/PlayerFixture.h"
@@ -324,6 +326,52 @@ TEST(PlayerScenario, TheCharacterTurnsTheWayItWalksRelativeToTheCamera) {
     rig.Tick();
     EXPECT_LT(glm::dot(flat(a.transform().forward()), camForward()), -0.9f);
   }
+}
+
+}  // namespace
+}  // namespace doz::test
+
+namespace doz::test {
+namespace {
+
+// The fallen body keeps the clothes: every bone under a worn garment takes
+// its material, and the head its hat or hair.
+TEST(PlayerScenario, TheDeadBodyKeepsTheClothes) {
+  PlayerRig rig;
+  rig.Fill({"a", "b"});
+  PlayerController& a = *rig.clients[0].own;
+  // Whatever the character wears now, by slot.
+  std::map<ShopItemType, std::string> worn;
+  for (EquipmentView* v : a.gameObject().GetComponentsInChildren<EquipmentView>(true)) {
+    if (!v->gameObject().activeSelf()) continue;
+    for (auto slot : {ShopItemType::Outerwear, ShopItemType::Pants, ShopItemType::Hat, ShopItemType::Hair})
+      if (v->Slot() == slot) v->gameObject().SetActive(false);
+  }
+  // Dress it: the first catalogue garment of each slot shown.
+  for (EquipmentView* v : a.gameObject().GetComponentsInChildren<EquipmentView>(true))
+    if (!worn.count(v->Slot()) && v->GetComponent<MeshRenderer>()) {
+      v->gameObject().SetActive(true);
+      worn[v->Slot()] = v->GetComponent<MeshRenderer>()->material();
+    }
+  ASSERT_TRUE(worn.count(ShopItemType::Outerwear) && worn.count(ShopItemType::Pants)) << "no garments to wear";
+  a.HealthComponent()->CmdDamage(500, kNoPlayer);
+  rig.Tick(6);
+  ASSERT_TRUE(a.IsDead());
+  std::map<std::string, std::string> bones;
+  size_t headWear = 0;
+  for (MeshRenderer* m : a.ragdollRoot->gameObject().GetComponentsInChildren<MeshRenderer>()) {
+    std::string bone = m->transform().parent()->gameObject().name();
+    if (m->gameObject().name() == "HeadWear") {
+      ++headWear;
+      continue;
+    }
+    bones[bone] = m->material();
+  }
+  EXPECT_EQ(bones["Spine"], worn[ShopItemType::Outerwear]);
+  EXPECT_EQ(bones["ArmL"], worn[ShopItemType::Outerwear]);
+  EXPECT_EQ(bones["LegR"], worn[ShopItemType::Pants]);
+  EXPECT_EQ(bones["Head"], "Skin");
+  EXPECT_EQ(headWear, worn.count(ShopItemType::Hat) + worn.count(ShopItemType::Hair));
 }
 
 }  // namespace
