@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "content/CharacterLook.h"
+#include "content/LootboxModel.h"
 #include "content/ModelLooks.h"
 #include "engine/App.h"
 #include "engine/GameObject.h"
@@ -233,10 +234,10 @@ void BuildMenuPanels(App& app) {
     lootboxes.lootboxesVisual.push_back(&Piece(app, holder.transform(), "Lootbox" + std::to_string(i),
                                                PrimitiveMesh::Box, {0.5f, 0.4f, 0.4f},
                                                {0, 0.2f + 0.45f * static_cast<float>(i), 0}, "Wood"));
+  // The opening view stands apart from the stands, with its own camera.
   GameObject& openHolder = app.CreateGameObject("OpenLootboxHolder");
-  GameObject& box =
-      Piece(app, openHolder.transform(), "Lootbox", PrimitiveMesh::Box, {1, 0.8f, 0.8f}, {0, 0.4f, 0}, "Wood");
-  lootboxes.currentLootbox = &box.AddComponent<Lootbox>();
+  lootboxes.currentLootbox = &BuildLootboxView(app, openHolder, {-30, 0, 0});
+  lootboxes.openLootboxHolder = &openHolder;
   openHolder.SetActive(false);
 
   GameObject& managerGo = app.CreateGameObject("MenuManager");
