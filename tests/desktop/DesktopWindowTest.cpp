@@ -553,5 +553,29 @@ TEST_F(DesktopWindowTest, TheSettingsScreenInEveryLanguage) {
   EXPECT_GT(Difference(*ar, *en, tx0, ty0, tx1, ty1), 1.0);
 }
 
+
+// Locked in a cage (the respawn key), the player's clicks reach the release
+// buttons: the mouse that looked around is a cursor while the cage asks for
+// taps, and the taps open the cage long before time alone would (40 s).
+TEST_F(DesktopWindowTest, InTheCageTheClicksReachTheReleaseButtons) {
+  fs::path locked = Artifact("cage-ui.txt"), freed = Artifact("freed-ui.txt"), shot = Artifact("cage.png");
+  std::ostringstream script;
+  // The help closed, then the respawn key: a locked cage.
+  script << "300 key-down Escape\n301 key-up Escape\n310 key-down R\n311 key-up R\n";
+  script << "318 screenshot " << shot.string() << "\n318 dump " << locked.string() << "\n";
+  const std::pair<float, float> buttons[] = {{960 - 115, 500}, {960 + 115, 500}, {960 - 115, 370}, {960 + 115, 370}};
+  for (int f = 320; f < 470; f += 3)
+    for (auto [x, y] : buttons) {
+      auto [px, py] = CanvasToPixel(x, y);
+      script << f << " click " << px << " " << py << "\n";
+    }
+  script << "470 dump " << freed.string() << "\n";
+  auto r = Game({"--bots", "1", "--seed", "3", "--frames", "472", "--frame-time", "0.0333"}, script.str());
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_NE(ReadFile(locked).find("    CagePanel rect="), std::string::npos) << ReadFile(locked);
+  // Five seconds of taps, not forty of waiting.
+  EXPECT_NE(ReadFile(freed).find("    CagePanel (inactive)"), std::string::npos) << ReadFile(freed);
+}
+
 }  // namespace
 }  // namespace doz::testing
