@@ -553,7 +553,6 @@ TEST_F(DesktopWindowTest, TheSettingsScreenInEveryLanguage) {
   EXPECT_GT(Difference(*ar, *en, tx0, ty0, tx1, ty1), 1.0);
 }
 
-
 // Locked in a cage (the respawn key), the player's clicks reach the release
 // buttons: the mouse that looked around is a cursor while the cage asks for
 // taps, and the taps open the cage long before time alone would (40 s).
