@@ -22,6 +22,7 @@
 #include "match/LiftSocketsHolder.h"
 #include "match/PickableObject.h"
 #include "match/PlayerCountTrigger.h"
+#include "services/BeeperSound.h"
 #include "services/SoundAction.h"
 #include "session/TaskManager.h"
 
@@ -273,6 +274,9 @@ GameObject& BuildLift(App& app, const LiftData& d) {
   lift._buttonSound = &Sound(root, "sfx/lift_button");
   lift._liftLoopSound = &Sound(root, "sfx/lift_loop");
   lift._loopStop = &Sound(root, "sfx/lift_stop");
+  auto& beeper = root.AddComponent<BeeperSound>();
+  beeper.SetSounds(&Sound(root, "sfx/tick"), &Sound(root, "sfx/beep"));
+  lift._beeper = &beeper;
 
   // The call button on the cabin's inside wall.
   GameObject& buttonObject = Child(app, cabin, "LiftButton", d.button);

@@ -21,6 +21,7 @@
 #include "services/AdsManager.h"
 #include "services/AnalyticManager.h"
 #include "services/AudioManager.h"
+#include "services/SoundAction.h"
 #include "session/GameEventsManager.h"
 #include "session/MatchTuning.h"
 #include "session/NetworkManager.h"
@@ -93,8 +94,12 @@ void BuildMaze(App& app, Scene&) {
 
   // The match rules. The scene views below take their ids in this order on every client.
   app.CreateGameObject("GameController").AddComponent<GameController>();
-  auto& tasks = app.CreateGameObject("TaskManager").AddComponent<TaskManager>();
+  GameObject& taskObject = app.CreateGameObject("TaskManager");
+  auto& tasks = taskObject.AddComponent<TaskManager>();
   tasks.liftPartsCount = generator.LiftPartsCount();
+  auto& taskComplete = taskObject.AddComponent<SoundAction>();
+  taskComplete.SetClips({AudioClip::Make("sfx/task_complete", 0.5f)});
+  tasks._taskCompleteSound = &taskComplete;
   app.CreateGameObject("MatchEnd").AddComponent<MatchEnd>();
   GameObject& events = app.CreateGameObject("GameEventsManager");
   SceneView(app, events);

@@ -1,6 +1,8 @@
 #pragma once
-// The settings: voice and sound volumes, look sensitivity and inversion, and the language
-// among the eight. Picking a language redraws every text at once.
+// The settings: voice and sound volumes, look sensitivity and inversion, the
+// language among the eight and the picture quality (low, medium, high; kept
+// in the profile, the renderer takes it at once). Picking a language redraws
+// every text at once.
 #include <vector>
 
 #include "engine/Ref.h"
@@ -41,6 +43,9 @@ class SettingsPanel : public Panel {
   // Flips the invert-look setting of the profile.
   void OnInvertLook();
   int SelectedLanguage() const { return _selected; }
+  // 0 low, 1 medium, 2 high.
+  void OnQualityClicked(int level);
+  int SelectedQuality() const { return _quality; }
 
  private:
   std::vector<Ref<LanguageButton>> _buttons;
@@ -49,6 +54,9 @@ class SettingsPanel : public Panel {
   Ref<Button> _invert;
   Ref<GameObject> _invertMark;
   int _selected = 10;
+  std::vector<Ref<Image>> _qualityButtons;
+  int _quality = 1;
+  void ShowQuality(int level);
 };
 
 }  // namespace doz

@@ -34,6 +34,7 @@ void MenuBots::NewSeats(int matchSize) {
   config.prepare = RegisterContent;
   // Bots come on the master's choice only: Practice or the lobby's button.
   config.fillWhenHostReady = false;
+  config.skill = _skill;
   _seats = std::make_unique<bots::BotSeats>(_player, config);
 }
 
@@ -59,8 +60,9 @@ Result<int> MenuBots::FillEmptySeats(const std::string& skill) {
   NetworkManager* network = _player.GetInstance<NetworkManager>();
   if (!network || !network->InRoom()) return Failure("fillBotsNoRoom");
   if (!network->IsMaster()) return Failure("fillBotsNotMaster");
-  // Bots already in this room keep their seats; new ones take the rest.
+  // Bots already in this room keep their seats; new ones take the rest, at the skill chosen now.
   if (!_seats || _seats->Count() == 0) NewSeats(6);
+  if (Result<void> set = _seats->SetSkill(_skill); !set) return Failure("practiceUnknownSkill");
   Result<int> added = _seats->FillEmptySeats();
   if (!added) {
     _player.Log().Warning("Bots: no bots in the empty seats: {}", added.Error());
