@@ -12,6 +12,7 @@
 #include "engine/input/Input.h"
 #include "engine/net/RoomService.h"
 #include "engine/physics/Collider.h"
+#include "engine/ui/Widgets.h"
 #include "match/GameController.h"
 #include "match/MatchEnd.h"
 #include "maze/CagePanel.h"
@@ -256,6 +257,11 @@ class MatchDovedozozDisplay : public IDovedozozDisplay {
   }
   void SetGhostVision(bool ghost) override {
     if (GamePanel* g = Panel()) g->SetGhostVision(ghost);
+  }
+  glm::vec2 CanvasSize() const override {
+    GamePanel* g = Panel();
+    Canvas* canvas = g ? g->GetComponentInParent<Canvas>() : nullptr;
+    return canvas ? canvas->size() : glm::vec2(0);
   }
 
   // The cast key the on-screen area-attack button holds down while it charges.

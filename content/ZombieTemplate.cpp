@@ -114,6 +114,10 @@ GameObject& BuildZombie(App& app, const ZombieTuning& t) {
   for (const char* b : {"Idle", "Run", "Walk", "AttackIdle", "Damaged"})
     stream.AddBool(
         b, [a, b] { return a->GetBool(b); }, [a, b](bool v) { a->SetBool(b, v); });
+  // The bite and the flinch are one-shot: every client plays them.
+  for (const char* trigger : {"Attack", "GetHit"})
+    stream.AddTrigger(
+        trigger, [a, trigger] { return a->TriggerCount(trigger); }, [a, trigger] { a->SetTrigger(trigger); });
   root.AddComponent<Health>().SetMaxHp(t.maxHp);
   auto& animController = root.AddComponent<AnimatorController>();
   animController._idleParam = "Idle";

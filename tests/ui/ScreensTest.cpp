@@ -239,6 +239,8 @@ TEST(NameScreen, RefusedCharactersAndOverLongNamesAreCleanedAtTheFieldAndNeverSt
   ASSERT_NO_FATAL_FAILURE(c.Open());
   std::string first = c.d().Read("StartPanel/NickNameText");
   EXPECT_FALSE(first.empty());  // a new player gets a nickname
+  // A first visit opens on the Dozivaduv's side; the name is on the human's.
+  ASSERT_TRUE(c.d().Click("StartPanel/CharacterSwitchBlock/HumanButton"));
   ASSERT_TRUE(c.d().Click("StartPanel/NameButton"));
   ASSERT_TRUE(c.d().IsVisible("NamePanel"));
   EXPECT_EQ(c.d().Read("NamePanel/NameField"), first);
