@@ -35,11 +35,11 @@ cmd_deps() {
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
 }
 
-# build DIR TYPE [extra cmake args]; DOZ_TARGET names one target instead of all
+# build DIR TYPE [extra cmake args]
 configure_and_build() {
   local dir=$1 type=$2; shift 2
   cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" "$@" >/dev/null
-  cmake --build "$dir" -j "$(cores)" ${DOZ_TARGET:+--target "$DOZ_TARGET"}
+  cmake --build "$dir" -j "$(cores)"
 }
 
 cmd_build() {
@@ -49,7 +49,10 @@ cmd_build() {
     --debug) configure_and_build build-debug Debug ;;
     --asan) configure_and_build build-asan Debug -DDOZ_ASAN=ON ;;
     # What a packager builds: the shipped binaries at -O3, warnings as errors.
-    --release) DOZ_TARGET=binaries configure_and_build build-release Release ;;
+    --release)
+      cmake -S "$ROOT" -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+      cmake --build build-release -j "$(cores)" --target binaries
+      ;;
     *) echo "usage: ./dev.sh build [--debug|--asan|--release]" >&2; exit 2 ;;
   esac
 }
