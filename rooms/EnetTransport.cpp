@@ -6,6 +6,7 @@
 #include <linux/sock_diag.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <charconv>
@@ -235,8 +236,30 @@ class AckHold {
 
 // ---------------------------------------------------------------- server
 
+size_t DefaultMaxPeers(const EnetServerConfig& config) {
+  long pages = sysconf(_SC_PHYS_PAGES), pageBytes = sysconf(_SC_PAGESIZE);
+  if (pages <= 0 || pageBytes <= 0) return kMaxPeersPerSocket;
+  const double memory = static_cast<double>(pages) * static_cast<double>(pageBytes);
+  // ENet's window and its peer record, over what the queues here bound.
+  const double perPeer =
+      static_cast<double>(config.maxQueuedBytesPerPeer + config.maxQueuedStateBytesPerPeer + 64 * 1024);
+  return std::clamp<size_t>(static_cast<size_t>(memory / 2 / perPeer), 64, kMaxPeersPerSocket);
+}
+
+namespace {
+EnetServerConfig Sized(EnetServerConfig config) {
+  if (config.maxPeers == 0) config.maxPeers = DefaultMaxPeers(config);
+  config.maxPeers = std::min(config.maxPeers, kMaxPeersPerSocket);
+  return config;
+}
+ServerConfig Bounded(ServerConfig core, const EnetServerConfig& net) {
+  core.maxConnections = net.maxPeers;
+  return core;
+}
+}  // namespace
+
 EnetServer::EnetServer(EnetServerConfig config, ServerConfig core)
-    : _config(std::move(config)), _core(std::move(core), *this) {
+    : _config(Sized(std::move(config))), _core(Bounded(std::move(core), _config), *this) {
   // A no-op on the platforms we build for; kept for the library's contract.
   enet_initialize();
 }
@@ -253,7 +276,7 @@ doz::Result<void> EnetServer::Start() {
       enet_address_set_host(&address, _config.bind.c_str()) != 0)
     return doz::Failure(fmt::format("cannot resolve bind address '{}'", _config.bind));
   address.port = _config.port;
-  _host = enet_host_create(&address, _config.maxPeers, kChannels, 0, 0);
+  _host = enet_host_create(&address, _config.maxPeers + kRefusalSlots, kChannels, 0, 0);
   if (!_host) return doz::Failure(fmt::format("cannot bind {}:{}", _config.bind, _config.port));
   // Two messages in reassembly per peer: an honest client sends one large call at a time.
   BoundHost(_host, _core.config().limits, 2);

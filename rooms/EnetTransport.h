@@ -21,10 +21,18 @@ namespace rooms {
 
 class AckHold;
 
+// One ENet socket names its peers in 12 bits; a few of its slots are kept to
+// tell connections past the bound that the node is full.
+constexpr size_t kPeerSlotsPerSocket = 4095;
+constexpr size_t kRefusalSlots = 32;
+constexpr size_t kMaxPeersPerSocket = kPeerSlotsPerSocket - kRefusalSlots;
+
 struct EnetServerConfig {
   std::string bind = "127.0.0.1";
   uint16_t port = 7777;  // 0: any free port
-  size_t maxPeers = 4000;
+  // Connections held at once; 0: sized to the machine (DefaultMaxPeers). One
+  // past it is refused with "Server full", not left without an answer.
+  size_t maxPeers = 0;
   // A client that stops answering for this long is timed out and leaves its room.
   uint32_t peerTimeoutMs = 10000;
   // What waits to be sent to one client past ENet's window. Reliable messages
@@ -55,6 +63,10 @@ struct EnetServerConfig {
   // reading alone, and the socket must not fill while the share comes down.
   double admitFrom = 0.25, admitNone = 0.5;
 };
+
+// What this machine holds: half its memory at every client's bounds (what may
+// wait for it, and ENet's own), at most what one socket names.
+size_t DefaultMaxPeers(const EnetServerConfig& config);
 
 // How long relayed messages waited in the server, from the pass that received
 // them to their hand-over to the network: cumulative counts per upper bound.
@@ -102,6 +114,7 @@ class EnetServer : public ServerOutput {
   // Waits up to `timeoutMs` for traffic, then handles everything that arrived.
   void Service(uint32_t timeoutMs);
   uint16_t Port() const;
+  size_t MaxPeers() const { return _config.maxPeers; }
   ServerCore& Core() { return _core; }
   const ServerCore& Core() const { return _core; }
 

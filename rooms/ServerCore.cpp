@@ -160,6 +160,8 @@ struct ServerCore::Impl {
   uint64_t messagesIn = 0;
   uint64_t bytesIn = 0;
   uint64_t busyNotices = 0;
+  uint64_t refusedFull = 0, refusedFullUntold = 0;
+  double lastFullLog = -1e300;
   // The share of calls and states the node takes in (1: all); what is over
   // it is refused evenly over time: `admitted` carries the fraction between calls.
   double admission = 1, admitted = 0;
@@ -424,9 +426,50 @@ struct ServerCore::Impl {
                        room.cacheBytes, config.maxBufferedBytesPerRoom);
   }
 
+  // Room names and nicknames follow one rule: at most `maxRoomNameBytes`, no
+  // control character (every client shows them, and the log writes them).
+  // The refusal the client hears when `text` breaks it ("Nickname holds a
+  // control character"), after the connection's log line; empty when it fits.
+  std::string NameProblem(Conn& c, Kind operation, std::string_view what, const std::string& text) {
+    std::string why;
+    if (text.size() > config.maxRoomNameBytes)
+      why = fmt::format("{} over {} bytes", what, config.maxRoomNameBytes);
+    else if (FindControlCharacter(text) != std::string::npos)
+      why = fmt::format("{} holds a control character", what);
+    else
+      return why;
+    Drop(c, fmt::format("{} '{}'", KindName(operation), EscapeForLog(text.substr(0, config.maxRoomNameBytes))), why);
+    return why;
+  }
+
   // ---------------------------------------------------------------- connections
 
+  // A connection past what the node holds is told so; one line per log window counts them.
+  void RefuseFull(ConnId id) {
+    ++refusedFull;
+    ++refusedFullUntold;
+    LogFull();
+    ++deliveries;
+    out.Send(
+        id,
+        std::make_shared<const Bytes>(Encode(Message{
+            .kind = Kind::Refused,
+            .code = kServerFull,
+            .text = fmt::format("Server full: this node holds its bound of {} connections", config.maxConnections)})),
+        Channel::Reliable);
+    out.Close(id);
+  }
+  void LogFull() {
+    double now = Now();
+    if (refusedFullUntold == 0 || now - lastFullLog < config.logWindowSeconds) return;
+    lastFullLog = now;
+    Log(LogLevel::Warning, fmt::format("refused {} connection(s): the node holds its bound of {} connections",
+                                       refusedFullUntold, config.maxConnections));
+    refusedFullUntold = 0;
+  }
+
   void OnConnect(ConnId id, std::string_view addressView) {
+    if (config.maxConnections > 0 && conns.size() >= config.maxConnections) return RefuseFull(id);
     std::string address(addressView);
     if (!address.empty()) {
       AddressUse& a = addresses[address];
@@ -595,6 +638,7 @@ struct ServerCore::Impl {
       return true;
     });
     if (!heldConns.empty() || !heldAddresses.empty()) FlushHeld();
+    if (refusedFullUntold) LogFull();
     if (config.directory) {
       if (config.directory->Poll()) SyncRemoteListings();
       PutNode();
@@ -828,16 +872,9 @@ struct ServerCore::Impl {
       Fail(c, Kind::CreateRoom, code, std::move(text));
       return false;
     };
-    if (m.name.size() > config.maxRoomNameBytes) {
-      Drop(c, "CreateRoom",
-           fmt::format("room name of {} bytes over the bound of {} bytes", m.name.size(), config.maxRoomNameBytes));
-      return fail(kInvalidOperation, fmt::format("Room name over {} bytes", config.maxRoomNameBytes));
-    }
-    if (size_t at = FindControlCharacter(m.name); at != std::string::npos) {
-      Drop(c, fmt::format("CreateRoom '{}'", EscapeForLog(m.name)),
-           fmt::format("room name holds a control character at byte {}", at));
-      return fail(kInvalidOperation, "Room name holds a control character");
-    }
+    for (auto [what, text] : {std::pair<const char*, const std::string*>{"Room name", &m.name}, {"Nickname", &m.text}})
+      if (std::string why = NameProblem(c, Kind::CreateRoom, what, *text); !why.empty())
+        return fail(kInvalidOperation, why);
     if (rooms.count(m.name) || pendingNames.count(m.name))
       return fail(kGameIdAlreadyExists, "A game with the specified id already exist.");
     std::erase_if(m.roomProperties, [](const auto& entry) { return entry.second.IsNull(); });
@@ -898,6 +935,8 @@ struct ServerCore::Impl {
     if (!Idle(c, Kind::JoinRoom)) return;
     bool redirected = !m.payload.empty();
     if (redirected && !TakeTicket(c, Kind::JoinRoom, m.name, m.payload)) return;
+    if (std::string why = NameProblem(c, Kind::JoinRoom, "Nickname", m.text); !why.empty())
+      return Fail(c, Kind::JoinRoom, kInvalidOperation, why);
     if (auto it = rooms.find(m.name); it != rooms.end()) return HandleJoin(c, *it->second, m);
     if (!config.directory || redirected) return Fail(c, Kind::JoinRoom, kGameDoesNotExist, "Game does not exist");
     if (!BeginLookup(c, Kind::JoinRoom)) return;
@@ -944,6 +983,8 @@ struct ServerCore::Impl {
     if (!Idle(c, Kind::JoinRandom)) return;
     bool redirected = !m.payload.empty();
     if (redirected && !TakeTicket(c, Kind::JoinRandom, m.name, m.payload)) return;
+    if (std::string why = NameProblem(c, Kind::JoinRandom, "Nickname", m.text); !why.empty())
+      return fail(kInvalidOperation, why);
     PropertyTable props = JoinerProperties(m);
     size_t bytes = RecordBytes(1, m.text, props);
     if (std::string why = JoinerProblem(bytes, nullptr); !why.empty()) return fail(kInvalidOperation, why);
@@ -1109,6 +1150,8 @@ struct ServerCore::Impl {
     std::string nickname = p->nickname;
     PropertyTable props = p->properties;
     if (m.kind == Kind::SetNickname) {
+      if (std::string why = NameProblem(c, Kind::SetNickname, "Nickname", m.text); !why.empty())
+        return Tell(c, fmt::format("SetNickname refused: {}", why));
       nickname = m.text;
       out.flag = true;
       out.text = m.text;
@@ -1385,6 +1428,7 @@ ServerStats ServerCore::Stats() const {
   s.ticketsTaken = c.ticketsTaken;
   s.ticketsRefused = c.ticketsRefused;
   s.namesTaken = c.namesTaken;
+  s.refusedFull = _impl->refusedFull;
   return s;
 }
 

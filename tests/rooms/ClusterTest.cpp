@@ -169,6 +169,13 @@ class Cluster : public ::testing::Test {
     } while (std::chrono::steady_clock::now() < end);
     return done();
   }
+  // Seconds the machine kept these nodes' loops and this thread from a core so far: a
+  // bound in wall-clock time holds net of them.
+  double Withheld(std::initializer_list<const char*> names) {
+    double s = test::ThisThreadWaitSeconds();
+    for (const char* n : names) s += nodes.at(n)->WaitSeconds();
+    return s;
+  }
   // Time passes; every client is served meanwhile (a silent one would be timed out).
   void Wait(double seconds) {
     Until([] { return false; }, seconds);
@@ -378,9 +385,10 @@ TEST_F(Cluster, AKilledNodesRoomsLeaveEveryListingWithinTheTtlAndItsClientsSeeTh
       Until([&] { return watchA.rec.Lists("doomed") && watchC.rec.Lists("doomed") && watchA.rec.Lists("survivor"); }));
   kill(nodes["b"]->Pid(), SIGKILL);
   auto killed = std::chrono::steady_clock::now();
+  const double waitBefore = Withheld({"a", "c"});
   ASSERT_TRUE(Until([&] { return !watchA.rec.Lists("doomed") && !watchC.rec.Lists("doomed"); }, 6));
   double gone = std::chrono::duration<double>(std::chrono::steady_clock::now() - killed).count();
-  EXPECT_LT(gone, 2.0 + 1.5) << "the TTL is 2 s, a refresh 0.5 s";
+  EXPECT_LT(gone, 2.0 + 1.5 + Withheld({"a", "c"}) - waitBefore) << "the TTL is 2 s, a refresh 0.5 s";
   EXPECT_TRUE(watchA.rec.Lists("survivor"));
   ASSERT_TRUE(Until([&] { return onB.rec.lost != DisconnectCause::None; }, 5));
   EXPECT_EQ(onB.rec.lost, DisconnectCause::Timeout);
@@ -455,8 +463,10 @@ TEST_F(Cluster, LeftoversOfARestartForeignRecordsAndANodeThatDoesNotAnswerAreLef
   ASSERT_EQ(redis->Everything().count(key), 1u);
   Node("b");
   auto restarted = std::chrono::steady_clock::now();
+  const double waitBefore = Withheld({"b"});
   ASSERT_TRUE(Until([&] { return redis->Everything().count(key) == 0; }, 5));
-  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - restarted).count(), 1.5);
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - restarted).count(),
+            1.5 + Withheld({"b"}) - waitBefore);
   ASSERT_TRUE(Until([&] { return !watch.rec.Lists("old-run-game"); }, 5));
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // dozivaduv-roomd as a child process for integration tests: its port read from
 // its "listening on" line, its log drained by a thread (a server that cannot
-// write its log would stall), and its memory read from /proc.
+// write its log would stall), and its memory and the time the machine kept it
+// waiting for a core read from /proc.
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,6 +18,16 @@
 #include <vector>
 
 namespace rooms::test {
+
+// The kernel's run-queue wait of a thread: seconds it was ready to run and had
+// no core (a busy machine's share of a wall-clock figure); 0 when unknown.
+inline double RunQueueWaitSeconds(const std::string& schedstat) {
+  std::ifstream in(schedstat);
+  double runNs = 0, waitNs = 0;
+  if (!(in >> runNs >> waitNs)) return 0;
+  return waitNs / 1e9;
+}
+inline double ThisThreadWaitSeconds() { return RunQueueWaitSeconds("/proc/thread-self/schedstat"); }
 
 class RoomdProcess {
  public:
@@ -71,6 +82,8 @@ class RoomdProcess {
   // The resident set's high-water mark in KiB (VmHWM); 0 when unknown.
   size_t PeakRssKb() const { return Status("VmHWM:"); }
   size_t RssKb() const { return Status("VmRSS:"); }
+  // The run-queue wait of its service loop (its main thread) so far.
+  double WaitSeconds() const { return RunQueueWaitSeconds("/proc/" + std::to_string(_pid) + "/schedstat"); }
   pid_t Pid() const { return _pid; }
   uint16_t port = 0;
 
