@@ -641,7 +641,31 @@ struct ServerCore::Impl {
     if (refusedFullUntold) LogFull();
     if (config.directory) {
       if (config.directory->Poll()) SyncRemoteListings();
+      for (const DirectoryConflict& conflict : config.directory->TakeConflicts()) EndDuplicate(conflict);
       PutNode();
+    }
+  }
+
+  // A room whose name the directory holds for another node (both were made
+  // while this node could not reach it): the holder keeps the name, this
+  // room ends, and its players are told why before they are back in the lobby.
+  void EndDuplicate(const DirectoryConflict& conflict) {
+    auto it = rooms.find(conflict.name);
+    if (it == rooms.end()) return;
+    Room& room = *it->second;
+    // A hidden room's name is its key: it is never logged.
+    std::string which = room.options.isVisible ? fmt::format("room '{}'", EscapeForLog(room.name)) : "a hidden room";
+    Log(LogLevel::Warning,
+        fmt::format("{}: node '{}' holds its name in the lobby directory (both were made while this node could not "
+                    "reach it); ending it here with {} player(s)",
+                    which, EscapeForLog(conflict.holder), room.players.size()));
+    std::vector<Conn*> players;
+    for (Player& p : room.players) players.push_back(p.conn);
+    for (Conn* c : players) {
+      Tell(*c,
+           "Your room was ended: a room of the same name was made on another server while this one could not "
+           "reach the lobby directory, and that one keeps the name");
+      LeaveRoom(*c, true);  // the last one out erases the room
     }
   }
 
@@ -820,11 +844,30 @@ struct ServerCore::Impl {
                          room.createdMs};
   }
 
+  // A name is unique across the service only through the directory: while
+  // it cannot be reached, no name is given out (an unnamed room needs none).
+  static constexpr const char* kNoDirectoryForCreate =
+      "The lobby directory cannot be reached: a named room cannot be made now (an unnamed one can)";
+  static constexpr const char* kNoDirectoryForJoin =
+      "The lobby directory cannot be reached: only this server's own rooms can be joined by name now";
+  void RefuseWithoutDirectory(Conn& c, Kind operation) {
+    ConnLog(c, LogLevel::Warning, [&] {
+      return fmt::format("refused {} of connection {}: the lobby directory cannot be reached", KindName(operation),
+                         c.id);
+    });
+    if (operation == Kind::CreateRoom)
+      Fail(c, operation, kInvalidOperation, kNoDirectoryForCreate);
+    else
+      Fail(c, operation, kGameDoesNotExist, kNoDirectoryForJoin);
+  }
+
   void HandleCreate(Conn& c, Message& m) {
     if (c.room) return Fail(c, Kind::CreateRoom, kInvalidOperation, "Already in a room");
     if (!Idle(c, Kind::CreateRoom)) return;
     bool redirected = !m.payload.empty();
     if (redirected && !TakeTicket(c, Kind::CreateRoom, m.name, m.payload)) return;
+    const bool named = !m.name.empty();
+    if (named && config.directory && !config.directory->Reachable()) return RefuseWithoutDirectory(c, Kind::CreateRoom);
     if (m.name.empty()) {
       // An unnamed room may be hidden: its name must not be guessable.
       do {
@@ -837,7 +880,7 @@ struct ServerCore::Impl {
       } while (rooms.count(m.name) || pendingNames.count(m.name));
     }
     if (!CheckCreate(c, m, !redirected)) return;
-    if (!config.directory) return CreateNow(c, m);
+    if (!config.directory || (!named && !config.directory->Reachable())) return CreateNow(c, m);
     // The name must be free on every node: the directory claims it first.
     if (!BeginLookup(c, Kind::CreateRoom)) return;
     pendingNames.insert(m.name);
@@ -851,13 +894,15 @@ struct ServerCore::Impl {
                          op->options.isVisible,
                          op->roomProperties,
                          static_cast<uint64_t>(WallNow() * 1000)};
-    config.directory->Claim(record, [this, id = c.id, seq = c.opSeq, op](ClaimResult result) {
+    config.directory->Claim(record, [this, id = c.id, seq = c.opSeq, op, named](ClaimResult result) {
       pendingNames.erase(op->name);
       Conn* c = EndLookup(id, seq);
       bool created = false;
       if (c && result == ClaimResult::Taken) {
         ++cluster.namesTaken;
         Fail(*c, Kind::CreateRoom, kGameIdAlreadyExists, "A game with the specified id already exist.");
+      } else if (c && result == ClaimResult::Unavailable && named) {
+        RefuseWithoutDirectory(*c, Kind::CreateRoom);
       } else if (c && !c->room && CheckCreate(*c, *op, false)) {
         CreateNow(*c, *op);
         created = true;
@@ -939,12 +984,14 @@ struct ServerCore::Impl {
       return Fail(c, Kind::JoinRoom, kInvalidOperation, why);
     if (auto it = rooms.find(m.name); it != rooms.end()) return HandleJoin(c, *it->second, m);
     if (!config.directory || redirected) return Fail(c, Kind::JoinRoom, kGameDoesNotExist, "Game does not exist");
+    if (!config.directory->Reachable()) return RefuseWithoutDirectory(c, Kind::JoinRoom);
     if (!BeginLookup(c, Kind::JoinRoom)) return;
     auto op = std::make_shared<Message>(std::move(m));
     config.directory->Find(op->name, [this, id = c.id, seq = c.opSeq, op](std::optional<DirectoryRoom> found) {
       Conn* c = EndLookup(id, seq);
       if (!c || c->room) return;
       if (auto it = rooms.find(op->name); it != rooms.end()) return HandleJoin(*c, *it->second, *op);
+      if (!found && !config.directory->Reachable()) return RefuseWithoutDirectory(*c, Kind::JoinRoom);
       if (!found || found->node == config.directory->NodeName())
         return Fail(*c, Kind::JoinRoom, kGameDoesNotExist, "Game does not exist");
       // The causes one node would give, without the trip to the other.

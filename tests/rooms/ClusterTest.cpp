@@ -38,6 +38,8 @@ struct Recorder : ClientListener {
   void OnJoinedRoom() override { seen.push_back("joined"); }
   void OnPlayerEntered(const PlayerRecord& p) override { seen.push_back(fmt::format("entered:{}", p.nickname)); }
   void OnRpc(const Message& m) override { seen.push_back(fmt::format("rpc:{}:{}", m.name, m.sender)); }
+  void OnErrorInfo(const std::string& text) override { seen.push_back("error:" + text); }
+  void OnLeftRoom() override { seen.push_back("leftRoom"); }
   void OnDisconnected(DisconnectCause cause) override {
     lost = cause;
     seen.push_back(fmt::format("lost:{}", CauseName(cause)));
@@ -142,14 +144,15 @@ class Cluster : public ::testing::Test {
     EXPECT_NE(nodes[name]->port, 0u) << nodes[name]->Log();
     return *nodes[name];
   }
-  Player& Add(const std::string& node, const std::string& nickname = "p") {
+  Player& Add(const std::string& node, const std::string& nickname = "p", uint32_t timeoutMs = 1000) {
     players.push_back(std::make_unique<Player>(nickname));
     EXPECT_TRUE(players.back()->client->Connect(
-        std::make_unique<EnetClientTransport>("127.0.0.1", nodes.at(node)->port, 1000)));
+        std::make_unique<EnetClientTransport>("127.0.0.1", nodes.at(node)->port, timeoutMs)));
     return *players.back();
   }
-  Player& Ready(const std::string& node, const std::string& nickname = "p", bool lobby = false) {
-    Player& p = Add(node, nickname);
+  Player& Ready(const std::string& node, const std::string& nickname = "p", bool lobby = false,
+                uint32_t timeoutMs = 1000) {
+    Player& p = Add(node, nickname, timeoutMs);
     EXPECT_TRUE(Until([&] { return p.client->IsConnectedAndReady(); }));
     if (lobby) {
       p.client->JoinLobby();
@@ -194,8 +197,9 @@ class Cluster : public ::testing::Test {
                5) &&
            (Wait(0.7), true);
   }
-  Player& Create(const std::string& node, const std::string& room, RoomOptions options = {}, PropertyTable props = {}) {
-    Player& p = Ready(node, "creator-" + room);
+  Player& Create(const std::string& node, const std::string& room, RoomOptions options = {}, PropertyTable props = {},
+                 uint32_t timeoutMs = 1000) {
+    Player& p = Ready(node, "creator-" + room, false, timeoutMs);
     EXPECT_TRUE(p.client->CreateRoom(room, options, props));
     EXPECT_TRUE(Until([&] { return p.client->InRoom(); })) << p.rec.failText;
     return p;
@@ -398,7 +402,10 @@ TEST_F(Cluster, AKilledNodesRoomsLeaveEveryListingWithinTheTtlAndItsClientsSeeTh
   ASSERT_TRUE(Until([&] { return late.rec.Has("joinFailed:32758"); }));
 }
 
-TEST_F(Cluster, WithoutRedisNodesKeepRelayingAndCreatingAndTheListingsComeBackWhole) {
+// Without the directory no name can be known to be free across the service:
+// a named create, and a join by name of a room not on this node, fail with
+// that cause; relaying, joins of the node's own rooms and unnamed rooms go on.
+TEST_F(Cluster, WithoutRedisNodesRelayJoinTheirOwnAndMakeUnnamedRoomsButGiveOutNoNameAndTheListingsComeBackWhole) {
   RoomdProcess& a = Node("a");
   Node("b");
   ASSERT_TRUE(Meshed());
@@ -409,13 +416,30 @@ TEST_F(Cluster, WithoutRedisNodesKeepRelayingAndCreatingAndTheListingsComeBackWh
   ASSERT_TRUE(Until([&] { return guestA.client->InRoom(); }));
 
   redis->Stop();
-  Wait(1.5);
+  ASSERT_TRUE(Until([&] { return a.Log().find("lost the lobby directory") != std::string::npos; }, 5)) << a.Log();
   // Relaying needs no directory.
   hostA.client->Rpc(1, "RpcStill", Target::Others, -1, {});
   ASSERT_TRUE(Until([&] { return guestA.rec.Has("rpc:RpcStill:1"); }));
-  // Nor does a room of the node's own.
-  Player& during = Create("a", "made-alone");
-  EXPECT_TRUE(during.client->InRoom());
+  // Nor does a join of the node's own room, or a room without a name.
+  Player& late = Ready("a", "late");
+  late.client->JoinRoom("on-a");
+  ASSERT_TRUE(Until([&] { return late.client->InRoom(); })) << late.rec.failText;
+  Player& unnamed = Create("a", "");
+  EXPECT_TRUE(unnamed.client->InRoom());
+  const std::string unnamedName = unnamed.client->RoomName();
+  // A name could be another node's meanwhile: the create fails, saying why; so does a join of another node's room.
+  Player& named = Ready("a", "named");
+  named.client->CreateRoom("made-alone", {});
+  ASSERT_TRUE(Until([&] { return named.rec.failCode != 0; }));
+  EXPECT_FALSE(named.client->InRoom());
+  EXPECT_EQ(named.rec.failText,
+            "The lobby directory cannot be reached: a named room cannot be made now (an unnamed one can)");
+  Player& visitor = Ready("a", "visitor");
+  visitor.client->JoinRoom("on-b");
+  ASSERT_TRUE(Until([&] { return visitor.rec.failCode != 0; }));
+  EXPECT_EQ(visitor.rec.failCode, kGameDoesNotExist);
+  EXPECT_EQ(visitor.rec.failText,
+            "The lobby directory cannot be reached: only this server's own rooms can be joined by name now");
   Wait(1.5);
   auto lines = [](const std::string& log, const std::string& text) {
     size_t n = 0;
@@ -424,15 +448,62 @@ TEST_F(Cluster, WithoutRedisNodesKeepRelayingAndCreatingAndTheListingsComeBackWh
   };
   EXPECT_EQ(lines(a.Log(), "lost the lobby directory") + lines(a.Log(), "cannot reach the lobby directory"), 1u)
       << a.Log();
+  EXPECT_EQ(lines(a.Log(), "the lobby directory cannot be reached"), 2u) << a.Log();
 
   redis->Start();
   ASSERT_TRUE(redis->Ping());
   Player& watchB = Ready("b", "watch-b", true);
-  ASSERT_TRUE(Until([&] { return watchB.rec.Lists("on-a") && watchB.rec.Lists("made-alone"); }, 10)) << a.Log();
+  ASSERT_TRUE(Until([&] { return watchB.rec.Lists("on-a") && watchB.rec.Lists(unnamedName); }, 10)) << a.Log();
   EXPECT_TRUE(watchB.rec.Lists("on-b"));
-  EXPECT_EQ(watchB.rec.list["on-a"].playerCount, 2);
+  EXPECT_FALSE(watchB.rec.Lists("made-alone"));
+  EXPECT_EQ(watchB.rec.list["on-a"].playerCount, 3);
   EXPECT_NE(a.Log().find("reached the lobby directory at"), std::string::npos);
+  // With the directory back, the name is given out again.
+  named.rec.failCode = 0;
+  named.client->CreateRoom("made-alone", {});
+  ASSERT_TRUE(Until([&] { return named.client->InRoom(); })) << named.rec.failText;
   (void)hostB;
+}
+
+// A node held from running past the TTL loses its records; another node may
+// take one of its names meanwhile. When it runs again, the directory's holder
+// keeps the name: the other room ends, its players told, both nodes log it.
+TEST_F(Cluster, ANameMadeTwiceWhileANodeWasCutOffStaysWithTheDirectorysHolderAndTheOtherRoomEndsWithItsPlayersTold) {
+  RoomdProcess& a = Node("a", {"--timeout-ms", "15000"});
+  RoomdProcess& b = Node("b");
+  ASSERT_TRUE(Meshed());
+  Player& first = Create("a", "twice", {}, {}, 15000);
+  Player& firstGuest = Ready("a", "first-guest", false, 15000);
+  firstGuest.client->JoinRoom("twice");
+  ASSERT_TRUE(Until([&] { return firstGuest.client->InRoom(); }));
+  const std::string key = RedisDirectory::RoomKey("a test cluster secret, long enough", "twice");
+  ASSERT_EQ(redis->Everything().count(key), 1u);
+
+  kill(a.Pid(), SIGSTOP);
+  ASSERT_TRUE(Until([&] { return redis->Everything().count(key) == 0; }, 6)) << "the TTL is 2 s";
+  Player& second = Create("b", "twice");
+  ASSERT_TRUE(second.client->InRoom()) << second.rec.failText;
+  kill(a.Pid(), SIGCONT);
+
+  ASSERT_TRUE(Until([&] { return !first.client->InRoom() && !firstGuest.client->InRoom(); }, 6)) << a.Log();
+  for (Player* p : {&first, &firstGuest}) {
+    EXPECT_TRUE(
+        p->rec.Has("error:Your room was ended: a room of the same name was made on another server while this "
+                   "one could not reach the lobby directory, and that one keeps the name"));
+    EXPECT_TRUE(p->rec.Has("leftRoom"));
+    EXPECT_TRUE(p->client->IsConnectedAndReady());
+  }
+  EXPECT_NE(a.Log().find("room 'twice': node 'b' holds its name in the lobby directory"), std::string::npos) << a.Log();
+  ASSERT_TRUE(
+      Until([&] { return b.Log().find("room 'twice': node 'a' had a room of the same name") != std::string::npos; }, 5))
+      << b.Log();
+  // The holder's room goes on and is the one the service knows.
+  EXPECT_TRUE(second.client->InRoom());
+  EXPECT_NE(redis->Everything()[key].find("node=b"), std::string::npos) << redis->Everything()[key];
+  Player& joiner = Ready("a", "joiner");
+  joiner.client->JoinRoom("twice");
+  ASSERT_TRUE(Until([&] { return joiner.client->InRoom(); })) << joiner.rec.failText;
+  EXPECT_EQ(joiner.client->NodeName(), "b");
 }
 
 TEST_F(Cluster, LeftoversOfARestartForeignRecordsAndANodeThatDoesNotAnswerAreLeftOut) {

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -34,6 +35,10 @@ class RoomdProcess {
   explicit RoomdProcess(std::vector<std::string> extraArgs = {}) {
     std::vector<std::string> args = {DOZ_ROOMD_PATH, "--port",       "0",    "--bind",      "127.0.0.1", "--region",
                                      "eu",           "--timeout-ms", "1000", "--log-level", "info"};
+    // A test's own time-out replaces the default.
+    if (std::find(extraArgs.begin(), extraArgs.end(), "--timeout-ms") != extraArgs.end())
+      args.erase(std::find(args.begin(), args.end(), "--timeout-ms"),
+                 std::find(args.begin(), args.end(), "--log-level"));
     args.insert(args.end(), extraArgs.begin(), extraArgs.end());
     int fds[2];
     if (pipe(fds) != 0) return;

@@ -50,7 +50,6 @@ TEST(Roomload, ASmallLoadIsDeliveredWholeAndReportedAsJson) {
 TEST(Roomload, ANodeAtItsBoundOfConnectionsRefusesTheNextWithItsCause) {
   test::RoomdProcess server({"--max-peers", "4"});
   ASSERT_NE(server.port, 0) << server.Log();
-  EXPECT_NE(server.Log().find("holds at most 4 connections"), std::string::npos) << server.Log();
   std::string command = std::string(DOZ_ROOMLOAD_PATH) + " --port " + std::to_string(server.port) +
                         " --rooms 2 --players 3 --rate 5 --seconds 1 --threads 1 2>&1";
   FILE* out = popen(command.c_str(), "r");
@@ -63,6 +62,7 @@ TEST(Roomload, ANodeAtItsBoundOfConnectionsRefusesTheNextWithItsCause) {
   EXPECT_NE(text.find("Server full: this node holds its bound of 4 connections"), std::string::npos) << text;
   EXPECT_EQ(text.find("per-address"), std::string::npos) << text;
   EXPECT_EQ(server.Stop(), 0);
+  EXPECT_NE(server.Log().find("holds at most 4 connections"), std::string::npos) << server.Log();
   EXPECT_NE(server.Log().find("refused 1 connection(s): the node holds its bound of 4 connections"), std::string::npos)
       << server.Log();
 }
