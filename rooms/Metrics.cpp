@@ -55,6 +55,8 @@ std::string PrometheusText(const MetricsSnapshot& s) {
   Metric(out, "dozivaduv_acks_held_total", "counter",
          "Times a client's acknowledgements waited to leave with the pass's data.", s.net.acksHeld);
   Metric(out, "dozivaduv_queued_bytes", "gauge", "Bytes waiting past the clients' windows.", s.net.queuedBytes);
+  Metric(out, "dozivaduv_enet_queued_bytes", "gauge",
+         "Bytes handed to ENet and not yet on the wire, at the last flush.", s.net.enetQueuedBytes);
   Metric(out, "dozivaduv_busy_notices_total", "counter", "Senders told that their receivers are backed up.",
          s.core.busyNotices);
   out +=

@@ -8,6 +8,7 @@
 // allowed, and the calls of those seconds to what may be lost, so that a
 // moment of a busy CI machine is not taken for a fault of the node.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -120,6 +121,37 @@ TEST(RoomdOverload, AnOverloadedNodeKeepsDeliveringWithBoundedLatencyAndMemoryAn
             Field(light, "expected") / Field(light, "seconds") * Withheld(light))
       << light;
   EXPECT_LT(Field(light, "p99_ms"), 250 + 1000 * Withheld(light)) << light;
+  EXPECT_EQ(server.Stop(), 0);
+}
+
+// Large calls to receivers that read once a 16 ms frame: what waits for each
+// (in the node's queues and in ENet's) is bounded in bytes, so the node's
+// memory stays near its idle figure and what it relays stays on time; after the
+// clients leave, the node gives back what it used.
+TEST(RoomdMemory, LargeCallsToSlowReadersKeepMemoryBoundedAndItReturnsToIdleAfterTheyLeave) {
+  test::RoomdProcess server;
+  ASSERT_NE(server.port, 0) << server.Log();
+  usleep(300 * 1000);
+  const long idleKb = static_cast<long>(server.RssKb());
+  // 6 players at 17 calls/s of 60 KB each: 100 calls/s, 30 MB/s to the room (the fault: 300 MB in 30 s, held).
+  std::string json = RunCommand(std::string(DOZ_ROOMLOAD_PATH) + " --port " + std::to_string(server.port) +
+                                " --rooms 1 --players 6 --rate 17 --bytes 60000 --frame-ms 16 --seconds 6 --threads 2"
+                                " --json --server-pid " +
+                                std::to_string(server.Pid()));
+  ASSERT_GT(Field(json, "sent"), 0) << json;
+  EXPECT_EQ(Field(json, "disconnected"), 0) << json;
+  EXPECT_LT(Field(json, "server_rss_kb") - static_cast<double>(idleKb), 24 * 1024) << json;
+  // What is relayed is on time (before: p50 1 s); what a receiver cannot take is refused, not queued.
+  EXPECT_LT(Field(json, "p99_ms"), 250 + 1000 * Withheld(json)) << json;
+  EXPECT_GT(Field(json, "delivery_ratio"), 0.3) << json;
+  // Back near idle once they left (the fault: held after every client left).
+  long afterKb = 0;
+  for (int i = 0; i < 60; ++i) {
+    afterKb = static_cast<long>(server.RssKb());
+    if (afterKb < idleKb + 4 * 1024) break;
+    usleep(100 * 1000);
+  }
+  EXPECT_LT(afterKb, idleKb + 4 * 1024) << "idle " << idleKb << " KiB, peak " << server.PeakRssKb() << " KiB";
   EXPECT_EQ(server.Stop(), 0);
 }
 
