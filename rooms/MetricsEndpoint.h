@@ -12,7 +12,7 @@
 #include <string>
 #include <thread>
 
-#include "engine/Result.h"
+#include "common/Result.h"
 #include "rooms/Log.h"
 
 namespace rooms {
