@@ -56,6 +56,7 @@ struct LogGate {
 
 // A client key longer than any client makes.
 constexpr size_t kMaxClientKeyBytes = 64;
+constexpr size_t kHandedKeyBytes = 16;
 
 // 80 bits in lower-case base32: a name nobody guesses.
 constexpr char kNameAlphabet[] = "abcdefghijklmnopqrstuvwxyz234567";
@@ -78,7 +79,10 @@ struct ServerCore::Impl {
     // A room operation waits for the directory; `opSeq` tells its answer from a stale one.
     bool pending = false;
     uint64_t opSeq = 0;
-    Bytes clientKey;  // from the handshake: what redirect tickets are bound to
+    // Redirect tickets bind to a key the issuing node hands out in its Welcome
+    // (`handedKey`, random, never the client's choice); the client shows it in
+    // its Hello to the room's node (`presentedKey`), where the ticket is taken.
+    Bytes handedKey, presentedKey;
     Room* room = nullptr;
     int32_t playerId = -1;
     double tokens = 0, stateTokens = 0, lastRefill = 0, lastDropLog = -1e300;
@@ -686,13 +690,23 @@ struct ServerCore::Impl {
       return;
     }
     c.welcomed = true;
-    // A key longer than any client makes is not kept: tickets are then refused to this client.
-    if (m.payload.size() <= kMaxClientKeyBytes) c.clientKey = m.payload;
+    // A key no node hands out (too short or long, all zero) is not kept: a ticket is then refused to this client.
+    if (m.payload.size() >= TicketBook::kMinClientKeyBytes && m.payload.size() <= kMaxClientKeyBytes &&
+        std::any_of(m.payload.begin(), m.payload.end(), [](uint8_t b) { return b != 0; }))
+      c.presentedKey = m.payload;
+    if (tickets) {
+      c.handedKey.resize(kHandedKeyBytes);
+      if (auto filled = FillOsRandom(c.handedKey); !filled) {
+        Log(LogLevel::Error, fmt::format("no redirect key for connection {}: {}", c.id, filled.Error()));
+        c.handedKey.clear();
+      }
+    }
     Log(LogLevel::Debug, fmt::format("connection {} welcomed (application '{}')", c.id, EscapeForLog(m.name)));
     Send(c, Message{.kind = Kind::Welcome,
                     .code = static_cast<int16_t>(kProtocolVersion),
                     .name = config.directory ? config.directory->NodeName() : std::string(),
-                    .text = config.region});
+                    .text = config.region,
+                    .payload = c.handedKey});
   }
 
   doz::Result<std::string> GenerateName() {
@@ -755,8 +769,10 @@ struct ServerCore::Impl {
   // A ticket that came with an operation: taken, or the operation is refused with a line saying why.
   bool TakeTicket(Conn& c, Kind operation, const std::string& room, const Bytes& ticket) {
     std::string why = "this node serves alone";
-    if (tickets) {
-      auto taken = tickets->Redeem(ticket, operation, room, c.clientKey, WallNow());
+    if (tickets && c.presentedKey.empty()) {
+      why = "its handshake showed no key a node hands out";
+    } else if (tickets) {
+      auto taken = tickets->Redeem(ticket, operation, room, c.presentedKey, WallNow());
       if (taken) {
         ++cluster.ticketsTaken;
         return true;
@@ -776,7 +792,7 @@ struct ServerCore::Impl {
   // Sends the client to `node` with a ticket for the operation there.
   void RedirectTo(Conn& c, Kind operation, const std::string& node, const std::string& address,
                   const std::string& room) {
-    auto ticket = tickets->Issue(operation, node, room, c.clientKey, WallNow());
+    auto ticket = tickets->Issue(operation, node, room, c.handedKey, WallNow());
     if (!ticket) {
       ConnLog(c, LogLevel::Warning,
               [&] { return fmt::format("cannot send connection {} to node '{}': {}", c.id, node, ticket.Error()); });

@@ -103,7 +103,13 @@ class RawClient : TransportEvents {
     }
     return std::nullopt;
   }
-  bool Welcomed() { return Wait(Kind::Welcome).has_value(); }
+  // The key the node handed out is kept: its tickets are bound to it.
+  bool Welcomed() {
+    auto welcome = Wait(Kind::Welcome);
+    if (welcome) handedKey = welcome->payload;
+    return welcome.has_value();
+  }
+  Bytes handedKey;
   void Bye() {
     Send(Message{.kind = Kind::Bye});
     _transport.Disconnect();
@@ -319,18 +325,29 @@ TEST_F(Cluster, ATicketIsRefusedToAnotherClientForAnotherRoomForgedReusedOrLate)
   ASSERT_TRUE(Meshed());
   Create("c", "target");
   Create("c", "elsewhere");
-  const Bytes alice(16, 0xA1), mallory(16, 0x3E);
+  // Alice shows a key of her own choosing at A; the ticket is bound to the one A hands her.
+  const Bytes chosen(16, 0xA1);
+  Bytes alice, mallory;
 
   auto tick = [&] { Until([] { return true; }, 0); };
   auto ticketFor = [&](const std::string& room) {
-    RawClient asker(nodes["a"]->port, alice, tick);
+    RawClient asker(nodes["a"]->port, chosen, tick);
     EXPECT_TRUE(asker.Welcomed());
+    EXPECT_EQ(asker.handedKey.size(), 16u);
+    EXPECT_NE(asker.handedKey, chosen);
+    alice = asker.handedKey;
     asker.Send(Message{.kind = Kind::JoinRoom, .name = room, .text = "alice"});
     auto redirect = asker.Wait(Kind::Redirect);
     EXPECT_TRUE(redirect) << nodes["a"]->Log();
     asker.Bye();
     return redirect ? redirect->payload : Bytes{};
   };
+  {
+    RawClient other(nodes["a"]->port, Bytes{}, tick);
+    EXPECT_TRUE(other.Welcomed());
+    mallory = other.handedKey;  // a key A really handed out, to another client
+    other.Bye();
+  }
   Bytes ticket = ticketFor("target");
   ASSERT_EQ(ticket.size(), 106u);
 
@@ -346,6 +363,9 @@ TEST_F(Cluster, ATicketIsRefusedToAnotherClientForAnotherRoomForgedReusedOrLate)
   Bytes forged = ticket;
   forged[50] ^= 0x40;
   EXPECT_EQ(redeem(mallory, "target", ticket), "Redirect ticket refused: for another client");
+  EXPECT_EQ(redeem(chosen, "target", ticket), "Redirect ticket refused: for another client");
+  EXPECT_EQ(redeem(Bytes(16, 0), "target", ticket),
+            "Redirect ticket refused: its handshake showed no key a node hands out");
   EXPECT_EQ(redeem(alice, "elsewhere", ticket), "Redirect ticket refused: for another room");
   EXPECT_EQ(redeem(alice, "target", forged), "Redirect ticket refused: forged (its seal does not match)");
   EXPECT_EQ(redeem(alice, "target", ticket), "joined");
@@ -363,7 +383,7 @@ TEST_F(Cluster, ATicketIsRefusedToAnotherClientForAnotherRoomForgedReusedOrLate)
       ++n;
     return n;
   };
-  for (int i = 0; i < 40 && count(c.Log()) < 5; ++i) Wait(0.05);
+  for (int i = 0; i < 40 && count(c.Log()) < 7; ++i) Wait(0.05);
   std::string log = c.Log();
   size_t refusals = 0;
   for (size_t at = log.find("refused the redirect ticket"); at != std::string::npos;
@@ -373,7 +393,7 @@ TEST_F(Cluster, ATicketIsRefusedToAnotherClientForAnotherRoomForgedReusedOrLate)
     EXPECT_EQ(line.find("elsewhere"), std::string::npos) << line;
     ++refusals;
   }
-  EXPECT_EQ(refusals, 5u) << log;
+  EXPECT_EQ(refusals, 7u) << log;
 }
 
 TEST_F(Cluster, AKilledNodesRoomsLeaveEveryListingWithinTheTtlAndItsClientsSeeTheDisconnect) {

@@ -168,7 +168,7 @@ TEST_F(ServerRules, OversizedAndMalformedMessagesAreDroppedAndTheRoomGoesOn) {
   Peer& b = InRoom("r");
   a.tap->Send(Bytes(300 * 1024, 13), Channel::Reliable);
   a.tap->Send(Bytes{static_cast<uint8_t>(Kind::Rpc), 1, 2}, Channel::Reliable);
-  a.tap->Send(Bytes{static_cast<uint8_t>(Kind::Welcome), 1, 0, 0, 0, 0, 0, 0, 0, 0, 0}, Channel::Reliable);
+  a.tap->Send(Bytes{static_cast<uint8_t>(Kind::Welcome), 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, Channel::Reliable);
   Bytes longName =
       Encode(Message{.kind = Kind::Rpc, .viewId = 5, .target = Target::Others, .name = std::string(5000, 'x')});
   a.tap->Send(longName, Channel::Reliable);
