@@ -505,7 +505,8 @@ TEST_F(Cluster, ANameMadeTwiceWhileANodeWasCutOffStaysWithTheDirectorysHolderAnd
   ASSERT_TRUE(second.client->InRoom()) << second.rec.failText;
   kill(a.Pid(), SIGCONT);
 
-  ASSERT_TRUE(Until([&] { return !first.client->InRoom() && !firstGuest.client->InRoom(); }, 6)) << a.Log();
+  // Within a heartbeat or two once it runs; the bound is for a machine that gives the node little time.
+  ASSERT_TRUE(Until([&] { return !first.client->InRoom() && !firstGuest.client->InRoom(); }, 15)) << a.Log();
   for (Player* p : {&first, &firstGuest}) {
     EXPECT_TRUE(
         p->rec.Has("error:Your room was ended: a room of the same name was made on another server while this "
@@ -513,7 +514,11 @@ TEST_F(Cluster, ANameMadeTwiceWhileANodeWasCutOffStaysWithTheDirectorysHolderAnd
     EXPECT_TRUE(p->rec.Has("leftRoom"));
     EXPECT_TRUE(p->client->IsConnectedAndReady());
   }
-  EXPECT_NE(a.Log().find("room 'twice': node 'b' holds its name in the lobby directory"), std::string::npos) << a.Log();
+  // (Each node's log reaches the test through a pipe: a line may trail what the clients saw.)
+  EXPECT_TRUE(Until(
+      [&] { return a.Log().find("room 'twice': node 'b' holds its name in the lobby directory") != std::string::npos; },
+      5))
+      << a.Log();
   ASSERT_TRUE(
       Until([&] { return b.Log().find("room 'twice': node 'a' had a room of the same name") != std::string::npos; }, 5))
       << b.Log();
