@@ -10,6 +10,7 @@
 #include <set>
 #include <unordered_map>
 
+#include "rooms/Admission.h"
 #include "rooms/Batch.h"
 #include "rooms/LogText.h"
 #include "rooms/OsRandom.h"
@@ -85,7 +86,8 @@ struct ServerCore::Impl {
     Bytes handedKey, presentedKey;
     Room* room = nullptr;
     int32_t playerId = -1;
-    double tokens = 0, stateTokens = 0, lastRefill = 0, lastDropLog = -1e300;
+    RateBuckets rate;
+    double lastDropLog = -1e300;
     double lastRateTold = -1e300, lastBusyTold = -1e300, lastShedTold = -1e300;
     uint64_t droppedSinceLog = 0;
     LogGate gate;
@@ -166,9 +168,9 @@ struct ServerCore::Impl {
   uint64_t busyNotices = 0;
   uint64_t refusedFull = 0, refusedFullUntold = 0;
   double lastFullLog = -1e300;
-  // The share of calls and states the node takes in (1: all); what is over
-  // it is refused evenly over time: `admitted` carries the fraction between calls.
-  double admission = 1, admitted = 0;
+  // Each client's rate, and the share of calls and states the node takes in.
+  rooms::Admission admission{
+      AdmissionRates{config.messagesPerSecond, config.messageBurst, config.statesPerSecond, config.stateBurst}};
   uint64_t dropped[static_cast<size_t>(DropCause::Count)] = {};
   // The cluster's part: tickets, names being claimed, the other nodes' rooms the lobby was shown.
   std::unique_ptr<TicketBook> tickets;
@@ -350,11 +352,7 @@ struct ServerCore::Impl {
     if (kind != static_cast<uint8_t>(Kind::Rpc) && kind != static_cast<uint8_t>(Kind::State) &&
         kind != static_cast<uint8_t>(Kind::Voice))
       return true;
-    admitted += admission;
-    if (admitted >= 1) {
-      admitted -= 1;
-      return true;
-    }
+    if (admission.TakeShare()) return true;
     RefuseBusy(c);
     return false;
   }
@@ -370,19 +368,11 @@ struct ServerCore::Impl {
 
   bool TakeToken(Conn& c, Channel channel) {
     double now = Now();
-    double dt = std::max(0.0, now - c.lastRefill);
-    c.lastRefill = now;
-    c.tokens = std::min(config.messageBurst, c.tokens + dt * config.messagesPerSecond);
-    c.stateTokens = std::min(config.stateBurst, c.stateTokens + dt * config.statesPerSecond);
-    double& bucket = channel == Channel::Unreliable ? c.stateTokens : c.tokens;
-    if (bucket >= 1.0) {
-      bucket -= 1.0;
-      return true;
-    }
+    if (admission.Take(c.rate, channel, now)) return true;
     // A flood gets one line per second and one notice per log window, not one per message.
     ++c.droppedSinceLog;
     ++dropped[kDropRate];
-    double bound = channel == Channel::Unreliable ? config.statesPerSecond : config.messagesPerSecond;
+    double bound = admission.RateOf(channel);
     if (now - c.lastDropLog >= 1.0) {
       ConnLog(c, LogLevel::Warning, [&] {
         return fmt::format("dropped {} message(s) from {}: over the bound of {} messages per second", c.droppedSinceLog,
@@ -495,9 +485,7 @@ struct ServerCore::Impl {
     Conn c;
     c.id = id;
     c.address = std::move(address);
-    c.tokens = config.messageBurst;
-    c.stateTokens = config.stateBurst;
-    c.lastRefill = Now();
+    c.rate = admission.Full(Now());
     conns[id] = std::move(c);
     Log(LogLevel::Debug, fmt::format("connection {} opened", id));
   }
@@ -549,7 +537,7 @@ struct ServerCore::Impl {
            DropCause::Oversize);
       return true;
     }
-    if (admission < 1 && c.room && !bytes.empty() && !Admit(c, bytes[0])) return true;
+    if (admission.Share() < 1 && c.room && !bytes.empty() && !Admit(c, bytes[0])) return true;
     Message m;
     if (auto decoded = Decode(bytes, config.limits, m); !decoded) {
       Drop(c, "a malformed message", decoded.Error(), DropCause::Malformed);
@@ -1464,11 +1452,8 @@ void ServerCore::OnReceive(ConnId conn, std::span<const uint8_t> bytes, Channel 
 }
 void ServerCore::OnDisconnect(ConnId conn) { _impl->OnDisconnect(conn); }
 void ServerCore::Tick() { _impl->Tick(); }
-void ServerCore::SetAdmission(double share) {
-  _impl->admission = std::clamp(share, 0.0, 1.0);
-  if (_impl->admission >= 1) _impl->admitted = 0;
-}
-double ServerCore::Admission() const { return _impl->admission; }
+void ServerCore::SetAdmission(double share) { _impl->admission.SetShare(share); }
+double ServerCore::Admission() const { return _impl->admission.Share(); }
 
 const ServerConfig& ServerCore::config() const { return _impl->config; }
 size_t ServerCore::RoomCount() const { return _impl->rooms.size(); }
