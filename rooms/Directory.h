@@ -87,7 +87,8 @@ class Directory {
 
   // Runs the answers that came in. True when the view of the other nodes changed.
   virtual bool Poll() = 0;
-  // The store answers now: a name can be claimed or looked up across the service.
+  // The store is not known to be away: a name can be claimed or looked up
+  // across the service (before the first attempt to reach it, the claim waits for that).
   virtual bool Reachable() const = 0;
   // The conflicts found since the last call (see DirectoryConflict).
   virtual std::vector<DirectoryConflict> TakeConflicts() = 0;

@@ -387,7 +387,7 @@ bool RedisDirectory::Poll() {
 
 bool RedisDirectory::Reachable() const {
   std::lock_guard lock(_mutex);
-  return _stats.connected;
+  return !_unreachable;
 }
 
 std::vector<DirectoryConflict> RedisDirectory::TakeConflicts() {
@@ -474,6 +474,7 @@ void RedisDirectory::Run() {
         {
           std::lock_guard lock(_mutex);
           _stats.connected = true;
+          _unreachable = false;
           ++_stats.connects;
           _selfChanged = true;
         }
@@ -485,6 +486,7 @@ void RedisDirectory::Run() {
       } else {
         std::lock_guard lock(_mutex);
         ++_stats.failures;
+        _unreachable = true;
         if (!downTold)
           Log(LogLevel::Warning,
               fmt::format("cannot reach the lobby directory at {}:{} ({}); this node serves its own rooms and "
@@ -540,6 +542,7 @@ void RedisDirectory::Lost(Store& store, const std::string& why) {
   store.Close();
   std::lock_guard lock(_mutex);
   _stats.connected = false;
+  _unreachable = true;
   ++_stats.failures;
   Log(LogLevel::Warning,
       fmt::format("lost the lobby directory at {}:{} ({}); this node serves its own rooms and keeps trying",

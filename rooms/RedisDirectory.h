@@ -156,6 +156,9 @@ class RedisDirectory : public Directory {
   bool _selfChanged = false;
   std::map<std::string, Peer> _peers;  // guarded by _mutex: the prober reads and marks them
   DirectoryStats _stats;
+  // Set once an attempt to reach the store failed, cleared when it is reached: before the first
+  // attempt a claim waits for it instead of being refused.
+  bool _unreachable = false;
   std::vector<DirectoryConflict> _conflicts;
 
   // Worker only.
