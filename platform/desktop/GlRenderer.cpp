@@ -78,7 +78,11 @@ void main() {
 
 Result<GLuint> Compile(GLenum type, const char* source) {
   GLuint s = glCreateShader(type);
-  glShaderSource(s, 1, &source, nullptr);
+  // This build's version line and precisions in place of the source's own.
+  std::string body = source;
+  if (body.rfind("#version", 0) == 0) body.erase(0, body.find('\n') + 1);
+  const char* parts[] = {kGlslPrelude, body.c_str()};
+  glShaderSource(s, 2, parts, nullptr);
   glCompileShader(s);
   GLint ok = 0;
   glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
