@@ -472,6 +472,7 @@ void EnetServer::HandQueue(PeerQueue& q, std::deque<Waiting>& queue, size_t& que
 }
 
 void EnetServer::Send(ConnId conn, const SharedBytes& bytes, Channel channel) {
+  if (ServerOutput* other = OtherFor(conn)) return other->Send(conn, bytes, channel);
   auto it = _peers.find(conn);
   if (it == _peers.end()) return;
   PeerQueue& q = it->second;
@@ -533,7 +534,13 @@ void EnetServer::Pump() {
   });
 }
 
+void EnetServer::AttachListener(ConnId firstId, ServerOutput& other) {
+  _other = &other;
+  _otherFrom = firstId;
+}
+
 size_t EnetServer::Backlog(ConnId conn) const {
+  if (ServerOutput* other = OtherFor(conn)) return other->Backlog(conn);
   auto it = _peers.find(conn);
   if (it == _peers.end()) return 0;
   const PeerQueue& q = it->second;
@@ -541,10 +548,12 @@ size_t EnetServer::Backlog(ConnId conn) const {
 }
 
 void EnetServer::Goodbye(ConnId conn) {
+  if (ServerOutput* other = OtherFor(conn)) return other->Goodbye(conn);
   if (_peers.count(conn)) _goodbyes.emplace_back(conn, SteadySeconds() + _config.goodbyeGraceSeconds);
 }
 
 void EnetServer::Close(ConnId conn) {
+  if (ServerOutput* other = OtherFor(conn)) return other->Close(conn);
   auto it = _peers.find(conn);
   if (it == _peers.end()) return;
   PeerQueue& q = it->second;

@@ -202,11 +202,13 @@ std::string WebClient::StateJson() const {
   std::string room = rooms && rooms->InRoom() ? rooms->Client().RoomName() : "";
   std::string botViews = _seats->Count() > 0 ? ViewsJson(_seats->Bot(0).app()) : "[]";
   return fmt::format(
-      "{{\"scene\":{},\"inMatch\":{},\"frames\":{},\"fps\":{:.1f},\"width\":{},\"height\":{},\"room\":{},"
+      "{{\"scene\":{},\"connected\":{},\"inMatch\":{},\"frames\":{},\"fps\":{:.1f},\"width\":{},\"height\":{},\"room\":"
+      "{},"
       "\"localPlayer\":{},\"bots\":{},\"profileSaved\":{},\"audio\":{},\"views\":{},\"botViews\":{}}}",
-      JsonText(scene ? scene->name() : ""), _touch->InMatch() ? "true" : "false", _frames, _fps, _window->Width(),
-      _window->Height(), JsonText(room), rooms ? rooms->LocalPlayerId() : 0, _seats->Count(), _profile.Saved(),
-      _audioStarted ? "true" : "false", ViewsJson(app), botViews);
+      JsonText(scene ? scene->name() : ""), rooms && rooms->Client().IsConnectedAndReady() ? "true" : "false",
+      _touch->InMatch() ? "true" : "false", _frames, _fps, _window->Width(), _window->Height(), JsonText(room),
+      rooms ? rooms->LocalPlayerId() : 0, _seats->Count(), _profile.Saved(), _audioStarted ? "true" : "false",
+      ViewsJson(app), botViews);
 }
 
 std::string WebClient::WidgetJson(const std::string& name) const {
