@@ -198,6 +198,10 @@ cmd_web() {
   cmake -S "$ROOT" -B build-web/game -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/WebToolchain.cmake" -DDOZ_WEB_PREFIX="$ROOT/build-web/prefix" >/dev/null
   cmake --build build-web/game -j "$(cores)"
+  # The browser tests' driver (tests/web/package-lock.json).
+  if [ ! -d tests/web/node_modules/puppeteer-core ]; then
+    (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
+  fi
   echo "web: client built in build-web/game/bin ($((SECONDS - t0)) s)"
   [ "$serveIt" = 1 ] || return 0
   cmd_build

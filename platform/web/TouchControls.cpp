@@ -3,6 +3,7 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <glm/geometric.hpp>
 
 #include "engine/input/Input.h"
@@ -21,13 +22,13 @@ struct ButtonDef {
 // The match's actions, as the desktop binds them: attack, use, sprint, drop
 // (the monster's area attack), ghost, respawn. Thumb-sized, around the right thumb.
 const ButtonDef kButtons[] = {
-    {"Hit", KeyCode::Space, {-0.30f, -0.30f}, 0.14f},     {"Use", KeyCode::E, {-0.62f, -0.22f}, 0.11f},
-    {"Run", KeyCode::LeftShift, {-0.26f, -0.64f}, 0.11f}, {"Drop", KeyCode::Q, {-0.56f, -0.52f}, 0.09f},
-    {"Ghost", KeyCode::G, {-0.20f, -0.92f}, 0.08f},       {"Respawn", KeyCode::R, {-0.46f, -0.82f}, 0.08f},
+    {"Hit", KeyCode::Space, {-0.20f, -0.22f}, 0.10f},      {"Use", KeyCode::E, {-0.45f, -0.15f}, 0.075f},
+    {"Run", KeyCode::LeftShift, {-0.15f, -0.47f}, 0.075f}, {"Drop", KeyCode::Q, {-0.39f, -0.38f}, 0.065f},
+    {"Ghost", KeyCode::G, {-0.11f, -0.68f}, 0.055f},       {"Respawn", KeyCode::R, {-0.31f, -0.60f}, 0.055f},
 };
 
 // The joystick's full deflection, in layout units.
-constexpr float kStickReach = 0.16f;
+constexpr float kStickReach = 0.13f;
 
 glm::vec2 FingerPixel(const SDL_TouchFingerEvent& f, int width, int height) {
   return {f.x * static_cast<float>(width), f.y * static_cast<float>(height)};
@@ -143,18 +144,20 @@ void TouchControls::Draw(int width, int height) const {
   const ImU32 ring = IM_COL32(255, 255, 255, 90), fill = IM_COL32(255, 255, 255, 40),
               held = IM_COL32(255, 220, 120, 120), text = IM_COL32(255, 255, 255, 200);
   // The joystick: where the thumb rests when none holds it.
-  glm::vec2 centre = _stickHeld ? _stickCentre : glm::vec2(0.22f * u, static_cast<float>(height) - 0.26f * u);
+  glm::vec2 centre = _stickHeld ? _stickCentre : glm::vec2(0.20f * u, static_cast<float>(height) - 0.22f * u);
   glm::vec2 knob = _stickHeld ? _stickKnob : centre;
   dl->AddCircle({centre.x, centre.y}, kStickReach * u, ring, 48, 3.0f);
-  dl->AddCircleFilled({knob.x, knob.y}, 0.07f * u, _stickHeld ? held : fill, 32);
+  dl->AddCircleFilled({knob.x, knob.y}, 0.055f * u, _stickHeld ? held : fill, 32);
   for (const ButtonSpot& b : Layout(width, height)) {
     bool pressed = false;
     for (const auto& button : _input.Touch().Buttons())
       if (button.key == b.key) pressed = button.pressed;
     dl->AddCircleFilled({b.centre.x, b.centre.y}, b.radius, pressed ? held : fill, 40);
     dl->AddCircle({b.centre.x, b.centre.y}, b.radius, ring, 40, 2.0f);
-    ImVec2 size = ImGui::CalcTextSize(b.label.c_str());
-    dl->AddText({b.centre.x - size.x / 2, b.centre.y - size.y / 2}, text, b.label.c_str());
+    // Labels a little under a tenth of the button's width per letter, never past its edge.
+    float fontSize = std::min(0.045f * u, b.radius * 0.75f);
+    ImVec2 size = ImGui::GetFont()->CalcTextSizeA(fontSize, FLT_MAX, 0, b.label.c_str());
+    dl->AddText(nullptr, fontSize, {b.centre.x - size.x / 2, b.centre.y - size.y / 2}, text, b.label.c_str());
   }
 }
 

@@ -201,14 +201,20 @@ std::string WebClient::StateJson() const {
   auto* rooms = net::RoomService::Find(app);
   std::string room = rooms && rooms->InRoom() ? rooms->Client().RoomName() : "";
   std::string botViews = _seats->Count() > 0 ? ViewsJson(_seats->Bot(0).app()) : "[]";
-  return fmt::format(
-      "{{\"scene\":{},\"connected\":{},\"inMatch\":{},\"frames\":{},\"fps\":{:.1f},\"width\":{},\"height\":{},\"room\":"
-      "{},"
-      "\"localPlayer\":{},\"bots\":{},\"profileSaved\":{},\"audio\":{},\"views\":{},\"botViews\":{}}}",
-      JsonText(scene ? scene->name() : ""), rooms && rooms->Client().IsConnectedAndReady() ? "true" : "false",
-      _touch->InMatch() ? "true" : "false", _frames, _fps, _window->Width(), _window->Height(), JsonText(room),
-      rooms ? rooms->LocalPlayerId() : 0, _seats->Count(), _profile.Saved(), _audioStarted ? "true" : "false",
-      ViewsJson(app), botViews);
+  std::string name;
+  {
+    App::CurrentScope scope(app);
+    name = PlayerData::PlayerName();
+  }
+  std::string out =
+      fmt::format("{{\"scene\":{},\"name\":{},\"connected\":{},\"inMatch\":{},", JsonText(scene ? scene->name() : ""),
+                  JsonText(name), rooms && rooms->Client().IsConnectedAndReady(), _touch->InMatch());
+  out += fmt::format("\"frames\":{},\"fps\":{:.1f},\"width\":{},\"height\":{},", _frames, _fps, _window->Width(),
+                     _window->Height());
+  out += fmt::format("\"room\":{},\"localPlayer\":{},\"bots\":{},\"profileSaved\":{},\"audio\":{},", JsonText(room),
+                     rooms ? rooms->LocalPlayerId() : 0, _seats->Count(), _profile.Saved(), _audioStarted);
+  out += fmt::format("\"views\":{},\"botViews\":{}}}", ViewsJson(app), botViews);
+  return out;
 }
 
 std::string WebClient::WidgetJson(const std::string& name) const {
