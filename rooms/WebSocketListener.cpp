@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "rooms/Batch.h"
 #include "rooms/WebSocketFrame.h"
 
 namespace rooms {
@@ -122,25 +123,46 @@ size_t WebSocketListener::Backlog(ConnId conn) const {
   return it == _peers.end() ? 0 : it->second.reliableBytes + it->second.stateBytes;
 }
 
+// As much as the socket takes now: each queue's waiting messages go in batch
+// frames (rooms/Batch.h, which every client core reads), reliable ones first,
+// so a pass costs one WebSocket message per peer and channel, not one per message.
 int WebSocketListener::Writeable(ConnId conn, Peer& p) {
-  std::deque<Waiting>& queue = !p.reliable.empty() ? p.reliable : p.states;
-  if (queue.empty()) {
-    if (!p.closing) return 0;
-    lws_close_reason(p.wsi, LWS_CLOSE_STATUS_NORMAL, nullptr, 0);
-    return -1;
+  while (!lws_send_pipe_choked(p.wsi)) {
+    bool reliable = !p.reliable.empty();
+    std::deque<Waiting>& queue = reliable ? p.reliable : p.states;
+    size_t& queued = reliable ? p.reliableBytes : p.stateBytes;
+    if (queue.empty()) {
+      if (!p.closing) return 0;
+      lws_close_reason(p.wsi, LWS_CLOSE_STATUS_NORMAL, nullptr, 0);
+      return -1;
+    }
+    const size_t frameBytes = reliable ? kBatchBytes : kStateBatchBytes;
+    _out.assign(LWS_PRE, 0);
+    _out.push_back(static_cast<uint8_t>(reliable ? Channel::Reliable : Channel::Unreliable));
+    size_t first = queue.front().bytes->size();
+    if (queue.size() == 1 || first > frameBytes / 2) {
+      _out.insert(_out.end(), queue.front().bytes->begin(), queue.front().bytes->end());
+      queued -= first;
+      queue.pop_front();
+    } else {
+      _frame.clear();
+      while (!queue.empty() && queue.front().bytes->size() <= frameBytes / 2 &&
+             (_frame.empty() || _frame.size() + queue.front().bytes->size() + 5 <= frameBytes)) {
+        AppendToBatch(_frame, *queue.front().bytes);
+        queued -= queue.front().bytes->size();
+        queue.pop_front();
+      }
+      _out.insert(_out.end(), _frame.begin(), _frame.end());
+    }
+    size_t n = _out.size() - LWS_PRE;
+    if (lws_write(p.wsi, _out.data() + LWS_PRE, n, LWS_WRITE_BINARY) < static_cast<int>(n)) {
+      Log(LogLevel::Info, fmt::format("WebSocket connection {}: the write failed, closing it", conn));
+      return -1;
+    }
+    ++_stats.messagesOut;
   }
-  Waiting w = std::move(queue.front());
-  queue.pop_front();
-  (&queue == &p.reliable ? p.reliableBytes : p.stateBytes) -= w.bytes->size();
-  _out.assign(LWS_PRE, 0);
-  FrameWebSocketPacket(_out, *w.bytes, w.channel);
-  size_t n = _out.size() - LWS_PRE;
-  if (lws_write(p.wsi, _out.data() + LWS_PRE, n, LWS_WRITE_BINARY) < static_cast<int>(n)) {
-    Log(LogLevel::Info, fmt::format("WebSocket connection {}: the write failed, closing it", conn));
-    return -1;
-  }
-  ++_stats.messagesOut;
-  if (!p.reliable.empty() || !p.states.empty() || p.closing) lws_callback_on_writable(p.wsi);
+  // The socket is full: the rest when it drains.
+  lws_callback_on_writable(p.wsi);
   return 0;
 }
 

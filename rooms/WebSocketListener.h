@@ -4,7 +4,8 @@
 // same server core, so a room holds ENet and WebSocket players together and
 // the core's bounds, rates, sender stamps and tickets hold for both.
 //
-// A WebSocket is one ordered reliable stream. What waits for a peer that
+// What waits for a peer goes out in batch frames, as much as its socket takes
+// in one pass. A WebSocket is one ordered reliable stream. What waits for a peer that
 // falls behind is bounded as over ENet: reliable messages past their bound
 // mean the peer does not take its traffic (it is disconnected); unreliable
 // states past theirs are skipped, the oldest first, rather than queued
@@ -96,7 +97,8 @@ class WebSocketListener : public ServerOutput {
   uint16_t _port = 0;
   ConnId _next;
   std::unordered_map<ConnId, Peer> _peers;
-  std::vector<uint8_t> _out;  // one message with libwebsockets' headroom
+  std::vector<uint8_t> _out;    // one message with libwebsockets' headroom
+  std::vector<uint8_t> _frame;  // a batch being put together
   WebSocketListenerStats _stats;
 };
 
