@@ -168,11 +168,18 @@ void WebClient::Frame() {
   auto now = std::chrono::steady_clock::now();
   float dt = std::clamp(std::chrono::duration<float>(now - _last).count(), 0.0f, 0.25f);
   _last = now;
+  auto t0 = std::chrono::steady_clock::now();
   {
     App::CurrentScope scope(app);
     app.Tick();
   }
+  auto t1 = std::chrono::steady_clock::now();
   _seats->Tick(dt);
+  auto t2 = std::chrono::steady_clock::now();
+  // Where a frame's time goes (the tests print it): the player's game, the drawing within it, the bots.
+  _timing.gameMs += std::chrono::duration<float, std::milli>(t1 - t0).count();
+  _timing.botsMs += std::chrono::duration<float, std::milli>(t2 - t1).count();
+  ++_timing.frames;
   _profile.Pump();
   ++_frames;
   ++_fpsFrames;
@@ -181,18 +188,23 @@ void WebClient::Frame() {
     _fps = static_cast<float>(_fpsFrames / elapsed);
     _fpsFrames = 0;
     _fpsStart = now;
+    float n = static_cast<float>(std::max(1, _timing.frames));
+    _lastTiming = {_timing.gameMs / n, _timing.drawMs / n, _timing.botsMs / n, _timing.frames};
+    _timing = {};
   }
 }
 
 void WebClient::DrawFrame() {
   int w = _window->Width(), h = _window->Height();
   if (w <= 0 || h <= 0) return;
+  auto t0 = std::chrono::steady_clock::now();
   _builder->Build(*_app, static_cast<float>(w) / static_cast<float>(h), _frame);
   _renderer->Draw(_frame, _builder->Meshes(), w, h);
   _window->BeginUi();
   _ui->Draw(w, h, _frame.view);
   _touch->Draw(w, h);
   _window->EndUi();
+  _timing.drawMs += std::chrono::duration<float, std::milli>(std::chrono::steady_clock::now() - t0).count();
 }
 
 std::string WebClient::StateJson() const {
@@ -213,6 +225,8 @@ std::string WebClient::StateJson() const {
                      _window->Height());
   out += fmt::format("\"room\":{},\"localPlayer\":{},\"bots\":{},\"profileSaved\":{},\"audio\":{},", JsonText(room),
                      rooms ? rooms->LocalPlayerId() : 0, _seats->Count(), _profile.Saved(), _audioStarted);
+  out += fmt::format("\"gameMs\":{:.2f},\"drawMs\":{:.2f},\"botsMs\":{:.2f},", _lastTiming.gameMs, _lastTiming.drawMs,
+                     _lastTiming.botsMs);
   out += fmt::format("\"views\":{},\"botViews\":{}}}", ViewsJson(app), botViews);
   return out;
 }

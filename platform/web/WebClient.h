@@ -86,6 +86,11 @@ class WebClient {
   std::chrono::steady_clock::time_point _last, _fpsStart;
   int _fpsFrames = 0;
   float _fps = 0;
+  struct Timing {
+    float gameMs = 0, drawMs = 0, botsMs = 0;  // summed over the second, then per frame
+    int frames = 0;
+  };
+  Timing _timing, _lastTiming;
   uint64_t _frames = 0;
 };
 

@@ -170,8 +170,10 @@ test("the joystick drag moves the character, as a bot in the same room sees it, 
     return d > 0.5 ? d : null;
   }, 10);
   console.log(`web: the character moved ${moved.toFixed(2)} m on the bot's client`);
-  const fps = (await state()).fps;
-  console.log(`web: ${fps} frames/s in the match at ${viewport.width}x${viewport.height} (SwiftShader)`);
+  const s = await state();
+  console.log(`web: ${s.fps} frames/s in the match at ${viewport.width}x${viewport.height} (SwiftShader), ` +
+              `${s.bots + 1} players; per frame: the player's game ${s.gameMs} ms (drawing ${s.drawMs} ms), ` +
+              `the ${s.bots} bots in the page ${s.botsMs} ms`);
 });
 
 test("the profile survives a reload (IndexedDB)", async () => {
