@@ -13,6 +13,7 @@ PACKAGES=(
   clang libclang-rt-14-dev clang-format
   libopus-dev xvfb xauth libgl1-mesa-dri fonts-dejavu-core
   libhiredis-dev redis-server libwebsockets-dev
+  python3
 )
 # The browser build and its tests: the toolchain, the tools that unpack and
 # generate the libraries' sources, and the browser.

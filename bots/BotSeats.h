@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "bots/BotClient.h"
-#include "engine/Result.h"
+#include "common/Result.h"
 
 namespace doz {
 class App;

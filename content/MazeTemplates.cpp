@@ -11,6 +11,7 @@
 #include "engine/physics/CapsuleCollider.h"
 #include "engine/render/Light.h"
 #include "engine/render/MeshRenderer.h"
+#include "match/Door.h"
 #include "maze/CageTrigger.h"
 #include "maze/Hallway.h"
 #include "maze/Pass.h"
@@ -22,7 +23,6 @@
 #include "maze/SpawnManager.h"
 #include "maze/Spawnpoint.h"
 #include "services/SoundAction.h"
-#include "session/Door.h"
 #include "session/MatchTuning.h"
 
 namespace doz {

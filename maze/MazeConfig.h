@@ -24,8 +24,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/Result.h"
 #include "common/Types.h"
-#include "engine/Result.h"
 
 namespace doz {
 

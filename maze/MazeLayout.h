@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "common/Result.h"
 #include "common/Types.h"
 #include "engine/Random.h"
-#include "engine/Result.h"
 #include "maze/CellType.h"
 #include "maze/Delaunay2D.h"
 #include "maze/DungeonPathfinder2D.h"

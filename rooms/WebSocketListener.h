@@ -19,7 +19,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/Result.h"
+#include "common/Result.h"
 #include "rooms/Log.h"
 #include "rooms/ServerCore.h"
 #include "rooms/Transport.h"

@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "apps/web/WebClient.h"
 #include "platform/web/ProfileStorage.h"
-#include "platform/web/WebClient.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/Result.h"
+#include "common/Result.h"
 #include "platform/desktop/FrameBuilder.h"
 
 namespace doz::desktop {

@@ -7,7 +7,7 @@
 #include <nlohmann/json_fwd.hpp>
 #include <string_view>
 
-#include "engine/Result.h"
+#include "common/Result.h"
 
 namespace doz {
 class Resources;

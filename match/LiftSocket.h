@@ -7,7 +7,7 @@
 
 #include "engine/GameObject.h"
 #include "engine/Ref.h"
-#include "session/InteractableObject.h"
+#include "match/InteractableObject.h"
 
 namespace doz {
 

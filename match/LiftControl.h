@@ -4,7 +4,7 @@
 #include "engine/GameObject.h"
 #include "engine/Ref.h"
 #include "engine/Transform.h"
-#include "session/InteractableObject.h"
+#include "match/InteractableObject.h"
 
 namespace doz {
 

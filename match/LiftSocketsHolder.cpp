@@ -1,7 +1,7 @@
-#include "session/LiftSocketsHolder.h"
+#include "match/LiftSocketsHolder.h"
 
 #include "engine/App.h"
-#include "session/LiftSocket.h"
+#include "match/LiftSocket.h"
 
 namespace doz {
 

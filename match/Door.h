@@ -7,9 +7,9 @@
 
 #include "engine/Component.h"
 #include "engine/Ref.h"
+#include "match/InteractableObject.h"
 #include "maze/PassDoor.h"
 #include "maze/Rotatable.h"
-#include "session/InteractableObject.h"
 
 namespace doz {
 

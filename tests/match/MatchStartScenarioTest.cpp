@@ -2,7 +2,8 @@
 // the master's generation and every client's build of the same maze.
 #include <gtest/gtest.h>
 
-#include "MatchRig.h"
+#include "match/MatchStart.h"
+#include "tests/maze/MatchRig.h"
 
 namespace doz::test {
 namespace {
@@ -22,12 +23,14 @@ TEST(MatchStart, TwoPlayersTheMasterGeneratesOnlyAfterBothAnnouncedTheScene) {
   // Only the master runs: it loads the scene and announces itself, and waits.
   MatchRig::TickOnly({&a}, 40);
   ASSERT_NE(MatchRig::Gen(a), nullptr);
-  EXPECT_EQ(MatchRig::Gen(a)->LoadedPlayersCount(), 1);
-  EXPECT_FALSE(MatchRig::Gen(a)->IsAllPlayersReady());
+  ASSERT_NE(MatchRig::Start(a), nullptr);
+  EXPECT_EQ(MatchRig::Start(a)->LoadedPlayersCount(), 1);
+  EXPECT_FALSE(MatchRig::Start(a)->IsAllPlayersReady());
   EXPECT_TRUE(MatchRig::Gen(a)->GetRoomObjects().empty());
 
   int countAtBuild = -1;
-  auto sub = MatchRig::Gen(a)->MazeReadyEvent.Subscribe([&] { countAtBuild = MatchRig::Gen(a)->LoadedPlayersCount(); });
+  auto sub =
+      MatchRig::Gen(a)->MazeReadyEvent.Subscribe([&] { countAtBuild = MatchRig::Start(a)->LoadedPlayersCount(); });
   ASSERT_TRUE(m.AllBuilt(apps)) << LogOf(a) << "---\n" << LogOf(b);
   EXPECT_EQ(countAtBuild, 2);
   EXPECT_EQ(Snapshot(a), Snapshot(b));
@@ -101,12 +104,12 @@ TEST(MatchStart, TheMasterLeavesDuringTheHandshakeAndTheNextMasterFinishesIt) {
   MatchRig::NM(a).MasterStartGame();
   // c is still loading while the master leaves.
   MatchRig::TickOnly({&a, &b}, 20);
-  ASSERT_FALSE(MatchRig::Gen(a)->IsAllPlayersReady());
+  ASSERT_FALSE(MatchRig::Start(a)->IsAllPlayersReady());
   MatchRig::NM(a).LeaveRoom();
   MatchRig::TickOnly({&a, &b}, 10);
   // The leaver's announcement stays counted, so the new master goes on with the two it holds.
   EXPECT_TRUE(MatchRig::NM(b).IsMaster());
-  EXPECT_EQ(MatchRig::Gen(b)->LoadedPlayersCount(), 2);
+  EXPECT_EQ(MatchRig::Start(b)->LoadedPlayersCount(), 2);
   ASSERT_TRUE(m.AllBuilt({&b, &c})) << LogOf(b);
   m.rig.Tick(3);
   EXPECT_EQ(Snapshot(c), Snapshot(b));
@@ -120,7 +123,7 @@ TEST(MatchStart, TheMasterLeavesAfterTheChoiceBeforeTheMazeAndTheNextMasterRepea
   App &a = *apps[0], &b = *apps[1], &c = *apps[2];
   MatchRig::NM(a).MasterStartGame();
   // Everybody loads; the master stops right after it sent its choice.
-  ASSERT_TRUE(m.rig.TickUntil([&] { return MatchRig::Gen(a) && MatchRig::Gen(a)->IsAllPlayersReady(); }));
+  ASSERT_TRUE(m.rig.TickUntil([&] { return MatchRig::Start(a) && MatchRig::Start(a)->IsAllPlayersReady(); }));
   MatchRig::NM(a).LeaveRoom();
   ASSERT_TRUE(m.AllBuilt({&b, &c})) << LogOf(b);
   EXPECT_TRUE(MatchRig::NM(b).IsMaster());

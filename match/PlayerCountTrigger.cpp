@@ -1,4 +1,4 @@
-#include "session/PlayerCountTrigger.h"
+#include "match/PlayerCountTrigger.h"
 
 #include <algorithm>
 

@@ -1,14 +1,14 @@
-#include "session/PickableObject.h"
+#include "match/PickableObject.h"
 
 #include <cmath>
 
 #include "engine/App.h"
 #include "engine/net/RoomService.h"
+#include "match/GameController.h"
 #include "maze/Generator2D.h"
 #include "maze/RoomObject.h"
 #include "player/PlayerController.h"
 #include "services/SoundAction.h"
-#include "session/GameController.h"
 #include "session/MatchHud.h"
 #include "session/NetworkManager.h"
 #include "session/WireTypes.h"

@@ -1,4 +1,4 @@
-#include "session/BoostItem.h"
+#include "match/BoostItem.h"
 
 #include "engine/App.h"
 #include "engine/net/ReplicatedView.h"

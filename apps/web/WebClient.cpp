@@ -1,4 +1,4 @@
-#include "platform/web/WebClient.h"
+#include "apps/web/WebClient.h"
 
 #include <SDL.h>
 #include <emscripten/emscripten.h>

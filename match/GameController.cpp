@@ -1,4 +1,4 @@
-#include "session/GameController.h"
+#include "match/GameController.h"
 
 #include "dovedozoz/DovedozozController.h"
 #include "dovedozoz/DovedozozPorts.h"
@@ -7,6 +7,8 @@
 #include "engine/GameObject.h"
 #include "engine/net/ReplicatedView.h"
 #include "engine/net/RoomService.h"
+#include "match/LiftSocketsHolder.h"
+#include "match/PickableObject.h"
 #include "maze/CagePanel.h"
 #include "maze/Generator2D.h"
 #include "maze/RespawnCage.h"
@@ -18,10 +20,8 @@
 #include "progression/AchievementManager.h"
 #include "services/AnalyticManager.h"
 #include "services/SoundAction.h"
-#include "session/LiftSocketsHolder.h"
 #include "session/MatchHud.h"
 #include "session/NetworkManager.h"
-#include "session/PickableObject.h"
 #include "session/PlayerManager.h"
 
 namespace doz {

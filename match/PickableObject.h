@@ -12,7 +12,7 @@
 #include "engine/Mathf.h"
 #include "engine/Ref.h"
 #include "engine/net/ReplicatedView.h"
-#include "session/InteractableObject.h"
+#include "match/InteractableObject.h"
 
 namespace doz {
 

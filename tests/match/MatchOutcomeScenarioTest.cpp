@@ -3,7 +3,7 @@
 // an empty room; every client must agree on the outcome, the final score lines
 // and pay the reward once.
 #include "progression/PlayerData.h"
-#include "tests/session/MatchFixture.h"
+#include "tests/match/MatchFixture.h"
 
 namespace doz::test {
 namespace {

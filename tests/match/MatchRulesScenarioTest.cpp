@@ -2,7 +2,7 @@
 // the input layer; every client must agree on who carries what, on the lift
 // and on the end of the match.
 #include "progression/PlayerData.h"
-#include "tests/session/MatchFixture.h"
+#include "tests/match/MatchFixture.h"
 
 namespace doz::test {
 namespace {

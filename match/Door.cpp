@@ -1,4 +1,4 @@
-#include "session/Door.h"
+#include "match/Door.h"
 
 #include <cmath>
 
@@ -6,11 +6,11 @@
 #include "engine/GameObject.h"
 #include "engine/net/ReplicatedView.h"
 #include "engine/net/RoomService.h"
+#include "match/GameController.h"
 #include "maze/Pass.h"
 #include "maze/RoomObject.h"
 #include "player/PlayerController.h"
 #include "services/SoundAction.h"
-#include "session/GameController.h"
 #include "session/MatchHud.h"
 #include "session/PlayerManager.h"
 #include "session/WireTypes.h"

@@ -14,8 +14,8 @@
 #include <memory>
 #include <string>
 
+#include "common/Result.h"
 #include "engine/Event.h"
-#include "engine/Result.h"
 #include "engine/render/MaterialLibrary.h"
 #include "platform/desktop/FrameBuilder.h"
 

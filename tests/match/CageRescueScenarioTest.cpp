@@ -1,11 +1,11 @@
 // The cages of a real maze over the loopback: a dead player comes back locked
 // in a cage of the start room, and gets out by an ally's key, by his own key
 // or by the release game; every client sees the same cage.
+#include "match/BoostItem.h"
 #include "maze/CagePanel.h"
 #include "maze/CageReleaseButton.h"
 #include "maze/RespawnController.h"
-#include "session/BoostItem.h"
-#include "tests/session/MazeMatchRig.h"
+#include "tests/match/MazeMatchRig.h"
 
 namespace doz::test {
 namespace {

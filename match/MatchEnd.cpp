@@ -1,4 +1,4 @@
-#include "session/MatchEnd.h"
+#include "match/MatchEnd.h"
 
 #include "engine/App.h"
 #include "engine/net/RoomService.h"

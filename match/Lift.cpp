@@ -1,4 +1,4 @@
-#include "session/Lift.h"
+#include "match/Lift.h"
 
 #include <cmath>
 
@@ -6,15 +6,15 @@
 #include "engine/net/ReplicatedView.h"
 #include "engine/net/RoomService.h"
 #include "engine/physics/Collider.h"
+#include "match/GameController.h"
+#include "match/LiftControl.h"
+#include "match/PlayerCountTrigger.h"
 #include "player/CameraController.h"
 #include "player/PlayerController.h"
 #include "services/AnalyticManager.h"
 #include "services/SoundAction.h"
-#include "session/GameController.h"
-#include "session/LiftControl.h"
 #include "session/MatchHud.h"
 #include "session/MatchTuning.h"
-#include "session/PlayerCountTrigger.h"
 #include "session/PlayerManager.h"
 #include "session/TaskManager.h"
 

@@ -1,11 +1,11 @@
-#include "session/LiftControl.h"
+#include "match/LiftControl.h"
 
 #include "engine/App.h"
 #include "engine/net/ReplicatedView.h"
 #include "engine/net/RoomService.h"
+#include "match/Lift.h"
 #include "player/PlayerController.h"
 #include "services/AnalyticManager.h"
-#include "session/Lift.h"
 
 namespace doz {
 

@@ -1,10 +1,10 @@
-#include "session/InteractableObject.h"
+#include "match/InteractableObject.h"
 
 #include "engine/App.h"
 #include "engine/GameObject.h"
 #include "engine/net/ReplicatedView.h"
+#include "match/GameController.h"
 #include "player/PlayerController.h"
-#include "session/GameController.h"
 #include "session/MatchHud.h"
 
 namespace doz {

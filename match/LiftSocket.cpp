@@ -1,4 +1,4 @@
-#include "session/LiftSocket.h"
+#include "match/LiftSocket.h"
 
 #include <utility>
 
@@ -6,10 +6,10 @@
 #include "engine/net/ReplicatedView.h"
 #include "engine/net/RoomService.h"
 #include "engine/render/MeshRenderer.h"
+#include "match/GameController.h"
+#include "match/LiftSocketsHolder.h"
 #include "player/PlayerController.h"
 #include "services/SoundAction.h"
-#include "session/GameController.h"
-#include "session/LiftSocketsHolder.h"
 #include "session/MatchHud.h"
 #include "session/MatchTuning.h"
 #include "session/NetworkManager.h"

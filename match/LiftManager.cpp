@@ -1,9 +1,9 @@
-#include "session/LiftManager.h"
+#include "match/LiftManager.h"
 
 #include "engine/App.h"
 #include "engine/net/RoomService.h"
+#include "match/Lift.h"
 #include "maze/RoomObject.h"
-#include "session/Lift.h"
 #include "session/MatchTuning.h"
 
 namespace doz {

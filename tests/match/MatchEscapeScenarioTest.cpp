@@ -2,7 +2,7 @@
 // the hallways and doors, set them, gather in the cabin and escape; every
 // client must end the match the same way.
 #include "dovedozoz/DovedozozController.h"
-#include "tests/session/MazeMatchRig.h"
+#include "tests/match/MazeMatchRig.h"
 
 namespace doz::test {
 namespace {
