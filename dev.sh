@@ -181,7 +181,8 @@ web_sources() {
 }
 
 # The browser client: the wasm libraries from the distribution's sources
-# (once, kept in build-web/prefix), then the game into build-web/game/bin.
+# (once, kept in build-web/prefix or $DOZ_WEB_LIBS/prefix), then the game
+# into build-web/game/bin.
 # Without --build, the room node then serves it (UDP 7777, WebSocket 7778,
 # the page on http port 8080) until Ctrl-C.
 cmd_web() {
@@ -195,9 +196,12 @@ cmd_web() {
   web_sources
   export NODE_PATH=/usr/share/nodejs
   local t0=$SECONDS
-  tools/web/build-libs.sh build-web "$(cores)"
+  # DOZ_WEB_LIBS: where the wasm libraries are built and kept (a cache that
+  # outlives the clone, as CI's; the prefix is not relocatable).
+  local libs=${DOZ_WEB_LIBS:-$ROOT/build-web}
+  tools/web/build-libs.sh "$libs" "$(cores)"
   cmake -S "$ROOT" -B build-web/game -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/WebToolchain.cmake" -DDOZ_WEB_PREFIX="$ROOT/build-web/prefix" >/dev/null
+    -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/WebToolchain.cmake" -DDOZ_WEB_PREFIX="$libs/prefix" >/dev/null
   cmake --build build-web/game -j "$(cores)"
   # The browser tests' driver (tests/web/package-lock.json).
   if [ ! -d tests/web/node_modules/puppeteer-core ]; then

@@ -11,6 +11,15 @@ src=$out/src prefix=$out/prefix stamps=$out/stamps
 mkdir -p "$src" "$prefix/include" "$prefix/lib" "$stamps"
 export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
 
+# The libraries are kept as long as this script and the toolchain are the
+# ones that built them.
+key="$(sha256sum "$0" | cut -d' ' -f1) $(emcc --version 2>/dev/null | head -n1)"
+if [ "$(cat "$stamps/key" 2>/dev/null)" != "$key" ]; then
+  rm -rf "$stamps" "$prefix" "$out/libbuild"
+  mkdir -p "$stamps" "$prefix/include" "$prefix/lib"
+  echo "$key" >"$stamps/key"
+fi
+
 # source PACKAGE: the unpacked, patched source tree of a Debian source package.
 source_tree() {
   local pkg=$1
