@@ -225,8 +225,8 @@ std::string WebClient::StateJson() const {
                      _window->Height());
   out += fmt::format("\"room\":{},\"localPlayer\":{},\"bots\":{},\"profileSaved\":{},\"audio\":{},", JsonText(room),
                      rooms ? rooms->LocalPlayerId() : 0, _seats->Count(), _profile.Saved(), _audioStarted);
-  out += fmt::format("\"gameMs\":{:.2f},\"drawMs\":{:.2f},\"botsMs\":{:.2f},", _lastTiming.gameMs, _lastTiming.drawMs,
-                     _lastTiming.botsMs);
+  out += fmt::format("\"gameMs\":{:.2f},\"drawMs\":{:.2f},\"botsMs\":{:.2f},\"drawn\":{},", _lastTiming.gameMs,
+                     _lastTiming.drawMs, _lastTiming.botsMs, _frame.opaque.size() + _frame.transparent.size());
   out += fmt::format("\"views\":{},\"botViews\":{}}}", ViewsJson(app), botViews);
   return out;
 }

@@ -172,7 +172,8 @@ test("the joystick drag moves the character, as a bot in the same room sees it, 
   console.log(`web: the character moved ${moved.toFixed(2)} m on the bot's client`);
   const s = await state();
   console.log(`web: ${s.fps} frames/s in the match at ${viewport.width}x${viewport.height} (SwiftShader), ` +
-              `${s.bots + 1} players; per frame: the player's game ${s.gameMs} ms (drawing ${s.drawMs} ms), ` +
+              `${s.bots + 1} players; per frame: the player's game ${s.gameMs} ms (drawing ${s.drawMs} ms, ` +
+              `${s.drawn} objects), ` +
               `the ${s.bots} bots in the page ${s.botsMs} ms`);
 });
 
