@@ -133,11 +133,8 @@ class WebSocketBrowserTransport : public ClientTransport {
 
   void Release() {
     if (_socket <= 0) return;
-    emscripten_websocket_set_onopen_callback(_socket, nullptr, nullptr);
-    emscripten_websocket_set_onmessage_callback(_socket, nullptr, nullptr);
-    emscripten_websocket_set_onerror_callback(_socket, nullptr, nullptr);
-    emscripten_websocket_set_onclose_callback(_socket, nullptr, nullptr);
     if (!_closed) emscripten_websocket_close(_socket, 1000, "");
+    // Deleting takes the socket's handlers off too: nothing calls back into this object after it.
     emscripten_websocket_delete(_socket);
     _socket = 0;
   }
