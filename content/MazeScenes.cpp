@@ -1,5 +1,6 @@
 #include "content/MazeScenes.h"
 
+#include "content/Builders.h"
 #include "content/DovedozozTemplate.h"
 #include "content/HumanTemplate.h"
 #include "content/LiftTemplates.h"
@@ -21,6 +22,7 @@
 #include "services/AdsManager.h"
 #include "services/AnalyticManager.h"
 #include "services/AudioManager.h"
+#include "services/SoundAction.h"
 #include "session/GameEventsManager.h"
 #include "session/MatchTuning.h"
 #include "session/NetworkManager.h"
@@ -31,16 +33,13 @@ namespace doz {
 
 namespace {
 
+using build::SceneView;
+
 // The menu's program-wide singletons (each destroys any later duplicate of
 // itself); its screens come with UseScreens.
 void BuildMenu(App& app, Scene&) { BuildMenuServices(app); }
 
 // A scene object every client has, with the same view id everywhere.
-net::ReplicatedView& SceneView(App& app, GameObject& go) {
-  auto& view = go.AddComponent<net::ReplicatedView>();
-  view.SetSceneViewId(net::RoomService::Of(app).NextSceneViewId());
-  return view;
-}
 
 // The prisoner's release game: the panel's rules and its four release buttons.
 void BuildCagePanel(App& app) {
@@ -93,8 +92,12 @@ void BuildMaze(App& app, Scene&) {
 
   // The match rules. The scene views below take their ids in this order on every client.
   app.CreateGameObject("GameController").AddComponent<GameController>();
-  auto& tasks = app.CreateGameObject("TaskManager").AddComponent<TaskManager>();
+  GameObject& taskObject = app.CreateGameObject("TaskManager");
+  auto& tasks = taskObject.AddComponent<TaskManager>();
   tasks.liftPartsCount = generator.LiftPartsCount();
+  auto& taskComplete = taskObject.AddComponent<SoundAction>();
+  taskComplete.SetClips({AudioClip::Make("sfx/task_complete", 0.5f)});
+  tasks._taskCompleteSound = &taskComplete;
   app.CreateGameObject("MatchEnd").AddComponent<MatchEnd>();
   GameObject& events = app.CreateGameObject("GameEventsManager");
   SceneView(app, events);

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "content/Builders.h"
 #include "content/TrapTemplates.h"
 #include "content/WorldConventions.h"
 #include "engine/App.h"
@@ -22,6 +23,7 @@
 #include "maze/Rotatable.h"
 #include "maze/SpawnManager.h"
 #include "maze/Spawnpoint.h"
+#include "player/FootstepSurface.h"
 #include "services/SoundAction.h"
 #include "session/MatchTuning.h"
 
@@ -29,12 +31,8 @@ namespace doz {
 
 namespace {
 
-GameObject& Child(App& app, Transform& parent, std::string name, glm::vec3 local = glm::vec3(0)) {
-  GameObject& go = app.CreateGameObject(std::move(name));
-  go.transform().SetParent(&parent, false);
-  go.transform().SetLocalPosition(local);
-  return go;
-}
+using build::Child;
+using build::Sound;
 
 // A solid box of level geometry centred at `centre` (parent space).
 GameObject& Solid(App& app, Transform& parent, std::string name, glm::vec3 centre, glm::vec3 size,
@@ -72,12 +70,6 @@ void WallWithGaps(App& app, Transform& parent, const char* side, float from, flo
     start = d + doorWidth * 0.5f;
   }
   emit(start, to);
-}
-
-SoundAction& Sound(GameObject& go, const char* clip) {
-  auto& sound = go.AddComponent<SoundAction>();
-  sound.SetClips({AudioClip::Make(clip, 0.5f)});
-  return sound;
 }
 
 // The door in a used doorway: two leaves hinged at the sides of the opening,
@@ -203,8 +195,11 @@ GameObject& BuildRoom(App& app, const RoomTemplateData& data, const MazeWorldSet
   auto& room = root.AddComponent<RoomObject>();
   room.SetSize(data.layout.Size);
 
+  // The floor sounds under a foot as the room's data says.
   Solid(app, r, "Floor", {extent.x / 2, -w.floorThickness / 2, extent.y / 2}, {extent.x, w.floorThickness, extent.y},
-        "Floor");
+        data.floorMaterial)
+      .AddComponent<FootstepSurface>()
+      ._type = data.floorSteps;
 
   // Walls inside the footprint along its edges, a doorway gap at every door slot.
   std::vector<float> south, north, west, east;
@@ -218,12 +213,12 @@ GameObject& BuildRoom(App& app, const RoomTemplateData& data, const MazeWorldSet
   }
   auto alongX = [&](float z) {
     return [&, z](App& a, Transform& parent, std::string name, float mid, float length) {
-      Solid(a, parent, std::move(name), {mid, H / 2, z}, {length, H, t}, "Wall");
+      Solid(a, parent, std::move(name), {mid, H / 2, z}, {length, H, t}, data.wallMaterial);
     };
   };
   auto alongZ = [&](float x) {
     return [&, x](App& a, Transform& parent, std::string name, float mid, float length) {
-      Solid(a, parent, std::move(name), {x, H / 2, mid}, {t, H, length}, "Wall");
+      Solid(a, parent, std::move(name), {x, H / 2, mid}, {t, H, length}, data.wallMaterial);
     };
   };
   WallWithGaps(app, r, "South", 0, extent.x, south, w.doorWidth, alongX(t / 2));
@@ -278,7 +273,7 @@ GameObject& BuildRoom(App& app, const RoomTemplateData& data, const MazeWorldSet
     GameObject& plugs = Child(app, st, "WallPlugs");
     for (size_t p = 0; p < slotCentres.size(); ++p)
       set.AddWallPlug(Solid(app, plugs.transform(), fmt::format("WallPlug_{}", p),
-                            slotCentres[p] + glm::vec3(0, H / 2, 0), slotSizes[p], "Wall"));
+                            slotCentres[p] + glm::vec3(0, H / 2, 0), slotSizes[p], data.wallMaterial));
     GameObject& furniture = Child(app, st, "Furniture");
     for (size_t f = 0; f < setData.furniture.size(); ++f) {
       const FurnitureBox& b = setData.furniture[f];
@@ -314,7 +309,9 @@ GameObject& BuildHallway(App& app, const MazeWorldSettings& w) {
   root.SetLayer(world::IgnoreRaycastLayer);
   Volume(root, {0, H / 2, 0}, {c - 2 * t, H, c - 2 * t});
   auto& hallway = root.AddComponent<Hallway>();
-  Solid(app, r, "Floor", {0, -w.floorThickness / 2, 0}, {c, w.floorThickness, c}, "HallwayFloor");
+  Solid(app, r, "Floor", {0, -w.floorThickness / 2, 0}, {c, w.floorThickness, c}, "HallwayFloor")
+      .AddComponent<FootstepSurface>()
+      ._type = FootstepSurfaceType::Stone;
   hallway.SetWall(Hallway::Side::North, Solid(app, r, "NorthWall", {0, H / 2, half - t / 2}, {c, H, t}, "HallwayWall"));
   hallway.SetWall(Hallway::Side::South,
                   Solid(app, r, "SouthWall", {0, H / 2, -half + t / 2}, {c, H, t}, "HallwayWall"));

@@ -43,6 +43,11 @@ class MatchRulesPorts : public IPlayerMatchRules, public IEnemyRoster {
   void AddKey() override {
     if (GameController* gc = _app.GetInstance<GameController>()) gc->SetKeysAmount(gc->KeysAmount() + 1);
   }
+  void OnAllyReleaseAccepted() override {
+    if (GameController* gc = _app.GetInstance<GameController>()) gc->SetKeysAmount(gc->KeysAmount() - 1);
+    App::CurrentScope scope(_app);
+    if (PlayerManager* roster = PlayerManager::Instance()) roster->OnAllyReleased();
+  }
   bool IsFinalCutscene() const override {
     GameController* gc = _app.GetInstance<GameController>();
     return gc && gc->IsFinalCutscene();
@@ -218,7 +223,7 @@ void GameController::SetKeysAmount(int32_t keys) {
 }
 
 void GameController::EnablePlayerControls(bool enable) {
-  if (PlayerController* pc = playerController.Get()) pc->canMove = enable;
+  if (PlayerController* pc = playerController.Get()) pc->SetControlsEnabled(enable);
 }
 
 void GameController::AddLiftPart(PickableObject& part) {
@@ -257,22 +262,24 @@ void GameController::RespawnPlayer(bool lockCage) {
       app().Log().Error("No respawn room: the player is not respawned");
       return;
     }
-    PlayerId local = net::RoomService::Of(app()).LocalPlayerId();
-    RespawnCage* cage = room->GetPlayerRespawn();
-    // Every cage taken: the player's own cage if it is in this room, else the first one.
+    RespawnCage* cage = ChooseRespawnCage(*generator, *room);
     if (!cage) {
-      RespawnCage* own = CurrentCage.Get();
-      cage =
-          own && own->CheckPrisoner(local) && own->GetComponentInParent<RoomObject>() == room ? own : room->GetCage(0);
+      // Every cage of every respawn room holds somebody: wait for one to be freed.
+      if (!_respawnWaiting) {
+        app().Log().Info("Every respawn cage is taken: the respawn waits for a free one");
+        _respawnWaiting = true;
+        StartRoutine(RespawnWhenFree(lockCage));
+      }
+      return;
     }
-    if (!cage || !cage->RespawnPoint()) {
+    if (!cage->RespawnPoint()) {
       app().Log().Error("Respawn room {} has no cage: the player is not respawned", room->gameObject().name());
       return;
     }
     CurrentCage = cage;
     Transform* point = cage->RespawnPoint();
     pc->CmdRespawn(point->position(), Rotation::EulerAngles(point->rotation()));
-    cage->CmdSetOccupied(local, lockCage);
+    cage->CmdSetOccupied(net::RoomService::Of(app()).LocalPlayerId(), lockCage);
   }
   if (lockCage) {
     pc->CmdSetPrisoner(true);
@@ -285,6 +292,51 @@ void GameController::RespawnPlayer(bool lockCage) {
   if (SoundAction* s = _respawnSound.Get()) s->Play();
 }
 
+RespawnCage* GameController::ChooseRespawnCage(Generator2D& generator, RoomObject& room) const {
+  PlayerId local = net::RoomService::Of(app()).LocalPlayerId();
+  // His own cage when it is still his, then a free one of the room.
+  RespawnCage* own = CurrentCage.Get();
+  if (own && own->IsOccupied && own->CheckPrisoner(local) && own->GetComponentInParent<RoomObject>() == &room)
+    return own;
+  if (RespawnCage* free = room.GetPlayerRespawn()) return free;
+  // A free cage of another respawn room, the nearest first (the same choice on any client).
+  std::vector<RoomObject*> others;
+  for (RoomObject* r : generator.GetRoomObjects())
+    if (r != &room && (r->IsRespawn || r == generator.StartRoomObject())) others.push_back(r);
+  Vec3 from = room.WorldCenter();
+  std::stable_sort(others.begin(), others.end(), [&](RoomObject* a, RoomObject* b) {
+    return glm::distance(a->WorldCenter(), from) < glm::distance(b->WorldCenter(), from);
+  });
+  for (RoomObject* r : others)
+    if (RespawnCage* free = r->GetPlayerRespawn()) return free;
+  return nullptr;
+}
+
+Routine GameController::RespawnWhenFree(bool lockCage) {
+  while (true) {
+    co_await Wait(RespawnRetryDelay);
+    PlayerController* pc = playerController.Get();
+    if (!pc || !pc->IsDead() || IsFinalCutscene_) break;
+    Generator2D* generator = Generator2D::Instance();
+    RoomObject* room = generator ? generator->LastRespawnRoom.Get() : nullptr;
+    if (!room && generator) room = generator->StartRoomObject();
+    if (room && ChooseRespawnCage(*generator, *room)) break;
+  }
+  _respawnWaiting = false;
+  PlayerController* pc = playerController.Get();
+  if (pc && pc->IsDead() && !IsFinalCutscene_) RespawnPlayer(lockCage);
+}
+
+void GameController::OnCageTaken(Component& cage) {
+  // Another player's claim won the cage this client had just claimed: go to another.
+  if (CurrentCage.Get() != &cage) return;
+  PlayerController* pc = playerController.Get();
+  CurrentCage = nullptr;
+  if (!pc) return;
+  app().Log().Info("The respawn cage was taken by another player at the same time: respawning in another");
+  RespawnPlayer(pc->IsPrisoner());
+}
+
 void GameController::UnlockCage() {
   if (RespawnCage* cage = CurrentCage.Get()) cage->CmdUnlock();
   EnablePlayerControls(true);
@@ -293,7 +345,13 @@ void GameController::UnlockCage() {
   if (CagePanel* panel = app().GetInstance<CagePanel>()) panel->Hide();
 }
 
-void GameController::OnPlayerLeave(const NetPlayer&) { MasterReturnLeaversParts(); }
+void GameController::OnPlayerLeave(const NetPlayer& player) {
+  if (IPlayerDisplay* d = PlayerPorts::Display(app())) {
+    d->RemoveOtherPlayerView(player.ActorNumber);
+    d->RemovePrisonerView(player.ActorNumber);
+  }
+  MasterReturnLeaversParts();
+}
 
 void GameController::MasterReturnLeaversParts() {
   auto& s = net::RoomService::Of(app());

@@ -2,7 +2,8 @@
 // The match scene's hub on each client: the local character (human or
 // Dozivaduv), the match-wide flags, the local key count, the cage of the last
 // respawn and the lift parts of the maze. It respawns the local player into a
-// cage, unlocks it, hands items to the local character, and when a
+// free cage (never one that holds another prisoner; with none free anywhere
+// it waits for one), unlocks it, hands items to the local character, and when a
 // participant leaves, the master puts back the lift parts he carried (also
 // when this client only became master because the old one left).
 #include <vector>
@@ -17,7 +18,9 @@
 
 namespace doz {
 
+class Generator2D;
 class PickableObject;
+class RoomObject;
 class PlayerController;
 class RespawnCage;
 class SoundAction;
@@ -31,6 +34,8 @@ class GameController : public Component, public IMatchController {
  public:
   static constexpr float StartAchievementShowDelay = 15.0f;
   static constexpr float TutorialDelay = 4.0f;
+  // How often a respawn that found every cage taken looks again.
+  static constexpr float RespawnRetryDelay = 0.5f;
 
   static GameController* Instance();
 
@@ -66,6 +71,7 @@ class GameController : public Component, public IMatchController {
   bool IsFinalCutscene() const override { return IsFinalCutscene_; }
   void SetPlayer(GameObject& character) override;
   void SetDovedozoz(GameObject& character) override;
+  void OnCageTaken(Component& cage) override;
 
   Event<int32_t> KeysChanged;
 
@@ -77,9 +83,14 @@ class GameController : public Component, public IMatchController {
   Routine ShowTutorialLater();
   Routine StartAchievementLater();
   void OnPlayerLeave(const NetPlayer& player);
+  // A free cage for the local player: his own in the room, a free one of the
+  // room, else the nearest free one of another respawn room; null when none.
+  RespawnCage* ChooseRespawnCage(Generator2D& generator, RoomObject& room) const;
+  Routine RespawnWhenFree(bool lockCage);
 
   std::vector<Ref<PickableObject>> _liftParts;
   int32_t _keysAmount = 0;
+  bool _respawnWaiting = false;
   std::vector<Subscription> _subscriptions;
 };
 

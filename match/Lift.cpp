@@ -12,6 +12,7 @@
 #include "player/CameraController.h"
 #include "player/PlayerController.h"
 #include "services/AnalyticManager.h"
+#include "services/BeeperSound.h"
 #include "services/SoundAction.h"
 #include "session/MatchHud.h"
 #include "session/MatchTuning.h"
@@ -139,20 +140,26 @@ void Lift::MasterDecide() {
     view->Command("RpcStartCountdown", net::RpcTarget::All);
 }
 
+bool Lift::HasOutcome() const {
+  PlayerManager* roster = PlayerManager::Instance();
+  return _isMoving || _isEnd || (roster && roster->IsDovedozozWin);
+}
+
 void Lift::MasterEndGame() {
-  if (_endSent || _isMoving || _isEnd) return;
+  if (_endSent || HasOutcome()) return;
   _endSent = true;
   if (auto* view = GetComponent<net::ReplicatedView>()) view->Command("RpcEndGame", net::RpcTarget::All);
 }
 
 void Lift::RpcStartCountdown() {
-  if (_isButtonPressed || _isMoving || _isEnd) return;
+  if (_isButtonPressed || HasOutcome()) return;
   _isButtonPressed = true;
   _endTimer = _liftWaitingTime;
   MatchHud& hud = MatchHud::Of(app());
   hud.liftNotice = true;
   hud.liftTimerShown = true;
   hud.liftTimer = _endTimer;
+  if (BeeperSound* b = _beeper.Get()) b->Enable(_endTimer);
 }
 
 void Lift::OnPlayersListUpdate() {
@@ -163,7 +170,17 @@ void Lift::OnPlayersListUpdate() {
 
 void Lift::Update() {
   if (!_isButtonPressed || _isMoving || _isEnd) return;
+  if (HasOutcome()) {
+    // The Dozivaduv won during the countdown: the lift stays.
+    _isButtonPressed = false;
+    if (BeeperSound* b = _beeper.Get()) b->Disable();
+    MatchHud& hud = MatchHud::Of(app());
+    hud.liftTimerShown = false;
+    hud.liftNotice = false;
+    return;
+  }
   MatchHud::Of(app()).liftTimer = std::max(_endTimer, 0.0f);
+  if (BeeperSound* b = _beeper.Get()) b->UpdateTimer(_endTimer);
   // Only the master counts down; the others show what it streams.
   if (!IsMaster()) return;
   _endTimer -= app().Time().deltaTime();
@@ -171,7 +188,7 @@ void Lift::Update() {
 }
 
 void Lift::RpcEndGame() {
-  if (_isMoving || _isEnd) return;
+  if (HasOutcome()) return;
   GameController* gc = GameController::Instance();
   if (gc) {
     gc->IsFinalCutscene_ = true;
@@ -202,6 +219,7 @@ void Lift::RpcEndGame() {
     roster->CmdReportFinalScore();
   }
   if (SoundAction* s = _liftLoopSound.Get()) s->Play();
+  if (BeeperSound* b = _beeper.Get()) b->Disable();
   MatchHud& hud = MatchHud::Of(app());
   hud.liftTimerShown = false;
   hud.liftNotice = false;

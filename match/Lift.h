@@ -6,6 +6,9 @@
 // both from the master only). While the countdown runs the master writes the
 // time left into the lift's state stream.
 //
+// Once the match has an outcome (the Dozivaduv's win included) nothing here
+// gives it another.
+//
 // A client that becomes master mid-match takes the countdown over from its own
 // copy of the timer, and decides a button press the old master left unanswered.
 #include <vector>
@@ -18,6 +21,7 @@
 
 namespace doz {
 
+class BeeperSound;
 class LiftControl;
 class PlayerCountTrigger;
 class SoundAction;
@@ -40,6 +44,8 @@ class Lift : public Component {
   float _moveSpeed = 2;
   float _liftWaitingTime = 30;
   Ref<SoundAction> _doorsSound, _buttonSound, _liftLoopSound, _loopStop;
+  // Ticks and beeps the countdown.
+  Ref<BeeperSound> _beeper;
 
   bool IsOpen() const { return _isOpen; }
   bool IsButtonPressed() const { return _isButtonPressed; }
@@ -64,6 +70,8 @@ class Lift : public Component {
 
  private:
   bool IsMaster() const;
+  // The match is decided: the lift left, or the Dozivaduv won.
+  bool HasOutcome() const;
   void MasterDecide();
   void MasterEndGame();
   void OnPlayersListUpdate();

@@ -28,6 +28,13 @@ void LiftControl::Awake() {
 void LiftControl::Activate() {
   InteractableObject::Activate();
   if (GameObject* m = markerUI.Get()) m->SetActive(true);
+  // Whoever already stands at the button when the lift opens gets it: he hears no enter.
+  if (PlayerController* pc = _localInside.Get()) Offer(*pc);
+}
+
+void LiftControl::Offer(PlayerController& pc) {
+  ShowHint(std::string(), true);
+  pc.SetInteractableObject(this);
 }
 
 void LiftControl::Deactivate() {
@@ -36,11 +43,21 @@ void LiftControl::Deactivate() {
 }
 
 void LiftControl::OnTriggerEnter(Collider& other) {
-  if (!IsActive) return;
   PlayerController* pc = LocalCharacter(other);
   if (!pc) return;
-  ShowHint(std::string(), true);
-  pc->SetInteractableObject(this);
+  if (_localInside.Get() != pc) _localColliders = 0;
+  _localInside = pc;
+  ++_localColliders;
+  if (IsActive) Offer(*pc);
+}
+
+void LiftControl::OnTriggerExit(Collider& other) {
+  PlayerController* pc = LocalCharacter(other);
+  if (pc && pc == _localInside.Get() && --_localColliders <= 0) {
+    _localInside = nullptr;
+    _localColliders = 0;
+  }
+  InteractableObject::OnTriggerExit(other);
 }
 
 void LiftControl::Interact(PlayerId playerId) {

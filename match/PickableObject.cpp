@@ -128,6 +128,18 @@ void PickableObject::MasterCarryRequest(PlayerId requester) {
   if (net::ReplicatedView* view = View()) view->RPC("RpcPickUp", net::RpcTarget::All, requester);
 }
 
+void PickableObject::Update() {
+  // A part lying in the maze is marked on the map, wherever it was dropped.
+  if (!IsActive) return;
+  if (net::ReplicatedView* view = View())
+    if (IPlayerDisplay* d = PlayerPorts::Display(app())) d->UpdateItemPosition(view->Id(), transform().position());
+}
+
+void PickableObject::OnDestroy() {
+  if (net::ReplicatedView* view = View())
+    if (IPlayerDisplay* d = PlayerPorts::Display(app())) d->RemoveItemView(view->Id());
+}
+
 void PickableObject::RpcPickUp(PlayerId playerId) {
   _carryId = playerId;
   GameController* gc = GameController::Instance();
@@ -142,6 +154,8 @@ void PickableObject::RpcPickUp(PlayerId playerId) {
   if (SoundAction* s = _pickSound.Get()) s->Play();
   Deactivate();
   SetShown(false);
+  if (net::ReplicatedView* view = View())
+    if (IPlayerDisplay* d = PlayerPorts::Display(app())) d->RemoveItemView(view->Id());
 }
 
 void PickableObject::CmdDrop(Vec3 position) {

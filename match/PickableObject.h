@@ -42,6 +42,8 @@ class PickableObject : public InteractableObject, public ICarriable, public net:
   void OnNetworkInstantiate(const net::InstantiateInfo& info) override;
   void Awake() override;
   void Start() override;
+  void Update() override;
+  void OnDestroy() override;
 
   // What the remote calls do.
   void MasterCarryRequest(PlayerId requester);

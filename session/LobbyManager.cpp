@@ -81,6 +81,9 @@ void LobbyManager::Awake() {
   });
   _subscriptions.push_back(
       service.playerEntered.Subscribe([this](const rooms::PlayerRecord& p) { OnPlayerEntered(p.id); }));
+  // The server says who left before who is master now: the new master checks
+  // the start rule again once it is master.
+  _subscriptions.push_back(service.masterSwitched.Subscribe([this](PlayerId) { NotifyPanel(); }));
   {
     App::CurrentScope scope(app());
     _subscriptions.push_back(

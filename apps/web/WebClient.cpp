@@ -8,6 +8,7 @@
 #include "bots/BotSeats.h"
 #include "content/Content.h"
 #include "engine/App.h"
+#include "engine/KeyValueStore.h"
 #include "engine/Resources.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/input/Input.h"
@@ -115,7 +116,8 @@ Result<std::unique_ptr<WebClient>> WebClient::Create(ProfileStorage& profile, We
   if (!opened) return Failure(opened.Error());
   c->_window = std::move(*opened);
   app.Log().Info("Web: {}", c->_window->GlVersion());
-  auto renderer = desktop::GlRenderer::Create();
+  // WebGL 2 takes the renderer's shaders in GLSL ES 3.00.
+  auto renderer = desktop::GlRenderer::Create(256, desktop::GlslDialect::Es300);
   if (!renderer) return Failure(renderer.Error());
   c->_renderer = std::move(*renderer);
   c->_builder = std::make_unique<desktop::FrameBuilder>(*c->_materials, *settings);
@@ -198,8 +200,10 @@ void WebClient::DrawFrame() {
   int w = _window->Width(), h = _window->Height();
   if (w <= 0 || h <= 0) return;
   auto t0 = std::chrono::steady_clock::now();
+  // The settings screen may change the quality level at any time.
+  _builder->SetQuality(StoredRenderQuality(_app->Store()));
   _builder->Build(*_app, static_cast<float>(w) / static_cast<float>(h), _frame);
-  _renderer->Draw(_frame, _builder->Meshes(), w, h);
+  _renderer->Draw(_frame, _builder->Meshes(), _builder->Settings(), w, h);
   _window->BeginUi();
   _ui->Draw(w, h, _frame.view);
   _touch->Draw(w, h);
@@ -223,8 +227,10 @@ std::string WebClient::StateJson() const {
                   JsonText(name), rooms && rooms->Client().IsConnectedAndReady(), _touch->InMatch());
   out += fmt::format("\"frames\":{},\"fps\":{:.1f},\"width\":{},\"height\":{},", _frames, _fps, _window->Width(),
                      _window->Height());
-  out += fmt::format("\"room\":{},\"localPlayer\":{},\"bots\":{},\"profileSaved\":{},\"audio\":{},", JsonText(room),
-                     rooms ? rooms->LocalPlayerId() : 0, _seats->Count(), _profile.Saved(), _audioStarted);
+  out +=
+      fmt::format("\"room\":{},\"localPlayer\":{},\"bots\":{},\"profileSaved\":{},\"profilePending\":{},\"audio\":{},",
+                  JsonText(room), rooms ? rooms->LocalPlayerId() : 0, _seats->Count(), _profile.Saved(),
+                  _profile.Pending(), _audioStarted);
   out += fmt::format("\"gameMs\":{:.2f},\"drawMs\":{:.2f},\"botsMs\":{:.2f},\"drawn\":{},", _lastTiming.gameMs,
                      _lastTiming.drawMs, _lastTiming.botsMs, _frame.opaque.size() + _frame.transparent.size());
   out += fmt::format("\"views\":{},\"botViews\":{}}}", ViewsJson(app), botViews);

@@ -35,6 +35,9 @@ EM_JS(int, doz_profile_loaded, (), { return Module.dozProfile && Module.dozProfi
 
 EM_JS(int, doz_profile_saved, (), { return Module.dozProfile ? Module.dozProfile.saved : 0; });
 
+EM_JS(int, doz_profile_busy, (),
+      { return Module.dozProfile && (Module.dozProfile.busy || Module.dozProfile.again) ? 1 : 0; });
+
 // One write-back at a time; a change during one makes one more after it.
 EM_JS(void, doz_profile_write, (), {
   var p = Module.dozProfile;
@@ -68,6 +71,8 @@ ProfileStorage::ProfileStorage(std::string dir) : _dir(std::move(dir)) { doz_pro
 bool ProfileStorage::Loaded() const { return doz_profile_loaded() != 0; }
 
 int ProfileStorage::Saved() const { return doz_profile_saved(); }
+
+bool ProfileStorage::Pending() const { return !Loaded() || doz_profile_busy() != 0 || Fingerprint() != _written; }
 
 uint64_t ProfileStorage::Fingerprint() const {
   uint64_t h = 1469598103934665603ull;

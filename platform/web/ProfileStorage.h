@@ -19,6 +19,9 @@ class ProfileStorage {
   void Pump();
   // Write-backs finished so far (the tests wait on it).
   int Saved() const;
+  // A change not yet in IndexedDB: files changed since the last write-back
+  // began, or a write-back running or queued.
+  bool Pending() const;
 
  private:
   uint64_t Fingerprint() const;

@@ -2,6 +2,8 @@
 // the hallways and doors, set them, gather in the cabin and escape; every
 // client must end the match the same way.
 #include "dovedozoz/DovedozozController.h"
+#include "engine/audio/AudioSystem.h"
+#include "services/BeeperSound.h"
 #include "tests/match/MazeMatchRig.h"
 
 namespace doz::test {
@@ -65,6 +67,14 @@ TEST(MatchEscape, FourPlayersFetchEveryPartThroughTheMazeAndEscapeOnEveryClient)
   for (size_t viewer = 0; viewer < 4; ++viewer)
     ASSERT_TRUE(m.TickUntil([&] { return m.LiftOf(viewer).IsOpen(); })) << "client " << viewer;
   m.Tick(120);  // the doors slide open
+  // Each part's task chimed on every client; the lift has its countdown beeper.
+  for (size_t viewer = 0; viewer < 4; ++viewer) {
+    const auto& played = AudioSystem::Of(m.A(viewer)).Played();
+    EXPECT_EQ(std::count_if(played.begin(), played.end(), [](const auto& p) { return p.clip == "sfx/task_complete"; }),
+              3)
+        << "client " << viewer;
+    EXPECT_NE(m.LiftOf(viewer)._beeper.Get(), nullptr) << "client " << viewer;
+  }
 
   // Everybody into the cabin; the last one in presses the button.
   Vec3 cabin = m.LiftOf(0).transform().position();

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/audio/AudioSystem.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/SphereCollider.h"
 #include "engine/render/MeshRenderer.h"
@@ -18,6 +19,8 @@
 #include "match/MatchEnd.h"
 #include "match/PickableObject.h"
 #include "match/PlayerCountTrigger.h"
+#include "services/BeeperSound.h"
+#include "services/SoundAction.h"
 #include "session/MatchHud.h"
 #include "session/NetworkManager.h"
 #include "session/PlayerManager.h"
@@ -54,6 +57,18 @@ inline void RegisterTestParts(App& app, int parts) {
     });
 }
 
+inline SoundAction& Sound(GameObject& go, const char* clip) {
+  auto& s = go.AddComponent<SoundAction>();
+  s.SetClips({AudioClip::Make(clip, 0.1f)});
+  return s;
+}
+// How often client `app` played `clip`.
+inline size_t Heard(App& app, const std::string& clip) {
+  const auto& played = AudioSystem::Of(app).Played();
+  return static_cast<size_t>(
+      std::count_if(played.begin(), played.end(), [&](const auto& p) { return p.clip == clip; }));
+}
+
 // A scene object with the same view id on every client (same creation order).
 inline net::ReplicatedView& SceneView(App& app, GameObject& go) {
   auto& view = go.AddComponent<net::ReplicatedView>();
@@ -85,8 +100,10 @@ struct MatchRig {
     SceneView(app, rosterObject);
     c.roster = &rosterObject.AddComponent<PlayerManager>();
     c.controller = &app.CreateGameObject("GameController").AddComponent<GameController>();
-    auto& tasks = app.CreateGameObject("TaskManager").AddComponent<TaskManager>();
+    GameObject& taskObject = app.CreateGameObject("TaskManager");
+    auto& tasks = taskObject.AddComponent<TaskManager>();
     tasks.liftPartsCount = parts;
+    tasks._taskCompleteSound = &Sound(taskObject, "task_complete");
     app.CreateGameObject("Sockets").AddComponent<LiftSocketsHolder>();
     app.CreateGameObject("MatchEnd").AddComponent<MatchEnd>();
 
@@ -101,6 +118,9 @@ struct MatchRig {
     cabinVolume.SetCenter(Vec3(0, 1.5f, 0));
     cabinVolume.SetIsTrigger(true);
     lift._counterTrigger = &cabin.AddComponent<PlayerCountTrigger>();
+    auto& beeper = liftObject.AddComponent<BeeperSound>();
+    beeper.SetSounds(&Sound(liftObject, "tick"), &Sound(liftObject, "beep"));
+    lift._beeper = &beeper;
     lift._rb = &liftObject.transform();
     GameObject& buttonObject = app.CreateGameObject("LiftButton");
     buttonObject.transform().SetPosition(Vec3(12, 0, 3));

@@ -59,6 +59,14 @@ TEST(MatchOutcome, TheCountdownLeavesWithWhoeverIsInsideAndEveryClientAgreesOnTh
     std::optional<GameOverVariant> expected = i == 2 ? GameOverVariant::Left : GameOverVariant::Escaped;
     EXPECT_EQ(MatchHud::Of(rig.A(i)).gameOver, expected) << "client " << i;
   }
+  // Every client's beeper ticked the countdown's seconds and beeped the last ones (5 to 0), then stopped.
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_GE(Heard(rig.A(i), "beep"), 5u) << "client " << i;
+    EXPECT_LE(Heard(rig.A(i), "beep"), 6u) << "client " << i;
+    EXPECT_GE(Heard(rig.A(i), "tick"), 20u) << "client " << i;
+    EXPECT_FALSE(rig.clients[i].lift->_beeper->IsActive()) << "client " << i;
+    EXPECT_EQ(Heard(rig.A(i), "task_complete"), 1u) << "client " << i << ": the part's task";
+  }
   // Every client holds every human's final line, the escapes marked.
   for (size_t i = 0; i < 3; ++i) {
     auto lines = rig.clients[i].roster->GetLeaderboardInfo();
@@ -79,11 +87,11 @@ TEST(MatchOutcome, TheCountdownLeavesWithWhoeverIsInsideAndEveryClientAgreesOnTh
   int reward = rig.clients[1].roster->MoneyReward();
   EXPECT_EQ(reward, (rig.clients[1].roster->points.itemSet + rig.clients[1].roster->points.getLift) / 2);
   end.ShowReward();
-  ASSERT_TRUE(end.Reward().IsOpen());
-  end.Reward().OnNormalButton();
-  end.Reward().OnNormalButton();
+  ASSERT_TRUE(end.Reward()->IsOpen());
+  end.Reward()->OnNormalButton();
+  end.Reward()->OnNormalButton();
   end.ShowReward();
-  EXPECT_FALSE(end.Reward().IsOpen()) << "the reward opens once per match";
+  EXPECT_FALSE(end.Reward()->IsOpen()) << "the reward opens once per match";
   EXPECT_EQ(PlayerData::Money(), money + reward);
   EXPECT_EQ(PlayerData::Experience(), exp + reward);
   EXPECT_EQ(PlayerData::DovedozozChance(), chance + 1);
@@ -161,6 +169,87 @@ TEST(MatchOutcome, TheDozivaduvWinsAtItsRequiredKillsAndTheHumansAreLeftOnEveryC
   rig.Tick(5);
   for (size_t i = 0; i < 3; ++i)
     EXPECT_EQ(rig.clients[i].roster->DovedozozKills, PlayerManager::DovedozozKillsRequired);
+}
+
+// A human inside the cabin presses the button, the one outside takes the
+// Dozivaduv's last kill during the countdown: the match has its outcome and
+// the lift's end no longer gives it another.
+struct KillDuringCountdown {
+  MatchRig rig;
+  static constexpr size_t outside = 0, inside = 1, monster = 2;
+  PlayerId monsterId = 0;
+
+  void Build() {
+    rig.Fill({"a", "b", "c"});
+    monsterId = rig.Own(monster).OwnerId();
+    {
+      App::CurrentScope scope(rig.A(0));
+      rig.clients[0].roster->MasterSetDovedozoz(monsterId);
+    }
+    rig.Tick(5);
+    SetTheOnlyPart(rig, inside);
+    PressButton(rig, inside);
+    for (size_t i = 0; i < 3; ++i)
+      ASSERT_TRUE(rig.TickUntil([&] { return rig.clients[i].lift->IsButtonPressed(); })) << "client " << i;
+    // Four kills before: the next one wins.
+    for (int k = 0; k + 1 < PlayerManager::DovedozozKillsRequired; ++k) {
+      App::CurrentScope scope(rig.A(outside));
+      rig.clients[outside].roster->OnKilledByDovedozoz();
+      rig.Tick(2);
+    }
+    for (size_t i = 0; i < 3; ++i)
+      ASSERT_TRUE(rig.TickUntil([&] {
+        return rig.clients[i].roster->DovedozozKills == PlayerManager::DovedozozKillsRequired - 1;
+      })) << "client "
+          << i;
+  }
+  void LastKill() {
+    App::CurrentScope scope(rig.A(outside));
+    rig.clients[outside].roster->OnKilledByDovedozoz();
+  }
+  bool PlayersWin(size_t i) { return rig.clients[i].controller->IsPlayersWin(); }
+  bool DozivaduvWin(size_t i) { return rig.clients[i].roster->IsDovedozozWin; }
+};
+
+TEST(MatchOutcome, AKillDuringTheCountdownWinsForTheDozivaduvAndTheLiftNoLongerLeaves) {
+  KillDuringCountdown m;
+  m.Build();
+  m.LastKill();
+  for (size_t i = 0; i < 3; ++i) ASSERT_TRUE(m.rig.TickUntil([&] { return m.DozivaduvWin(i); })) << "client " << i;
+  // Past the end of the countdown and the lift's move.
+  m.rig.Tick(static_cast<int>(50 * (m.rig.clients[0].lift->_liftWaitingTime + m.rig.clients[0].lift->_liftMoveTime)) +
+             100);
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_FALSE(m.PlayersWin(i)) << "client " << i;
+    EXPECT_FALSE(m.rig.clients[i].lift->IsMoving() || m.rig.clients[i].lift->IsEnd()) << "client " << i;
+    EXPECT_FALSE(MatchHud::Of(m.rig.A(i)).liftTimerShown) << "client " << i;
+  }
+  EXPECT_FALSE(m.rig.clients[m.inside].roster->IsGetLift()) << "nobody is paid for an escape";
+  EXPECT_EQ(MatchHud::Of(m.rig.A(m.inside)).gameOver, GameOverVariant::Left);
+  EXPECT_EQ(MatchHud::Of(m.rig.A(m.outside)).gameOver, GameOverVariant::Left);
+  EXPECT_TRUE(MatchHud::Of(m.rig.A(m.monster)).dovedozozGameOver);
+}
+
+// The kill and the countdown's end sent in the same frame, from two clients:
+// whichever the master took first is the outcome on every client.
+TEST(MatchOutcome, AKillAtTheEndOfTheCountdownIsDecidedOnceForEveryClient) {
+  for (int lead = 0; lead < 3; ++lead) {
+    SCOPED_TRACE(lead);
+    KillDuringCountdown m;
+    m.Build();
+    Lift& masterLift = *m.rig.clients[0].lift;
+    ASSERT_TRUE(m.rig.TickUntil([&] { return masterLift.EndTimer() < 0.02f * (lead + 1); }, 2000));
+    m.LastKill();
+    m.rig.Tick(static_cast<int>(50 * masterLift._liftMoveTime) + 300);
+    bool dozivaduv = m.DozivaduvWin(0);
+    for (size_t i = 0; i < 3; ++i) {
+      EXPECT_EQ(m.DozivaduvWin(i), dozivaduv) << "client " << i;
+      EXPECT_NE(m.PlayersWin(i), dozivaduv) << "client " << i << ": one outcome, never two";
+      if (i != m.monster) {
+        EXPECT_EQ(m.rig.clients[i].roster->IsGetLift(), !dozivaduv && i == m.inside) << i;
+      }
+    }
+  }
 }
 
 TEST(MatchOutcome, TheDozivaduvWinsWhenNoHumanIsLeftInTheRoom) {

@@ -169,3 +169,79 @@ TEST(MatchRulesScenario, ForgedKillsScoreLinesCarryRequestsAndWrongPartsAreRefus
 
 }  // namespace
 }  // namespace doz::test
+
+namespace doz::test {
+namespace {
+
+// A freeze that ends after the match took the controls (locked in a cage, the
+// end of the match) gives back only what it took: the player stays still.
+TEST(MatchRulesScenario, AnUnfreezeDueAfterTheMatchTookTheControlsGivesNothingBack) {
+  enum class Taker { Cage, MatchEnd };
+  for (Taker taker : {Taker::Cage, Taker::MatchEnd}) {
+    SCOPED_TRACE(static_cast<int>(taker));
+    MatchRig rig;
+    rig.Fill({"a", "b", "c"});
+    size_t i = 1;
+    rig.clients[i].controller->respawnPoints = {RespawnPoint{Vec3(3, 0, -6), Vec3(0)}};
+    {
+      App::CurrentScope scope(rig.A(i));
+      rig.Own(i).CmdFreeze();
+    }
+    rig.Tick(5);
+    ASSERT_FALSE(rig.Own(i).canMove);
+    {
+      App::CurrentScope scope(rig.A(i));
+      if (taker == Taker::Cage)
+        rig.clients[i].controller->RespawnPlayer(true);
+      else
+        rig.clients[i].controller->EnablePlayerControls(false);
+    }
+    rig.Tick(static_cast<int>(50 * rig.Own(i).Tuning().unfreezeTime) + 20);
+    EXPECT_FALSE(rig.Own(i).IsFrozen() && rig.Own(i).canMove);
+    EXPECT_FALSE(rig.Own(i).canMove) << "the unfreeze gave the controls back";
+    Vec3 before = rig.Own(i).Position();
+    rig.In(i).Touch().SetJoystick(glm::vec2(0, 1));
+    rig.Tick(30);
+    rig.In(i).Touch().SetJoystick(glm::vec2(0));
+    EXPECT_LT(glm::distance(rig.Own(i).Position(), before), 0.05f);
+    // What the match gives back is given back.
+    {
+      App::CurrentScope scope(rig.A(i));
+      rig.clients[i].controller->EnablePlayerControls(true);
+    }
+    EXPECT_TRUE(rig.Own(i).canMove);
+  }
+}
+
+}  // namespace
+}  // namespace doz::test
+
+namespace doz::test {
+namespace {
+
+// A human already standing at the button when the lift opens hears no enter:
+// the button is offered to him all the same, and his press starts the countdown.
+TEST(MatchRulesScenario, AHumanAlreadyAtTheButtonWhenTheLiftOpensIsOfferedItAndPressesIt) {
+  MatchRig rig;
+  rig.Fill({"a", "b", "c"});
+  size_t waiter = 2, carrier = 1;
+  ASSERT_TRUE(rig.WalkTo(waiter, Vec3(12, 0, 1.6f), 0.3f));
+  rig.Tick(10);
+  EXPECT_EQ(rig.Own(waiter).InteractableObject(), nullptr) << "the closed lift's button offers nothing";
+  ViewId part = rig.SpawnPart(0, Vec3(3, 0, 2));
+  ASSERT_TRUE(rig.WalkTo(carrier, Vec3(3, 0, 2), 0.5f));
+  rig.Tap(carrier, KeyCode::E);
+  ASSERT_TRUE(
+      rig.TickUntil([&] { return rig.Part(0, part) && rig.Part(0, part)->CarryId() == rig.Own(carrier).OwnerId(); }));
+  ASSERT_TRUE(rig.WalkTo(carrier, Vec3(8, 0, -4), 0.5f));
+  rig.Tap(carrier, KeyCode::E);
+  ASSERT_TRUE(rig.TickUntil([&] { return rig.clients[waiter].lift->IsOpen(); }));
+  ASSERT_TRUE(rig.TickUntil([&] { return rig.Own(waiter).InteractableObject() == rig.clients[waiter].button.Get(); }))
+      << "the button is offered to whoever stands at it";
+  rig.Tap(waiter, KeyCode::E);
+  for (size_t i = 0; i < 3; ++i)
+    EXPECT_TRUE(rig.TickUntil([&] { return rig.clients[i].lift->IsButtonPressed(); })) << "client " << i;
+}
+
+}  // namespace
+}  // namespace doz::test

@@ -18,6 +18,7 @@
 #include "ui/GameRewardPanel.h"
 #include "ui/InputRules.h"
 #include "ui/MenuConfig.h"
+#include "ui/SettingsPanel.h"
 #include "ui/UiFactory.h"
 
 namespace doz::test {
@@ -212,11 +213,34 @@ TEST(SettingsScreen, SwitchingTheLanguageChangesEveryShownTextAtOnceAndIsKept) {
   EXPECT_EQ(again.d().Read("StartPanel/QuickJoinButton/Label"), "Быстрая игра");
 }
 
+TEST(SettingsScreen, ThePictureQualityIsChosenOnceAndKeptInTheProfile) {
+  MenuClient c;
+  {
+    ASSERT_NO_FATAL_FAILURE(c.Open());
+    ASSERT_TRUE(c.d().Click("StartPanel/SettingsButton"));
+    EXPECT_EQ(c.d().Read("SettingsPanel/Quality_medium/Label"), "Medium");  // a new profile
+    EXPECT_FALSE(c.app().Store().HasKey("RenderQuality"));
+    ASSERT_TRUE(c.d().Click("SettingsPanel/Quality_low"));
+    EXPECT_EQ(c.app().Store().GetInt("RenderQuality", -1), 0);
+    ASSERT_TRUE(c.d().Click("SettingsPanel/Quality_high"));
+    EXPECT_EQ(c.app().Store().GetInt("RenderQuality", -1), 2);
+  }
+  c.Restart();
+  ASSERT_NO_FATAL_FAILURE(c.Open());
+  EXPECT_EQ(c.app().Store().GetInt("RenderQuality", -1), 2);
+  ASSERT_TRUE(c.d().Click("StartPanel/SettingsButton"));
+  auto* panel = c.app().FindObjectOfType<SettingsPanel>();
+  ASSERT_NE(panel, nullptr);
+  EXPECT_EQ(panel->SelectedQuality(), 2);
+}
+
 TEST(NameScreen, RefusedCharactersAndOverLongNamesAreCleanedAtTheFieldAndNeverStored) {
   MenuClient c;
   ASSERT_NO_FATAL_FAILURE(c.Open());
   std::string first = c.d().Read("StartPanel/NickNameText");
   EXPECT_FALSE(first.empty());  // a new player gets a nickname
+  // A first visit opens on the Dozivaduv's side; the name is on the human's.
+  ASSERT_TRUE(c.d().Click("StartPanel/CharacterSwitchBlock/HumanButton"));
   ASSERT_TRUE(c.d().Click("StartPanel/NameButton"));
   ASSERT_TRUE(c.d().IsVisible("NamePanel"));
   EXPECT_EQ(c.d().Read("NamePanel/NameField"), first);
@@ -264,10 +288,17 @@ class RewardScreen : public ::testing::TestWithParam<bool> {
     panel = &UiFactory::AddPanel<GameRewardPanel>(canvas, "GameRewardPanel");
     panel->Build();
     panel->gameObject().SetActive(false);
+    reward = &app.CreateGameObject("MatchReward").AddComponent<MatchReward>();
+  }
+  // The match's reward, opened as the match end opens it, and shown.
+  void ShowReward(int money, int exp, float multi) {
+    reward->Open(money, exp, multi);
+    panel->ShowReward(*reward);
   }
   TestClient client{{.name = "reward", .seed = 3, .setUp = UsePlayerDataLanguage}};
   App& app = client.app();
   GameRewardPanel* panel = nullptr;
+  MatchReward* reward = nullptr;
   ScreenDriver d{app};
 };
 
@@ -276,7 +307,7 @@ TEST_P(RewardScreen, TheDoubledRewardPaysOnceAndClosesThePanelWithOrWithoutTheAd
   int closed = 0;
   Subscription sub = panel->Closed.Subscribe([&] { ++closed; });
   PlayerData::SetMoney(1000);
-  panel->ShowReward(120, 50, 2.0f);
+  ShowReward(120, 50, 2.0f);
   EXPECT_EQ(d.Read("GameRewardPanel/NormalOffer/MoneyText"), "120");
   EXPECT_EQ(d.Read("GameRewardPanel/DoubleOffer/MoneyText"), "240");
   EXPECT_EQ(d.Read("GameRewardPanel/DoubleOffer/ExpText"), "100");
@@ -295,7 +326,7 @@ TEST_P(RewardScreen, TheDoubledRewardPaysOnceAndClosesThePanelWithOrWithoutTheAd
 TEST_P(RewardScreen, TheNormalRewardShowsTheMoneyBoostInGreenAndPaysIt) {
   PlayerData::SetMoney(0);
   BoostManager::SetBoostTime(BoostType::Money, WallClock::Current().Now());
-  panel->ShowReward(120, 0, 1.5f);
+  ShowReward(120, 0, 1.5f);
   GameObject* text = d.Find("GameRewardPanel/NormalOffer/MoneyText");
   ASSERT_NE(text, nullptr);
   auto runs = text->GetComponent<Text>()->Runs();

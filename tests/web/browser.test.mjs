@@ -185,10 +185,9 @@ test("the profile survives a reload (IndexedDB)", async () => {
   await page.focus("#canvas");
   for (let i = 0; i < 24; ++i) await page.keyboard.press("Backspace");
   await page.keyboard.type("Reloaded7");
-  const saved = (await state()).profileSaved;
   await tapWidget("ApplyButton");
   await until("the new name", async () => (await state()).name === "Reloaded7");
-  await until("the profile written back", async () => (await state()).profileSaved > saved);
+  await until("the profile written back", async () => !(await state()).profilePending);
   await page.reload();
   await until("the game to start again", () => page.evaluate(() => !!(window.dozTimes && window.dozTimes.started)), 60);
   await until("the kept name", async () => (await state()).name === "Reloaded7", 10);

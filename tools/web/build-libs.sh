@@ -11,9 +11,11 @@ src=$out/src prefix=$out/prefix stamps=$out/stamps
 mkdir -p "$src" "$prefix/include" "$prefix/lib" "$stamps"
 export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
 
-# The libraries are kept as long as this script and the toolchain are the
-# ones that built them.
-key="$(sha256sum "$0" | cut -d' ' -f1) $(emcc --version 2>/dev/null | head -n1)"
+# The libraries are kept as long as the toolchain and this version of their
+# build are the ones that made them: a change to a step's flags bumps it (a
+# new step needs no bump, its own stamp is missing).
+LIBS_VERSION=1
+key="$LIBS_VERSION $(emcc --version 2>/dev/null | head -n1)"
 if [ "$(cat "$stamps/key" 2>/dev/null)" != "$key" ]; then
   rm -rf "$stamps" "$prefix" "$out/libbuild"
   mkdir -p "$stamps" "$prefix/include" "$prefix/lib"
@@ -144,12 +146,6 @@ Description: OpenGL Mathematics (headers)
 Version: 0.9.9
 Cflags: -I$prefix/include
 PC
-  cat >"$prefix/lib/pkgconfig/stb.pc" <<PC
-Name: stb
-Description: stb single-file libraries (headers)
-Version: 0
-Cflags: -I$prefix/include/stb
-PC
   cat >"$prefix/lib/pkgconfig/imgui.pc" <<PC
 Name: imgui
 Description: Dear ImGui with the SDL2 and OpenGL 3 back-ends
@@ -160,6 +156,23 @@ PC
 }
 
 step headers build_headers
+# stb's implementations, as Debian's libstb compiles them from these headers:
+# the ones the client calls (the renderer's noise).
+build_stb() {
+  local b=$out/libbuild/stb
+  mkdir -p "$b"
+  printf '#define STB_PERLIN_IMPLEMENTATION\n#include <stb_perlin.h>\n' >"$b/stb.c"
+  emcc -O2 -c "$b/stb.c" -o "$b/stb.o" -I/usr/include/stb
+  emar rcs "$prefix/lib/libstb.a" "$b/stb.o"
+  cat >"$prefix/lib/pkgconfig/stb.pc" <<PC
+Name: stb
+Description: stb single-file libraries
+Version: 0
+Cflags: -I$prefix/include/stb
+Libs: -L$prefix/lib -lstb
+PC
+}
+
 step fmt build_fmt
 step spdlog build_spdlog
 step sqlite build_sqlite
@@ -167,4 +180,5 @@ step recast build_recast
 step bullet build_bullet
 step sdl2 build_sdl2
 step imgui build_imgui
+step stb build_stb
 echo "web: libraries in $prefix"
