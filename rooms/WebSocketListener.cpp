@@ -31,6 +31,8 @@ WebSocketListener::WebSocketListener(WebSocketListenerConfig config, ServerCore&
     : _config(std::move(config)), _core(core), _next(_config.firstConnId) {}
 
 WebSocketListener::~WebSocketListener() {
+  // The peers' closes below tell the core, which may send to the others: nothing is queued any more.
+  _stopping = true;
   if (_context) lws_context_destroy(_context);
   // Peers still open leave their rooms with the node.
   for (auto& [id, peer] : _peers) _core.OnDisconnect(id);
@@ -75,7 +77,7 @@ void WebSocketListener::Service() {
 
 void WebSocketListener::Send(ConnId conn, const SharedBytes& bytes, Channel channel) {
   auto it = _peers.find(conn);
-  if (it == _peers.end() || !bytes) return;
+  if (it == _peers.end() || !bytes || _stopping) return;
   Peer& p = it->second;
   if (p.closing) return;
   if (channel == Channel::Reliable) {
@@ -112,7 +114,7 @@ void WebSocketListener::Overflow(ConnId conn, Peer& p) {
 
 void WebSocketListener::Close(ConnId conn) {
   auto it = _peers.find(conn);
-  if (it == _peers.end()) return;
+  if (it == _peers.end() || _stopping) return;
   // Queued messages (a refusal) still go out before the close.
   it->second.closing = true;
   lws_callback_on_writable(it->second.wsi);

@@ -96,6 +96,7 @@ class WebSocketListener : public ServerOutput {
   std::unique_ptr<lws_retry_bo, RetryDeleter> _retry;
   uint16_t _port = 0;
   ConnId _next;
+  bool _stopping = false;
   std::unordered_map<ConnId, Peer> _peers;
   std::vector<uint8_t> _out;    // one message with libwebsockets' headroom
   std::vector<uint8_t> _frame;  // a batch being put together

@@ -163,6 +163,8 @@ TEST_F(RoomdWebSocketTest, BadBytesFromAWebSocketAreLoggedAndAnOversizedSenderIs
   // The room's own players still talk.
   web.client->Rpc(5, "RpcStillHere", Target::Others, -1, {Value(3)});
   ASSERT_TRUE(Until([&] { return enet.rec.Has(fmt::format("rpc:RpcStillHere:{}", web.client->LocalPlayerId())); }));
+  // The node stops cleanly with browsers still in its room.
+  EXPECT_EQ(server.Stop(), 0) << server.Log();
 }
 
 }  // namespace
