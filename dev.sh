@@ -12,8 +12,13 @@ PACKAGES=(
   libsdl2-dev libimgui-dev libstb-dev libcurl4-openssl-dev libcpp-httplib-dev
   clang libclang-rt-14-dev clang-format
   libopus-dev libfribidi-dev xvfb xauth libgl1-mesa-dri fonts-dejavu-core
-  libhiredis-dev redis-server
+  libhiredis-dev redis-server libwebsockets-dev
   python3
+)
+# The browser build and its tests: the toolchain, the tools that unpack and
+# generate the libraries' sources, and the browser.
+WEB_PACKAGES=(
+  emscripten node-acorn dpkg-dev tcl chromium
 )
 
 # DOZ_JOBS caps the parallel jobs where several builds share one machine.
@@ -21,11 +26,11 @@ cores() { echo "${DOZ_JOBS:-$(nproc 2>/dev/null || echo 2)}"; }
 
 cmd_deps() {
   local missing=()
-  for p in "${PACKAGES[@]}"; do
+  for p in "${PACKAGES[@]}" "${WEB_PACKAGES[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
   done
   if [ ${#missing[@]} -eq 0 ]; then
-    echo "deps: all ${#PACKAGES[@]} packages present"
+    echo "deps: all $((${#PACKAGES[@]} + ${#WEB_PACKAGES[@]})) packages present"
     return 0
   fi
   local SUDO=""
@@ -151,6 +156,71 @@ cmd_fuzz() {
   ./build-fuzz/bin/fuzz-"$name" -max_total_time="$secs" build-fuzz/corpus/"$name"
 }
 
+# The distribution's source packages, from the same registry as its binary
+# ones: a deb-src twin of each "deb" entry, written once.
+web_sources() {
+  local list=/etc/apt/sources.list.d/dozivaduv-src.sources
+  if [ -f "$list" ] || grep -rqs '^Types:.*deb-src' /etc/apt/sources.list.d/ || grep -qs '^deb-src' /etc/apt/sources.list; then
+    return 0
+  fi
+  local SUDO=""
+  if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+  local tmp
+  tmp=$(mktemp)
+  if [ -f /etc/apt/sources.list.d/debian.sources ]; then
+    sed 's/^Types:.*/Types: deb-src/' /etc/apt/sources.list.d/debian.sources >"$tmp"
+  elif [ -f /etc/apt/sources.list ]; then
+    grep '^deb ' /etc/apt/sources.list | sed 's/^deb /deb-src /' >"$tmp"
+    list=/etc/apt/sources.list.d/dozivaduv-src.list
+  fi
+  if [ ! -s "$tmp" ]; then
+    rm -f "$tmp"
+    echo "web: no Debian entry in the apt sources to take the source packages from" >&2
+    exit 1
+  fi
+  echo "web: adding the source packages' entry $list"
+  $SUDO install -m 644 "$tmp" "$list"
+  rm -f "$tmp"
+  $SUDO apt-get update -q
+}
+
+# The browser client: the wasm libraries from the distribution's sources
+# (once, kept in build-web/prefix or $DOZ_WEB_LIBS/prefix), then the game
+# into build-web/game/bin.
+# Without --build, the room node then serves it (UDP 7777, WebSocket 7778,
+# the page on http port 8080) until Ctrl-C.
+cmd_web() {
+  local serveIt=1
+  case "${1:-}" in
+    "") ;;
+    --build) serveIt=0 ;;
+    *) echo "usage: ./dev.sh web [--build]" >&2; exit 2 ;;
+  esac
+  cmd_deps
+  web_sources
+  export NODE_PATH=/usr/share/nodejs
+  local t0=$SECONDS
+  # DOZ_WEB_LIBS: where the wasm libraries are built and kept (a cache that
+  # outlives the clone, as CI's; the prefix is not relocatable).
+  local libs=${DOZ_WEB_LIBS:-$ROOT/build-web}
+  tools/web/build-libs.sh "$libs" "$(cores)"
+  cmake -S "$ROOT" -B build-web/game -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/WebToolchain.cmake" -DDOZ_WEB_PREFIX="$libs/prefix" >/dev/null
+  cmake --build build-web/game -j "$(cores)"
+  # The browser tests' driver (tests/web/package-lock.json).
+  if [ ! -d tests/web/node_modules/puppeteer-core ]; then
+    (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
+  fi
+  echo "web: client built in build-web/game/bin ($((SECONDS - t0)) s)"
+  [ "$serveIt" = 1 ] || return 0
+  cmd_build
+  local lan
+  lan=$(hostname -I 2>/dev/null | awk '{print $1}')
+  echo "web: open http://${lan:-THIS-MACHINE}:8080/ on a phone on the same network (here: http://127.0.0.1:8080/)"
+  exec ./build/bin/dozivaduv-roomd --bind 0.0.0.0 --port 7777 --ws-port 7778 --web-root build-web/game/bin \
+    --web-port 8080
+}
+
 sub=${1:-}
 shift || true
 case "$sub" in
@@ -163,5 +233,6 @@ case "$sub" in
   soak) cmd_soak "$@" ;;
   cluster) cmd_cluster "$@" ;;
   format-check) cmd_format_check ;;
-  *) echo "usage: ./dev.sh deps|build [--debug|--asan|--release]|test|bench [FILTER]|play|fuzz NAME SECONDS|soak N|cluster N|format-check" >&2; exit 2 ;;
+  web) cmd_web "$@" ;;
+  *) echo "usage: ./dev.sh deps|build [--debug|--asan|--release]|test|bench [FILTER]|play|fuzz NAME SECONDS|soak N|cluster N|format-check|web [--build]" >&2; exit 2 ;;
 esac

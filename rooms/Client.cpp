@@ -7,6 +7,8 @@
 
 #include "rooms/Batch.h"
 #include "rooms/EnetTransport.h"
+#include "rooms/OsRandom.h"
+#include "rooms/RemoteTransport.h"
 
 namespace rooms {
 
@@ -466,7 +468,7 @@ void Client::StartHop(const Message& redirect) {
   if (!ParseHostPort(redirect.text, host, port)) return fail("the room's server address is not HOST:PORT");
   std::unique_ptr<ClientTransport> transport =
       _config.connectTo ? _config.connectTo(host, port)
-                        : std::make_unique<EnetClientTransport>(host, port, _config.redirectTimeoutMs, _config.limits);
+                        : MakeRemoteTransport(host, port, _config.redirectTimeoutMs, _config.limits);
   if (!transport || !transport->Connect()) return fail("the room's server cannot be reached");
   _hop = std::make_unique<Hop>();
   _hop->operation = _operation;

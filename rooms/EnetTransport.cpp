@@ -85,19 +85,6 @@ std::string AddressText(const ENetAddress& address) {
 }
 }  // namespace
 
-bool ParseHostPort(const std::string& text, std::string& host, uint16_t& port) {
-  auto colon = text.rfind(':');
-  if (colon == std::string::npos || colon == 0 || colon + 1 >= text.size()) return false;
-  unsigned value = 0;
-  auto* first = text.data() + colon + 1;
-  auto* last = text.data() + text.size();
-  auto [ptr, ec] = std::from_chars(first, last, value);
-  if (ec != std::errc() || ptr != last || value == 0 || value > 65535) return false;
-  host = text.substr(0, colon);
-  port = static_cast<uint16_t>(value);
-  return true;
-}
-
 // ---------------------------------------------------------------- acknowledgements
 
 // ENet acknowledges what it reads in the same call, before its caller has
@@ -549,6 +536,7 @@ void EnetServer::HandQueue(PeerQueue& q, std::deque<Waiting>& queue, size_t& que
 }
 
 void EnetServer::Send(ConnId conn, const SharedBytes& bytes, Channel channel) {
+  if (ServerOutput* other = OtherFor(conn)) return other->Send(conn, bytes, channel);
   auto it = _peers.find(conn);
   if (it == _peers.end()) return;
   PeerQueue& q = it->second;
@@ -621,7 +609,13 @@ void EnetServer::Pump() {
   });
 }
 
+void EnetServer::AttachListener(ConnId firstId, ServerOutput& other) {
+  _other = &other;
+  _otherFrom = firstId;
+}
+
 size_t EnetServer::Backlog(ConnId conn) const {
+  if (ServerOutput* other = OtherFor(conn)) return other->Backlog(conn);
   auto it = _peers.find(conn);
   if (it == _peers.end()) return 0;
   const PeerQueue& q = it->second;
@@ -629,10 +623,12 @@ size_t EnetServer::Backlog(ConnId conn) const {
 }
 
 void EnetServer::Goodbye(ConnId conn) {
+  if (ServerOutput* other = OtherFor(conn)) return other->Goodbye(conn);
   if (_peers.count(conn)) _goodbyes.emplace_back(conn, SteadySeconds() + _config.goodbyeGraceSeconds);
 }
 
 void EnetServer::Close(ConnId conn) {
+  if (ServerOutput* other = OtherFor(conn)) return other->Close(conn);
   auto it = _peers.find(conn);
   if (it == _peers.end()) return;
   PeerQueue& q = it->second;

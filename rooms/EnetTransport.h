@@ -130,6 +130,10 @@ class EnetServer : public ServerOutput {
   // waited for, and only one that does not come is made here.
   void Goodbye(ConnId conn) override;
   size_t Backlog(ConnId conn) const override;
+  // Another listener of this node (the WebSocket one for browsers) shares
+  // this core: its connections have ids from `firstId` on, and what the core
+  // sends them, closes or asks of them goes to `other`.
+  void AttachListener(ConnId firstId, ServerOutput& other);
   const EnetServerStats& Stats() const { return _stats; }
   const RelayLatency& Latency() const { return _latency; }
 
@@ -167,8 +171,11 @@ class EnetServer : public ServerOutput {
   int ReadAll(void* event, int r, double until);
   void Steer();
   void Admit();
+  ServerOutput* OtherFor(ConnId conn) const { return _other && conn >= _otherFrom ? _other : nullptr; }
   EnetServerConfig _config;
   ServerCore _core;
+  ServerOutput* _other = nullptr;
+  ConnId _otherFrom = 0;
   ENetHost* _host = nullptr;
   std::unique_ptr<AckHold> _acks;
   std::unordered_map<ConnId, PeerQueue> _peers;

@@ -2,7 +2,9 @@
 
 #include <fmt/format.h>
 #include <sys/random.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -11,7 +13,13 @@ namespace rooms {
 doz::Result<void> FillOsRandom(std::span<uint8_t> out) {
   size_t done = 0;
   while (done < out.size()) {
+#ifdef __EMSCRIPTEN__
+    // The browser's crypto.getRandomValues, at most 256 bytes a call.
+    size_t chunk = std::min<size_t>(out.size() - done, 256);
+    ssize_t n = getentropy(out.data() + done, chunk) == 0 ? static_cast<ssize_t>(chunk) : -1;
+#else
     ssize_t n = getrandom(out.data() + done, out.size() - done, 0);
+#endif
     if (n < 0) {
       if (errno == EINTR) continue;
       return doz::Failure(fmt::format("the system's random source failed: {}", std::strerror(errno)));

@@ -1,4 +1,5 @@
 // dozivaduv-roomd: the realtime room service over ENet.
+#include <httplib.h>
 #include <signal.h>
 #include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
@@ -13,11 +14,13 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <thread>
 
 #include "rooms/EnetTransport.h"
 #include "rooms/Metrics.h"
 #include "rooms/MetricsEndpoint.h"
 #include "rooms/RedisDirectory.h"
+#include "rooms/WebSocketListener.h"
 
 namespace {
 
@@ -112,6 +115,15 @@ int main(int argc, char** argv) {
   cli.add_option("--balance-margin", core.balanceMargin,
                  "a create goes to another node of the region with at least this many fewer connections")
       ->capture_default_str();
+  uint16_t wsPort = 0, webPort = 8080;
+  std::string webRoot;
+  auto* wsOption = cli.add_option("--ws-port", wsPort,
+                                  "TCP port of the WebSocket listener for browsers, on the --bind address (0: any free "
+                                  "port; none when not given)");
+  cli.add_option("--web-root", webRoot, "folder of the built browser client to serve over HTTP (none when empty)")
+      ->check(CLI::ExistingDirectory);
+  cli.add_option("--web-port", webPort, "HTTP port of --web-root, on the --bind address (0: any free port)")
+      ->capture_default_str();
   cli.add_option("--log-level", logLevel, "debug, info, warning or error")
       ->capture_default_str()
       ->check(CLI::IsMember({"debug", "info", "warning", "error"}));
@@ -183,6 +195,21 @@ int main(int argc, char** argv) {
   log->info("listening on {}:{}", net.bind, server.Port());
   log->info("holds at most {} connections{}", server.MaxPeers(),
             net.maxPeers == 0 ? " (sized to this machine; --max-peers sets it)" : "");
+  // Browsers reach the same core over WebSockets; the listener goes before the server.
+  std::unique_ptr<rooms::WebSocketListener> ws;
+  if (wsOption->count() > 0) {
+    rooms::WebSocketListenerConfig wsConfig;
+    wsConfig.bind = net.bind;
+    wsConfig.port = wsPort;
+    wsConfig.peerTimeoutMs = net.peerTimeoutMs;
+    ws = std::make_unique<rooms::WebSocketListener>(wsConfig, server.Core());
+    if (auto started = ws->Start(); !started) {
+      log->error("{}", started.Error());
+      return 1;
+    }
+    server.AttachListener(wsConfig.firstConnId, *ws);
+    log->info("WebSocket listener on {}:{}", net.bind, ws->Port());
+  }
   if (directory) {
     if (cluster.advertise.empty()) {
       if (net.bind == "0.0.0.0" || net.bind == "::") {
@@ -215,8 +242,34 @@ int main(int argc, char** argv) {
   }
   auto lastSnapshot = std::chrono::steady_clock::now();
 
+  // The browser client's files, and where its WebSocket is ("/dozivaduv.json").
+  httplib::Server web;
+  std::thread webThread;
+  if (!webRoot.empty()) {
+    if (!web.set_mount_point("/", webRoot)) {
+      log->error("cannot serve the folder '{}'", webRoot);
+      return 1;
+    }
+    web.set_file_extension_and_mimetype_mapping("wasm", "application/wasm");
+    web.set_file_extension_and_mimetype_mapping("data", "application/octet-stream");
+    std::string config = ws ? fmt::format("{{\"wsPort\":{}}}", ws->Port()) : "{}";
+    web.Get("/dozivaduv.json", [config](const httplib::Request&, httplib::Response& response) {
+      response.set_header("Cache-Control", "no-store");
+      response.set_content(config, "application/json");
+    });
+    int bound = webPort == 0 ? web.bind_to_any_port(net.bind) : (web.bind_to_port(net.bind, webPort) ? webPort : -1);
+    if (bound <= 0) {
+      log->error("cannot serve the web client on {}:{}", net.bind, webPort);
+      return 1;
+    }
+    webThread = std::thread([&] { web.listen_after_bind(); });
+    log->info("web client from {} on http://{}:{}/", webRoot, net.bind, bound);
+  }
+
   for (;;) {
-    server.Service(10);
+    // Browsers' traffic waits for this loop too: with WebSocket peers the ENet wait stays short.
+    server.Service(ws && ws->Stats().connections > 0 ? 1 : 10);
+    if (ws) ws->Service();
     if (metrics && std::chrono::steady_clock::now() - lastSnapshot > std::chrono::milliseconds(250)) {
       lastSnapshot = std::chrono::steady_clock::now();
       metrics->Publish(rooms::PrometheusText(rooms::TakeSnapshot(server, directory.get())));
@@ -228,6 +281,10 @@ int main(int argc, char** argv) {
     }
   }
   close(sigFd);
+  if (webThread.joinable()) {
+    web.stop();
+    webThread.join();
+  }
   if (metrics) metrics->Stop();
   log->info("stopped with {} room(s) and {} connection(s) open", server.Core().RoomCount(),
             server.Core().ConnectionCount());

@@ -5,6 +5,7 @@
 #include "engine/net/ViewStateBatch.h"
 #include "rooms/Batch.h"
 #include "rooms/EnetTransport.h"
+#include "rooms/RemoteTransport.h"
 
 namespace doz::net {
 
@@ -60,8 +61,7 @@ RoomService::RoomService(App& app, RoomServiceConfig config)
                                   // A redirect to another node is counted like the first connection.
                                   [this](const std::string& host, uint16_t port) {
                                     return std::make_unique<CountingTransport>(
-                                        std::make_unique<rooms::EnetClientTransport>(host, port, _config.timeoutMs,
-                                                                                     _config.limits),
+                                        rooms::MakeRemoteTransport(host, port, _config.timeoutMs, _config.limits),
                                         _traffic);
                                   }},
               *this) {
@@ -89,7 +89,7 @@ bool RoomService::Connect() {
       _app.Log().Error("Room server address '{}' is not HOST:PORT", _config.server);
       return false;
     }
-    transport = std::make_unique<rooms::EnetClientTransport>(host, port, _config.timeoutMs);
+    transport = rooms::MakeRemoteTransport(host, port, _config.timeoutMs, _config.limits);
   } else {
     transport = Embedded().CreateTransport();
   }

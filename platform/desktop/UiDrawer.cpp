@@ -365,6 +365,26 @@ void UiDrawer::FindHit(const GameObject& go, const Mapping& parent, glm::vec2 pi
   for (Transform* child : go.transform().children()) FindHit(child->gameObject(), m, pixel, hit);
 }
 
+bool UiDrawer::FindNamed(const GameObject& go, const Mapping& parent, const std::string& name, glm::vec2& min,
+                         glm::vec2& max) const {
+  if (!go.activeInHierarchy()) return false;
+  Mapping m = parent.Child(go);
+  if (auto* rt = go.GetComponent<RectTransform>(); rt && go.name() == name) {
+    m.Rect(rt->rect(), min, max);
+    return true;
+  }
+  for (Transform* child : go.transform().children())
+    if (FindNamed(child->gameObject(), m, name, min, max)) return true;
+  return false;
+}
+
+bool UiDrawer::FindWidget(const std::string& name, int width, int height, glm::vec2& min, glm::vec2& max) const {
+  auto canvases = ScreenCanvases();
+  for (auto it = canvases.rbegin(); it != canvases.rend(); ++it)
+    if (FindNamed((*it)->gameObject(), ScreenMapping(**it, width, height), name, min, max)) return true;
+  return false;
+}
+
 bool UiDrawer::PointerDown(glm::vec2 pixel, int width, int height) {
   _pointer = pixel;
   auto canvases = ScreenCanvases();

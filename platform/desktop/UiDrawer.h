@@ -45,6 +45,9 @@ class UiDrawer {
   bool SubmitField();  // Enter
   void ClearFocus();
   InputField* FocusedField() const { return _focus.Get(); }
+  // The pixel rect of the active, shown widget named `name` on a screen canvas
+  // (the top one when several are): where a player would tap it. False when none shows.
+  bool FindWidget(const std::string& name, int width, int height, glm::vec2& min, glm::vec2& max) const;
 
   struct Mapping;
 
@@ -55,6 +58,7 @@ class UiDrawer {
                 glm::vec2 parentMax);
   void DrawText(ImDrawList& dl, const Text& text, glm::vec2 min, glm::vec2 max, float pixelScale, float alpha);
   void FindHit(const GameObject& go, const Mapping& m, glm::vec2 pixel, Hit& hit) const;
+  bool FindNamed(const GameObject& go, const Mapping& m, const std::string& name, glm::vec2& min, glm::vec2& max) const;
   void DragSlider(Slider& s, glm::vec2 pixel) const;
 
   App& _app;

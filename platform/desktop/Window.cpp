@@ -30,9 +30,18 @@ WindowPlacement PlaceWindow(int width, int height, const std::vector<ScreenArea>
 Result<std::unique_ptr<Window>> Window::Open(const WindowOptions& o) {
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
     return Failure(std::string("no display: ") + SDL_GetError());
+#ifdef __EMSCRIPTEN__
+  // WebGL 2 is OpenGL ES 3.0.
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+  const char* uiGlsl = "#version 300 es";
+#else
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  const char* uiGlsl = "#version 330 core";
+#endif
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
@@ -57,7 +66,7 @@ Result<std::unique_ptr<Window>> Window::Open(const WindowOptions& o) {
   IMGUI_CHECKVERSION();
   ImGui::CreateContext();
   ImGui::GetIO().IniFilename = nullptr;  // no layout file next to the game
-  if (!ImGui_ImplSDL2_InitForOpenGL(w->_window, w->_gl) || !ImGui_ImplOpenGL3_Init("#version 330 core"))
+  if (!ImGui_ImplSDL2_InitForOpenGL(w->_window, w->_gl) || !ImGui_ImplOpenGL3_Init(uiGlsl))
     return Failure("the UI layer cannot start on this OpenGL");
   w->_imgui = true;
   return w;

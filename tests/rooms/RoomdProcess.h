@@ -40,6 +40,7 @@ class RoomdProcess {
       args.erase(std::find(args.begin(), args.end(), "--timeout-ms"),
                  std::find(args.begin(), args.end(), "--log-level"));
     args.insert(args.end(), extraArgs.begin(), extraArgs.end());
+    bool wantWs = std::find(extraArgs.begin(), extraArgs.end(), "--ws-port") != extraArgs.end();
     int fds[2];
     if (pipe(fds) != 0) return;
     _pid = fork();
@@ -56,7 +57,7 @@ class RoomdProcess {
     _out = fdopen(fds[0], "r");
     _reader = std::thread([this] { Read(); });
     std::unique_lock lock(_mutex);
-    _changed.wait_for(lock, std::chrono::seconds(10), [&] { return port != 0 || _eof; });
+    _changed.wait_for(lock, std::chrono::seconds(10), [&] { return (port != 0 && (!wantWs || wsPort != 0)) || _eof; });
   }
   // SIGTERM, then the rest of its log; the exit code says whether it stopped cleanly.
   int Stop() {
@@ -91,16 +92,22 @@ class RoomdProcess {
   double WaitSeconds() const { return RunQueueWaitSeconds("/proc/" + std::to_string(_pid) + "/schedstat"); }
   pid_t Pid() const { return _pid; }
   uint16_t port = 0;
+  uint16_t wsPort = 0;  // with --ws-port: its WebSocket listener
 
  private:
   void Read() {
     char line[4096];
     std::regex listening(R"(listening on 127\.0\.0\.1:(\d+))");
+    std::regex wsListening(R"(WebSocket listener on 127\.0\.0\.1:(\d+))");
     while (_out && fgets(line, sizeof line, _out)) {
       std::lock_guard lock(_mutex);
       _log += line;
       ++_lines;
       std::cmatch m;
+      if (wsPort == 0 && std::regex_search(line, m, wsListening)) {
+        wsPort = static_cast<uint16_t>(std::stoi(m[1].str()));
+        _changed.notify_all();
+      }
       if (port == 0 && std::regex_search(line, m, listening)) {
         port = static_cast<uint16_t>(std::stoi(m[1].str()));
         _changed.notify_all();

@@ -1,0 +1,195 @@
+// The browser client under Debian's headless Chromium (SwiftShader's WebGL 2)
+// with a phone's landscape viewport and touch, against a dozivaduv-roomd
+// started here with its WebSocket listener and the built client:
+// the menu loads, Practice (quick play, ready, bots in the empty seats)
+// starts a match, the joystick moves the character as a bot in the room sees
+// it, and the profile survives a reload. Screenshots go to DOZ_WEB_ARTIFACTS.
+//
+//   DOZ_ROOMD=build/bin/dozivaduv-roomd DOZ_WEB_BIN=build-web/game/bin node tests/web/browser.test.mjs
+// (ctest -L web runs it so; it exits 77, "skipped", when the browser build is not made).
+import { spawn } from "node:child_process";
+import fs from "node:fs";
+import path from "node:path";
+import { after, before, test } from "node:test";
+import assert from "node:assert/strict";
+
+const here = path.dirname(new URL(import.meta.url).pathname);
+const root = path.resolve(here, "../..");
+const webBin = process.env.DOZ_WEB_BIN || path.join(root, "build-web/game/bin");
+const roomdPath = process.env.DOZ_ROOMD || path.join(root, "build/bin/dozivaduv-roomd");
+const artifacts = process.env.DOZ_WEB_ARTIFACTS || path.join(root, "build/web-artifacts");
+const chromium = process.env.DOZ_CHROMIUM || "/usr/bin/chromium";
+// The exit code ctest reads as "skipped".
+const SKIP = 77;
+
+if (!fs.existsSync(path.join(webBin, "index.wasm"))) {
+  console.log(`web: skipped: the browser build is not made (no ${path.join(webBin, "index.wasm")}); ` +
+              "./dev.sh web --build makes it");
+  process.exit(SKIP);
+}
+let puppeteer;
+try {
+  puppeteer = (await import("puppeteer-core")).default;
+} catch (e) {
+  console.log("web: puppeteer-core is missing: run npm ci in tests/web (./dev.sh web --build does)");
+  process.exit(1);
+}
+
+const viewport = { width: 844, height: 390, deviceScaleFactor: 1, isMobile: true, hasTouch: true, isLandscape: true };
+let roomd, roomdLog = "", browser, page, base, cdp;
+
+function startRoomd() {
+  return new Promise((resolve, reject) => {
+    roomd = spawn(roomdPath, ["--port", "0", "--bind", "127.0.0.1", "--ws-port", "0", "--web-root", webBin,
+                              "--web-port", "0", "--timeout-ms", "3000"], { stdio: ["ignore", "ignore", "pipe"] });
+    const timer = setTimeout(() => reject(new Error("roomd did not start:\n" + roomdLog)), 10000);
+    roomd.stderr.on("data", (d) => {
+      roomdLog += d;
+      const m = roomdLog.match(/web client from .* on (http:\/\/127\.0\.0\.1:\d+\/)/);
+      if (m) { clearTimeout(timer); resolve(m[1]); }
+    });
+    roomd.on("exit", (code) => reject(new Error(`roomd exited (${code}):\n${roomdLog}`)));
+  });
+}
+
+const state = async () => JSON.parse(await page.evaluate(() => Module.UTF8ToString(Module._doz_state())));
+const widget = async (name) => JSON.parse(await page.evaluate(
+    (n) => Module.UTF8ToString(Module.ccall("doz_widget", "number", ["string"], [n])), name));
+
+async function until(what, predicate, seconds = 20) {
+  const end = Date.now() + seconds * 1000;
+  let last;
+  while (Date.now() < end) {
+    last = await predicate();
+    if (last) return last;
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  throw new Error(`timed out waiting for ${what}; state: ${JSON.stringify(await state().catch(() => ({})))}`);
+}
+
+// Drawable pixels to CSS pixels (the page's viewport).
+async function cssOf(rect) {
+  const cssWidth = await page.evaluate(() => window.innerWidth);
+  const k = cssWidth / rect.pixelsWide;
+  return { x: (rect.x + rect.w / 2) * k, y: (rect.y + rect.h / 2) * k };
+}
+
+// A finger's touch through the DevTools protocol: several at once when asked.
+const touch = (type, points) =>
+  cdp.send("Input.dispatchTouchEvent", { type, touchPoints: points.map((p, i) => ({ x: p.x, y: p.y, id: p.id ?? i })) });
+
+async function tapWidget(name) {
+  const rect = await until(`the widget ${name}`, async () => {
+    const r = await widget(name);
+    return r.w ? r : null;
+  });
+  const p = await cssOf(rect);
+  await touch("touchStart", [p]);
+  await new Promise((r) => setTimeout(r, 60));
+  await touch("touchEnd", []);
+  await new Promise((r) => setTimeout(r, 150));
+}
+
+const shot = (name) => page.screenshot({ path: path.join(artifacts, name) });
+
+async function openPage() {
+  const t0 = Date.now();
+  await page.goto(base + "index.html");
+  await until("the game to start", () => page.evaluate(() => !!(window.dozTimes && window.dozTimes.started)), 60);
+  await until("the menu", async () => (await widget("QuickJoinButton")).w > 0, 30);
+  return Date.now() - t0;
+}
+
+before(async () => {
+  fs.mkdirSync(artifacts, { recursive: true });
+  base = await startRoomd();
+  browser = await puppeteer.launch({
+    executablePath: chromium,
+    headless: "new",
+    args: ["--use-angle=swiftshader", "--enable-unsafe-swiftshader", "--no-sandbox", "--ignore-gpu-blocklist",
+           "--autoplay-policy=user-gesture-required"],
+  });
+  page = await browser.newPage();
+  await page.setViewport(viewport);
+  page.on("console", (m) => { if (process.env.DOZ_WEB_VERBOSE) console.log("page:", m.text()); });
+  page.on("pageerror", (e) => console.log("page error:", e.message));
+  cdp = await page.target().createCDPSession();
+});
+
+after(async () => {
+  if (browser) await browser.close();
+  if (roomd) roomd.kill("SIGTERM");
+});
+
+test("the menu loads in a landscape phone viewport and reaches the node over its WebSocket", async () => {
+  const ms = await openPage();
+  await until("the connection to the node", async () => (await state()).connected);
+  const s = await state();
+  assert.equal(s.scene, "Menu");
+  assert.equal(s.width, viewport.width);
+  assert.equal(s.height, viewport.height);
+  await shot("menu.png");
+  console.log(`web: page load to menu ${ms} ms`);
+});
+
+test("Practice: quick play, ready in the lobby, bots fill the seats and the match starts", async () => {
+  await tapWidget("QuickJoinButton");
+  // A boost offer may stand before the lobby.
+  await until("the lobby", async () => {
+    if ((await widget("ContinueButton")).w) await tapWidget("ContinueButton");
+    return (await widget("ReadyButton")).w > 0;
+  });
+  assert.equal((await state()).audio, true, "the first touch starts the sound");
+  await shot("lobby.png");
+  await tapWidget("ReadyButton");
+  const s = await until("the match with bots", async () => {
+    const st = await state();
+    return st.scene === "Maze" && st.bots > 0 && st.inMatch ? st : null;
+  }, 60);
+  assert.ok(s.room.length > 0);
+  await new Promise((r) => setTimeout(r, 2000));
+  await shot("match.png");
+});
+
+test("the joystick drag moves the character, as a bot in the same room sees it, with a look finger down too", async () => {
+  const mine = (st) => st.botViews.find((v) => v.owner === st.localPlayer && /Human|Dozivaduv|Dovedozoz/i.test(v.template));
+  const before = await until("the player's character on the bot's client", async () => mine(await state()));
+  const stick = { x: 150, y: 300, id: 1 }, look = { x: 560, y: 150, id: 2 };
+  await touch("touchStart", [stick]);
+  await touch("touchStart", [stick, look]);
+  // Forward with the joystick while the other finger drags the view a little.
+  for (let i = 1; i <= 40; ++i) {
+    await touch("touchMove", [{ ...stick, y: 300 - Math.min(i * 4, 60) }, { ...look, x: 560 + (i < 10 ? i : 10) }]);
+    await new Promise((r) => setTimeout(r, 50));
+  }
+  await shot("joystick.png");
+  await touch("touchEnd", []);
+  const moved = await until("the character to have moved", async () => {
+    const now = mine(await state());
+    const d = now ? Math.hypot(now.x - before.x, now.z - before.z) : 0;
+    return d > 0.5 ? d : null;
+  }, 10);
+  console.log(`web: the character moved ${moved.toFixed(2)} m on the bot's client`);
+  const s = await state();
+  console.log(`web: ${s.fps} frames/s in the match at ${viewport.width}x${viewport.height} (SwiftShader), ` +
+              `${s.bots + 1} players; per frame: the player's game ${s.gameMs} ms (drawing ${s.drawMs} ms, ` +
+              `${s.drawn} objects), ` +
+              `the ${s.bots} bots in the page ${s.botsMs} ms`);
+});
+
+test("the profile survives a reload (IndexedDB)", async () => {
+  await page.goto("about:blank");
+  await openPage();
+  await tapWidget("NameButton");
+  await tapWidget("NameField");
+  await page.focus("#canvas");
+  for (let i = 0; i < 24; ++i) await page.keyboard.press("Backspace");
+  await page.keyboard.type("Reloaded7");
+  await tapWidget("ApplyButton");
+  await until("the new name", async () => (await state()).name === "Reloaded7");
+  await until("the profile written back", async () => !(await state()).profilePending);
+  await page.reload();
+  await until("the game to start again", () => page.evaluate(() => !!(window.dozTimes && window.dozTimes.started)), 60);
+  await until("the kept name", async () => (await state()).name === "Reloaded7", 10);
+  await shot("reloaded.png");
+});
