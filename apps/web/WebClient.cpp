@@ -123,7 +123,10 @@ Result<std::unique_ptr<WebClient>> WebClient::Create(ProfileStorage& profile, We
   c->_builder = std::make_unique<desktop::FrameBuilder>(*c->_materials, *settings);
   c->_ui = std::make_unique<desktop::UiDrawer>(app);
   c->_ui->LoadFonts("/fonts/DejaVuSans.ttf", "/fonts/DejaVuSans-Bold.ttf");
-  c->_input = std::make_unique<desktop::DesktopInput>(Input::Of(app), *c->_ui, c->_window->Handle());
+  c->_keys = std::make_unique<desktop::KeyBindings>();
+  for (const std::string& refused : c->_keys->Load(app.Store()))
+    app.Log().Warning("Controls: the stored key binding {} is not used; the default stays.", refused);
+  c->_input = std::make_unique<desktop::DesktopInput>(Input::Of(app), *c->_ui, c->_window->Handle(), *c->_keys);
   c->_touch = std::make_unique<TouchControls>(Input::Of(app), *c->_ui);
   c->_sounds = std::make_unique<desktop::SoundBank>(app.Resources().Root(), app.Log());
 

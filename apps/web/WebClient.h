@@ -18,6 +18,7 @@
 #include "engine/Event.h"
 #include "engine/render/MaterialLibrary.h"
 #include "platform/desktop/FrameBuilder.h"
+#include "platform/desktop/KeyBindings.h"
 
 namespace doz {
 class App;
@@ -76,6 +77,7 @@ class WebClient {
   std::unique_ptr<desktop::FrameBuilder> _builder;
   std::unique_ptr<desktop::GlRenderer> _renderer;
   std::unique_ptr<desktop::UiDrawer> _ui;
+  std::unique_ptr<desktop::KeyBindings> _keys;  // before the input, which reads it
   std::unique_ptr<desktop::DesktopInput> _input;
   std::unique_ptr<TouchControls> _touch;
   std::unique_ptr<desktop::SoundBank> _sounds;

@@ -173,6 +173,35 @@ Libs: -L$prefix/lib -lstb
 PC
 }
 
+# FriBidi (Arabic shaped and right to left): its own configure knows no wasm
+# host, but its sources are plain C with the tables pregenerated, so a native
+# configure writes the config headers and emcc compiles the library.
+build_fribidi() {
+  local dir b=$out/libbuild/fribidi
+  dir=$(source_tree fribidi)
+  mkdir -p "$b/obj" "$prefix/include/fribidi"
+  (cd "$b" && "$dir/configure" --disable-shared --enable-static --disable-docs >"$b/configure.log" 2>&1) \
+    || { tail -20 "$b/configure.log" >&2; exit 1; }
+  local f objs=()
+  for f in "$dir"/lib/*.c; do
+    local o
+    o=$b/obj/$(basename "$f" .c).o
+    emcc -O2 -DHAVE_CONFIG_H -DFRIBIDI_LIB_STATIC -I"$b" -I"$b/lib" -I"$dir/lib" -c "$f" -o "$o" 2>>"$b/cc.log" &
+    objs+=("$o")
+  done
+  wait
+  emar rcs "$prefix/lib/libfribidi.a" "${objs[@]}"
+  cp "$dir"/lib/fribidi*.h "$b"/lib/fribidi-config.h "$prefix/include/fribidi/"
+  [ -f "$b/lib/fribidi-unicode-version.h" ] && cp "$b/lib/fribidi-unicode-version.h" "$prefix/include/fribidi/"
+  cat >"$prefix/lib/pkgconfig/fribidi.pc" <<PC
+Name: fribidi
+Description: Unicode bidirectional algorithm and Arabic joining
+Version: 1.0
+Cflags: -I$prefix/include/fribidi -DFRIBIDI_LIB_STATIC
+Libs: -L$prefix/lib -lfribidi
+PC
+}
+
 step fmt build_fmt
 step spdlog build_spdlog
 step sqlite build_sqlite
@@ -181,4 +210,5 @@ step bullet build_bullet
 step sdl2 build_sdl2
 step imgui build_imgui
 step stb build_stb
+step fribidi build_fribidi
 echo "web: libraries in $prefix"
