@@ -6,8 +6,8 @@
 
 #include "engine/App.h"
 #include "engine/net/RoomService.h"
+#include "match/MatchEnd.h"
 #include "session/LobbyManager.h"
-#include "session/MatchEnd.h"
 #include "session/NetworkManager.h"
 
 namespace doz::bots {

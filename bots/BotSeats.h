@@ -28,8 +28,8 @@
 
 #include "bots/BotClient.h"
 #include "bots/BotSkill.h"
+#include "common/Result.h"
 #include "engine/Event.h"
-#include "engine/Result.h"
 
 namespace doz {
 class App;

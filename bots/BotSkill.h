@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/Result.h"
+#include "common/Result.h"
 
 namespace doz {
 class Resources;

@@ -134,6 +134,7 @@ void PlayerController::RegisterCalls() {
   view->On<bool>("RpcSetPrisoner", [this](bool prisoner) { RpcSetPrisoner(prisoner); });
   view->On<bool>("RpcPlayChaseMusic", [this](bool play) { RpcPlayChaseMusic(play); });
   view->On<>("RpcGetFreedom", [this] { RpcGetFreedom(); });
+  view->On<bool>("RpcFreedomAnswer", [this](bool accepted) { RpcFreedomAnswer(accepted); });
   view->On<>("RpcFreeze", [this] { RpcFreeze(); });
   view->On<>("RpcUnfreeze", [this] { RpcUnfreeze(); });
   view->On<>("RpcDisableArmorView", [this] { RpcDisableArmorView(); });
@@ -201,6 +202,12 @@ void PlayerController::SetBars() {
 
 void PlayerController::OnDestroy() {
   _healthSubscriptions.clear();
+  // A copy goes with its player (he left): so does his mark on the map.
+  if (!IsOwner())
+    if (IPlayerDisplay* d = PlayerPorts::Display(app())) {
+      d->RemoveOtherPlayerView(OwnerId());
+      d->RemovePrisonerView(OwnerId());
+    }
   if (GameObject* copy = _carriedCopy.Get()) app().Destroy(*copy);
 }
 
@@ -758,8 +765,27 @@ void PlayerController::CmdGetFreedom() {
 
 void PlayerController::RpcGetFreedom() {
   if (!IsOwner()) return;
-  if (IPlayerMatchRules* match = PlayerPorts::Match(app())) match->UnlockCage();
-  if (IPlayerDisplay* d = PlayerPorts::Display(app())) d->ShowPanel(PlayerPanel::Cage, false);
+  // Allies may ask within one round trip of each other (or of the prisoner's
+  // own key): the first to arrive frees him, and only that ally pays a key.
+  bool accepted = _isPrisoner;
+  if (accepted) {
+    if (IPlayerMatchRules* match = PlayerPorts::Match(app())) match->UnlockCage();
+    if (IPlayerDisplay* d = PlayerPorts::Display(app())) d->ShowPanel(PlayerPanel::Cage, false);
+  }
+  PlayerId asker = InRoom() ? net::RoomService::Of(app()).CurrentSender() : kNoPlayer;
+  if (asker == kNoPlayer || asker == OwnerId()) return;
+  if (net::ReplicatedView* view = _view.Get()) view->RPCTo(asker, "RpcFreedomAnswer", accepted);
+}
+
+void PlayerController::RpcFreedomAnswer(bool accepted) {
+  // Only the prisoner's own client answers for him.
+  if (InRoom() && net::RoomService::Of(app()).CurrentSender() != OwnerId()) {
+    app().Log().Error("\"RpcFreedomAnswer\" for player {} from player {} refused", OwnerId(),
+                      net::RoomService::Of(app()).CurrentSender());
+    return;
+  }
+  if (!accepted) return;
+  if (IPlayerMatchRules* match = PlayerPorts::Match(app())) match->OnAllyReleaseAccepted();
 }
 
 void PlayerController::CmdFreeze() {
@@ -787,15 +813,23 @@ void PlayerController::CmdUnfreeze() {
     view->RPC("RpcUnfreeze", net::RpcTarget::All);
 }
 
+void PlayerController::SetControlsEnabled(bool enable) {
+  _controlsEnabled = enable;
+  canMove = enable && !_isFrozen && IsOwner();
+}
+
 void PlayerController::RpcFreeze() {
+  _isFrozen = true;
   canMove = false;
   if (Animator* anim = _anim.Get()) anim->SetSpeed(0);
   if (SoundAction* s = _freezeSound.Get()) s->Play();
 }
 
 void PlayerController::RpcUnfreeze() {
-  // A copy never moves itself, frozen or not.
-  canMove = IsOwner();
+  // A copy never moves itself, frozen or not; the match may have taken the
+  // controls while the freeze held (cage, end of match).
+  _isFrozen = false;
+  canMove = IsOwner() && _controlsEnabled;
   if (Animator* anim = _anim.Get()) anim->SetSpeed(1);
 }
 

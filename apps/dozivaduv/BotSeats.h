@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "common/Result.h"
 #include "engine/Logger.h"
 #include "engine/Ref.h"
-#include "engine/Result.h"
 
 namespace rooms {
 class LoopbackNetwork;

@@ -19,6 +19,8 @@
 #include "apps/sim/SimMatch.h"
 #include "apps/sim/SimReport.h"
 #include "bots/BotSkill.h"
+#include "content/Content.h"
+#include "engine/Logger.h"
 #include "engine/Resources.h"
 
 namespace {
@@ -84,6 +86,15 @@ int main(int argc, char** argv) {
   s.logLevel = doz::Logger::ParseLevel(logLevel, doz::LogLevel::Off);
   if (balance && playersOption->count() == 0) playerCounts = {3, 4, 5, 6};
 
+  {
+    // Every match would be played without characters (or not at all) on a refused configuration.
+    doz::Logger log("dozivaduv-sim", false);
+    doz::Resources resources(doz::Resources::DefaultRoot(), log);
+    if (auto checked = doz::CheckConfiguration(resources); !checked) {
+      std::fprintf(stderr, "dozivaduv-sim: configuration refused: %s\n", checked.Error().c_str());
+      return 2;
+    }
+  }
   // The skills from the game's config: a level it refuses stops the run here.
   doz::Logger log("sim", true, doz::LogLevel::Error);
   doz::Resources resources(doz::Resources::DefaultRoot(), log);

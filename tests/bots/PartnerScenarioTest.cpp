@@ -14,13 +14,13 @@
 #include "content/Content.h"
 #include "engine/App.h"
 #include "engine/input/Input.h"
+#include "match/GameController.h"
+#include "match/Lift.h"
+#include "match/PlayerCountTrigger.h"
 #include "maze/Generator2D.h"
 #include "player/Health.h"
 #include "player/PlayerController.h"
-#include "session/GameController.h"
-#include "session/Lift.h"
 #include "session/NetworkManager.h"
-#include "session/PlayerCountTrigger.h"
 #include "session/PlayerManager.h"
 
 namespace doz::bots {
