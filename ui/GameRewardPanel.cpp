@@ -9,7 +9,6 @@ namespace doz {
 
 void GameRewardPanel::Build() {
   GameObject& root = gameObject();
-  _reward = &root.AddComponent<MatchReward>();
   UiFactory::AddClickBlocker(root);
   UiFactory::AddLocalizedText(root, "Title", Layout::TopBand(60, 80), "rewardTitle", 52);
   auto offer = [&](const char* name, float x, Ref<Text>& money, Ref<Text>& exp) -> GameObject& {
@@ -26,22 +25,23 @@ void GameRewardPanel::Build() {
   };
   GameObject& normal = offer("NormalOffer", -320, _normalMoneyText, _normalExpText);
   GameObject& doubled = offer("DoubleOffer", 320, _doubleMoneyText, _doubleExpText);
+  _doubleOffer = &doubled;
   _normalButton = &UiFactory::AddButton(normal, "NormalButton", Layout::At({0.5f, 0}, {0, 30}, {400, 90}), "rewardTake",
                                         nullptr, UiColors::Good);
   _doubleButton = &UiFactory::AddButton(doubled, "DoubleButton", Layout::At({0.5f, 0}, {0, 30}, {400, 90}),
                                         "rewardDouble", nullptr, UiColors::Accent);
 }
 
-void GameRewardPanel::ShowReward(int moneyReward, int expReward, float doubleRewardMulti) {
+void GameRewardPanel::ShowReward(MatchReward& reward) {
   Panel::Show();
   App::CurrentScope scope(app());
   // Bound afresh each opening.
   if (Button* b = _normalButton.Get()) UiFactory::SetOnClick(*b, [this] { OnNormalButton(); });
   if (Button* b = _doubleButton.Get()) UiFactory::SetOnClick(*b, [this] { OnDoubleButton(); });
-  MatchReward* reward = _reward.Get();
-  if (!reward) return;
-  reward->onHidden = [this] { OnPaid(); };
-  reward->Open(moneyReward, expReward, doubleRewardMulti);
+  _reward = &reward;
+  _paid = reward.Hidden.Subscribe([this] { OnPaid(); });
+  // No money won: a video would double nothing worth it, so none is offered.
+  if (GameObject* d = _doubleOffer.Get()) d->SetActive(reward.MoneyReward() > 0);
   Refresh();
 }
 
@@ -72,6 +72,7 @@ void GameRewardPanel::OnDoubleButton() {
 }
 
 void GameRewardPanel::OnPaid() {
+  _paid = {};
   Hide();
   Closed.Raise();
 }

@@ -192,13 +192,16 @@ TEST(SettingsScreen, SwitchingTheLanguageChangesEveryShownTextAtOnceAndIsKept) {
     EXPECT_TRUE(c.d().IsVisible("SettingsPanel/Language_30/Frame"));
     EXPECT_FALSE(c.d().IsVisible("SettingsPanel/Language_10/Frame"));
     auto russian = ShownLocalized(c.app());
-    size_t changed = 0;
+    size_t changed = 0, names = 0;
     for (auto& [key, text] : russian) {
       EXPECT_EQ(text, c.With([&] { return LocalizationManager::GetText(key); })) << key;
+      // Every language button shows its language's own name, in any language.
+      if (key.rfind("language_", 0) == 0) ++names;
       for (auto& [k, en] : english)
         if (k == key && en != text) ++changed;
     }
-    EXPECT_EQ(changed + 1, english.size());  // all but the selected language's own name
+    EXPECT_EQ(names, 8u);
+    EXPECT_EQ(changed + names, english.size());
     EXPECT_EQ(c.d().Read("SettingsPanel/Title"), "Настройки");
 
     // Screens not shown took the language too, composed texts included.
@@ -239,6 +242,8 @@ TEST(NameScreen, RefusedCharactersAndOverLongNamesAreCleanedAtTheFieldAndNeverSt
   ASSERT_NO_FATAL_FAILURE(c.Open());
   std::string first = c.d().Read("StartPanel/NickNameText");
   EXPECT_FALSE(first.empty());  // a new player gets a nickname
+  // A first visit opens on the Dozivaduv's side; the name is on the human's.
+  ASSERT_TRUE(c.d().Click("StartPanel/CharacterSwitchBlock/HumanButton"));
   ASSERT_TRUE(c.d().Click("StartPanel/NameButton"));
   ASSERT_TRUE(c.d().IsVisible("NamePanel"));
   EXPECT_EQ(c.d().Read("NamePanel/NameField"), first);
@@ -286,10 +291,17 @@ class RewardScreen : public ::testing::TestWithParam<bool> {
     panel = &UiFactory::AddPanel<GameRewardPanel>(canvas, "GameRewardPanel");
     panel->Build();
     panel->gameObject().SetActive(false);
+    reward = &app.CreateGameObject("MatchReward").AddComponent<MatchReward>();
+  }
+  // The match's reward, opened as the match end opens it, and shown.
+  void ShowReward(int money, int exp, float multi) {
+    reward->Open(money, exp, multi);
+    panel->ShowReward(*reward);
   }
   TestClient client{{.name = "reward", .seed = 3, .setUp = UsePlayerDataLanguage}};
   App& app = client.app();
   GameRewardPanel* panel = nullptr;
+  MatchReward* reward = nullptr;
   ScreenDriver d{app};
 };
 
@@ -298,7 +310,7 @@ TEST_P(RewardScreen, TheDoubledRewardPaysOnceAndClosesThePanelWithOrWithoutTheAd
   int closed = 0;
   Subscription sub = panel->Closed.Subscribe([&] { ++closed; });
   PlayerData::SetMoney(1000);
-  panel->ShowReward(120, 50, 2.0f);
+  ShowReward(120, 50, 2.0f);
   EXPECT_EQ(d.Read("GameRewardPanel/NormalOffer/MoneyText"), "120");
   EXPECT_EQ(d.Read("GameRewardPanel/DoubleOffer/MoneyText"), "240");
   EXPECT_EQ(d.Read("GameRewardPanel/DoubleOffer/ExpText"), "100");
@@ -317,7 +329,7 @@ TEST_P(RewardScreen, TheDoubledRewardPaysOnceAndClosesThePanelWithOrWithoutTheAd
 TEST_P(RewardScreen, TheNormalRewardShowsTheMoneyBoostInGreenAndPaysIt) {
   PlayerData::SetMoney(0);
   BoostManager::SetBoostTime(BoostType::Money, WallClock::Current().Now());
-  panel->ShowReward(120, 0, 1.5f);
+  ShowReward(120, 0, 1.5f);
   GameObject* text = d.Find("GameRewardPanel/NormalOffer/MoneyText");
   ASSERT_NE(text, nullptr);
   auto runs = text->GetComponent<Text>()->Runs();
