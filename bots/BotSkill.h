@@ -32,9 +32,13 @@ struct BotSkill {
   float taskSpeed = 0.85f;
   // Seconds the human bots wait at the open lift for a person before pressing its button.
   float partnerWait = 90.0f;
+  // Seconds they wait there for an ally bot still outside (the caged too) before pressing it.
+  float allyWait = 0;
   // Seconds from the start of the match in which the Dozivaduv bot keeps out of the
   // start room and strikes nobody.
   float openingGrace = 20.0f;
+  // Metres under which a human bot strikes the solid Dozivaduv rather than go on with its work.
+  float monsterFightRange = 2.5f;
   // Metres nearer a human carrying a lift part counts when the Dozivaduv picks whom to hunt.
   float carrierPull = 0;
   // With the lift open the Dozivaduv waits at the start room unless a human is this near (0: it never does).

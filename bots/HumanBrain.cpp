@@ -13,6 +13,8 @@ constexpr float kRescueRethink = 30.0f;
 constexpr float kPressedTogether = 0.7f;
 // Closer than this to what it came to use, the bot expects its hint.
 constexpr float kAtTarget = 1.3f;
+// An ally this far from the cabin's middle is not in it.
+constexpr float kInCabin = 2.5f;
 }  // namespace
 
 HumanTuning HumanTuning::From(const BotSkill& skill) {
@@ -25,6 +27,8 @@ HumanTuning HumanTuning::From(const BotSkill& skill) {
   t.planHorizon = skill.planHorizon;
   t.rescueRate = skill.rescueRate;
   t.partnerWait = skill.partnerWait;
+  t.allyWait = skill.allyWait;
+  t.monsterFightRange = skill.monsterFightRange;
   return t;
 }
 
@@ -34,8 +38,17 @@ const SeenThing* HumanBrain::NearestWithin(const BotWorld& world, const std::vec
 }
 
 bool HumanBrain::WaitForPerson(const BotWorld& world) const {
-  if (_liftOpenedAt < 0 || world.time - _liftOpenedAt >= _tuning.partnerWait - _tuning.partnerLastCall) return false;
-  return std::any_of(world.people.begin(), world.people.end(), [](const Person& p) { return !p.dead && !p.inCabin; });
+  if (_liftOpenedAt < 0) return false;
+  float waited = world.time - _liftOpenedAt;
+  if (waited < _tuning.partnerWait - _tuning.partnerLastCall &&
+      std::any_of(world.people.begin(), world.people.end(), [](const Person& p) { return !p.dead && !p.inCabin; }))
+    return true;
+  // Allies (the bots) outside the cabin, the caged among them, get a shorter wait.
+  if (waited >= _tuning.allyWait || !world.liftCabin) return false;
+  return std::any_of(world.allies.begin(), world.allies.end(), [&](const SeenThing& a) {
+    bool person = std::any_of(world.people.begin(), world.people.end(), [&](const Person& p) { return p.id == a.id; });
+    return !person && Flat(a.position, *world.liftCabin) > kInCabin;
+  });
 }
 
 bool HumanBrain::LeftForPerson(const BotWorld& world, const SeenThing& part) {
@@ -355,11 +368,11 @@ BotIntent HumanBrain::Decide(const BotWorld& world) {
       return intent;
     }
     if (world.liftButtonActive && world.liftButton && WaitForPerson(world)) {
-      intent.goal = "wait for the person at the lift";
+      intent.goal = world.people.empty() ? "wait for the others at the lift" : "wait for the person at the lift";
       intent.steerStraight = *world.liftCabin;
       intent.arriveDistance = 0.6f;
       intent.waiting = true;
-      if (!_waitCalled) intent.callout = "waits for you at the lift";
+      if (!_waitCalled && !world.people.empty()) intent.callout = "waits for you at the lift";
       _waitCalled = true;
       return intent;
     }

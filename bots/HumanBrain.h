@@ -39,6 +39,7 @@ struct HumanTuning {
   float rescueRate = 1;        // share of caged allies a bot with a key goes to free
   float partnerWait = 90;      // seconds from the lift's opening the bots give a person outside it
   float partnerLastCall = 15;  // the last seconds of that wait, when the button may be pressed
+  float allyWait = 0;          // seconds from the lift's opening they give an ally bot outside it
   float unstickTime = 4;       // seconds of walking elsewhere after standing still with a goal
   float hintWait = 3;          // seconds at a thing without its hint before stepping back and in again
 

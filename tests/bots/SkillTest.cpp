@@ -45,9 +45,11 @@ TEST(BotSkill, AFileWithAValueMissingOrOutOfRangeIsRefusedWithFileKeyAndRange) {
                             {"rescueRate", 0.5},
                             {"taskSpeed", 0.5},
                             {"partnerWait", 60},
+                            {"allyWait", 0},
                             {"openingGrace", 30},
                             {"carrierPull", 0},
                             {"guardLift", 0},
+                            {"monsterFightRange", 2},
                             {"abilities", {"head"}}}}};
   };
   Result<BotSkill> ok = BotSkillFromJson(good(), "easy", "bots.json");
