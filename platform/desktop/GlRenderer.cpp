@@ -69,12 +69,13 @@ Result<std::unique_ptr<GlRenderer>> GlRenderer::Create(int patternSize, GlslDial
   r->_postProgram = *post;
 
   auto at = [&](const char* n) { return glGetUniformLocation(r->_program, n); };
-  r->_u = {at("uModel"),     at("uNormal"),      at("uViewProj"),   at("uColor"),       at("uEmission"),
-           at("uAmbient"),   at("uEye"),         at("uFogColor"),   at("uFogRange"),    at("uLightCount"),
-           at("uLightType"), at("uLightPos"),    at("uLightDir"),   at("uLightColor"),  at("uLightRange"),
-           at("uLightCos"),  at("uLightShadow"), at("uPattern"),    at("uObjectSpace"), at("uTexScale"),
-           at("uTile"),      at("uBump"),        at("uRoughness"),  at("uAlbedo"),      at("uSurface"),
-           at("uShadow"),    at("uShadowMat"),   at("uShadowBias"), at("uShadowTexel"), at("uSoftShadows")};
+  r->_u = {at("uModel"),      at("uNormal"),      at("uViewProj"),  at("uColor"),      at("uEmission"),
+           at("uAmbient"),    at("uEye"),         at("uFogColor"),  at("uFogRange"),   at("uLightCount"),
+           at("uLightType"),  at("uLightPos"),    at("uLightDir"),  at("uLightColor"), at("uLightRange"),
+           at("uLightCos"),   at("uLightShadow"), at("uPattern"),   at("uNight"),      at("uObjectSpace"),
+           at("uTexScale"),   at("uTile"),        at("uBump"),      at("uRoughness"),  at("uAlbedo"),
+           at("uSurface"),    at("uShadow"),      at("uShadowMat"), at("uShadowBias"), at("uShadowTexel"),
+           at("uSoftShadows")};
   r->_du = {glGetUniformLocation(r->_depthProgram, "uModel"), glGetUniformLocation(r->_depthProgram, "uViewProj")};
   auto pat = [&](const char* n) { return glGetUniformLocation(r->_postProgram, n); };
   r->_pu = {pat("uScene"), pat("uExposure"), pat("uGamma"),     pat("uVignette"),
@@ -335,6 +336,7 @@ void GlRenderer::DrawLit(const FrameData& frame, const RenderSettings& settings,
       glUniform4fv(_u.color, 1, glm::value_ptr(d.color));
       glUniform3fv(_u.emission, 1, glm::value_ptr(d.emission));
       glUniform1i(_u.pattern, d.pattern);
+      glUniform1i(_u.night, d.night ? 1 : 0);
       glUniform1i(_u.objectSpace, d.objectSpace ? 1 : 0);
       glUniform3fv(_u.texScale, 1, glm::value_ptr(d.texScale));
       glUniform1f(_u.tile, d.tile);
