@@ -344,6 +344,9 @@ void CharacterFigures::PoseOne(const App&, Kind kind, const Animator& anim, cons
     lean += 0.9f * down;
   }
   if (kind == Kind::Monster && clip == "CastAOE") lean -= 0.25f;
+  // Slowed (the slime of a trap): bent over, wading.
+  const bool slowed = kind == Kind::Human && anim.GetBool("IsSlowDown");
+  if (slowed) lean += 0.25f, headNod += 0.15f;
   // Swinging a weapon turns the shoulders into the blow.
   bool swinging = StartsWith(clip, "Swing");
   if (swinging) chestTwist += 0.5f * std::sin(2 * kPi * clipS - 0.6f);
@@ -449,6 +452,9 @@ void CharacterFigures::PoseOne(const App&, Kind kind, const Animator& anim, cons
         }
       } else {
         if (clip == "Carry") pitch = 1.15f, splay = -side * 0.12f, bend = 0.35f;
+        // Marked, the steering drifts: the arms go out for balance.
+        if (clip == "MaskWalk") splay = side * 0.6f, pitch = 0.5f * pitch + 0.2f, bend = 0.3f;
+        if (slowed) pitch *= 0.4f, splay = side * 0.35f;
         bool right = i == 1;
         if (right && StartsWith(clip, "Ready")) pitch = 0.8f, bend = 0.9f;
         if (right && swinging) {
