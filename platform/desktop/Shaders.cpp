@@ -15,6 +15,8 @@ out vec3 vWorld;
 out vec3 vNormal;
 out vec3 vTexPos;
 out vec3 vTexNormal;
+// The depth pass before this one must land on the very same depths.
+invariant gl_Position;
 void main() {
   vec4 world = uModel * vec4(aPos, 1.0);
   vWorld = world.xyz;
@@ -180,7 +182,11 @@ const char* kDepthVertex = R"(
 layout(location = 0) in vec3 aPos;
 uniform mat4 uModel;
 uniform mat4 uViewProj;
-void main() { gl_Position = uViewProj * (uModel * vec4(aPos, 1.0)); }
+invariant gl_Position;
+void main() {
+  vec4 world = uModel * vec4(aPos, 1.0);
+  gl_Position = uViewProj * world;
+}
 )";
 
 const char* kDepthFragment = R"(
