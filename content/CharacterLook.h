@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "common/Result.h"
 #include "common/Types.h"
-#include "engine/Result.h"
 #include "engine/render/MeshRenderer.h"
 #include "progression/ShopItemData.h"
 
@@ -51,12 +51,5 @@ inline constexpr const char* DefaultWeaponId = "axe_0";
 
 // Builds the look under `root`; the pieces take the root's layer.
 CharacterLook BuildCharacterLook(App& app, Transform& root, const CharacterLookData& data);
-
-namespace look {
-// A named child at a local position, on its parent's layer.
-GameObject& Child(App& app, Transform& parent, std::string name, Vec3 localPosition = Vec3(0));
-// A visible primitive on the object.
-void Mesh(GameObject& go, PrimitiveMesh mesh, Vec3 size, std::string material, Vec3 center = Vec3(0));
-}  // namespace look
 
 }  // namespace doz

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
+#include "content/Builders.h"
 #include "content/WorldConventions.h"
 #include "engine/App.h"
 #include "engine/Resources.h"
@@ -15,19 +16,24 @@
 #include "engine/physics/SphereCollider.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
+#include "match/Lift.h"
+#include "match/LiftControl.h"
+#include "match/LiftManager.h"
+#include "match/LiftSocket.h"
+#include "match/LiftSocketsHolder.h"
+#include "match/PickableObject.h"
+#include "match/PlayerCountTrigger.h"
+#include "services/BeeperSound.h"
 #include "services/SoundAction.h"
-#include "session/Lift.h"
-#include "session/LiftControl.h"
-#include "session/LiftManager.h"
-#include "session/LiftSocket.h"
-#include "session/LiftSocketsHolder.h"
-#include "session/PickableObject.h"
-#include "session/PlayerCountTrigger.h"
 #include "session/TaskManager.h"
 
 namespace doz {
 
 namespace {
+
+using build::Child;
+using build::SceneView;
+using build::Sound;
 
 using nlohmann::json;
 
@@ -65,25 +71,7 @@ Result<PrimitiveMesh> Mesh(const std::string& name, const std::string& where) {
   return Failure(fmt::format("{}\"mesh\" must be Box, Capsule, Sphere or Cylinder, not \"{}\"", where, name));
 }
 
-GameObject& Child(App& app, Transform& parent, std::string name, Vec3 local = Vec3(0)) {
-  GameObject& go = app.CreateGameObject(std::move(name));
-  go.transform().SetParent(&parent, false);
-  go.transform().SetLocalPosition(local);
-  return go;
-}
-
-SoundAction& Sound(GameObject& go, const char* clip) {
-  auto& s = go.AddComponent<SoundAction>();
-  s.SetClips({AudioClip::Make(clip, 0.5f)});
-  return s;
-}
-
 // A scene object every client has, with the same view id everywhere (same creation order).
-net::ReplicatedView& SceneView(App& app, GameObject& go) {
-  auto& view = go.AddComponent<net::ReplicatedView>();
-  view.SetSceneViewId(net::RoomService::Of(app).NextSceneViewId());
-  return view;
-}
 
 // A solid piece of the cabin: it rides with the cabin, so it has a body that follows its transform.
 GameObject& CabinSolid(App& app, Transform& parent, std::string name, Vec3 centre, Vec3 size,
@@ -273,6 +261,9 @@ GameObject& BuildLift(App& app, const LiftData& d) {
   lift._buttonSound = &Sound(root, "sfx/lift_button");
   lift._liftLoopSound = &Sound(root, "sfx/lift_loop");
   lift._loopStop = &Sound(root, "sfx/lift_stop");
+  auto& beeper = root.AddComponent<BeeperSound>();
+  beeper.SetSounds(&Sound(root, "sfx/tick"), &Sound(root, "sfx/beep"));
+  lift._beeper = &beeper;
 
   // The call button on the cabin's inside wall.
   GameObject& buttonObject = Child(app, cabin, "LiftButton", d.button);

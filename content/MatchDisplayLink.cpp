@@ -12,6 +12,9 @@
 #include "engine/input/Input.h"
 #include "engine/net/RoomService.h"
 #include "engine/physics/Collider.h"
+#include "engine/ui/Widgets.h"
+#include "match/GameController.h"
+#include "match/MatchEnd.h"
 #include "maze/CagePanel.h"
 #include "maze/Generator2D.h"
 #include "maze/Hallway.h"
@@ -21,8 +24,6 @@
 #include "player/CameraController.h"
 #include "player/PlayerController.h"
 #include "player/PlayerPorts.h"
-#include "session/GameController.h"
-#include "session/MatchEnd.h"
 #include "session/MatchHud.h"
 #include "session/NetworkManager.h"
 #include "session/PlayerManager.h"
@@ -33,7 +34,6 @@
 #include "ui/FinalLiftPanel.h"
 #include "ui/GameMenuPanel.h"
 #include "ui/GamePanel.h"
-#include "ui/GameRewardPanel.h"
 #include "ui/MarkPanel.h"
 #include "ui/MatchPorts.h"
 #include "ui/PlayersPanel.h"
@@ -81,16 +81,10 @@ class MatchSession : public IMatchSession {
   int32_t DovedozozKills() const override { return Roster() ? Roster()->DovedozozKills : 0; }
   int32_t DovedozozScore() const override { return Roster() ? Roster()->DovedozozScore() : 0; }
   bool IsDovedozozWin() const override { return Roster() && Roster()->IsDovedozozWin; }
-  bool ClaimReward() override {
+  MatchReward* OpenReward() override {
     App::CurrentScope scope(_app);
     MatchEnd* end = _app.GetInstance<MatchEnd>();
-    return !end || end->ClaimRewardForScreen();
-  }
-  RewardAmounts MatchReward() const override {
-    PlayerManager* r = Roster();
-    if (!r) return {};
-    App::CurrentScope scope(_app);
-    return {r->MoneyReward(), r->ExpReward(), r->DoubleRewardMulti()};
+    return end ? end->OpenReward() : nullptr;
   }
   void RespawnPlayer(bool lockCage) override {
     App::CurrentScope scope(_app);
@@ -164,6 +158,15 @@ class PlayerDisplay : public IPlayerDisplay {
   }
   void UpdateOtherPlayerPosition(PlayerId player, Vec3 position) override {
     if (MiniMap* m = Map()) m->UpdateOtherPlayerPosition(player, position);
+  }
+  void RemoveOtherPlayerView(PlayerId player) override {
+    if (MiniMap* m = Map()) m->RemoveOtherPlayerView(player);
+  }
+  void UpdateItemPosition(int32_t itemId, Vec3 position) override {
+    if (MiniMap* m = Map()) m->UpdateItemPosition(itemId, position);
+  }
+  void RemoveItemView(int32_t itemId) override {
+    if (MiniMap* m = Map()) m->RemoveItemView(itemId);
   }
   void ShowPrisonerView(PlayerId player, Vec3 position) override {
     if (MiniMap* m = Map()) m->ShowPrisonerView(player, position);
@@ -255,6 +258,11 @@ class MatchDovedozozDisplay : public IDovedozozDisplay {
   void SetGhostVision(bool ghost) override {
     if (GamePanel* g = Panel()) g->SetGhostVision(ghost);
   }
+  glm::vec2 CanvasSize() const override {
+    GamePanel* g = Panel();
+    Canvas* canvas = g ? g->GetComponentInParent<Canvas>() : nullptr;
+    return canvas ? canvas->size() : glm::vec2(0);
+  }
 
   // The cast key the on-screen area-attack button holds down while it charges.
   bool holdsCast = false;
@@ -312,7 +320,13 @@ void MatchDisplayLink::Start() {
       return roster && roster->IsDovedozoz();
     };
   if (Generator2D* generator = Generator2D::Instance()) {
-    _subscriptions.push_back(generator->MazeReadyEvent.Subscribe([this] { BuildMiniMap(); }));
+    // The handshake and the building run behind the loading panel.
+    if (!generator->IsMazeBuilt())
+      if (GamePanel* g = Game()) ShowPanel(g->loadingPanel, true);
+    _subscriptions.push_back(generator->MazeReadyEvent.Subscribe([this] {
+      if (GamePanel* g = Game()) ShowPanel(g->loadingPanel, false);
+      BuildMiniMap();
+    }));
     _subscriptions.push_back(
         generator->RoomVisitedEvent.Subscribe([this](const RoomObject& room) { OnRoomVisited(room); }));
     _subscriptions.push_back(generator->HallwayVisitedEvent.Subscribe([this](const Hallway& hallway) {
@@ -336,9 +350,6 @@ void MatchDisplayLink::Start() {
     _subscriptions.push_back(tasks->TasksChanged.Subscribe([this] { RedrawTasks(); }));
   DrawKills();
   BindButtonKeys();
-  // This client's reward panel pays; the match end's own payment stays shut.
-  GamePanel* g = Game();
-  if (MatchEnd* end = app().GetInstance<MatchEnd>(); end && g && g->rewardPanel) end->SetRewardOnScreen(true);
 }
 
 void MatchDisplayLink::BindButtonKeys() {

@@ -27,7 +27,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/Result.h"
+#include "common/Result.h"
 #include "engine/nav/NavMeshWorld.h"
 #include "maze/MazeConfig.h"
 #include "player/FootstepSurface.h"

@@ -9,6 +9,7 @@
 #include "engine/anim/Animator.h"
 #include "engine/input/Input.h"
 #include "engine/net/RoomService.h"
+#include "engine/net/VectorWireTypes.h"
 #include "engine/physics/CharacterController.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/ui/Widgets.h"
@@ -30,8 +31,6 @@
 #include "services/AmbienceController.h"
 #include "services/AnalyticManager.h"
 #include "services/SoundAction.h"
-#include "session/NetworkManager.h"
-#include "session/WireTypes.h"
 
 namespace doz {
 
@@ -92,9 +91,9 @@ void PlayerController::Awake() {
   _ragdoll = GetComponentInChildren<RagdollController>(true);
   _boostViews = GetComponentInChildren<BoostViewController>(true);
   _equip = GetComponentInChildren<EquipmentViewController>(true);
-  float half = jumpTime * 0.5f;
-  gravity = -2 * jumpHeight / (half * half);
-  _markedDisplacementTimer = _markedDisplacementPeriod;
+  float half = _tuning.jumpTime * 0.5f;
+  gravity = -2 * _tuning.jumpHeight / (half * half);
+  _markedDisplacementTimer = _tuning.markedDisplacementPeriod;
   // The ragdoll lies still and follows the animated body until death.
   if (RagdollController* r = _ragdoll.Get()) r->EnableRagdoll(false);
   for (auto& look : _ragdollLooks)
@@ -106,8 +105,8 @@ void PlayerController::RegisterCalls() {
   net::ReplicatedView* view = _view.Get();
   if (!view || _callsRegistered) return;
   _callsRegistered = true;
-  // Respawn positions travel as the game's Vec3 wire type.
-  RegisterWireTypes(net::RoomService::Of(app()).Types());
+  // Respawn positions travel as the Vec3 wire type.
+  RegisterVectorWireTypes(net::RoomService::Of(app()).Types());
   view->On<std::vector<int32_t>, std::vector<int32_t>, std::vector<std::string>>(
       "RpcReceiveViewData", [this](std::vector<int32_t> boosts, std::vector<int32_t> slots,
                                    std::vector<std::string> items) { RpcReceiveViewData(boosts, slots, items); });
@@ -134,6 +133,7 @@ void PlayerController::RegisterCalls() {
   view->On<bool>("RpcSetPrisoner", [this](bool prisoner) { RpcSetPrisoner(prisoner); });
   view->On<bool>("RpcPlayChaseMusic", [this](bool play) { RpcPlayChaseMusic(play); });
   view->On<>("RpcGetFreedom", [this] { RpcGetFreedom(); });
+  view->On<bool>("RpcFreedomAnswer", [this](bool accepted) { RpcFreedomAnswer(accepted); });
   view->On<>("RpcFreeze", [this] { RpcFreeze(); });
   view->On<>("RpcUnfreeze", [this] { RpcUnfreeze(); });
   view->On<>("RpcDisableArmorView", [this] { RpcDisableArmorView(); });
@@ -141,7 +141,7 @@ void PlayerController::RegisterCalls() {
 
 void PlayerController::OnNetworkInstantiate(const net::InstantiateInfo& info) {
   // The roster finds a player's character through the player's tag.
-  if (NetworkManager* nm = app().GetInstance<NetworkManager>()) nm->SetPlayerTag(info.sender, this);
+  if (IPlayerRoster* roster = PlayerPorts::Roster(app())) roster->SetPlayerTag(info.sender, *this);
 }
 
 void PlayerController::Start() {
@@ -201,6 +201,12 @@ void PlayerController::SetBars() {
 
 void PlayerController::OnDestroy() {
   _healthSubscriptions.clear();
+  // A copy goes with its player (he left): so does his mark on the map.
+  if (!IsOwner())
+    if (IPlayerDisplay* d = PlayerPorts::Display(app())) {
+      d->RemoveOtherPlayerView(OwnerId());
+      d->RemovePrisonerView(OwnerId());
+    }
   if (GameObject* copy = _carriedCopy.Get()) app().Destroy(*copy);
 }
 
@@ -274,22 +280,23 @@ void PlayerController::MovementInput() {
 
 void PlayerController::AdvanceMarkedDrift(float dt) {
   _markedDisplacementTimer -= dt;
-  float a = _markedDisplacementUp ? _markedDisplacementRangeMax : -_markedDisplacementRangeMax;
-  float t = _markedDisplacementPeriod > 0 ? 1 - _markedDisplacementTimer / _markedDisplacementPeriod : 1.0f;
+  float a = _markedDisplacementUp ? _tuning.markedDisplacementRangeMax : -_tuning.markedDisplacementRangeMax;
+  float t =
+      _tuning.markedDisplacementPeriod > 0 ? 1 - _markedDisplacementTimer / _tuning.markedDisplacementPeriod : 1.0f;
   _markedDirectionDisplacement = Mathf::Lerp(-a, a, t);
   if (_markedDisplacementTimer <= 0) {
-    _markedDisplacementTimer = _markedDisplacementPeriod;
+    _markedDisplacementTimer = _tuning.markedDisplacementPeriod;
     _markedDisplacementUp = !_markedDisplacementUp;
   }
 }
 
 void PlayerController::Movement(float dt) {
   if (isSlowDown)
-    moveSpeed = slowDownSpeed;
+    moveSpeed = _tuning.slowDownSpeed;
   else if (isSprintKey && !_carryingObject && !_isMarked)
-    moveSpeed = sprintSpeed;
+    moveSpeed = _tuning.sprintSpeed;
   else
-    moveSpeed = runSpeed;
+    moveSpeed = _tuning.runSpeed;
   Transform* cam = camTform.Get();
   Vec3 camForward = cam ? cam->forward() : Mathf::Forward;
   Vec3 camRight = cam ? cam->right() : Mathf::Right;
@@ -363,7 +370,7 @@ void PlayerController::Rotation(float dt) {
   Vec3 flat(moveDirection.x, 0, moveDirection.z);
   if (glm::length(flat) < 1e-6f) return;
   Quat look = Rotation::LookRotation(glm::normalize(flat), Mathf::Up);
-  transform().SetRotation(Rotation::Slerp(transform().rotation(), look, inputAmount * rotSpeed * dt));
+  transform().SetRotation(Rotation::Slerp(transform().rotation(), look, inputAmount * _tuning.rotSpeed * dt));
 }
 
 void PlayerController::AnimationParameters(float dt) {
@@ -391,7 +398,7 @@ void PlayerController::CmdSetArmor() {
   App::CurrentScope scope(app());
   IPlayerDisplay* display = PlayerPorts::Display(app());
   if (BoostManager::HasBoost(BoostType::Armor)) {
-    if (Health* h = _health.Get()) h->CmdSetArmor(armorBoostAmount);
+    if (Health* h = _health.Get()) h->CmdSetArmor(_tuning.armorBoost);
     if (display) display->UpdatePlayerArmor(1.0f);
   } else if (display) {
     display->UpdatePlayerArmor(0.0f);
@@ -556,8 +563,8 @@ void PlayerController::ActivateRagdoll(bool activate) {
   for (auto& look : _ragdollLooks)
     if (GameObject* go = look.Get()) go->SetActive(activate);
   // The body falls over backwards, away from whatever stood in front of it.
-  if (activate && ragdoll && deathForce > 0)
-    ragdoll->AddForce(Position() + transform().forward() * 0.5f + Vec3(0, 1, 0), deathForce);
+  if (activate && ragdoll && _tuning.deathForce > 0)
+    ragdoll->AddForce(Position() + transform().forward() * 0.5f + Vec3(0, 1, 0), _tuning.deathForce);
   if (IsOwner())
     if (CameraController* rig = app().GetInstance<CameraController>())
       rig->targetTransform = activate && ragdollRoot ? ragdollRoot.Get() : &transform();
@@ -758,8 +765,27 @@ void PlayerController::CmdGetFreedom() {
 
 void PlayerController::RpcGetFreedom() {
   if (!IsOwner()) return;
-  if (IPlayerMatchRules* match = PlayerPorts::Match(app())) match->UnlockCage();
-  if (IPlayerDisplay* d = PlayerPorts::Display(app())) d->ShowPanel(PlayerPanel::Cage, false);
+  // Allies may ask within one round trip of each other (or of the prisoner's
+  // own key): the first to arrive frees him, and only that ally pays a key.
+  bool accepted = _isPrisoner;
+  if (accepted) {
+    if (IPlayerMatchRules* match = PlayerPorts::Match(app())) match->UnlockCage();
+    if (IPlayerDisplay* d = PlayerPorts::Display(app())) d->ShowPanel(PlayerPanel::Cage, false);
+  }
+  PlayerId asker = InRoom() ? net::RoomService::Of(app()).CurrentSender() : kNoPlayer;
+  if (asker == kNoPlayer || asker == OwnerId()) return;
+  if (net::ReplicatedView* view = _view.Get()) view->RPCTo(asker, "RpcFreedomAnswer", accepted);
+}
+
+void PlayerController::RpcFreedomAnswer(bool accepted) {
+  // Only the prisoner's own client answers for him.
+  if (InRoom() && net::RoomService::Of(app()).CurrentSender() != OwnerId()) {
+    app().Log().Error("\"RpcFreedomAnswer\" for player {} from player {} refused", OwnerId(),
+                      net::RoomService::Of(app()).CurrentSender());
+    return;
+  }
+  if (!accepted) return;
+  if (IPlayerMatchRules* match = PlayerPorts::Match(app())) match->OnAllyReleaseAccepted();
 }
 
 void PlayerController::CmdFreeze() {
@@ -769,7 +795,7 @@ void PlayerController::CmdFreeze() {
   else
     view->RPC("RpcFreeze", net::RpcTarget::All);
   // Every freeze has its own wait; the first to end unfreezes.
-  StartRoutine(UnfreezeAfter(unfreezeTime));
+  StartRoutine(UnfreezeAfter(_tuning.unfreezeTime));
 }
 
 Routine PlayerController::UnfreezeAfter(float seconds) {
@@ -787,15 +813,23 @@ void PlayerController::CmdUnfreeze() {
     view->RPC("RpcUnfreeze", net::RpcTarget::All);
 }
 
+void PlayerController::SetControlsEnabled(bool enable) {
+  _controlsEnabled = enable;
+  canMove = enable && !_isFrozen && IsOwner();
+}
+
 void PlayerController::RpcFreeze() {
+  _isFrozen = true;
   canMove = false;
   if (Animator* anim = _anim.Get()) anim->SetSpeed(0);
   if (SoundAction* s = _freezeSound.Get()) s->Play();
 }
 
 void PlayerController::RpcUnfreeze() {
-  // A copy never moves itself, frozen or not.
-  canMove = IsOwner();
+  // A copy never moves itself, frozen or not; the match may have taken the
+  // controls while the freeze held (cage, end of match).
+  _isFrozen = false;
+  canMove = IsOwner() && _controlsEnabled;
   if (Animator* anim = _anim.Get()) anim->SetSpeed(1);
 }
 

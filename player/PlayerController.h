@@ -20,6 +20,7 @@
 #include "player/EquipmentViewController.h"
 #include "player/Health.h"
 #include "player/PlayerAttacker.h"
+#include "player/PlayerTuning.h"
 #include "player/Prey.h"
 
 namespace doz {
@@ -43,23 +44,16 @@ class Text;
 
 class PlayerController : public Component, public TriggerListener, public net::NetworkInstantiateHandler {
  public:
-  // --- configuration (set by the template; the defaults are the design's) ---
-  float runSpeed = 10;
-  float sprintSpeed = 14;
-  float slowDownSpeed = 1;
-  float rotSpeed = 10;
+  // --- configuration (set by the template) ---
+  // The character's tuning (config/player): speeds, jump, freeze and mark
+  // timings, the Armor boost's armor, the push that throws the body over when
+  // it dies. Set before the character wakes.
+  const PlayerTuning& Tuning() const { return _tuning; }
+  void SetTuning(PlayerTuning tuning) { _tuning = std::move(tuning); }
+  // The character takes its input now: the match's controls are on and no freeze holds it.
   bool canMove = true;
   bool useGravity = true;
-  float jumpTime = 2;
-  float jumpHeight = 1;
-  float unfreezeTime = 3;
-  float _markedDisplacementRangeMax = 30;
-  float _markedDisplacementPeriod = 2;
   float groundedGravity = -0.05f;
-  // Armor given by the Armor boost on start and on every respawn.
-  float armorBoostAmount = 30;
-  // The push that throws the body over when it dies (an explosion in front of the chest).
-  float deathForce = 300;
   Ref<Transform> pickableHolder;
   Ref<Transform> ragdollRoot;
   Ref<GameObject> _smileHead;
@@ -153,6 +147,8 @@ class PlayerController : public Component, public TriggerListener, public net::N
   void RpcSetPrisoner(bool prisoner);
   void RpcPlayChaseMusic(bool play);
   void RpcGetFreedom();
+  // On the asking ally's client: the prisoner took (or refused) his release.
+  void RpcFreedomAnswer(bool accepted);
   void RpcFreeze();
   void RpcUnfreeze();
   void RpcDisableArmorView();
@@ -166,7 +162,11 @@ class PlayerController : public Component, public TriggerListener, public net::N
   void PickUpObject(Component* pickableObject);
   void SetObjectInSocket();
   void OnFirstAidKitPickUp();
-  void DisableComponents() { canMove = false; }
+  void DisableComponents() { SetControlsEnabled(false); }
+  // The match gives or takes the controls (cage, end of match, lift); a freeze
+  // ending later gives back only what the freeze took.
+  void SetControlsEnabled(bool enable);
+  bool ControlsEnabled() const { return _controlsEnabled; }
 
   void Awake() override;
   void Start() override;
@@ -177,6 +177,7 @@ class PlayerController : public Component, public TriggerListener, public net::N
   void OnNetworkInstantiate(const net::InstantiateInfo& info) override;
 
  private:
+  PlayerTuning _tuning;
   void RegisterCalls();
   void UtilityInput();
   void MovementInput();
@@ -210,6 +211,8 @@ class PlayerController : public Component, public TriggerListener, public net::N
 
   bool _isDead = false;
   bool _isPrisoner = false;
+  bool _controlsEnabled = true;
+  bool _isFrozen = false;
   bool _isMarked = false;
   Ref<Component> _carryingObject;
   Ref<GameObject> _carriedCopy;

@@ -13,6 +13,7 @@
 namespace doz {
 
 class Collider;
+class Component;
 
 // The match controller, the roster and the lift, as the character calls them.
 class IPlayerMatchRules {
@@ -23,6 +24,8 @@ class IPlayerMatchRules {
   // Opens the prisoner's cage, gives the controls back and clears the prisoner state.
   virtual void UnlockCage() = 0;
   virtual void AddKey() = 0;
+  // The prisoner took this client's release: one of its keys is spent and the release scored.
+  virtual void OnAllyReleaseAccepted() = 0;
   // The escape cut-scene runs: deaths and respawns are no longer asked for.
   virtual bool IsFinalCutscene() const = 0;
   virtual PlayerId DovedozozPlayerId() const = 0;
@@ -54,6 +57,11 @@ class IPlayerDisplay {
   virtual void ShowDovedozozBars(bool health, bool armor) = 0;
   virtual void UpdatePlayerPosition(Vec3 position, Quat rotation) = 0;
   virtual void UpdateOtherPlayerPosition(PlayerId player, Vec3 position) = 0;
+  // Another player's map mark goes (he left the room).
+  virtual void RemoveOtherPlayerView(PlayerId player) = 0;
+  // A lift part's map mark, by the part's view id: made when missing, removed on pick-up.
+  virtual void UpdateItemPosition(int32_t itemId, Vec3 position) = 0;
+  virtual void RemoveItemView(int32_t itemId) = 0;
   virtual void ShowPrisonerView(PlayerId player, Vec3 position) = 0;
   virtual void RemovePrisonerView(PlayerId player) = 0;
   virtual void SetLiftGuide(bool on) = 0;
@@ -90,13 +98,23 @@ class IBoostPickup {
   virtual void CmdOnPickUp() = 0;
 };
 
+// The session's roster of the room: it finds a player's character through the
+// player's tag, which the character sets when the network creates it.
+class IPlayerRoster {
+ public:
+  virtual ~IPlayerRoster() = default;
+  virtual void SetPlayerTag(PlayerId player, Component& character) = 0;
+};
+
 struct PlayerPorts {
   std::unique_ptr<IPlayerMatchRules> match;
   std::unique_ptr<IPlayerDisplay> display;
+  std::unique_ptr<IPlayerRoster> roster;
 
   static PlayerPorts& Of(App& app) { return app.Services().GetOrEmplace<PlayerPorts>(); }
   static IPlayerMatchRules* Match(App& app) { return Of(app).match.get(); }
   static IPlayerDisplay* Display(App& app) { return Of(app).display.get(); }
+  static IPlayerRoster* Roster(App& app) { return Of(app).roster.get(); }
 };
 
 }  // namespace doz

@@ -65,6 +65,15 @@ void PlayerManager::Awake() {
     }
     RpcPlayerKilled(killed);
   });
+  _view->On<>("RpcDovedozozWin", [this] {
+    auto& service = net::RoomService::Of(app());
+    if (service.InRoom() && service.CurrentSender() != service.Client().MasterId()) {
+      app().Log().Error("\"RpcDovedozozWin\" from player {} refused: only the master decides the outcome",
+                        service.CurrentSender());
+      return;
+    }
+    RpcDovedozozWin();
+  });
   _view->On<PlayerLeaderboardInfo>("RpcReceiveFinalScore",
                                    [this](PlayerLeaderboardInfo line) { RpcReceiveFinalScore(line); });
   _view->On<>("RpcItemSetNotification",
@@ -97,6 +106,8 @@ void PlayerManager::Start() {
   _subscriptions.push_back(service.playerLeft.Subscribe([this](const rooms::PlayerRecord& p) {
     OnPlayerLeave(NetPlayer{p.id, p.nickname, p.properties, false});
   }));
+  // A win the old master counted but left unannounced is announced here.
+  _subscriptions.push_back(service.masterSwitched.Subscribe([this](PlayerId) { MasterDecideKills(); }));
   _subscriptions.push_back(service.playerPropertiesChanged.Subscribe(
       [this](const rooms::PlayerRecord&, const rooms::PropertyTable&) { RefreshPlayerList(); }));
   RefreshPlayerList();
@@ -262,19 +273,39 @@ void PlayerManager::OnKilledByDovedozoz() {
 
 void PlayerManager::RpcPlayerKilled(PlayerId killed) {
   if (IsMatchOver()) return;
-  ++DovedozozKills;
+  if (DovedozozKills < DovedozozKillsRequired) ++DovedozozKills;
   ScoresChanged.Raise();
   auto& client = net::RoomService::Of(app()).Client();
-  if (IsDovedozoz()) {
-    if (DovedozozKills >= DovedozozKillsRequired || AlivePlayers().empty()) DovedozozWins(false);
-  } else if (DovedozozKills >= DovedozozKillsRequired) {
-    IsDovedozozWin = true;
-    CmdReportFinalScore();
-    OnPlayerLoose();
-  }
+  // With no human left there is nobody to disagree: the Dozivaduv's client decides.
+  if (IsDovedozoz() && AlivePlayers().empty())
+    DovedozozWins(false);
+  else
+    MasterDecideKills();
   // A killed player who has already left has no nickname to show.
   const rooms::PlayerRecord* victim = client.InRoom() ? client.FindPlayer(killed) : nullptr;
   MatchHud::Of(app()).Notice(HudNoticeKind::Kill, 0, victim ? victim->nickname : std::string("?"));
+}
+
+void PlayerManager::MasterDecideKills() {
+  // The kill and the lift's end come from different clients and may arrive in
+  // either order; the master's order is the one everybody follows.
+  if (!net::RoomService::Of(app()).CountsAsMaster() || IsMatchOver() || _winSent) return;
+  if (DovedozozKills < DovedozozKillsRequired || !_view) return;
+  _winSent = true;
+  _view->Command("RpcDovedozozWin", net::RpcTarget::All);
+}
+
+void PlayerManager::RpcDovedozozWin() {
+  if (IsMatchOver()) return;
+  DovedozozKills = std::max(DovedozozKills, DovedozozKillsRequired);
+  if (IsDovedozoz()) {
+    DovedozozWins(false);
+    return;
+  }
+  IsDovedozozWin = true;
+  ScoresChanged.Raise();
+  CmdReportFinalScore();
+  OnPlayerLoose();
 }
 
 void PlayerManager::DovedozozWins(bool noPlayersLeft) {

@@ -10,7 +10,9 @@
 // Calls that name a player are checked against the room service's sender
 // stamp: a client speaks only for itself ("RpcPlayerKilled",
 // "RpcReceiveFinalScore"), and only the master credits ("RpcOnZombieKilled",
-// "RpcOnDovedozozHit").
+// "RpcOnDovedozozHit") and announces the Dozivaduv's win by kills
+// ("RpcDovedozozWin"): a kill and the lift's end race from two clients, so the
+// order the master saw them in decides for everyone.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -104,6 +106,8 @@ class PlayerManager : public Component {
   Event<> MatchEnded;
 
   void RpcPlayerKilled(PlayerId killed);
+  // From the master: the Dozivaduv has its kills (once per match, never after the lift left).
+  void RpcDovedozozWin();
   void RpcReceiveFinalScore(const PlayerLeaderboardInfo& line);
 
   void Awake() override;
@@ -115,6 +119,7 @@ class PlayerManager : public Component {
   void RefreshPlayerList();
   void OnPlayerLeave(const NetPlayer& player);
   void DovedozozWins(bool noPlayersLeft);
+  void MasterDecideKills();
   void OnPlayerLoose();
   Routine ShowLeftLater();
   bool AddFinalScore(const PlayerLeaderboardInfo& line);
@@ -127,6 +132,7 @@ class PlayerManager : public Component {
   int32_t _allyReleased = 0;
   bool _isGetLift = false;
   bool _finalScoreSent = false;
+  bool _winSent = false;
   std::vector<PlayerLeaderboardInfo> _playersFinalScore;
   std::vector<PlayerListInfo> _playerList;
   std::vector<Subscription> _subscriptions;

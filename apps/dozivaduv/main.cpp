@@ -34,6 +34,7 @@ std::optional<doz::LogLevel> ParseLevel(const std::string& s) {
 int main(int argc, char** argv) {
   CLI::App cli{"dozivaduv: the maze-horror game (embedded room service unless --server is given)"};
   std::string server, name, dataDir, windowed, logLevel = "info", scene, screenshot, script, uiDump, quality;
+  std::string botSkill = "normal";
   std::optional<uint64_t> seed;
   bool fullscreen = false, listScenes = false, mute = false, playDozivaduv = false;
   int frames = 0, bots = 0;
@@ -63,6 +64,10 @@ int main(int argc, char** argv) {
                          ->check(CLI::Range(1, 5));
   group->add_flag("--play-dozivaduv", playDozivaduv, "with --bots: the player is the Dozivaduv (else a bot is)")
       ->needs(botsOption);
+  group->add_option("--bot-skill", botSkill, "with --bots: how well the bots play (easy, normal or hard)")
+      ->check(CLI::IsMember({"easy", "normal", "hard"}))
+      ->capture_default_str()
+      ->needs(botsOption);
   CLI11_PARSE(cli, argc, argv);
 
   std::optional<std::pair<int, int>> size;
@@ -90,6 +95,11 @@ int main(int argc, char** argv) {
   doz::App::CurrentScope current(app);
   if (frameTime > 0) app.SetFixedFrameTime(frameTime);
 
+  // A refused configuration would give matches without their characters: stop here with the reason.
+  if (auto checked = doz::CheckConfiguration(app.Resources()); !checked) {
+    std::fprintf(stderr, "dozivaduv: configuration refused: %s\n", checked.Error().c_str());
+    return 2;
+  }
   // Scenes: the game's (the menu first, with its screens), then the render check.
   doz::RegisterContent(app);
   doz::UseScreens(app);
@@ -132,6 +142,7 @@ int main(int argc, char** argv) {
     b.server = server;
     b.seed = seed.value_or(1);
     b.frameTime = frameTime;
+    b.skill = botSkill;
     seats = std::make_unique<doz::app::BotSeats>(b);
   }
   doz::net::RoomServiceConfig rooms;
@@ -170,7 +181,11 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  if (seats) seats->Start(app);
+  if (seats)
+    if (doz::Result<void> started = seats->Start(app); !started) {
+      app.Log().Error("dozivaduv: {}", started.Error());
+      return 2;
+    }
   int status = (*client)->Run();
   if (!(*client)->IsFullscreen()) {
     SDL_GetWindowSize((*client)->window().Handle(), &display.width, &display.height);

@@ -13,9 +13,9 @@
 #include <utility>
 #include <vector>
 
+#include "common/Result.h"
 #include "common/Types.h"
 #include "engine/Component.h"
-#include "engine/Result.h"
 #include "engine/net/NetArgs.h"
 #include "rooms/Codec.h"
 #include "rooms/Protocol.h"

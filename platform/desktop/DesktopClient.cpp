@@ -13,6 +13,7 @@
 #include "engine/audio/AudioSystem.h"
 #include "engine/input/Input.h"
 #include "engine/net/RoomService.h"
+#include "engine/render/Camera.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Widgets.h"
 #include "platform/desktop/DesktopAudio.h"
@@ -20,6 +21,7 @@
 #include "platform/desktop/GlRenderer.h"
 #include "platform/desktop/ProceduralTextures.h"
 #include "platform/desktop/Screenshot.h"
+#include "platform/desktop/SdlClipboard.h"
 #include "platform/desktop/SoundBank.h"
 #include "platform/desktop/UiDrawer.h"
 #include "platform/desktop/VoiceChat.h"
@@ -90,6 +92,8 @@ DesktopClient::DesktopClient(App& app, DesktopOptions options) : _app(app), _opt
 DesktopClient::~DesktopClient() {
   _drawHook = {};
   _voiceIn = {};
+  // SDL's clipboard goes with the window.
+  ClipboardService::Of(_app).Install(nullptr);
   // The microphone and the voice device close with the window's SDL.
   if (_voice) VoiceService::Of(_app).Install(std::make_unique<NullVoiceRecorder>());
   // The sound card goes before the bank it reads clips from.
@@ -122,6 +126,8 @@ Result<std::unique_ptr<DesktopClient>> DesktopClient::Create(App& app, DesktopOp
   if (!window) return Failure(window.Error());
   c->_window = std::move(*window);
   app.Log().Info("Desktop: OpenGL {}", c->_window->GlVersion());
+  // The private key's Copy and the paste check reach the system's clipboard.
+  ClipboardService::Of(app).Install(std::make_unique<SdlClipboard>());
   // The surfaces' patterns must all be known: a typing error in the table is found at start.
   for (const auto& name : c->_materials->Names())
     if (const Material& m = c->_materials->Find(name); !PatternLayer(m.pattern))
@@ -375,11 +381,18 @@ int DesktopClient::Run() {
     while (SDL_PollEvent(&e)) {
       if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_F11 && !e.key.repeat)
         _window->SetFullscreen(!_window->IsFullscreen());
+      if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
+        App::CurrentScope scope(_app);
+        ClipboardService::Of(_app).FocusRegained.Raise();
+      }
       if (!_input->Handle(e)) _quit = true;
     }
     if (_input->ControlsRequested())
       if (GameObject* panel = _controlsPanel.Get()) panel->SetActive(!panel->activeSelf());
     _ui->FitCanvases(_window->Width(), _window->Height());
+    // The cameras learn the picture's real size (the crosshair's projection reads it).
+    for (Camera* cam : _app.FindObjectsOfType<Camera>())
+      cam->SetPixelSize(glm::vec2(_window->Width(), _window->Height()));
     if (_voice) {
       // The voice volume setting, as the mixer's voice group reads it (0..1 onto -80..0 dB).
       float v = std::clamp(_app.Store().GetFloat("VoiceVolume", 1.0f), 0.0f, 1.0f);

@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/Result.h"
+#include "common/Result.h"
 #include "platform/desktop/FrameBuilder.h"
 #include "platform/desktop/Shaders.h"
 

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/Result.h"
+#include "common/Result.h"
 #include "engine/render/RenderQuality.h"
 
 namespace doz {

@@ -10,6 +10,7 @@
 #include "progression/ShopDataManager.h"
 #include "services/LocalizationManager.h"
 #include "services/TextLocalization.h"
+#include "session/TaskManager.h"
 #include "tests/support/ProfileClient.h"
 
 namespace doz::test {
@@ -106,7 +107,8 @@ TEST(TextLocalization, UpperCasingCoversTheTableLanguagesAndKeepsOtherBytes) {
 // Every key the game's code and data ask for, in all eight columns.
 TEST(LocalizationData, TheShippedTableHasEveryKeyInAllEightLanguages) {
   ProfileClient c;
-  std::set<std::string> keys = {"lootboxesCountTitle", "newAchievement", "lootboxNoReward"};
+  std::set<std::string> keys = {"lootboxesCountTitle",  "newAchievement",     "lootboxNoReward", "characterHuman",
+                                "dovedozozChanceTitle", "dovedozozBlockText", "tutorialHuman"};
   for (auto& item : ShopDataManager::ShopData().Items()) keys.insert(item.NameLocKey);
   auto& achievements = c.app().CreateGameObject("Achievements").AddComponent<AchievementManager>();
   for (auto& d : achievements.achievesData) keys.insert(d.taskLocalizationKey);
@@ -117,6 +119,10 @@ TEST(LocalizationData, TheShippedTableHasEveryKeyInAllEightLanguages) {
     keys.insert("boost_" + std::string(BoostTypeName(static_cast<BoostType>(b))));
   for (int s = 0; s < ShopItemTypeCount; ++s)
     keys.insert("shopCategory_" + std::string(ShopItemTypeName(static_cast<ShopItemType>(s))));
+  // The match's task list: one task per lift part, then the return to the lift.
+  MatchTasks& tasks = MatchTasks::Of(c.app());
+  for (auto& task : tasks.itemTasks) keys.insert(task->description);
+  keys.insert(tasks.returnToLift->description);
   ASSERT_GT(keys.size(), 40u);
 
   const LocalizationData& table = LocalizationManager::Data();
