@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/Result.h"
+#include "common/Result.h"
 #include "maze/MazeLayout.h"
 
 namespace doz {
