@@ -7,7 +7,7 @@
 
 namespace doz {
 
-void LightmappedMesh::Start() {
+void LightmappedMesh::Awake() {
   const Scene* scene = app().Scenes().ActiveScene();
   if (!scene || scene->buildIndex() != 0) return;
   LightmapManager* manager = app().GetInstance<LightmapManager>();

@@ -1,6 +1,7 @@
 #pragma once
-// A mesh of the menu stage that takes the night look. When it starts, and
-// only in the first scene of the build (the menu), it listens to the scene's
+// A mesh of the menu stage that takes the night look. When it wakes (its
+// object first active: a stand shown later still hears of a night that
+// began before it), and only in the first scene of the build (the menu), it listens to the scene's
 // LightmapManager and remembers its renderer's drawing variant; at night its
 // renderer is drawn with the manager's NightShader, by day with the
 // remembered one. The material's colour, pattern and relief (what the night
@@ -15,7 +16,7 @@ namespace doz {
 
 class LightmappedMesh : public Component {
  public:
-  void Start() override;
+  void Awake() override;
   bool IsListening() const { return _listening; }
 
  private:
