@@ -111,6 +111,30 @@ TEST_P(FigureTest, FeetThatAreDownDoNotSlide) {
 
 INSTANTIATE_TEST_SUITE_P(Speeds, FigureTest, ::testing::Values(1.0f, 10.0f, 14.0f));
 
+// Dead, the character falls as its ragdoll: the bones' looks wear the shirt
+// and the skin the living figure wore, not the template's bare skin.
+TEST(FigureLookTest, TheRagdollWearsTheCharactersLook) {
+  App app;
+  MaterialLibrary materials = Materials();
+  FrameBuilder builder{materials, RenderSettings{}};
+  FrameData frame;
+  GameObject& h = Human(app);
+  app.CreateGameObject("Eye").AddComponent<Camera>().transform().SetPosition({0, 1, -4});
+  GameObject& ragdoll = app.CreateGameObject("Ragdoll");
+  ragdoll.transform().SetParent(&h.transform(), false);
+  GameObject& spine = app.CreateGameObject("Spine");
+  spine.transform().SetParent(&ragdoll.transform(), false);
+  GameObject& look = Piece(app, spine.transform(), "Look", {0, 1.2f, 0}, "Default");
+  look.SetActive(false);
+  builder.Build(app, 1, frame);  // alive: the look is read
+  h.transform().Find("Model")->gameObject().SetActive(false);
+  look.SetActive(true);
+  builder.Build(app, 1, frame);
+  ASSERT_EQ(frame.opaque.size(), 1u);
+  // The shirt's pattern (cloth), where the bare look would be smooth.
+  EXPECT_EQ(frame.opaque[0].pattern, *PatternLayer("cloth"));
+}
+
 TEST(FigureLookTest, TheLimbsMoveBetweenFramesAStrideApartAndStandStillWhenIdle) {
   App app;
   MaterialLibrary materials = Materials();
