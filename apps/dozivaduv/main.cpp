@@ -91,6 +91,9 @@ int main(int argc, char** argv) {
     config.dataDir = pref;
     SDL_free(pref);
   }
+  // The bots' loopback network must outlive this client's connection to it:
+  // the seats are declared first so they go after the App at exit.
+  std::unique_ptr<doz::app::BotSeats> seats;
   doz::App app(config);
   doz::App::CurrentScope current(app);
   if (frameTime > 0) app.SetFixedFrameTime(frameTime);
@@ -134,7 +137,6 @@ int main(int argc, char** argv) {
   app.Device().microphonePermission = display.microphoneAllowed;
 
   // The room service before the game asks for it, so the game finds this one.
-  std::unique_ptr<doz::app::BotSeats> seats;
   if (bots > 0) {
     doz::app::BotSeatsConfig b;
     b.bots = bots;
