@@ -11,7 +11,7 @@ PACKAGES=(
   nlohmann-json3-dev libspdlog-dev libfmt-dev libcli11-dev
   libsdl2-dev libimgui-dev libstb-dev libcurl4-openssl-dev libcpp-httplib-dev
   clang libclang-rt-14-dev clang-format
-  libopus-dev xvfb xauth libgl1-mesa-dri fonts-dejavu-core
+  libopus-dev libfribidi-dev xvfb xauth libgl1-mesa-dri fonts-dejavu-core
   libhiredis-dev redis-server
   python3
 )
@@ -76,8 +76,7 @@ cmd_play() {
   cmd_deps
   cmd_build
   if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -x build/bin/dozivaduv ]; then
-    # Without arguments: a match at once, three bots in the other seats.
-    [ $# -gt 0 ] || set -- --bots 3
+    # Without arguments: the menu (Practice there plays with bots).
     exec ./build/bin/dozivaduv "$@"
   fi
   if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
