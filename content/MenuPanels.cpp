@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <glm/geometric.hpp>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -11,9 +12,12 @@
 #include "content/ModelLooks.h"
 #include "engine/App.h"
 #include "engine/GameObject.h"
+#include "engine/Resources.h"
 #include "engine/anim/Animator.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
+#include "engine/render/LightmapManager.h"
+#include "engine/render/LightmappedMesh.h"
 #include "engine/render/MeshRenderer.h"
 #include "player/EquipmentManager.h"
 #include "progression/AchievementManager.h"
@@ -130,8 +134,11 @@ InterfaceModelsManager& Stand(App& app, const std::string& name, glm::vec3 at, c
         &Spot(app, root.transform(), "Spot" + std::to_string(i), places[i].at, places[i].figure, lookData));
     width = std::max(width, 2 * std::abs(places[i].at.x) + 2);
   }
-  Piece(app, root.transform(), "Floor", PrimitiveMesh::Box, {width + 2, 0.1f, 5}, {0, -0.05f, -0.5f}, "Stage_Floor");
-  Piece(app, root.transform(), "Backdrop", PrimitiveMesh::Box, {width + 6, 6, 0.1f}, {0, 3, -3}, "Stage_Backdrop");
+  // Floor and backdrop take the night look of the Dozivaduv's presentation.
+  Piece(app, root.transform(), "Floor", PrimitiveMesh::Box, {width + 2, 0.1f, 5}, {0, -0.05f, -0.5f}, "Stage_Floor")
+      .AddComponent<LightmappedMesh>();
+  Piece(app, root.transform(), "Backdrop", PrimitiveMesh::Box, {width + 6, 6, 0.1f}, {0, 3, -3}, "Stage_Backdrop")
+      .AddComponent<LightmappedMesh>();
   // The figures' middle, where the lamps look; the camera looks at (lookAtX, lookAtY).
   glm::vec3 middle(0, 1.1f, 0);
   GameObject& cam = app.CreateGameObject("CamPosition");
@@ -214,6 +221,23 @@ void BuildMenuPanels(App& app) {
     app.Log().Error("The menu's figures show no clothes: {}", loaded.Error());
   GameObject& camera = app.CreateGameObject("MenuCamera");
   camera.AddComponent<Camera>(45.0f, 0.1f, 60.0f);
+  // The stage's day and night (night for the Dozivaduv's presentation), the
+  // colours of the renderer's configuration.
+  auto& lightmaps = app.CreateGameObject("LightmapManager").AddComponent<LightmapManager>();
+  {
+    glm::vec3 day = lightmaps.AmbientColor(), night = lightmaps._nightAmbientColor;
+    if (auto render = app.Resources().LoadJson("config/render"); render && render->is_object()) {
+      auto color = [&](const char* key, glm::vec3& out) {
+        auto it = render->find(key);
+        if (it == render->end() || !it->is_array() || it->size() != 3) return;
+        for (int i = 0; i < 3; ++i)
+          if ((*it)[static_cast<size_t>(i)].is_number()) out[i] = (*it)[static_cast<size_t>(i)].get<float>();
+      };
+      color("ambient", day);
+      color("nightAmbient", night);
+    }
+    lightmaps.Configure(day, night);
+  }
   // The human in front; the Dozivaduv looms behind, for its presentation. The
   // camera looks past them, so they stand left of the start screen's buttons
   // (the camera faces -z: the world's +x is the screen's left).

@@ -4,6 +4,7 @@
 
 #include "engine/App.h"
 #include "engine/GameObject.h"
+#include "engine/render/LightmapManager.h"
 #include "engine/ui/Widgets.h"
 #include "progression/PlayerData.h"
 #include "session/MenuManager.h"
@@ -52,6 +53,7 @@ void MenuCharacterSwitchBlock::ShowHumanBlock() {
   if (GameObject* d = _dovedozozBlock.Get()) d->SetActive(false);
   App::CurrentScope scope(app());
   if (MenuManager* menu = MenuManager::Instance()) menu->ShowHumanModel(true);
+  if (LightmapManager* night = LightmapManager::Instance()) night->SetNight(false);
 }
 
 void MenuCharacterSwitchBlock::ShowDovedozozBlock() {
@@ -65,6 +67,7 @@ void MenuCharacterSwitchBlock::ShowDovedozozBlock() {
   if (Image* fill = _chanceBarFill.Get())
     fill->SetFillAmount(std::clamp(static_cast<float>(PlayerData::DovedozozChance()) / FullChance, 0.0f, 1.0f));
   if (MenuManager* menu = MenuManager::Instance()) menu->ShowHumanModel(false);
+  if (LightmapManager* night = LightmapManager::Instance()) night->SetNight(true);
 }
 
 }  // namespace doz

@@ -7,6 +7,8 @@
 #include <nlohmann/json.hpp>
 #include <vector>
 
+#include "engine/Resources.h"
+
 namespace doz::mazetool {
 
 namespace {
@@ -127,7 +129,45 @@ std::string RenderJson(const MazeLayout& layout, uint64_t seed) {
   return doc.dump() + "\n";
 }
 
-bool WritePng(const MazeLayout& layout, const std::filesystem::path& file, bool links) {
+Result<std::vector<RoomSurfaces>> LoadRoomSurfaces(const Resources& resources, const MazeConfig& config) {
+  auto table = resources.LoadJson("config/materials");
+  if (!table || !table->contains("materials") || !(*table)["materials"].is_array())
+    return Failure("config/materials: missing or not a material table");
+  auto colour = [&](const std::string& name, uint8_t out[3]) -> bool {
+    for (const auto& m : (*table)["materials"]) {
+      if (!m.is_object() || m.value("name", "") != name) continue;
+      auto c = m.find("color");
+      for (int i = 0; i < 3; ++i) {
+        float v = c != m.end() && c->is_array() && c->size() > static_cast<size_t>(i) && (*c)[i].is_number()
+                      ? (*c)[i].get<float>()
+                      : 1.0f;
+        out[i] = static_cast<uint8_t>(std::clamp(v * 1.8f * 255.0f, 0.0f, 255.0f));
+      }
+      return true;
+    }
+    return false;
+  };
+  std::vector<RoomSurfaces> out;
+  for (const RoomTemplate& t : config.roomTemplates) {
+    RoomSurfaces s;
+    if (auto room = resources.LoadJson("maze/rooms/" + t.Name); room && room->contains("materials")) {
+      const auto& m = (*room)["materials"];
+      if (m.is_object()) {
+        s.floor = m.value("floor", s.floor);
+        s.walls = m.value("walls", s.walls);
+      }
+    }
+    if (!colour(s.floor, s.floorRgb))
+      return Failure("room template \"" + t.Name + "\": no material \"" + s.floor + "\" in config/materials");
+    if (!colour(s.walls, s.wallRgb))
+      return Failure("room template \"" + t.Name + "\": no material \"" + s.walls + "\" in config/materials");
+    out.push_back(std::move(s));
+  }
+  return out;
+}
+
+bool WritePng(const MazeLayout& layout, const std::filesystem::path& file, bool links,
+              const std::vector<RoomSurfaces>* plan) {
   const Int2 size = layout.Grid().Size;
   const int px = std::clamp(800 / std::max({size.x, size.y, 1}), 3, 16);
   Canvas canvas(size.x * px, size.y * px);
@@ -139,6 +179,16 @@ bool WritePng(const MazeLayout& layout, const std::filesystem::path& file, bool 
       // Built cells get a one-pixel seam so the grid stays readable.
       int seam = look == Look::Empty || px < 6 ? 0 : 1;
       canvas.Fill(x * px, top, px - seam, px - seam, Colour(look));
+    }
+  if (plan)
+    for (const Room& room : layout.Rooms()) {
+      if (room.templateIndex < 0 || static_cast<size_t>(room.templateIndex) >= plan->size()) continue;
+      const RoomSurfaces& s = (*plan)[static_cast<size_t>(room.templateIndex)];
+      int x0 = room.bounds.x * px, y0 = (size.y - room.bounds.y - room.bounds.height) * px;
+      int w = room.bounds.width * px, h = room.bounds.height * px;
+      int rim = std::max(1, px / 4);
+      canvas.Fill(x0, y0, w, h, Rgb{s.wallRgb[0], s.wallRgb[1], s.wallRgb[2]});
+      canvas.Fill(x0 + rim, y0 + rim, w - 2 * rim, h - 2 * rim, Rgb{s.floorRgb[0], s.floorRgb[1], s.floorRgb[2]});
     }
   if (links) {
     auto centre = [&](const Room& r) {

@@ -5,7 +5,12 @@
 #include <filesystem>
 #include <string>
 
+#include "common/Result.h"
 #include "maze/MazeLayout.h"
+
+namespace doz {
+class Resources;
+}
 
 namespace doz::mazetool {
 
@@ -18,7 +23,19 @@ std::string RenderAscii(const MazeLayout& layout);
 // a room service the rooms' view ids are stand-ins: the room's index + 1.
 std::string RenderJson(const MazeLayout& layout, uint64_t seed);
 
-// Writes a PNG; false when the file cannot be written.
-bool WritePng(const MazeLayout& layout, const std::filesystem::path& file, bool links);
+// A room template's surfaces for the material plan: the floor's and the
+// walls' material names and their colours (0..255, brightened to be seen).
+struct RoomSurfaces {
+  std::string floor = "Floor", walls = "Wall";
+  uint8_t floorRgb[3] = {128, 128, 128}, wallRgb[3] = {200, 200, 200};
+};
+// Each template's surfaces from its data ("materials") and the material
+// table ("config/materials"), in template order; a fault names what is wrong.
+Result<std::vector<RoomSurfaces>> LoadRoomSurfaces(const Resources& resources, const MazeConfig& config);
+
+// Writes a PNG; false when the file cannot be written. With a material plan
+// each room is drawn in its floor's colour inside a rim of its walls'.
+bool WritePng(const MazeLayout& layout, const std::filesystem::path& file, bool links,
+              const std::vector<RoomSurfaces>* plan = nullptr);
 
 }  // namespace doz::mazetool

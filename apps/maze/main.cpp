@@ -38,7 +38,7 @@ int Run(int argc, char** argv) {
   std::optional<uint64_t> seed;
   std::string sizeText, configFile, pngFile;
   std::optional<int32_t> rooms;
-  bool json = false, links = false;
+  bool json = false, links = false, materials = false;
   cli.add_option("--seed", seed, "seed of the process-wide random source (default: from the clock)")
       ->check([](const std::string& text) -> std::string {
         uint64_t value = 0;
@@ -54,6 +54,8 @@ int Run(int argc, char** argv) {
       ->check(CLI::ExistingFile);
   auto* png = cli.add_option("--png", pngFile, "also draw the maze into this PNG file");
   cli.add_flag("--links", links, "draw the room links as lines in the PNG")->needs(png);
+  cli.add_flag("--materials", materials, "draw each room's material plan in the PNG: its floor inside its walls")
+      ->needs(png);
   cli.add_flag("--json", json, "print the cells and rooms as JSON instead of ASCII");
   try {
     cli.parse(argc, argv);
@@ -97,7 +99,13 @@ int Run(int argc, char** argv) {
     std::fputs(doz::mazetool::RenderAscii(layout).c_str(), stdout);
     std::printf("%s\n", summary.c_str());
   }
-  if (!pngFile.empty() && !doz::mazetool::WritePng(layout, pngFile, links)) {
+  std::vector<doz::mazetool::RoomSurfaces> plan;
+  if (materials) {
+    auto surfaces = doz::mazetool::LoadRoomSurfaces(app.Resources(), layout.Config());
+    if (!surfaces) return Refuse(surfaces.Error());
+    plan = std::move(*surfaces);
+  }
+  if (!pngFile.empty() && !doz::mazetool::WritePng(layout, pngFile, links, materials ? &plan : nullptr)) {
     std::fprintf(stderr, "dozivaduv-maze: cannot write %s\n", pngFile.c_str());
     return 1;
   }

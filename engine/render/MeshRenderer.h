@@ -30,12 +30,17 @@ class MeshRenderer : public Cloneable<MeshRenderer> {
   // A name of the material table (MaterialLibrary).
   const std::string& material() const { return _material; }
   void SetMaterial(std::string name) { _material = std::move(name); }
+  // The drawing variant: "" lit by the lamps; "Night" the menu stage's
+  // moonlight (LightmappedMesh switches it).
+  const std::string& shader() const { return _shader; }
+  void SetShader(std::string name) { _shader = std::move(name); }
 
  private:
   PrimitiveMesh _mesh = PrimitiveMesh::Box;
   glm::vec3 _size{1, 1, 1};
   glm::vec3 _center{0, 0, 0};
   std::string _material = "Default";
+  std::string _shader;
 };
 
 }  // namespace doz

@@ -80,7 +80,7 @@ void EachRenderer(const Transform& t, F&& f) {
 
 // Lengths of one rig, in metres of the character's own frame.
 struct CharacterFigures::Rig {
-  float hipY = 0.92f, hipHalf = 0.1f, thigh = 0.45f, shin = 0.43f, ankleY = 0.07f;
+  float hipY = 0.94f, hipHalf = 0.1f, thigh = 0.47f, shin = 0.45f, ankleY = 0.07f;
   float neckY = 1.52f, headY = 1.68f, shoulderY = 1.45f, shoulderHalf = 0.24f, upperArm = 0.29f, foreArm = 0.27f;
   float thighW = 0.17f, shinW = 0.13f, upperArmW = 0.11f, foreArmW = 0.095f, handW = 0.1f;
   glm::vec3 foot{0.12f, 0.08f, 0.26f};
@@ -252,9 +252,9 @@ void CharacterFigures::PoseOne(const App&, Kind kind, const Animator& anim, cons
   const float k = rig.headY / 1.68f;
   const float legReach = (rig.thigh + rig.shin) / k;
   const float stride = std::clamp(0.9f + 0.26f * speed / k, 1.0f, 4.6f) * k * (legReach / 0.88f);
-  const float stance = std::min(0.78f * k * legReach / 0.88f, 0.55f * stride);
-  const float duty = std::clamp(stance / stride, 0.2f, 0.62f);
-  const float liftHeight = std::clamp(0.08f + 0.025f * speed, 0.08f, 0.35f) * k;
+  const float stance = std::min(0.72f * k * legReach / 0.88f, 0.55f * stride);
+  const float duty = stance / stride;  // the time a foot is down: it covers exactly the stance
+  const float liftHeight = std::clamp(0.08f + 0.018f * speed / k, 0.08f, 0.28f) * k;
   const float runBlend = Smooth01((speed / k - 2.5f) / 5.0f);
 
   const std::string& clip = anim.CurrentClipName();
@@ -317,7 +317,7 @@ void CharacterFigures::PoseOne(const App&, Kind kind, const Animator& anim, cons
 
   // --- the body: pelvis height and sway, lean, twist ---
   const float cyc = 2 * kPi * s.phase;
-  float hipDrop = (0.05f * runBlend + 0.015f) * k;
+  float hipDrop = (0.03f * runBlend + 0.01f) * k;
   float bob = moving ? (0.012f + 0.03f * runBlend) * k * 0.5f * (1 + std::cos(2 * cyc)) : 0;
   float breathe = 0.006f * k * std::sin(s.clock * 2.2f);
   float lean = moving ? 0.06f + 0.3f * runBlend : 0.02f;
@@ -344,6 +344,9 @@ void CharacterFigures::PoseOne(const App&, Kind kind, const Animator& anim, cons
     lean += 0.9f * down;
   }
   if (kind == Kind::Monster && clip == "CastAOE") lean -= 0.25f;
+  // Slowed (the slime of a trap): bent over, wading.
+  const bool slowed = kind == Kind::Human && anim.GetBool("IsSlowDown");
+  if (slowed) lean += 0.25f, headNod += 0.15f;
   // Swinging a weapon turns the shoulders into the blow.
   bool swinging = StartsWith(clip, "Swing");
   if (swinging) chestTwist += 0.5f * std::sin(2 * kPi * clipS - 0.6f);
@@ -449,6 +452,9 @@ void CharacterFigures::PoseOne(const App&, Kind kind, const Animator& anim, cons
         }
       } else {
         if (clip == "Carry") pitch = 1.15f, splay = -side * 0.12f, bend = 0.35f;
+        // Marked, the steering drifts: the arms go out for balance.
+        if (clip == "MaskWalk") splay = side * 0.6f, pitch = 0.5f * pitch + 0.2f, bend = 0.3f;
+        if (slowed) pitch *= 0.4f, splay = side * 0.35f;
         bool right = i == 1;
         if (right && StartsWith(clip, "Ready")) pitch = 0.8f, bend = 0.9f;
         if (right && swinging) {

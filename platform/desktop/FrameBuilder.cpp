@@ -13,6 +13,7 @@
 #include "engine/App.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
+#include "engine/render/LightmapManager.h"
 #include "engine/render/MaterialLibrary.h"
 #include "engine/render/MeshRenderer.h"
 #include "platform/desktop/ProceduralTextures.h"
@@ -119,6 +120,8 @@ void FrameBuilder::Build(const App& app, float aspect, FrameData& out) {
     return LampFactor(_settings.lamps, room->gameObject().name(), room->position(), lt.position(), t);
   };
   out.ambient = _settings.ambient;
+  // The menu stage's day or night, when the scene has its manager.
+  if (const LightmapManager* lm = app.GetInstance<LightmapManager>()) out.ambient = lm->AmbientColor();
   out.fogColor = _settings.fogColor;
   out.fogStart = _settings.fogStart;
   out.fogEnd = _settings.fogEnd;
@@ -128,7 +131,7 @@ void FrameBuilder::Build(const App& app, float aspect, FrameData& out) {
   _candidates.clear();
   glm::vec3 lo(std::numeric_limits<float>::max()), hi(-std::numeric_limits<float>::max());
   auto add = [&](PrimitiveMesh kind, const glm::mat4& world, glm::vec3 size, const std::string& material,
-                 const GameObject* owner) {
+                 const GameObject* owner, bool night) {
     const Material& mat = _materials.Find(material);
     if (mat.color.a <= 0) return;
     auto choice = _meshes.Choose(kind, size);
@@ -147,6 +150,7 @@ void FrameBuilder::Build(const App& app, float aspect, FrameData& out) {
     c.item.roughness = mat.roughness;
     c.item.objectSpace = mat.objectSpace;
     c.item.texScale = choice.scale;
+    c.item.night = night;
     c.transparent = mat.color.a < 1;
     // A lamp's fixture goes dark with its lamp.
     if (owner && mat.emission != glm::vec3(0))
@@ -164,11 +168,11 @@ void FrameBuilder::Build(const App& app, float aspect, FrameData& out) {
   _claimed.clear();
   if (_settings.figures) _figures.Pose(app, _figureParts, _claimed);
   for (const FigurePart& p : _figureParts)
-    if (p.material) add(p.mesh, p.world, p.size, *p.material, nullptr);
+    if (p.material) add(p.mesh, p.world, p.size, *p.material, nullptr, false);
   for (MeshRenderer* r : app.FindObjectsOfType<MeshRenderer>()) {
     if (!r->enabled() || _claimed.count(r)) continue;
     add(r->mesh(), WorldMatrix(r->transform()) * glm::translate(glm::mat4(1), r->center()), r->size(), r->material(),
-        &r->gameObject());
+        &r->gameObject(), !r->shader().empty() && r->shader() == NightShaderName);
   }
   out.considered = _candidates.size();
 

@@ -22,6 +22,9 @@ class MaterialLibrary;
 
 namespace doz::desktop {
 
+// The drawing variant of the menu stage's night (MeshRenderer::shader).
+inline constexpr const char* NightShaderName = "Night";
+
 struct DrawItem {
   uint32_t mesh = 0;
   glm::mat4 model{1};
@@ -33,6 +36,7 @@ struct DrawItem {
   float bump = 1;
   float roughness = 0.8f;
   bool objectSpace = false;  // the pattern follows the object (its mesh scale in texScale)
+  bool night = false;        // the moonlit variant: the ambient alone, no lamps
   glm::vec3 texScale{1};
 };
 

@@ -69,12 +69,13 @@ Result<std::unique_ptr<GlRenderer>> GlRenderer::Create(int patternSize, GlslDial
   r->_postProgram = *post;
 
   auto at = [&](const char* n) { return glGetUniformLocation(r->_program, n); };
-  r->_u = {at("uModel"),     at("uNormal"),      at("uViewProj"),   at("uColor"),       at("uEmission"),
-           at("uAmbient"),   at("uEye"),         at("uFogColor"),   at("uFogRange"),    at("uLightCount"),
-           at("uLightType"), at("uLightPos"),    at("uLightDir"),   at("uLightColor"),  at("uLightRange"),
-           at("uLightCos"),  at("uLightShadow"), at("uPattern"),    at("uObjectSpace"), at("uTexScale"),
-           at("uTile"),      at("uBump"),        at("uRoughness"),  at("uAlbedo"),      at("uSurface"),
-           at("uShadow"),    at("uShadowMat"),   at("uShadowBias"), at("uShadowTexel"), at("uSoftShadows")};
+  r->_u = {at("uModel"),      at("uNormal"),      at("uViewProj"),  at("uColor"),      at("uEmission"),
+           at("uAmbient"),    at("uEye"),         at("uFogColor"),  at("uFogRange"),   at("uLightCount"),
+           at("uLightType"),  at("uLightPos"),    at("uLightDir"),  at("uLightColor"), at("uLightRange"),
+           at("uLightCos"),   at("uLightShadow"), at("uPattern"),   at("uNight"),      at("uObjectSpace"),
+           at("uTexScale"),   at("uTile"),        at("uBump"),      at("uRoughness"),  at("uAlbedo"),
+           at("uSurface"),    at("uShadow"),      at("uShadowMat"), at("uShadowBias"), at("uShadowTexel"),
+           at("uSoftShadows")};
   r->_du = {glGetUniformLocation(r->_depthProgram, "uModel"), glGetUniformLocation(r->_depthProgram, "uViewProj")};
   auto pat = [&](const char* n) { return glGetUniformLocation(r->_postProgram, n); };
   r->_pu = {pat("uScene"), pat("uExposure"), pat("uGamma"),     pat("uVignette"),
@@ -160,12 +161,14 @@ void GlRenderer::EnsureScene(int width, int height) {
   glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
   glBindFramebuffer(GL_FRAMEBUFFER, _sceneFbo);
   glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, _sceneDepth);
-  // Lamps brighter than white, for the tone curve to roll off; where half
-  // floats cannot be drawn into (some GL ES), eight bits.
-  for (GLenum format : {GL_RGBA16F, GL_RGBA8}) {
+  // Lamps brighter than white, for the tone curve to roll off: packed small
+  // floats (half the memory of half floats), else half floats; where floats
+  // cannot be drawn into (some GL ES), eight bits.
+  for (GLenum format : {GL_R11F_G11F_B10F, GL_RGBA16F, GL_RGBA8}) {
     glBindTexture(GL_TEXTURE_2D, _sceneColor);
-    glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format), width, height, 0, GL_RGBA,
-                 format == GL_RGBA16F ? GL_HALF_FLOAT : GL_UNSIGNED_BYTE, nullptr);
+    glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format), width, height, 0,
+                 format == GL_R11F_G11F_B10F ? GL_RGB : GL_RGBA, format == GL_RGBA8 ? GL_UNSIGNED_BYTE : GL_HALF_FLOAT,
+                 nullptr);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, _sceneColor, 0);
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) break;
   }
@@ -335,6 +338,7 @@ void GlRenderer::DrawLit(const FrameData& frame, const RenderSettings& settings,
       glUniform4fv(_u.color, 1, glm::value_ptr(d.color));
       glUniform3fv(_u.emission, 1, glm::value_ptr(d.emission));
       glUniform1i(_u.pattern, d.pattern);
+      glUniform1i(_u.night, d.night ? 1 : 0);
       glUniform1i(_u.objectSpace, d.objectSpace ? 1 : 0);
       glUniform3fv(_u.texScale, 1, glm::value_ptr(d.texScale));
       glUniform1f(_u.tile, d.tile);
@@ -345,7 +349,28 @@ void GlRenderer::DrawLit(const FrameData& frame, const RenderSettings& settings,
     }
   };
   glDisable(GL_BLEND);
+  // Depth first, with the cheapest shader: the lit pass then shades each
+  // pixel once instead of once per surface drawn over it (software GL pays
+  // for every shaded pixel).
+  glUseProgram(_depthProgram);
+  glUniformMatrix4fv(_du.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
+  glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
   glDepthMask(GL_TRUE);
+  glDepthFunc(GL_LESS);
+  for (const DrawItem& d : frame.opaque) {
+    if (d.mesh >= _meshes.size()) continue;
+    if (d.mesh != bound) {
+      glBindVertexArray(_meshes[d.mesh].vao);
+      bound = d.mesh;
+    }
+    glUniformMatrix4fv(_du.model, 1, GL_FALSE, glm::value_ptr(d.model));
+    glDrawElements(GL_TRIANGLES, _meshes[d.mesh].count, GL_UNSIGNED_INT, nullptr);
+    ++_drawCalls;
+  }
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glUseProgram(_program);
+  glDepthFunc(GL_LEQUAL);
+  glDepthMask(GL_FALSE);
   drawList(frame.opaque);
   // See-through materials (the ghost) over the rest, without hiding each other.
   glEnable(GL_BLEND);

@@ -50,8 +50,8 @@ class GlRenderer {
   uint32_t _program = 0, _depthProgram = 0, _postProgram = 0;
   struct Uniforms {
     int32_t model, normal, viewProj, color, emission, ambient, eye, fogColor, fogRange, lightCount, lightType, lightPos,
-        lightDir, lightColor, lightRange, lightCos, lightShadow, pattern, objectSpace, texScale, tile, bump, roughness,
-        albedo, surface, shadow, shadowMat, shadowBias, shadowTexel, softShadows;
+        lightDir, lightColor, lightRange, lightCos, lightShadow, pattern, night, objectSpace, texScale, tile, bump,
+        roughness, albedo, surface, shadow, shadowMat, shadowBias, shadowTexel, softShadows;
   } _u{};
   struct DepthUniforms {
     int32_t model, viewProj;

@@ -15,6 +15,8 @@ out vec3 vWorld;
 out vec3 vNormal;
 out vec3 vTexPos;
 out vec3 vTexNormal;
+// The depth pass before this one must land on the very same depths.
+invariant gl_Position;
 void main() {
   vec4 world = uModel * vec4(aPos, 1.0);
   vWorld = world.xyz;
@@ -46,6 +48,7 @@ uniform vec3 uEye;
 uniform vec3 uFogColor;
 uniform vec2 uFogRange;
 uniform int uPattern;
+uniform int uNight;
 uniform int uObjectSpace;
 uniform float uTile;
 uniform float uBump;
@@ -128,6 +131,15 @@ void main() {
     n = uObjectSpace == 1 ? normalize(uNormal * pn) : pn;
   }
   vec3 v = normalize(toEye);
+  if (uNight == 1) {
+    // Moonlight: no lamp, the night's ambient from above and a cold rim
+    // where the surface turns away from the eye.
+    float rim = pow(1.0 - max(dot(n, v), 0.0), 3.0);
+    vec3 moon = albedo * uAmbient * (0.9 + 1.6 * max(n.y, 0.0)) * cavity + uAmbient * rim * 1.5 + uEmission;
+    float fn = clamp((length(toEye) - uFogRange.x) / max(uFogRange.y - uFogRange.x, 1e-3), 0.0, 1.0);
+    fragColor = vec4(mix(moon, uFogColor, fn), uColor.a);
+    return;
+  }
   // Half the ambient comes from above, so shapes read even in the dark.
   vec3 diffuse = uAmbient * (0.75 + 0.25 * n.y) * cavity;
   vec3 specular = vec3(0.0);
@@ -170,7 +182,11 @@ const char* kDepthVertex = R"(
 layout(location = 0) in vec3 aPos;
 uniform mat4 uModel;
 uniform mat4 uViewProj;
-void main() { gl_Position = uViewProj * (uModel * vec4(aPos, 1.0)); }
+invariant gl_Position;
+void main() {
+  vec4 world = uModel * vec4(aPos, 1.0);
+  gl_Position = uViewProj * world;
+}
 )";
 
 const char* kDepthFragment = R"(

@@ -8,9 +8,12 @@
 
 #include "engine/App.h"
 #include "engine/KeyValueStore.h"
+#include "engine/SceneManager.h"
 #include "engine/anim/Animator.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
+#include "engine/render/LightmapManager.h"
+#include "engine/render/LightmappedMesh.h"
 #include "engine/render/MaterialLibrary.h"
 #include "engine/render/MeshRenderer.h"
 #include "platform/desktop/FrameBuilder.h"
@@ -107,6 +110,30 @@ TEST_P(FigureTest, FeetThatAreDownDoNotSlide) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Speeds, FigureTest, ::testing::Values(1.0f, 10.0f, 14.0f));
+
+// Dead, the character falls as its ragdoll: the bones' looks wear the shirt
+// and the skin the living figure wore, not the template's bare skin.
+TEST(FigureLookTest, TheRagdollWearsTheCharactersLook) {
+  App app;
+  MaterialLibrary materials = Materials();
+  FrameBuilder builder{materials, RenderSettings{}};
+  FrameData frame;
+  GameObject& h = Human(app);
+  app.CreateGameObject("Eye").AddComponent<Camera>().transform().SetPosition({0, 1, -4});
+  GameObject& ragdoll = app.CreateGameObject("Ragdoll");
+  ragdoll.transform().SetParent(&h.transform(), false);
+  GameObject& spine = app.CreateGameObject("Spine");
+  spine.transform().SetParent(&ragdoll.transform(), false);
+  GameObject& look = Piece(app, spine.transform(), "Look", {0, 1.2f, 0}, "Default");
+  look.SetActive(false);
+  builder.Build(app, 1, frame);  // alive: the look is read
+  h.transform().Find("Model")->gameObject().SetActive(false);
+  look.SetActive(true);
+  builder.Build(app, 1, frame);
+  ASSERT_EQ(frame.opaque.size(), 1u);
+  // The shirt's pattern (cloth), where the bare look would be smooth.
+  EXPECT_EQ(frame.opaque[0].pattern, *PatternLayer("cloth"));
+}
 
 TEST(FigureLookTest, TheLimbsMoveBetweenFramesAStrideApartAndStandStillWhenIdle) {
   App app;
@@ -236,6 +263,45 @@ TEST(ShadowPlanTest, TheFlashlightFirstThenTheNearestLampsUpToTheLevel) {
     // Glowing fixtures throw no shadow (a lamp would be hidden by its own shade); the crate does.
     ASSERT_EQ(frame.casters.size(), 1u);
     EXPECT_FALSE(frame.shadows[0].casters.empty());
+  }
+}
+
+// ------------------------------------------------------------ the menu's night
+
+TEST(NightLookTest, TheStageTakesTheNightShaderAndAmbientOnlyInTheFirstScene) {
+  App app;
+  MaterialLibrary materials = Materials();
+  FrameBuilder builder{materials, RenderSettings{}};
+  FrameData frame;
+  auto stage = [](App& a, Scene&) {
+    a.CreateGameObject("Eye").AddComponent<Camera>();
+    a.CreateGameObject("LightmapManager")
+        .AddComponent<LightmapManager>()
+        .Configure(glm::vec3(0.1f, 0.1f, 0.1f), glm::vec3(0.02f, 0.03f, 0.2f));
+    GameObject& floor = a.CreateGameObject("Floor");
+    floor.transform().SetPosition({0, 0, 4});
+    floor.AddComponent<MeshRenderer>(PrimitiveMesh::Box, glm::vec3(1), "Default");
+    floor.AddComponent<LightmappedMesh>();
+  };
+  app.Scenes().Register("Menu", stage);
+  app.Scenes().Register("Maze", stage);
+  for (const char* scene : {"Menu", "Maze"}) {
+    SCOPED_TRACE(scene);
+    ASSERT_TRUE(app.Scenes().LoadScene(scene));
+    app.Tick();
+    auto* lm = app.GetInstance<LightmapManager>();
+    ASSERT_NE(lm, nullptr);
+    bool menu = std::string(scene) == "Menu";
+    EXPECT_EQ(app.FindObjectOfType<LightmappedMesh>()->IsListening(), menu);
+    lm->SetNight(true);
+    builder.Build(app, 1, frame);
+    ASSERT_EQ(frame.opaque.size(), 1u);
+    EXPECT_EQ(frame.ambient, glm::vec3(0.02f, 0.03f, 0.2f));  // the scene's colour is the night's
+    EXPECT_EQ(frame.opaque[0].night, menu);                   // only the menu's stage goes moonlit
+    lm->SetNight(false);
+    builder.Build(app, 1, frame);
+    EXPECT_EQ(frame.ambient, glm::vec3(0.1f, 0.1f, 0.1f));
+    EXPECT_FALSE(frame.opaque[0].night);
   }
 }
 

@@ -3,6 +3,8 @@
 // ready marks and the master's start of the match.
 #include "content/MenuPanels.h"
 #include "engine/Scene.h"
+#include "engine/render/LightmapManager.h"
+#include "engine/render/MeshRenderer.h"
 #include "engine/ui/Widgets.h"
 #include "platform/Clipboard.h"
 #include "progression/PlayerData.h"
@@ -262,6 +264,16 @@ TEST_F(MenuFlow, TheCharacterSwitchOpensOnTheDozivaduvOnceAndOnTheHumanAfterward
   }
   EXPECT_FALSE(da.Find(block + "DovedozozButton")->GetComponent<Button>()->interactable())
       << "the side shown is not pressable";
+  // The Dozivaduv's presentation is at night: the stage's floor and backdrop moonlit.
+  auto stageShader = [&] {
+    Transform* floor = nullptr;
+    for (InterfaceModelsManager* stand : a.FindObjectsOfType<InterfaceModelsManager>(true))
+      if (stand->gameObject().name() == "StartModels") floor = stand->transform().Find("Floor");
+    return floor ? floor->gameObject().GetComponent<MeshRenderer>()->shader() : std::string("no floor");
+  };
+  ASSERT_NE(a.GetInstance<LightmapManager>(), nullptr);
+  EXPECT_TRUE(a.GetInstance<LightmapManager>()->IsNight());
+  EXPECT_EQ(stageShader(), "Night");
 
   ASSERT_TRUE(da.Click(block + "HumanButton"));
   EXPECT_TRUE(da.IsVisible(block + "HumanBlock"));
@@ -269,6 +281,8 @@ TEST_F(MenuFlow, TheCharacterSwitchOpensOnTheDozivaduvOnceAndOnTheHumanAfterward
   EXPECT_TRUE(da.IsVisible("StartPanel/NameBlock"));
   EXPECT_TRUE(modelShown(0));
   EXPECT_FALSE(modelShown(1));
+  EXPECT_FALSE(a.GetInstance<LightmapManager>()->IsNight());
+  EXPECT_EQ(stageShader(), "");
 
   // The next visit of the menu opens on the human.
   a.Scenes().LoadScene("Menu");
