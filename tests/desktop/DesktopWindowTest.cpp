@@ -423,14 +423,15 @@ TEST_F(DesktopWindowTest, PracticeFromTheMenuStartsAMatchWithBots) {
   auto [hx, hy] = CanvasToPixel(960 + 510, 540);  // hard
   auto [sx, sy] = CanvasToPixel(960, 240);        // Start
   std::ostringstream script;
-  script << "330 click " << px << " " << py << "\n"
-         << "334 click " << mx << " " << my << "\n"
-         << "336 click " << hx << " " << hy << "\n"
-         << "338 screenshot " << panel.string() << "\n338 dump " << panelDump.string() << "\n"
-         << "340 click " << sx << " " << sy << "\n"
-         << "520 screenshot " << match.string() << "\n520 dump " << matchDump.string() << "\n";
+  // A tenth of a second a frame: the start screen at frame ~110, the match six seconds after Start.
+  script << "120 click " << px << " " << py << "\n"
+         << "123 click " << mx << " " << my << "\n"
+         << "125 click " << hx << " " << hy << "\n"
+         << "127 screenshot " << panel.string() << "\n127 dump " << panelDump.string() << "\n"
+         << "128 click " << sx << " " << sy << "\n"
+         << "200 screenshot " << match.string() << "\n200 dump " << matchDump.string() << "\n";
   auto r =
-      Game({"--frames", "521", "--frame-time", "0.0333", "--quality", "low"}, script.str(), std::chrono::seconds(240));
+      Game({"--frames", "201", "--frame-time", "0.1", "--quality", "low"}, script.str(), std::chrono::seconds(180));
   ASSERT_EQ(r.status, 0) << r.output;
   std::string ui = ReadFile(panelDump);
   ASSERT_NE(ui.find("    PracticePanel rect="), std::string::npos) << ui;
@@ -522,18 +523,19 @@ TEST_F(DesktopWindowTest, TheSettingsScreenInEveryLanguage) {
   const int codes[] = {10, 30, 14, 15, 34, 1, 28, 20};
   auto [gx, gy] = CanvasToPixel(1140, 80);  // Settings
   std::ostringstream script;
-  script << "330 click " << gx << " " << gy << "\n";
+  // A tenth of a second a frame: the start screen comes after its loading time at frame ~110.
+  script << "120 click " << gx << " " << gy << "\n";
   std::vector<fs::path> shots, dumps;
   for (int i = 0; i < 8; ++i) {
     auto [lx, ly] = CanvasToPixel(330 + 180.0f * i, 420);
-    int f = 334 + 4 * i;
+    int f = 124 + 3 * i;
     shots.push_back(Artifact("settings-" + std::to_string(codes[i]) + ".png"));
     dumps.push_back(Artifact("settings-" + std::to_string(codes[i]) + ".txt"));
     script << f << " click " << lx << " " << ly << "\n"
-           << f + 2 << " screenshot " << shots.back().string() << "\n"
-           << f + 2 << " dump " << dumps.back().string() << "\n";
+           << f + 1 << " screenshot " << shots.back().string() << "\n"
+           << f + 1 << " dump " << dumps.back().string() << "\n";
   }
-  auto r = Game({"--frames", "370", "--frame-time", "0.0333"}, script.str());
+  auto r = Game({"--frames", "150", "--frame-time", "0.1"}, script.str());
   ASSERT_EQ(r.status, 0) << r.output;
   std::set<std::string> titles;
   for (int i = 0; i < 8; ++i) {
