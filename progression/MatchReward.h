@@ -1,10 +1,10 @@
 #pragma once
 // The match reward of the reward panel: the amounts fixed when it opens, the
 // two offers' texts (the boost bonus in green markup) and both ways to pay.
-#include <functional>
 #include <string>
 
 #include "engine/Component.h"
+#include "engine/Event.h"
 #include "services/IShowAd.h"
 
 namespace doz {
@@ -14,6 +14,7 @@ class MatchReward : public Component, public IShowAd {
   // moneyReward/expReward come from the roster; boosts are looked at here only.
   void Open(int moneyReward, int expReward, float doubleRewardMulti);
 
+  int MoneyReward() const { return _moneyReward; }
   int DoubleMoney() const;
   int DoubleExp() const;
   std::string NormalMoneyText() const { return WithBonus(_moneyReward, _boostMoney); }
@@ -27,8 +28,8 @@ class MatchReward : public Component, public IShowAd {
   void OnAdShown() override;
 
   bool IsOpen() const { return _open; }
-  // Hiding tells the in-match display, which leaves the room.
-  std::function<void()> onHidden;
+  // Raised once it paid and closed.
+  Event<> Hidden;
 
  private:
   static std::string WithBonus(int amount, int bonus);

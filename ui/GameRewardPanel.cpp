@@ -9,7 +9,6 @@ namespace doz {
 
 void GameRewardPanel::Build() {
   GameObject& root = gameObject();
-  _reward = &root.AddComponent<MatchReward>();
   UiFactory::AddClickBlocker(root);
   UiFactory::AddLocalizedText(root, "Title", Layout::TopBand(60, 80), "rewardTitle", 52);
   auto offer = [&](const char* name, float x, Ref<Text>& money, Ref<Text>& exp) -> GameObject& {
@@ -33,18 +32,16 @@ void GameRewardPanel::Build() {
                                         "rewardDouble", nullptr, UiColors::Accent);
 }
 
-void GameRewardPanel::ShowReward(int moneyReward, int expReward, float doubleRewardMulti) {
+void GameRewardPanel::ShowReward(MatchReward& reward) {
   Panel::Show();
   App::CurrentScope scope(app());
   // Bound afresh each opening.
   if (Button* b = _normalButton.Get()) UiFactory::SetOnClick(*b, [this] { OnNormalButton(); });
   if (Button* b = _doubleButton.Get()) UiFactory::SetOnClick(*b, [this] { OnDoubleButton(); });
-  MatchReward* reward = _reward.Get();
-  if (!reward) return;
-  reward->onHidden = [this] { OnPaid(); };
+  _reward = &reward;
+  _paid = reward.Hidden.Subscribe([this] { OnPaid(); });
   // No money won: a video would double nothing worth it, so none is offered.
-  if (GameObject* d = _doubleOffer.Get()) d->SetActive(moneyReward > 0);
-  reward->Open(moneyReward, expReward, doubleRewardMulti);
+  if (GameObject* d = _doubleOffer.Get()) d->SetActive(reward.MoneyReward() > 0);
   Refresh();
 }
 
@@ -75,6 +72,7 @@ void GameRewardPanel::OnDoubleButton() {
 }
 
 void GameRewardPanel::OnPaid() {
+  _paid = {};
   Hide();
   Closed.Raise();
 }

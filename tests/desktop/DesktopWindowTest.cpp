@@ -147,7 +147,7 @@ class DesktopWindowTest : public ::testing::Test {
 
   // Runs the game; the script's text is written to a file first.
   RunResult Game(std::vector<std::string> args, const std::string& script = "",
-                 std::chrono::seconds timeout = std::chrono::seconds(90)) {
+                 std::chrono::seconds timeout = std::chrono::seconds(300)) {
     std::vector<std::string> argv = {DOZIVADUV_BIN, "--data-dir", (_data.path() / "data").string(), "--windowed",
                                      std::to_string(kWidth) + "x" + std::to_string(kHeight)};
     if (!script.empty()) {
@@ -156,6 +156,9 @@ class DesktopWindowTest : public ::testing::Test {
       argv.insert(argv.end(), {"--input-script", file.string()});
     }
     argv.insert(argv.end(), args.begin(), args.end());
+    // Software GL on a small machine draws a match frame slowly: the tests that
+    // do not judge the look draw at the low quality.
+    if (std::find(args.begin(), args.end(), "--quality") == args.end()) argv.insert(argv.end(), {"--quality", "low"});
     auto r = RunProgram(argv,
                         {{"DISPLAY", _display->Name()},
                          {"LIBGL_ALWAYS_SOFTWARE", "1"},
@@ -289,12 +292,14 @@ TEST_F(DesktopWindowTest, MenuSceneIsDrawn) {
   auto pic = Picture::Load(shot);
   ASSERT_TRUE(pic) << r.output;
   std::string ui = ReadFile(dump);
-  // The start screen, with the player's new name and the ways into a match.
+  // The start screen and the ways into a match; a first launch introduces the
+  // Dozivaduv (its side of the character switch, the name panel is the human's).
   ASSERT_NE(ui.find("    StartPanel rect="), std::string::npos) << ui;
   EXPECT_NE(ui.find("Text(\"Quick play\")"), std::string::npos) << ui;
-  auto name = FindWidget(ui, {"StartPanel", "NickNameText"});
-  ASSERT_TRUE(name) << ui;
-  EXPECT_EQ(name->line.find("Text(\"\")"), std::string::npos) << name->line;
+  EXPECT_NE(ui.find("      NameBlock (inactive)"), std::string::npos) << ui;
+  EXPECT_TRUE(FindWidget(ui, {"StartPanel", "CharacterSwitchBlock", "DovedozozBlock", "ChanceBar"})) << ui;
+  EXPECT_NE(ui.find("        HumanBlock (inactive)"), std::string::npos) << ui;
+  ExpectDrawnAsDumped(*pic, ui, {"StartPanel", "CharacterSwitchBlock", "HumanButton"});
   // Its buttons are drawn where the tree has them, in their colours, with their labels on them.
   for (const char* button : {"QuickJoinButton", "PrivateGameButton", "ShopButton", "SettingsButton"}) {
     SCOPED_TRACE(button);

@@ -17,6 +17,7 @@
 #include "engine/Scene.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Widgets.h"
+#include "progression/MatchReward.h"
 #include "progression/PlayerDataLanguage.h"
 #include "tests/support/TestClient.h"
 #include "ui/GamePanel.h"
@@ -166,8 +167,14 @@ class MatchRoster : public IMatchSession {
   int32_t DovedozozKills() const override { return 2; }
   int32_t DovedozozScore() const override { return 640; }
   bool IsDovedozozWin() const override { return false; }
-  RewardAmounts MatchReward() const override { return {.money = 120, .experience = 40}; }
-  bool ClaimReward() override { return true; }
+  // The match's one reward, with fixed amounts.
+  App* app = nullptr;
+  MatchReward* OpenReward() override {
+    if (!app) return nullptr;
+    MatchReward& reward = app->CreateGameObject("MatchReward").AddComponent<MatchReward>();
+    reward.Open(120, 40, 2);
+    return &reward;
+  }
   void RespawnPlayer(bool) override {}
   void ClearLocalMark() override {}
   void ShowFirstTasks() override {}
@@ -252,6 +259,7 @@ TEST(Layout, MatchPanelsHoldInBothRolesAtEveryShapeWithTwoAndSixPlayers) {
   App::CurrentScope scope(app);
   auto roster = std::make_unique<MatchRoster>();
   MatchRoster* r = roster.get();
+  r->app = &app;
   SetMatchSession(app, std::move(roster));
   app.Scenes().LoadScene("Maze");
   app.Tick();
