@@ -93,6 +93,9 @@ int main(int argc, char** argv) {
     config.dataDir = pref;
     SDL_free(pref);
   }
+  // The bots of --bots own the in-process network the player's room service
+  // is connected through: made before the player's App, they go after it.
+  std::unique_ptr<doz::app::BotSeats> seats;
   doz::App app(config);
   doz::App::CurrentScope current(app);
   if (frameTime > 0) app.SetFixedFrameTime(frameTime);
@@ -136,7 +139,6 @@ int main(int argc, char** argv) {
   app.Device().microphonePermission = display.microphoneAllowed;
 
   // The room service before the game asks for it, so the game finds this one.
-  std::unique_ptr<doz::app::BotSeats> seats;
   if (bots > 0) {
     doz::app::BotSeatsConfig b;
     b.bots = bots;
