@@ -5,6 +5,7 @@
 #include "content/Content.h"
 #include "engine/App.h"
 #include "engine/net/RoomService.h"
+#include "session/LobbyPanel.h"
 #include "session/MyUtility.h"
 #include "session/NetworkManager.h"
 
@@ -82,9 +83,24 @@ void MenuBots::Tick(float dt) {
       _practicePending = false;
       if (Result<void> started = _seats->StartWithBots(); !started)
         _player.Log().Error("Bots: the practice match cannot start: {}", started.Error());
+      else
+        _readyPending = true;
     } else if (!_roomAsked && network->IsServiceConnected() && !network->IsConnectingToRoom()) {
       network->CreatePrivateRoom(MyUtility::GetRandomString(_player, network->PrivateKeyLenght()));
       _roomAsked = true;
+    }
+  }
+  // Practice is the player's own start: his ready in the lobby (the bots
+  // press theirs as they sit), so the lobby's rule starts it at any size.
+  if (_readyPending) {
+    App::CurrentScope scope(_player);
+    NetworkManager* network = _player.GetInstance<NetworkManager>();
+    LobbyPanel* lobby = LobbyPanel::Instance();
+    if (!network || !network->InRoom()) {
+      _readyPending = false;
+    } else if (lobby && lobby->IsShown() && lobby->IsBound()) {
+      lobby->OnReadyClicked();
+      _readyPending = false;
     }
   }
   if (_seats) _seats->Tick(dt);

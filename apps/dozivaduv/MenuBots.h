@@ -42,7 +42,7 @@ class MenuBots : public IBotHost {
   uint64_t _seed;
   std::unique_ptr<bots::BotSeats> _seats;
   std::string _skill = "normal";
-  bool _practicePending = false, _roomAsked = false;
+  bool _practicePending = false, _roomAsked = false, _readyPending = false;
   int _round = 0;
 };
 

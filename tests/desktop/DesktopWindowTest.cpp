@@ -146,7 +146,8 @@ class DesktopWindowTest : public ::testing::Test {
   }
 
   // Runs the game; the script's text is written to a file first.
-  RunResult Game(std::vector<std::string> args, const std::string& script = "") {
+  RunResult Game(std::vector<std::string> args, const std::string& script = "",
+                 std::chrono::seconds timeout = std::chrono::seconds(300)) {
     std::vector<std::string> argv = {DOZIVADUV_BIN, "--data-dir", (_data.path() / "data").string(), "--windowed",
                                      std::to_string(kWidth) + "x" + std::to_string(kHeight)};
     if (!script.empty()) {
@@ -163,7 +164,7 @@ class DesktopWindowTest : public ::testing::Test {
                          {"LIBGL_ALWAYS_SOFTWARE", "1"},
                          {"SDL_AUDIODRIVER", "dummy"},
                          {"SDL_VIDEODRIVER", "x11"}},
-                        std::chrono::seconds(300));
+                        timeout);
     return r;
   }
 
@@ -423,25 +424,27 @@ TEST_F(DesktopWindowTest, PracticeFromTheMenuStartsAMatchWithBots) {
   fs::path panel = Artifact("practice.png"), panelDump = Artifact("practice-ui.txt");
   fs::path match = Artifact("practice-match.png"), matchDump = Artifact("practice-match-ui.txt");
   auto [px, py] = CanvasToPixel(1600, 840);       // Practice with bots
-  auto [mx, my] = CanvasToPixel(960 + 300, 690);  // one more player
+  auto [mx, my] = CanvasToPixel(960, 690);        // one player fewer (4 -> 3)
   auto [hx, hy] = CanvasToPixel(960 + 510, 540);  // hard
   auto [sx, sy] = CanvasToPixel(960, 240);        // Start
   std::ostringstream script;
-  script << "330 click " << px << " " << py << "\n"
-         << "334 click " << mx << " " << my << "\n"
-         << "336 click " << hx << " " << hy << "\n"
-         << "338 screenshot " << panel.string() << "\n338 dump " << panelDump.string() << "\n"
-         << "340 click " << sx << " " << sy << "\n"
-         << "520 screenshot " << match.string() << "\n520 dump " << matchDump.string() << "\n";
-  auto r = Game({"--frames", "521", "--frame-time", "0.0333"}, script.str());
+  // A tenth of a second a frame: the start screen at frame ~110, the match six seconds after Start.
+  script << "120 click " << px << " " << py << "\n"
+         << "123 click " << mx << " " << my << "\n"
+         << "125 click " << hx << " " << hy << "\n"
+         << "127 screenshot " << panel.string() << "\n127 dump " << panelDump.string() << "\n"
+         << "128 click " << sx << " " << sy << "\n"
+         << "200 screenshot " << match.string() << "\n200 dump " << matchDump.string() << "\n";
+  auto r =
+      Game({"--frames", "201", "--frame-time", "0.1", "--quality", "low"}, script.str(), std::chrono::seconds(180));
   ASSERT_EQ(r.status, 0) << r.output;
   std::string ui = ReadFile(panelDump);
   ASSERT_NE(ui.find("    PracticePanel rect="), std::string::npos) << ui;
   EXPECT_NE(ui.find("Text(\"Practice with bots\")"), std::string::npos) << ui;
   auto seats = FindWidget(ui, {"PracticePanel", "SeatsText"});
   ASSERT_TRUE(seats) << ui;
-  EXPECT_NE(seats->line.find("Text(\"5\")"), std::string::npos) << seats->line;
-  EXPECT_NE(r.output.find("Bots: practice for 5 players, 4 bots (hard)."), std::string::npos) << r.output;
+  EXPECT_NE(seats->line.find("Text(\"3\")"), std::string::npos) << seats->line;
+  EXPECT_NE(r.output.find("Bots: practice for 3 players, 2 bots (hard)."), std::string::npos) << r.output;
   EXPECT_NE(r.output.find("Scene \"Maze\" loaded"), std::string::npos) << r.output;
   std::string inMatch = ReadFile(matchDump);
   EXPECT_NE(inMatch.find("  GamePanel rect="), std::string::npos) << inMatch;
@@ -450,13 +453,18 @@ TEST_F(DesktopWindowTest, PracticeFromTheMenuStartsAMatchWithBots) {
   EXPECT_GT(pic->Colours(300, 100, 980, 620), 30u);
 }
 
-// In a match the mouse looks around without a button; Escape closes the help,
-// then opens the game menu, whose buttons take the clicks (the cursor is
-// free while a screen asks for one), and closes it again.
-TEST_F(DesktopWindowTest, MouseLookByDefaultAndEscapeForTheGameMenu) {
+// A new player's first minute of a match, in one run: the mouse looks around
+// without a button; Escape closes the help, then opens the game menu, whose
+// buttons take the clicks (the cursor is free while a screen asks for one),
+// and closes it again; pressed against a wall and into a corner and turned
+// round, the view is never black (the camera stays in front of the walls);
+// locked in a cage (the respawn key), the clicks reach the release buttons
+// and open it long before time alone would (40 s).
+TEST_F(DesktopWindowTest, AMatchWithTheMouseTheKeysTheWallsAndTheCage) {
   fs::path a = Artifact("look-before.png"), b = Artifact("look-after.png"), menuShot = Artifact("game-menu.png");
   fs::path help = Artifact("help-ui.txt"), helpClosed = Artifact("help-closed-ui.txt"), menu = Artifact("menu-ui.txt"),
            back = Artifact("back-ui.txt"), again = Artifact("again-ui.txt"), closed = Artifact("closed-ui.txt");
+  fs::path locked = Artifact("cage-ui.txt"), freed = Artifact("freed-ui.txt"), cageShot = Artifact("cage.png");
   auto [bx, by] = CanvasToPixel(960, 330);  // the game menu's Back
   std::ostringstream script;
   script << "299 dump " << help.string() << "\n"
@@ -467,8 +475,29 @@ TEST_F(DesktopWindowTest, MouseLookByDefaultAndEscapeForTheGameMenu) {
          << "328 click " << bx << " " << by << "\n332 dump " << back.string() << "\n"
          << "334 key-down Escape\n335 key-up Escape\n338 dump " << again.string() << "\n"
          << "340 key-down Escape\n341 key-up Escape\n344 dump " << closed.string() << "\n";
-  auto r = Game({"--bots", "1", "--seed", "3", "--frames", "346", "--frame-time", "0.0333"}, script.str());
+  // Into a wall, along it into a corner, a step back, then turned round.
+  script << "350 key-down W\n420 key-up W\n421 key-down A\n455 key-up A\n456 key-down S\n462 key-up S\n";
+  std::vector<fs::path> walls;
+  for (int i = 0; i < 6; ++i) {
+    int f = 464 + i * 6;
+    walls.push_back(Artifact("wall-" + std::to_string(i) + ".png"));
+    script << f << " turn 300 0\n" << f + 5 << " screenshot " << walls.back().string() << "\n";
+  }
+  // The cage: the respawn key, then taps on wherever a release button pops up.
+  script << "500 key-down R\n501 key-up R\n508 screenshot " << cageShot.string() << "\n508 dump " << locked.string()
+         << "\n";
+  const std::pair<float, float> buttons[] = {{960 - 115, 500}, {960 + 115, 500}, {960 - 115, 370}, {960 + 115, 370}};
+  for (int f = 510; f < 660; f += 3)
+    for (auto [x, y] : buttons) {
+      auto [px, py] = CanvasToPixel(x, y);
+      script << f << " click " << px << " " << py << "\n";
+    }
+  script << "660 dump " << freed.string() << "\n";
+  // The low picture: this is about controls, and a loaded machine draws it in time.
+  auto r = Game({"--bots", "1", "--seed", "3", "--frames", "662", "--frame-time", "0.0333", "--quality", "low"},
+                script.str(), std::chrono::seconds(300));
   ASSERT_EQ(r.status, 0) << r.output;
+
   EXPECT_NE(ReadFile(help).find("TutorialPanel rect="), std::string::npos) << "no help at the start";
   EXPECT_NE(ReadFile(helpClosed).find("TutorialPanel (inactive)"), std::string::npos) << ReadFile(helpClosed);
   auto p = Picture::Load(a), q = Picture::Load(b);
@@ -478,24 +507,8 @@ TEST_F(DesktopWindowTest, MouseLookByDefaultAndEscapeForTheGameMenu) {
   EXPECT_NE(ReadFile(back).find("GameMenuPanel (inactive)"), std::string::npos) << "Back was not clicked";
   EXPECT_NE(ReadFile(again).find("GameMenuPanel rect="), std::string::npos) << ReadFile(again);
   EXPECT_NE(ReadFile(closed).find("GameMenuPanel (inactive)"), std::string::npos) << ReadFile(closed);
-}
 
-// Pressed against a wall, then into a corner, and turned round: the camera
-// stays in front of the walls, so the view is never a black screen.
-TEST_F(DesktopWindowTest, TheCameraAgainstAWallAndInACornerNeverShowsABlackScreen) {
-  std::vector<fs::path> shots;
-  std::ostringstream script;
-  // The help closed first, so nothing covers the view.
-  script << "110 key-down Escape\n111 key-up Escape\n"
-         << "120 key-down W\n200 key-up W\n201 key-down A\n240 key-up A\n241 key-down S\n250 key-up S\n";
-  for (int i = 0; i < 6; ++i) {
-    int f = 252 + i * 8;
-    shots.push_back(Artifact("wall-" + std::to_string(i) + ".png"));
-    script << f << " turn 300 0\n" << f + 6 << " screenshot " << shots.back().string() << "\n";
-  }
-  auto r = Game({"--bots", "1", "--seed", "5", "--frames", "302", "--frame-time", "0.0333"}, script.str());
-  ASSERT_EQ(r.status, 0) << r.output;
-  for (const fs::path& shot : shots) {
+  for (const fs::path& shot : walls) {
     SCOPED_TRACE(shot.filename().string());
     auto pic = Picture::Load(shot);
     ASSERT_TRUE(pic) << r.output;
@@ -503,6 +516,10 @@ TEST_F(DesktopWindowTest, TheCameraAgainstAWallAndInACornerNeverShowsABlackScree
     EXPECT_GT(pic->MeanBrightness(420, 120, 860, 600), 12.0);
     EXPECT_GT(pic->Colours(420, 120, 860, 600), 20u);
   }
+
+  EXPECT_NE(ReadFile(locked).find("    CagePanel rect="), std::string::npos) << ReadFile(locked);
+  // Five seconds of taps, not forty of waiting.
+  EXPECT_NE(ReadFile(freed).find("    CagePanel (inactive)"), std::string::npos) << ReadFile(freed);
 }
 
 // The settings in each of the eight languages: every language button named,
@@ -511,18 +528,19 @@ TEST_F(DesktopWindowTest, TheSettingsScreenInEveryLanguage) {
   const int codes[] = {10, 30, 14, 15, 34, 1, 28, 20};
   auto [gx, gy] = CanvasToPixel(1140, 80);  // Settings
   std::ostringstream script;
-  script << "330 click " << gx << " " << gy << "\n";
+  // A tenth of a second a frame: the start screen comes after its loading time at frame ~110.
+  script << "120 click " << gx << " " << gy << "\n";
   std::vector<fs::path> shots, dumps;
   for (int i = 0; i < 8; ++i) {
     auto [lx, ly] = CanvasToPixel(330 + 180.0f * i, 420);
-    int f = 334 + 4 * i;
+    int f = 124 + 3 * i;
     shots.push_back(Artifact("settings-" + std::to_string(codes[i]) + ".png"));
     dumps.push_back(Artifact("settings-" + std::to_string(codes[i]) + ".txt"));
     script << f << " click " << lx << " " << ly << "\n"
-           << f + 2 << " screenshot " << shots.back().string() << "\n"
-           << f + 2 << " dump " << dumps.back().string() << "\n";
+           << f + 1 << " screenshot " << shots.back().string() << "\n"
+           << f + 1 << " dump " << dumps.back().string() << "\n";
   }
-  auto r = Game({"--frames", "370", "--frame-time", "0.0333"}, script.str());
+  auto r = Game({"--frames", "150", "--frame-time", "0.1"}, script.str());
   ASSERT_EQ(r.status, 0) << r.output;
   std::set<std::string> titles;
   for (int i = 0; i < 8; ++i) {
@@ -556,29 +574,6 @@ TEST_F(DesktopWindowTest, TheSettingsScreenInEveryLanguage) {
   auto [tx0, ty1] = CanvasToPixel(title->x, title->y);
   auto [tx1, ty0] = CanvasToPixel(title->x + title->w, title->y + title->h);
   EXPECT_GT(Difference(*ar, *en, tx0, ty0, tx1, ty1), 1.0);
-}
-
-// Locked in a cage (the respawn key), the player's clicks reach the release
-// buttons: the mouse that looked around is a cursor while the cage asks for
-// taps, and the taps open the cage long before time alone would (40 s).
-TEST_F(DesktopWindowTest, InTheCageTheClicksReachTheReleaseButtons) {
-  fs::path locked = Artifact("cage-ui.txt"), freed = Artifact("freed-ui.txt"), shot = Artifact("cage.png");
-  std::ostringstream script;
-  // The help closed, then the respawn key: a locked cage.
-  script << "300 key-down Escape\n301 key-up Escape\n310 key-down R\n311 key-up R\n";
-  script << "318 screenshot " << shot.string() << "\n318 dump " << locked.string() << "\n";
-  const std::pair<float, float> buttons[] = {{960 - 115, 500}, {960 + 115, 500}, {960 - 115, 370}, {960 + 115, 370}};
-  for (int f = 320; f < 470; f += 3)
-    for (auto [x, y] : buttons) {
-      auto [px, py] = CanvasToPixel(x, y);
-      script << f << " click " << px << " " << py << "\n";
-    }
-  script << "470 dump " << freed.string() << "\n";
-  auto r = Game({"--bots", "1", "--seed", "3", "--frames", "472", "--frame-time", "0.0333"}, script.str());
-  ASSERT_EQ(r.status, 0) << r.output;
-  EXPECT_NE(ReadFile(locked).find("    CagePanel rect="), std::string::npos) << ReadFile(locked);
-  // Five seconds of taps, not forty of waiting.
-  EXPECT_NE(ReadFile(freed).find("    CagePanel (inactive)"), std::string::npos) << ReadFile(freed);
 }
 
 // ------------------------------------------------------------ the look of the match

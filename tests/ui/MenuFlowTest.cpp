@@ -12,6 +12,7 @@
 #include "tests/rooms/NetFixture.h"
 #include "tests/ui/ScreenDriver.h"
 #include "ui/InterfaceModelSpot.h"
+#include "ui/UiPorts.h"
 
 namespace doz::test {
 namespace {
@@ -356,6 +357,64 @@ TEST_F(MenuFlow, AKeyThatFindsNoRoomAndAFullRoomAreSaidWithWhatToDo) {
                                                       {rooms::kServerFull, "failureServerFull"},
                                                       {-77, "failureRefused"}};
   for (auto [code, key] : refusals) EXPECT_EQ(NetworkManager::FailureKey(code), key);
+}
+
+}  // namespace
+}  // namespace doz::test
+
+namespace doz::test {
+namespace {
+
+// A program's bots as the lobby sees them: what it was asked for.
+struct RecordingBotHost : IBotHost {
+  std::vector<std::string> calls;
+  Result<void> StartPractice(int seats, const std::string& skill) override {
+    calls.push_back("practice " + std::to_string(seats) + " " + skill);
+    return {};
+  }
+  Result<int> FillEmptySeats(const std::string& skill) override {
+    calls.push_back("fill " + skill);
+    if (skill == "hard") return Failure("fillBotsRefused");
+    return 3;
+  }
+};
+
+// The master of a private room may fill its empty seats with bots, at the
+// skill last chosen; a guest never sees the button, and a refusal is said.
+TEST_F(MenuFlow, TheMasterOfAPrivateRoomFillsItsEmptySeatsWithBots) {
+  App& a = Client("a", "Mira");
+  App& b = Client("b", "Bora");
+  RecordingBotHost host;
+  UiPorts::Of(a).botHost = &host;
+  UiPorts::Of(b).botHost = &host;
+  ScreenDriver da(a), db(b);
+  ASSERT_NO_FATAL_FAILURE(ToStart(da));
+  ASSERT_NO_FATAL_FAILURE(ToStart(db));
+  EXPECT_FALSE(da.IsVisible("LobbyPanel/FillBotsButton"));
+  ASSERT_TRUE(da.Click("StartPanel/PrivateGameButton"));
+  ASSERT_NO_FATAL_FAILURE(PassBoostOffer(da));
+  ASSERT_TRUE(da.Click("PrivateGamePanel/CreateButton"));
+  ASSERT_TRUE(Until([&] { return da.IsVisible("LobbyPanel/FillBotsButton"); })) << da.Dump();
+  std::string key = da.Read("PrivateKeyPanel/KeyText");
+  ASSERT_TRUE(da.Click("PrivateKeyPanel/OkButton"));
+
+  ASSERT_TRUE(db.Click("StartPanel/PrivateGameButton"));
+  ASSERT_NO_FATAL_FAILURE(PassBoostOffer(db));
+  db.Type("PrivateGamePanel/KeyField", key);
+  ASSERT_TRUE(db.Click("PrivateGamePanel/ConnectButton"));
+  ASSERT_TRUE(Until([&] { return db.IsVisible("LobbyPanel"); })) << db.Dump();
+  rig.Tick(5);
+  EXPECT_FALSE(db.IsVisible("LobbyPanel/FillBotsButton")) << "only the master brings bots";
+
+  a.Store().SetString(BotSkillKey, "easy");
+  ASSERT_TRUE(da.Click("LobbyPanel/FillBotsButton"));
+  EXPECT_FALSE(da.IsVisible("LobbyPanel/FillBotsMessage"));
+  a.Store().SetString(BotSkillKey, "hard");
+  ASSERT_TRUE(da.Click("LobbyPanel/FillBotsButton"));
+  EXPECT_TRUE(da.IsVisible("LobbyPanel/FillBotsMessage"));
+  EXPECT_EQ(host.calls, (std::vector<std::string>{"fill easy", "fill hard"}));
+  UiPorts::Of(a).botHost = nullptr;
+  UiPorts::Of(b).botHost = nullptr;
 }
 
 }  // namespace
