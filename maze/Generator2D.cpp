@@ -9,6 +9,7 @@
 #include "engine/App.h"
 #include "engine/Resources.h"
 #include "engine/nav/NavMeshSurface.h"
+#include "engine/net/CallBounds.h"
 #include "engine/net/ReplicatedView.h"
 #include "engine/net/RoomService.h"
 #include "maze/Hallway.h"
@@ -32,24 +33,30 @@ void Generator2D::Awake() {
   _layout.SetLogger(&app().Log());
   _view = GetComponent<net::ReplicatedView>();
   if (!_view) return;  // a layout-only generator (tools, tests)
-  _view->On<>("RpcNotifyOnSceneLoad", [this] { ++_loadedPlayersCount; });
+  // Each client says once that it loaded the scene; a repeat counts nobody twice.
+  _view->On<>("RpcNotifyOnSceneLoad", net::SenderRule::Anyone("every client announces its own loaded scene"),
+              [this]() -> Result<void> {
+                PlayerId sender = net::RoomService::Of(app()).CurrentSender();
+                if (!_loadedPlayers.insert(sender).second)
+                  return Failure(fmt::format("player {} announced its scene already", sender));
+                ++_loadedPlayersCount;
+                return Success();
+              });
   _view->On<std::vector<int32_t>, std::vector<RoomInfo>>(
-      "RpcBuildMaze", [this](const std::vector<int32_t>& cells, const std::vector<RoomInfo>& rooms) {
+      "RpcBuildMaze", net::SenderRule::Master(),
+      [this](const std::vector<int32_t>& cells, const std::vector<RoomInfo>& rooms) -> Result<void> {
         auto& service = net::RoomService::Of(app());
-        if (service.InRoom() && service.Client().IsMaster()) {
-          app().Log().Error("\"RpcBuildMaze\" reached the master; the master builds its own maze");
-          return;
-        }
-        if (service.InRoom() && service.CurrentSender() != service.Client().MasterId()) {
-          app().Log().Error("\"RpcBuildMaze\" from player {} refused: only the master sends the maze",
-                            service.CurrentSender());
-          return;
-        }
+        if (service.InRoom() && service.Client().IsMaster())
+          return Failure("it reached the master, which builds its own maze");
         RpcBuildMaze(cells, rooms);
+        return Success();
       });
 }
 
-void Generator2D::OnDestroy() { app().ClearInstance<Generator2D>(this); }
+void Generator2D::OnDestroy() {
+  app().ClearInstance<Generator2D>(this);
+  if (_isMazeBuilt) net::CallBounds::Of(app()).ClearWorldBox();
+}
 
 void Generator2D::OnEnable() {
   App::CurrentScope scope(app());
@@ -304,6 +311,11 @@ void Generator2D::RpcBuildMaze(const std::vector<int32_t>& cells, const std::vec
 
 void Generator2D::Finish() {
   _isMazeBuilt = true;
+  // Positions other clients name lie in the maze: its cells, from below the
+  // floor (where a fall ends) to above the lift's ride.
+  Int2 size = MazeSize();
+  net::CallBounds::Of(app()).SetWorldBox(Vec3(-CellSize, -10.0f, -CellSize),
+                                         Vec3(size.x * CellSize, 20.0f, size.y * CellSize));
   MazeReadyEvent.Raise();
   if (AmbienceController* ambience = AmbienceController::Instance()) ambience->SwitchAmbience(AmbienceType::DAY);
   if (AnalyticManager* analytics = AnalyticManager::Instance()) {

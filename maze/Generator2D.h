@@ -18,6 +18,7 @@
 // just before the layout, as the tool's --seed does.
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -157,6 +158,7 @@ class Generator2D : public Component, public MazeBuilder {
   std::vector<Ref<Hallway>> _hallwaysList;
   Ref<RoomObject> _startRoom;
   int32_t _loadedPlayersCount = 0;
+  std::set<PlayerId> _loadedPlayers;  // who announced its loaded scene
   bool _isAllPlayersReady = false;
   bool _isWaitingForJoin = false;
   bool _isMazeBuilt = false;

@@ -9,6 +9,7 @@
 #include "common/Types.h"
 #include "engine/App.h"
 #include "engine/Mathf.h"
+#include "engine/Result.h"
 
 namespace doz {
 
@@ -35,6 +36,12 @@ class IPlayerMatchRules {
   virtual void OnItemSet() = 0;
   // The lift socket that takes the named item blinks (or stops).
   virtual void BlinkSocket(const std::string& itemName, bool blink) = 0;
+  // Bounds on what another client says about a character (the match knows the
+  // cages and the characters): a respawn lands at a free cage (or the
+  // player's own); a rescuer is a free, living human beside the prisoner (an
+  // accepted rescue counts toward the rescuer's final line).
+  virtual Result<void> CheckRespawnPoint(PlayerId player, Vec3 position) const = 0;
+  virtual Result<void> AcceptRescuer(PlayerId rescuer, Vec3 prisonerPosition) = 0;
 };
 
 enum class PlayerButton { Action, Drop, Microphone, Axe };

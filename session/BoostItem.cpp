@@ -7,7 +7,9 @@
 namespace doz {
 
 void BoostItem::Awake() {
-  if (auto* view = GetComponent<net::ReplicatedView>()) view->On<>("RpcPickUp", [this] { RpcPickUp(); });
+  if (auto* view = GetComponent<net::ReplicatedView>())
+    view->On<>("RpcPickUp", net::SenderRule::Anyone("whoever touches a key or a kit first takes it"),
+               [this] { RpcPickUp(); });
 }
 
 void BoostItem::CmdOnPickUp() {

@@ -5,6 +5,7 @@
 #include "enemies/EnemyPorts.h"
 #include "engine/App.h"
 #include "engine/GameObject.h"
+#include "engine/net/CallBounds.h"
 #include "engine/net/ReplicatedView.h"
 #include "engine/net/RoomService.h"
 #include "maze/CagePanel.h"
@@ -75,6 +76,40 @@ class MatchRulesPorts : public IPlayerMatchRules, public IEnemyRoster {
     if (LiftSocketsHolder* h = _app.GetInstance<LiftSocketsHolder>()) h->BlinkSocket(itemName, blink);
   }
 
+  Result<void> CheckRespawnPoint(PlayerId player, Vec3 position) const override {
+    Generator2D* generator = Generator2D::Instance();
+    // A scene without a maze respawns at its own points.
+    if (!generator) return Success();
+    float reach = net::CallBounds::Of(_app).Get("respawnReach");
+    for (RoomObject* room : generator->GetRoomObjects()) {
+      std::vector<RespawnCage*> cages = room->Cages();
+      bool allTaken = !cages.empty();
+      for (RespawnCage* c : cages) allTaken = allTaken && c->IsOccupied;
+      for (RespawnCage* c : cages) {
+        Transform* point = c->RespawnPoint();
+        if (!point || glm::distance(point->position(), position) > reach) continue;
+        // Every cage of the room taken: the first one takes a second prisoner.
+        if (!c->IsOccupied || c->CheckPrisoner(player) || allTaken) return Success();
+        return Failure(fmt::format("the cage there holds player {}", c->PrisonerId()));
+      }
+    }
+    return Failure(fmt::format("no cage within {} \"respawnReach\" ({} m) of it", net::CallBounds::kFile, reach));
+  }
+  Result<void> AcceptRescuer(PlayerId rescuer, Vec3 prisonerPosition) override {
+    App::CurrentScope scope(_app);
+    if (rescuer == PlayerManager::DovedozozPlayerId()) return Failure("the Dozivaduv frees nobody");
+    NetworkManager* network = NetworkManager::Instance();
+    auto* pc = network ? dynamic_cast<PlayerController*>(network->GetPlayerTag(rescuer)) : nullptr;
+    if (!pc) return Failure(fmt::format("player {} has no character here", rescuer));
+    if (pc->IsDead() || pc->IsPrisoner()) return Failure("the rescuer is dead or caged");
+    float reach = net::CallBounds::Of(_app).Get("rescueReach");
+    if (glm::distance(pc->Position(), prisonerPosition) > reach)
+      return Failure(fmt::format("the rescuer is {:.1f} m away, over {} \"rescueReach\" ({} m)",
+                                 glm::distance(pc->Position(), prisonerPosition), net::CallBounds::kFile, reach));
+    if (PlayerManager* pm = _app.GetInstance<PlayerManager>()) pm->SeeAllyReleased(rescuer);
+    return Success();
+  }
+
   // The prey list: rebuilt when the participants other than the Dozivaduv
   // number differently from the cache.
   const std::vector<Prey*>& GetPreyList() override {
@@ -111,6 +146,12 @@ class MatchRulesPorts : public IPlayerMatchRules, public IEnemyRoster {
   }
   void OnMasterZombieKilled(PlayerId playerId) override {
     if (PlayerManager* pm = _app.GetInstance<PlayerManager>()) pm->OnMasterZombieKilled(playerId);
+  }
+  void OnZombieDeathSeen() override {
+    if (PlayerManager* pm = _app.GetInstance<PlayerManager>()) pm->SeeZombieDeath();
+  }
+  void OnDovedozozHitSeen(PlayerId playerId) override {
+    if (PlayerManager* pm = _app.GetInstance<PlayerManager>()) pm->SeeDovedozozHit(playerId);
   }
   void OnMasterDovedozozHit(PlayerId playerId) override {
     if (PlayerManager* pm = _app.GetInstance<PlayerManager>()) pm->OnMasterDovedozozHit(playerId);

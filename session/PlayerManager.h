@@ -12,12 +12,15 @@
 // "RpcReceiveFinalScore"), and only the master credits ("RpcOnZombieKilled",
 // "RpcOnDovedozozHit").
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "common/Types.h"
 #include "engine/Component.h"
 #include "engine/Event.h"
+#include "engine/Result.h"
+#include "engine/TemplateRegistry.h"
 #include "engine/Transform.h"
 #include "session/MatchTuning.h"
 #include "session/NetPlayer.h"
@@ -41,6 +44,10 @@ class PlayerManager : public Component {
   // Raised on every client by "RpcSetDovedozoz", once the id is stored; the
   // maze generator starts generating on the master from here.
   static Event<PlayerId>& DovedozozSetEvent();
+  // Who may create the characters over the network: each player its own
+  // human once; the Dozivaduv only the player the master chose for it.
+  static SpawnRule PlayerSpawnRule() { return SpawnRule::PlayerOnce(); }
+  static SpawnRule DovedozozSpawnRule(std::string templateName);
 
   // The local player is the Dozivaduv.
   bool IsDovedozoz() const;
@@ -104,7 +111,18 @@ class PlayerManager : public Component {
   Event<> MatchEnded;
 
   void RpcPlayerKilled(PlayerId killed);
-  void RpcReceiveFinalScore(const PlayerLeaderboardInfo& line);
+  // Refused (with the reason) before the match ended here, from anybody but
+  // the line's own human, or when the line does not add up or claims more
+  // than this client saw; a later valid line replaces an earlier one.
+  Result<void> RpcReceiveFinalScore(const PlayerLeaderboardInfo& line);
+
+  // The scoring events this client saw, per player: what a final line is
+  // held to. The master credits by the same events, so its tally is this one.
+  void SeeItemSet(PlayerId carrier) { ++_seen[carrier].itemsSet; }
+  void SeeAllyReleased(PlayerId rescuer) { ++_seen[rescuer].alliesReleased; }
+  void SeeDovedozozHit(PlayerId hitter) { ++_seen[hitter].dovedozozHits; }
+  void SeeZombieDeath() { ++_zombieDeathsSeen; }
+  Result<void> CheckFinalScore(const PlayerLeaderboardInfo& line) const;
 
   void Awake() override;
   void Start() override;
@@ -117,8 +135,8 @@ class PlayerManager : public Component {
   void DovedozozWins(bool noPlayersLeft);
   void OnPlayerLoose();
   Routine ShowLeftLater();
-  bool AddFinalScore(const PlayerLeaderboardInfo& line);
-  bool FromMaster(const char* method) const;
+  // Adds the line, or replaces the one of the same player.
+  void SetFinalScore(const PlayerLeaderboardInfo& line);
 
   net::ReplicatedView* _view = nullptr;
   int32_t _itemsSet = 0;
@@ -128,6 +146,13 @@ class PlayerManager : public Component {
   bool _isGetLift = false;
   bool _finalScoreSent = false;
   std::vector<PlayerLeaderboardInfo> _playersFinalScore;
+  struct Seen {
+    int32_t itemsSet = 0, alliesReleased = 0, dovedozozHits = 0;
+  };
+  std::map<PlayerId, Seen> _seen;
+  int32_t _zombieDeathsSeen = 0;
+  // Per victim, the deaths whose kill report counted.
+  std::map<PlayerId, int32_t> _killsCounted;
   std::vector<PlayerListInfo> _playerList;
   std::vector<Subscription> _subscriptions;
 };

@@ -131,7 +131,7 @@ TEST(MatchOutcome, TheDozivaduvWinsAtItsRequiredKillsAndTheHumansAreLeftOnEveryC
     size_t victim = static_cast<size_t>(kill % 2);
     {
       App::CurrentScope scope(rig.A(monster));
-      rig.CopyOf(victim, monster)->HealthComponent()->CmdDamage(999, monsterId);
+      rig.CopyOf(victim, monster)->HealthComponent()->CmdDamage(100, monsterId);
     }
     ASSERT_TRUE(rig.TickUntil([&] { return rig.clients[monster].roster->DovedozozKills == kill + 1; })) << kill;
     if (kill + 1 == PlayerManager::DovedozozKillsRequired) break;
