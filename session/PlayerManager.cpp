@@ -86,8 +86,20 @@ void PlayerManager::Awake() {
                             return line ? line->PlayerId : kNoPlayer;
                           }),
       [this](PlayerLeaderboardInfo line) { return RpcReceiveFinalScore(line); });
+  // One notice per part its sender was seen to set.
   _view->On<>("RpcItemSetNotification", SenderRule::Anyone("the notice of a part set comes from its carrier's client"),
-              [this] { MatchHud::Of(app()).Notice(HudNoticeKind::ItemSet, 0, std::string()); });
+              [this]() -> Result<void> {
+                auto& service = net::RoomService::Of(app());
+                if (service.InRoom()) {
+                  PlayerId sender = service.CurrentSender();
+                  Seen& seen = _seen[sender];
+                  if (seen.notices >= seen.itemsSet)
+                    return Failure(fmt::format("player {} was seen to set {} part(s)", sender, seen.itemsSet));
+                  ++seen.notices;
+                }
+                MatchHud::Of(app()).Notice(HudNoticeKind::ItemSet, 0, std::string());
+                return Success();
+              });
   // Only the master credits points.
   _view->On<>("RpcOnZombieKilled", SenderRule::Master(), [this] {
     ++_zombieKilled;

@@ -148,6 +148,7 @@ class PlayerManager : public Component {
   std::vector<PlayerLeaderboardInfo> _playersFinalScore;
   struct Seen {
     int32_t itemsSet = 0, alliesReleased = 0, dovedozozHits = 0;
+    int32_t notices = 0;  // part-set notices taken from the player
   };
   std::map<PlayerId, Seen> _seen;
   int32_t _zombieDeathsSeen = 0;

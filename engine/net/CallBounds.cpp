@@ -23,6 +23,7 @@ const std::pair<const char*, float> kDefaults[] = {
     {"poseSlack", 3.0f},           // metres a pose may lead by on top of that
     {"respawnReach", 1.5f},        // metres from a cage's respawn point
     {"rescueReach", 8.0f},         // metres between a rescuer and the prisoner
+    {"pickUpReach", 6.0f},         // metres between a taker and a key or a kit
 };
 }  // namespace
 
