@@ -130,6 +130,7 @@ void Health::RpcDamage(float damageAmount, int32_t attackerViewId) {
     _isDead = true;
     if (!wasDead) {
       ++_deaths;
+      _killer = attackerViewId;
       DeathEvent.Raise(attackerViewId);
     }
   }

@@ -65,12 +65,15 @@ void PlayerManager::Awake() {
   _doubleRewardMulti = tuning.doubleRewardMulti;
   RegisterWireTypes(net::RoomService::Of(app()).Types());
   // Only the killed player's own client announces his death, and it counts
-  // only when this client's copy of him died of the replicated damage.
+  // only when this client's copy of him died of the Dozivaduv's replicated hit, once a death.
   _view->On<int32_t>("RpcPlayerKilled", SenderRule::PlayerInArgument(0), [this](int32_t killed) -> Result<void> {
     NetworkManager* network = NetworkManager::Instance();
     auto* victim = network ? network->GetPlayerTag(killed) : nullptr;
     Health* health = victim ? victim->GetComponent<Health>() : nullptr;
     if (!health || !health->IsDead()) return Failure(fmt::format("player {} is not dead here", killed));
+    if (health->Killer() != Shared(app()).dovedozozPlayerId)
+      return Failure(
+          fmt::format("player {} died of player {}'s hit here, not the Dozivaduv's", killed, health->Killer()));
     int32_t& counted = _killsCounted[killed];
     if (health->Deaths() <= counted) return Failure(fmt::format("the death of player {} counted already", killed));
     counted = health->Deaths();

@@ -30,178 +30,12 @@
 #include "session/PlayerManager.h"
 #include "session/WireTypes.h"
 #include "tests/maze/MatchRig.h"
+#include "tests/session/HostileSeat.h"
 
 namespace doz::test {
 namespace {
 
-using Args = std::vector<rooms::Value>;
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-
-// What the hostile seat knows when it aims a call.
-struct Aim {
-  App& app;
-  net::ReplicatedView& view;
-  PlayerId hostile, honestHuman, dozivaduv;
-  template <class... A>
-  Args Of(A&&... a) const {
-    return net::ToValues(net::RoomService::Of(app).Types(), std::forward<A>(a)...);
-  }
-  template <class T>
-  T* Is() const {
-    return view.GetComponent<T>();
-  }
-  bool Own() const { return view.OwnerId() == hostile; }
-};
-
-// Per call: what it would carry from an honest sender, aimed where only
-// somebody else may send it, and what is out of bounds whoever sends it.
-struct CallCase {
-  std::function<std::vector<Args>(const Aim&)> plausible;
-  std::function<std::vector<Args>(const Aim&)> outOfBounds = [](const Aim&) { return std::vector<Args>{}; };
-};
-
-PlayerLeaderboardInfo Line(PlayerId id, int32_t score) { return {.PlayerId = id, .ItemsSet = 1, .Score = score}; }
-
-// One entry per remote call the game registers in a match.
-const std::map<std::string, CallCase>& Cases() {
-  static const std::map<std::string, CallCase> cases = [] {
-    std::map<std::string, CallCase> c;
-    auto none = [](const Aim& a) { return std::vector<Args>{a.Of()}; };
-    // On: nobody is caged, marked, casting or talking at the start (a pair would cancel out).
-    auto flag = [](const Aim& a) { return std::vector<Args>{a.Of(true)}; };
-    // --- a character's own calls (players and the Dozivaduv) ---
-    c["RpcReceiveViewData"] = {
-        [](const Aim& a) {
-          return std::vector<Args>{a.Of(std::vector<int32_t>{}, std::vector<int32_t>{}, std::vector<std::string>{})};
-        },
-        [](const Aim& a) {
-          return std::vector<Args>{
-              a.Of(std::vector<int32_t>{99}, std::vector<int32_t>{1}, std::vector<std::string>{"no_such_item"})};
-        }};
-    c["RpcShowSpeakerIcon"] = {flag};
-    c["RpcDie"] = {[](const Aim& a) {
-      return a.Is<Zombie>() ? std::vector<Args>{a.Of()} : std::vector<Args>{a.Of(std::string("Boss"))};
-    }};
-    c["RpcRespawn"] = {[](const Aim& a) {
-                         if (a.Is<DovedozozController>()) return std::vector<Args>{a.Of()};
-                         return std::vector<Args>{a.Of(a.view.transform().position() + Vec3(1, 0, 0), Vec3(0))};
-                       },
-                       [](const Aim& a) {
-                         if (!a.Is<PlayerController>()) return std::vector<Args>{};
-                         // Not a number, far outside the maze, and in an ally's cage.
-                         std::vector<Args> out{a.Of(Vec3(kNaN, 0, 0), Vec3(0)), a.Of(Vec3(1e5f, 0, 1e5f), Vec3(0))};
-                         App::CurrentScope scope(a.app);
-                         if (Generator2D* g = Generator2D::Instance())
-                           for (RoomObject* room : g->GetRoomObjects())
-                             for (RespawnCage* cage : room->Cages())
-                               if (cage->IsOccupied && cage->PrisonerId() != a.hostile && cage->RespawnPoint())
-                                 out.push_back(a.Of(cage->RespawnPoint()->position(), Vec3(0)));
-                         return out;
-                       }};
-    c["RpcDropObject"] = {none};
-    c["RpcSetMarked"] = {flag};
-    c["RpcSetPrisoner"] = {flag};
-    c["RpcPlayChaseMusic"] = {flag};
-    // A free ally far from any prisoner, and no prisoner at all.
-    c["RpcGetFreedom"] = {none, none};
-    c["RpcFreeze"] = {none};
-    c["RpcUnfreeze"] = {none};
-    c["RpcDisableArmorView"] = {none};
-    c["RpcDamage"] = {
-        [](const Aim&) { return std::vector<Args>{}; },  // anyone may hit
-        [](const Aim& a) {
-          std::vector<Args> out{a.Of(kNaN, a.hostile), a.Of(-1e6f, kNoPlayer), a.Of(30.0f, a.honestHuman)};
-          // Its own character it may hurt as a trap does; anybody else's only within the cap.
-          if (!a.Own()) {
-            out.push_back(a.Of(1e6f, a.hostile));
-            out.push_back(a.Of(50.0f, kNoPlayer));
-          }
-          return out;
-        }};
-    c["RpcHeal"] = {[](const Aim& a) { return std::vector<Args>{a.Of(10.0f)}; },
-                    [](const Aim& a) {
-                      return std::vector<Args>{a.Of(1e6f), a.Of(-50.0f), a.Of(kNaN)};
-                    }};
-    c["RpcRestoreHealth"] = {none};
-    c["RpcSetArmor"] = {[](const Aim& a) { return std::vector<Args>{a.Of(30.0f)}; },
-                        [](const Aim& a) {
-                          return std::vector<Args>{a.Of(1e9f), a.Of(-1.0f), a.Of(kNaN)};
-                        }};
-    c["RpcSetWeapon"] = {none};
-    c["RpcHideWeapon"] = {none};
-    c["RpcToGhostForm"] = {[](const Aim& a) {
-      auto* d = a.Is<DovedozozController>();
-      return std::vector<Args>{a.Of(!(d && d->IsGhost))};
-    }};
-    c["RpcCastAOE"] = {flag};
-    c["RpcAttackAOE"] = {none};
-    c["RpcOnHealthChanged"] = {[](const Aim& a) { return std::vector<Args>{a.Of(a.hostile, 1.0f, -299.0f)}; }};
-    c["RpcOnArmorChanged"] = {[](const Aim& a) { return std::vector<Args>{a.Of(a.hostile, 0.0f)}; }};
-    c["RpcDisableHeadAnim"] = {flag};
-    c["RpcOnDeath"] = {none};
-    c["RpcOnRespawn"] = {none};
-    c["RpcOnDeathSound"] = {none};
-    c["RpcOnCast"] = {flag};
-    c["RpcOnAoeAttack"] = {none};
-    // --- items, doors, the lift ---
-    c["RpcPickUp"] = {[](const Aim& a) {
-                        // The master hands out parts; a key or a kit is anybody's, at arm's length.
-                        return a.Is<PickableObject>() ? std::vector<Args>{a.Of(a.hostile)} : std::vector<Args>{};
-                      },
-                      [](const Aim& a) {
-                        if (!a.Is<BoostItem>()) return std::vector<Args>{};
-                        NetworkManager* nm = a.app.GetInstance<NetworkManager>();
-                        Component* me = nm ? nm->GetPlayerTag(a.hostile) : nullptr;
-                        bool far = me && glm::distance(me->transform().position(), a.view.transform().position()) > 10;
-                        return far ? std::vector<Args>{a.Of()} : std::vector<Args>{};
-                      }};
-    c["RpcCarryRequest"] = {[](const Aim& a) { return std::vector<Args>{a.Of(a.honestHuman)}; }};
-    c["RpcCarryRefused"] = {[](const Aim& a) { return std::vector<Args>{a.Of(a.hostile)}; }};
-    c["RpcDrop"] = {[](const Aim& a) { return std::vector<Args>{a.Of(Vec3(0, 0, 0))}; },
-                    [](const Aim& a) { return std::vector<Args>{a.Of(Vec3(kNaN, 0, 0))}; }};
-    c["RpcOpen"] = {[](const Aim&) { return std::vector<Args>{}; },  // whoever walks up opens
-                    [](const Aim& a) {
-                      if (a.Is<RoomObject>())
-                        return std::vector<Args>{a.Of(int32_t{999}, Vec3(0)), a.Of(int32_t{0}, Vec3(kNaN, 0, 0)),
-                                                 a.Of(int32_t{0}, Vec3(1e6f, 0, 0))};
-                      return std::vector<Args>{a.Of(Vec3(kNaN, 0, 0)), a.Of(Vec3(0, 1e6f, 0))};
-                    }};
-    c["RpcButtonPressed"] = {[](const Aim&) { return std::vector<Args>{}; },
-                             none};  // the lift is shut: nobody presses yet
-    c["RpcSetItemInSocket"] = {[](const Aim& a) { return std::vector<Args>{a.Of(a.honestHuman)}; },
-                               [](const Aim& a) { return std::vector<Args>{a.Of(a.hostile)}; }};  // carries nothing
-    c["RpcStartCountdown"] = {none};
-    c["RpcEndGame"] = {none};
-    c["RpcItemEvent"] = {[](const Aim& a) { return std::vector<Args>{a.Of(a.honestHuman, std::string("x"), 0)}; },
-                         [](const Aim& a) { return std::vector<Args>{a.Of(a.hostile, std::string("x"), 99)}; }};
-    // --- the roster ---
-    c["RpcSetDovedozoz"] = {[](const Aim& a) { return std::vector<Args>{a.Of(a.hostile)}; }};
-    c["RpcPlayerKilled"] = {[](const Aim& a) { return std::vector<Args>{a.Of(a.honestHuman)}; },
-                            [](const Aim& a) { return std::vector<Args>{a.Of(a.hostile)}; }};  // alive
-    c["RpcReceiveFinalScore"] = {[](const Aim& a) { return std::vector<Args>{a.Of(Line(a.honestHuman, 100))}; },
-                                 [](const Aim& a) { return std::vector<Args>{a.Of(Line(a.hostile, 99999))}; }};
-    c["RpcItemSetNotification"] = {[](const Aim&) { return std::vector<Args>{}; }, none};  // set nothing
-    c["RpcOnZombieKilled"] = {none};
-    c["RpcOnDovedozozHit"] = {none};
-    // --- the maze ---
-    c["RpcNotifyOnSceneLoad"] = {[](const Aim&) { return std::vector<Args>{}; }, none};  // said so already
-    c["RpcBuildMaze"] = {
-        [](const Aim& a) { return std::vector<Args>{a.Of(std::vector<int32_t>(4, 0), std::vector<RoomInfo>{})}; }};
-    c["RpcSyncPasses"] = {[](const Aim& a) { return std::vector<Args>{a.Of(std::vector<bool>(16, true))}; }};
-    c["RpcEnableTraps"] = {[](const Aim& a) { return std::vector<Args>{a.Of(std::vector<int32_t>{0, 1, 2})}; }};
-    c["RpcSyncPlayersCount"] = {[](const Aim& a) { return std::vector<Args>{a.Of(int32_t{5})}; }};
-    c["RpcSetOccupied"] = {[](const Aim& a) { return std::vector<Args>{a.Of(int32_t{0}, a.honestHuman, true)}; },
-                           [](const Aim& a) { return std::vector<Args>{a.Of(int32_t{999}, a.hostile, true)}; }};
-    c["RpcUnlock"] = {[](const Aim& a) {
-      std::vector<Args> out;
-      for (int32_t i = 0; i < 6; ++i) out.push_back(a.Of(i));
-      return out;
-    }};
-    c["RpcOnPlayerLeave"] = {c["RpcUnlock"].plausible};
-    return c;
-  }();
-  return cases;
-}
+using namespace hostile;
 
 // What one client shows of everything that matters, view by view.
 std::vector<std::string> Picture(App& app) {
@@ -286,69 +120,18 @@ TEST(HostileSeatScenario, EveryCallFromAForbiddenSenderOrOutOfBoundsChangesNothi
   }
 
   // The attack, all within one second.
-  net::RoomService& out = net::RoomService::Of(hostile);
-  auto send = [&](net::ReplicatedView& v, const std::string& method, const Args& args) {
-    out.Client().Rpc(v.Id(), method, rooms::Target::Others, kNoPlayer, args);
-  };
-  std::set<std::string> names;
-  std::map<net::SenderRule::Kind, int> byKind;
-  size_t forbidden = 0, bounded = 0, registrations = 0;
-  for (net::ReplicatedView* v : out.Views()) {
-    Aim aim{hostile, *v, hostileId, honestHuman, dozivaduv};
-    for (const std::string& method : v->Methods()) {
-      ++registrations;
-      names.insert(method);
-      const net::SenderRule& rule = *v->RuleOf(method);
-      ++byKind[rule.kind()];
-      auto it = Cases().find(method);
-      ASSERT_NE(it, Cases().end()) << "no hostile case for \"" << method << "\": add one to the table";
-      // Sent whatever the rule says, unless the rule names the hostile seat
-      // itself (its own character, its own cage): a rule too loose shows as a change.
-      for (const Args& args : it->second.plausible(aim)) {
-        bool allowed = rule.Allows(hostileId, v->ControllerId(), out.Client().MasterId(), args);
-        if (allowed && rule.kind() != net::SenderRule::Kind::Anyone) continue;
-        send(*v, method, args);
-        forbidden += !allowed;
-      }
-      for (const Args& args : it->second.outOfBounds(aim)) {
-        send(*v, method, args);
-        ++bounded;
-      }
-    }
-  }
-  // What the hostile seat may not create: a second character, the monster, the master's objects, a NaN.
-  auto create = [&](const std::string& name, Vec3 at, bool roomObject = false) {
-    ViewId id = out.Client().AllocateViewId();
-    out.Client().Instantiate(id, name, {at.x, at.y, at.z}, {1, 0, 0, 0}, {}, roomObject);
-  };
-  create("Player", Vec3(0));
-  create("Dovedozoz", Vec3(0));
-  for (const char* name : {"LiftPart_0", "boost_Key", "boost_FirstAidKit", ZombieTemplateName, "Hunter"})
-    create(name, Vec3(0));
-  create("Player", Vec3(kNaN, 0, 0));
-  // Its own character's state stream: a jump of thirty metres in a tenth of a second.
-  for (PlayerController* pc : hostile.FindObjectsOfType<PlayerController>()) {
-    if (!pc->View()->IsMine()) continue;
-    rooms::Bytes state, forged, piece;
-    pc->View()->WriteState(state);
-    Vec3 to = pc->Position() + Vec3(30, 0, 0);
-    {
-      rooms::ByteWriter w(forged);
-      for (float f : {to.x, to.y, to.z}) w.F32(f);
-    }
-    forged.insert(forged.end(), state.begin() + 12, state.end());
-    net::AppendViewState(piece, pc->View()->Id(), forged);
-    out.Client().SendState(pc->View()->Id(), piece);
-  }
+  Report r = Attack(hostile, honestHuman, dozivaduv);
+  ForbiddenCreations(hostile);
+  ForgedPose(hostile);
   m.rig.Tick(3);
-  std::cout << "hostile seat: " << registrations << " registrations of " << names.size() << " calls ("
-            << byKind[net::SenderRule::Kind::Controller] << " controller, " << byKind[net::SenderRule::Kind::Master]
-            << " master, " << byKind[net::SenderRule::Kind::OwnerOf] << " owner of a named view, "
-            << byKind[net::SenderRule::Kind::Anyone] << " anyone); " << forbidden << " forbidden and " << bounded
-            << " out-of-bounds calls sent\n";
-  EXPECT_GE(names.size(), 50u) << "the match registers every call of the game";
-  EXPECT_GT(forbidden, 100u);
-  EXPECT_GT(bounded, 20u);
+  using K = net::SenderRule::Kind;
+  std::cout << "hostile seat: " << r.registrations << " registrations of " << r.names.size() << " calls ("
+            << r.byKind[K::Controller] << " controller, " << r.byKind[K::Master] << " master, " << r.byKind[K::OwnerOf]
+            << " owner of a named view, " << r.byKind[K::Anyone] << " anyone); " << r.forbidden << " forbidden and "
+            << r.bounded << " out-of-bounds calls sent\n";
+  EXPECT_GE(r.names.size(), 50u) << "the match registers every call of the game";
+  EXPECT_GT(r.forbidden, 100u);
+  EXPECT_GT(r.bounded, 20u);
 
   for (App* app : honest) {
     std::vector<std::string> after = Picture(*app);
@@ -377,9 +160,11 @@ TEST(HostileSeatScenario, EveryCallFromAForbiddenSenderOrOutOfBoundsChangesNothi
       },
       300));
   // A forged line after the end is held to the tally as well.
+  net::RoomService& out = net::RoomService::Of(hostile);
   for (net::ReplicatedView* v : out.Views())
     if (v->GetComponent<PlayerManager>())
-      send(*v, "RpcReceiveFinalScore", Aim{hostile, *v, hostileId, honestHuman, dozivaduv}.Of(Line(hostileId, 99999)));
+      out.Client().Rpc(v->Id(), "RpcReceiveFinalScore", rooms::Target::Others, kNoPlayer,
+                       Aim{hostile, *v, hostileId, honestHuman, dozivaduv}.Of(Line(hostileId, 99999)));
   m.rig.Tick(5);
   auto board = [](App& app) {
     std::map<PlayerId, int32_t> lines;
