@@ -13,6 +13,7 @@ PACKAGES=(
   clang libclang-rt-14-dev clang-format
   libopus-dev xvfb xauth libgl1-mesa-dri fonts-dejavu-core
   libhiredis-dev redis-server
+  python3
 )
 
 # DOZ_JOBS caps the parallel jobs where several builds share one machine.

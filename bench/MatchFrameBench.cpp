@@ -24,10 +24,10 @@
 #include "engine/App.h"
 #include "engine/net/ReplicatedView.h"
 #include "engine/net/RoomService.h"
+#include "match/GameController.h"
 #include "maze/Generator2D.h"
 #include "player/PlayerController.h"
 #include "rooms/Loopback.h"
-#include "session/GameController.h"
 #include "session/NetworkManager.h"
 
 namespace {

@@ -15,6 +15,7 @@
 #include "engine/net/ReplicatedView.h"
 #include "engine/net/RoomService.h"
 #include "engine/physics/Collider.h"
+#include "match/MatchStart.h"
 #include "maze/Generator2D.h"
 #include "maze/LiftParts.h"
 #include "session/PlayerManager.h"
@@ -64,6 +65,7 @@ struct MatchWorld {
       GameObject& go = app.CreateGameObject("MazeGenerator");
       go.AddComponent<net::ReplicatedView>().SetSceneViewId(1);
       gen = &go.AddComponent<Generator2D>();
+      go.AddComponent<MatchStart>();
     }
     if (!gen->LoadConfig()) std::abort();
     gen->hallwayTemplate = HallwayTemplateName;

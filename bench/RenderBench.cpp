@@ -110,6 +110,7 @@ void BM_RenderFrameBuild(benchmark::State& state) {
   state.counters["renderers"] = static_cast<double>(match.renderers);
   state.counters["drawn"] = static_cast<double>(frame.opaque.size() + frame.transparent.size());
   state.counters["lights"] = static_cast<double>(frame.lights.size());
+  state.counters["shadows"] = static_cast<double>(frame.shadows.size());
 }
 BENCHMARK(BM_RenderFrameBuild)->Unit(benchmark::kMillisecond);
 
@@ -166,12 +167,15 @@ struct GameMatch {
   }
 };
 
+// At each quality level (0 low, 1 medium, 2 high): the shadow maps' caster
+// lists and the characters' figures are part of the frame build.
 void Render_ProductionMatchFrameBuild(benchmark::State& state) {
   GameMatch match;
   if (!match.ok) {
     state.SkipWithError("the match world could not be built");
     return;
   }
+  match.builder->SetQuality(static_cast<RenderQuality>(state.range(0)));
   desktop::FrameData frame;
   for (auto _ : state) {
     match.builder->Build(match.app, 16.0f / 9.0f, frame);
@@ -182,7 +186,16 @@ void Render_ProductionMatchFrameBuild(benchmark::State& state) {
   state.counters["drawn"] = static_cast<double>(frame.opaque.size() + frame.transparent.size());
   state.counters["culled"] = static_cast<double>(frame.culled);
   state.counters["lights"] = static_cast<double>(frame.lights.size());
+  state.counters["shadows"] = static_cast<double>(frame.shadows.size());
+  size_t casters = 0;
+  for (const auto& s : frame.shadows) casters += s.casters.size();
+  state.counters["shadowCasters"] = static_cast<double>(casters);
 }
-BENCHMARK(Render_ProductionMatchFrameBuild)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(Render_ProductionMatchFrameBuild)
+    ->ArgName("quality")
+    ->DenseRange(0, 2)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "bots/GameSenses.h"
 #include "engine/App.h"
+#include "progression/PlayerData.h"
 #include "session/NetworkManager.h"
 #include "session/SessionInterfaces.h"
 
@@ -9,12 +10,11 @@ namespace doz::bots {
 
 namespace {
 
-// A bot's profile: its name, and no Dozivaduv chance, so the people it plays
-// with (and, among bots alone, the master) are chosen first.
-struct BotProfile : IPlayerProfileAccess {
+// A bot's profile: its name, and the Dozivaduv chance its own profile store
+// keeps, as a player's does (the choice sets it to 0, the reward raises it).
+struct BotProfile : PlayerDataProfileAccess {
   std::string name;
   explicit BotProfile(std::string n) : name(std::move(n)) {}
-  int32_t DovedozozChance(App&) const override { return 0; }
   std::string PlayerName(App&) const override { return name; }
 };
 
@@ -32,11 +32,13 @@ BotClient::BotClient(BotClientConfig config) : _config(std::move(config)) {
   _app->Services().Emplace<net::RoomService>(*_app, _config.rooms);
   if (_config.prepare) _config.prepare(*_app);
   SetPlayerProfileAccess(*_app, std::make_unique<BotProfile>(_config.name));
+  PlayerData::SetDovedozozChance(_config.dozivaduvChance);
   _app->Scenes().LoadScene("Menu");
   BotDriverConfig bot;
   // The decisions draw from a source apart from the client's own.
   bot.seed = _config.seed ^ 0xB07B07B07ull;
   bot.playsDozivaduv = _config.playsDozivaduv;
+  bot.skill = _config.skill;
   _bot = std::make_unique<BotDriver>(*_app, std::make_unique<GameSenses>(), bot);
 }
 
@@ -54,6 +56,11 @@ void BotClient::Tick(float dt) {
     _app->Tick();
   else
     _app->Tick(dt);
+}
+
+int32_t BotClient::DozivaduvChance() {
+  App::CurrentScope scope(*_app);
+  return PlayerData::DovedozozChance();
 }
 
 bool BotClient::Connect() {

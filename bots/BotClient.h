@@ -11,6 +11,7 @@
 #include <string>
 
 #include "bots/BotDriver.h"
+#include "bots/BotSkill.h"
 #include "engine/Logger.h"
 #include "engine/net/RoomService.h"
 
@@ -29,6 +30,10 @@ struct BotClientConfig {
   // Every frame lasts this long (a virtual clock); none: the frame time Tick() is given.
   std::optional<float> fixedFrameTime;
   bool playsDozivaduv = true;
+  // The seat's Dozivaduv chance, written into the client's profile before it
+  // meets anyone; the rules then change it there (the choice, the reward).
+  int32_t dozivaduvChance = 0;
+  BotSkill skill;
   // Registers the game's templates and scenes on the new App (the content layer's RegisterContent).
   std::function<void(App&)> prepare;
 };
@@ -52,6 +57,8 @@ class BotClient {
   void Tick(float dt = 0);
   // Starts connecting to the room service (once the menu's managers are up).
   bool Connect();
+  // The Dozivaduv chance in the client's profile now.
+  int32_t DozivaduvChance();
 
  private:
   BotClientConfig _config;

@@ -18,6 +18,8 @@ constexpr uint64_t kDozivaduvStream = 0x444f5a49ull;
 constexpr uint64_t kRouteStream = 0x524f555445ull;
 // Metres beyond a trap's keep-out ring where a walk toward it starts to bend away.
 constexpr float kHazardLookAhead = 0.8f;
+// Metres between two humans under which a walk bends away from the other.
+constexpr float kPersonalSpace = 1.2f;
 }  // namespace
 
 BotDriver::BotDriver(App& app, std::unique_ptr<BotSenses> senses, BotDriverConfig config)
@@ -28,8 +30,8 @@ BotDriver::BotDriver(App& app, std::unique_ptr<BotSenses> senses, BotDriverConfi
       _route(
           [&app](Vec3 from, Vec3 to, NavMeshPath& path) { return NavMeshWorld::Of(app).CalculatePath(from, to, path); },
           config.seed ^ kRouteStream),
-      _human(config.seed ^ kHumanStream),
-      _dozivaduv(config.seed ^ kDozivaduvStream) {
+      _human(config.seed ^ kHumanStream, HumanTuning::From(config.skill)),
+      _dozivaduv(config.seed ^ kDozivaduvStream, DozivaduvTuning::From(config.skill)) {
   _hook = app.Hooks().draw.Subscribe([this] { Step(); });
 }
 
@@ -45,6 +47,34 @@ void BotDriver::SetActive(bool active) {
   }
 }
 
+void BotDriver::SetPeople(std::vector<int32_t> ids) {
+  if (_senses) _senses->SetPeople(std::move(ids));
+}
+
+bool BotDriver::Free() const {
+  if (!_world.inPlay || _world.dead) return false;
+  return _world.role == BotRole::Dozivaduv || (!_world.prisoner && !_world.frozen);
+}
+
+void BotDriver::WatchStill(const BotIntent& intent) {
+  bool watched = Free() && !intent.goal.empty() && !intent.waiting;
+  float moved = glm::length(glm::vec2(_world.position.x - _stillAt.x, _world.position.z - _stillAt.z));
+  if (!watched || _stillSince < 0 || moved >= _config.stillDistance) {
+    _stillAt = _world.position;
+    _stillSince = watched ? _world.time : -1;
+    return;
+  }
+  if (_world.time - _stillSince < _config.stillTime) return;
+  ++_recoveries;
+  _route.Clear();
+  if (_world.role == BotRole::Human)
+    _human.Unstick(_world);
+  else
+    _dozivaduv.Unstick(_world);
+  _stillAt = _world.position;
+  _stillSince = _world.time;
+}
+
 void BotDriver::Step() {
   ++_frames;
   _controls.BeginFrame();
@@ -54,14 +84,29 @@ void BotDriver::Step() {
     _controls.Hold({});
     _controls.CentreStick();
     _goal.clear();
+    _waiting = false;
+    if (_inMatch) {
+      // The match is over: the next starts with fresh minds (their clocks and memories are per match).
+      _inMatch = false;
+      ++_matches;
+      uint64_t next = static_cast<uint64_t>(_matches) * 0x9E3779B97F4A7C15ull;
+      _human = HumanBrain(_config.seed ^ kHumanStream ^ next, HumanTuning::From(_config.skill));
+      _dozivaduv = DozivaduvBrain(_config.seed ^ kDozivaduvStream ^ next, DozivaduvTuning::From(_config.skill));
+      _route.Clear();
+      _stillSince = -1;
+    }
     return;
   }
+  _inMatch = true;
   BotIntent intent;
   if (_world.role == BotRole::Human)
     intent = _human.Think(_world);
   else if (_world.role == BotRole::Dozivaduv && _config.playsDozivaduv)
     intent = _dozivaduv.Think(_world);
+  _waiting = intent.waiting;
+  WatchStill(intent);
   Apply(intent);
+  if (!intent.callout.empty()) Callout.Raise(intent.callout);
 }
 
 // A walk that would take the character into a deadly trap goes round it
@@ -83,6 +128,24 @@ Vec3 AvoidHazards(const BotWorld& world, Vec3 direction) {
   return direction;
 }
 
+// Two humans bound for the same place would walk it pressed together and jam
+// in the first doorway: a walk bends away from an ally who is too close.
+Vec3 KeepApart(const BotWorld& world, Vec3 direction) {
+  if (glm::length(direction) < 1e-4f) return direction;
+  glm::vec3 push(0);
+  for (const SeenThing& ally : world.allies) {
+    glm::vec3 away(world.position.x - ally.position.x, 0, world.position.z - ally.position.z);
+    float d = glm::length(away);
+    if (d >= kPersonalSpace) continue;
+    // Exactly on top of each other: the lower id goes left, the higher right.
+    away = d > 1e-3f ? away / d : glm::vec3(-direction.z, 0, direction.x) * (world.localId < ally.id ? 1.0f : -1.0f);
+    push += away * (kPersonalSpace - d) / kPersonalSpace;
+  }
+  if (glm::length(push) < 1e-4f) return direction;
+  glm::vec3 bent = direction + push * 1.5f;
+  return glm::length(bent) > 1e-3f ? glm::normalize(bent) : direction;
+}
+
 void BotDriver::Apply(const BotIntent& intent) {
   _goal = intent.goal;
   Vec3 direction(0);
@@ -96,6 +159,7 @@ void BotDriver::Apply(const BotIntent& intent) {
     _route.Clear();
   }
 
+  direction = KeepApart(_world, direction);
   direction = AvoidHazards(_world, direction);
 
   std::set<KeyCode> hold = intent.hold;

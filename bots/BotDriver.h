@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "bots/BotControls.h"
 #include "bots/BotSenses.h"
+#include "bots/BotSkill.h"
 #include "bots/DozivaduvBrain.h"
 #include "bots/HumanBrain.h"
 #include "bots/NavRoute.h"
@@ -30,10 +32,17 @@ struct BotDriverConfig {
   float sprintAlignment = 0.95f;
   // False: a bot in the Dozivaduv's seat leaves it unplayed (matches of the humans alone).
   bool playsDozivaduv = true;
+  BotSkill skill;
+  // A free bot that has moved less than `stillDistance` metres in `stillTime`
+  // seconds with a goal it does not mean to wait at gives that goal up for another.
+  float stillTime = 8.0f;
+  float stillDistance = 1.0f;
 };
 
 // The walk's direction bent round the deadly traps in the way.
 Vec3 AvoidHazards(const BotWorld& world, Vec3 direction);
+// The walk's direction bent away from allies pressing close.
+Vec3 KeepApart(const BotWorld& world, Vec3 direction);
 
 class BotDriver {
  public:
@@ -46,14 +55,26 @@ class BotDriver {
   void Step();
   // Stops playing and lets go of every control.
   void SetActive(bool active);
+  // The player ids of the people (not bots) in the match: the human bots play with them as partners.
+  void SetPeople(std::vector<int32_t> ids);
+  // What the bot says to its partners ("took a lift part"), as it happens.
+  Event<const std::string&> Callout;
 
   const BotWorld& World() const { return _world; }
   const std::string& Goal() const { return _goal; }
   const NavRoute& Route() const { return _route; }
   uint64_t Frames() const { return _frames; }
+  // The bot means to stand where it is this frame (riding the lift, waiting for a person).
+  bool Waiting() const { return _waiting; }
+  // Not dead, caged or frozen: a character that can go where its goal is.
+  bool Free() const;
+  // Times it stood still with a goal and went for another.
+  int Recoveries() const { return _recoveries; }
 
  private:
   void Apply(const BotIntent& intent);
+  // Gives a goal up after standing still with it (the still watch).
+  void WatchStill(const BotIntent& intent);
 
   App& _app;
   std::unique_ptr<BotSenses> _senses;
@@ -64,6 +85,12 @@ class BotDriver {
   DozivaduvBrain _dozivaduv;
   BotWorld _world;
   std::string _goal;
+  bool _waiting = false;
+  bool _inMatch = false;
+  int _matches = 0;
+  Vec3 _stillAt{0};
+  float _stillSince = -1;
+  int _recoveries = 0;
   bool _active = true;
   uint64_t _frames = 0;
   Subscription _hook;

@@ -22,6 +22,11 @@ struct BotIntent {
   std::vector<KeyCode> tap;  // pressed this frame, released the next
   std::set<KeyCode> hold;    // held while the intent lasts
   std::string goal;          // what the bot is doing, for logs and tests
+  // The bot means to stand where it is (riding the lift, waiting for a person or its form):
+  // standing still is then no fault.
+  bool waiting = false;
+  // Something a partner should hear ("took a lift part"); empty: nothing to say this frame.
+  std::string callout;
 };
 
 }  // namespace doz::bots

@@ -6,6 +6,7 @@
 
 #include "engine/App.h"
 #include "engine/net/RoomService.h"
+#include "match/MatchEnd.h"
 #include "session/LobbyManager.h"
 #include "session/NetworkManager.h"
 
@@ -22,6 +23,32 @@ uint64_t Mix(uint64_t a, uint64_t b) {
 
 BotSeats::BotSeats(App& host, BotSeatsConfig config) : _host(host), _config(std::move(config)) {
   _config.matchSize = std::clamp(_config.matchSize, 2, 6);
+  _seatChances = _config.seatChances;
+  if (Result<void> set = SetSkill(_config.skill); !set)
+    _host.Log().Error("Bots: {}; they play at normal skill", set.Error());
+}
+
+Result<void> BotSeats::SetSkill(const std::string& level) {
+  Result<BotSkill> skill = LoadBotSkill(_host.Resources(), level);
+  if (!skill) return Failure(skill.Error());
+  _skill = *skill;
+  _config.skill = level;
+  return Success();
+}
+
+void BotSeats::DropBots() {
+  for (Seat& seat : _bots) {
+    App& app = seat.client->app();
+    App::CurrentScope scope(app);
+    // The bot closes its reward panel the plain way, as a player does.
+    if (MatchEnd* end = app.GetInstance<MatchEnd>(); end && end->IsShown()) {
+      end->ShowReward();
+      if (end->Reward().IsOpen()) end->Reward().OnNormalButton();
+    }
+    if (_seatChances.size() <= seat.index) _seatChances.resize(seat.index + 1, 0);
+    _seatChances[seat.index] = seat.client->DozivaduvChance();
+  }
+  _bots.clear();
 }
 
 BotSeats::~BotSeats() = default;
@@ -34,7 +61,7 @@ Result<int> BotSeats::FillEmptySeats() {
   if (!_config.prepare) return Failure("the bots have no content to play (BotSeatsConfig::prepare is empty)");
   if (_room != client.RoomName()) {
     // A new room: the bots of the last one are gone with it.
-    _bots.clear();
+    DropBots();
     _room = client.RoomName();
     App::CurrentScope scope(_host);
     _privateRoom = NetworkManager::IsPrivateRoom();
@@ -52,7 +79,17 @@ Result<int> BotSeats::FillEmptySeats() {
     bot.rooms = service.SameServiceConfig();
     bot.logLevel = _config.logLevel;
     bot.prepare = _config.prepare;
-    _bots.push_back({std::make_unique<BotClient>(std::move(bot)), false});
+    bot.skill = _skill;
+    size_t index = _bots.size();
+    bot.dozivaduvChance = index < _seatChances.size() ? _seatChances[index] : 0;
+    Seat seat{std::make_unique<BotClient>(std::move(bot))};
+    seat.index = index;
+    // The host is the person they play with.
+    seat.client->Bot().SetPeople({client.LocalPlayerId()});
+    std::string name = seat.client->Config().name;
+    seat.callout = seat.client->Bot().Callout.Subscribe(
+        [this, name](const std::string& what) { Callout.Raise(fmt::format("{} {}", name, what)); });
+    _bots.push_back(std::move(seat));
   }
   if (empty > 0) _host.Log().Info("{} bots take the empty seats of room {}", empty, _room);
   return std::max(empty, 0);
@@ -119,7 +156,7 @@ void BotSeats::Tick(float dt) {
   // The host left its room (the match is over, or he quit): so do his bots.
   if (!host.InRoom() || host.RoomName() != _room) {
     _host.Log().Info("The host left room {}: its {} bots leave too", _room, _bots.size());
-    _bots.clear();
+    DropBots();
     _startPending = false;
     return;
   }

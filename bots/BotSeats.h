@@ -9,6 +9,13 @@
 // own client's frame; the bots' frames then last as long as the host's.
 // When the host leaves the room, its bots leave with it and are dropped.
 //
+// The bots play at the seats' skill ("easy", "normal", "hard"), as partners of
+// the host: they leave him tasks, wait for him at the lift, free him from a
+// cage, and call out what they do (Callout: "Bot 2 took a lift part"). Each
+// seat keeps its Dozivaduv chance from one room to the next, as a player's
+// profile does: the rules lower it when the seat is chosen, and the seat's
+// reward (taken when the host leaves the match) raises it.
+//
 // With the lobby (a host that shows the menu's screens): the seats fill when
 // the host, master of his room, presses ready with seats still empty; each
 // bot presses ready as it sits down, and the lobby's own rule starts the
@@ -20,7 +27,9 @@
 #include <vector>
 
 #include "bots/BotClient.h"
-#include "engine/Result.h"
+#include "bots/BotSkill.h"
+#include "common/Result.h"
+#include "engine/Event.h"
 
 namespace doz {
 class App;
@@ -37,6 +46,10 @@ struct BotSeatsConfig {
   std::function<void(App&)> prepare;
   // Fill the empty seats when the host, master of his room, is ready in the lobby.
   bool fillWhenHostReady = true;
+  // The bots' skill, a level of the config/bots resource.
+  std::string skill = "normal";
+  // The Dozivaduv chances the seats start with (seat order); missing ones start at 0.
+  std::vector<int32_t> seatChances;
 };
 
 class BotSeats {
@@ -57,6 +70,14 @@ class BotSeats {
   // Once per host frame, after the host's own: every bot's frame of `dt`.
   void Tick(float dt);
 
+  // The skill of the bots that sit down from now on; an unknown level is refused and changes nothing.
+  Result<void> SetSkill(const std::string& level);
+  const BotSkill& Skill() const { return _skill; }
+  // Each seat's Dozivaduv chance as it stands (seat order: the first bot made in a room is seat 0).
+  const std::vector<int32_t>& SeatChances() const { return _seatChances; }
+  // What a bot tells its partner, with its name ("Bot 2 took a lift part").
+  Event<const std::string&> Callout;
+
   size_t Count() const { return _bots.size(); }
   BotClient& Bot(size_t i) { return *_bots[i].client; }
   // Every bot sits in the host's room.
@@ -67,8 +88,12 @@ class BotSeats {
     std::unique_ptr<BotClient> client;
     bool joinAsked = false;
     bool ready = false;  // pressed ready in the lobby
+    size_t index = 0;    // the seat's place among the bots
+    Subscription callout;
   };
   void Advance(Seat& seat);
+  // The bots' rewards at the end of the match, then their chances are kept and the bots go.
+  void DropBots();
   // The host is master of an open room and ready in its lobby.
   bool HostReadyInLobby() const;
 
@@ -80,6 +105,8 @@ class BotSeats {
   bool _startPending = false;
   std::string _filledRoom;  // the room whose seats the host's ready filled
   int _made = 0;
+  BotSkill _skill;
+  std::vector<int32_t> _seatChances;
 };
 
 }  // namespace doz::bots

@@ -26,6 +26,16 @@ struct Hazard {
   float radius = 1;
 };
 
+// A human ally played by a person (not a bot): the bots leave him tasks, wait for him and free him.
+struct Person {
+  int32_t id = 0;  // player id
+  Vec3 position{0};
+  bool dead = false;
+  bool prisoner = false;
+  bool carrying = false;
+  bool inCabin = false;
+};
+
 struct BotWorld {
   BotRole role = BotRole::None;
   // The local character exists and the match runs (not in the final cut-scene).
@@ -57,6 +67,8 @@ struct BotWorld {
   std::vector<SeenThing> lockedCages;  // cages holding an ally
   std::vector<SeenThing> closedDoors;
   std::vector<SeenThing> zombies;
+  // The other human characters (their marks are on the mini-map), by player id.
+  std::vector<SeenThing> allies;
   // The Dozivaduv when it stands solid and alive (a ghost is invisible): fought at hand.
   std::optional<SeenThing> dozivaduv;
   // The lift: its call button is usable once every part is set.
@@ -81,6 +93,16 @@ struct BotWorld {
   bool headReady = false;
   bool casting = false;
   std::vector<SeenThing> prey;  // humans that can be hunted (not dead, caged or marked)
+  // Of the prey, the player ids of those carrying a lift part (the monster's map shows carried parts).
+  std::vector<int32_t> carriers;
+  // Every part is set and the lift stands open: the humans are bound for the start room.
+  bool liftOpen = false;
+
+  // The start room's middle (where the lift stands): the humans' start cages are there.
+  std::optional<Vec3> startRoom;
+  // The people in the match (not bots), as the local character's screen shows them.
+  std::vector<Person> people;
+  int32_t localId = 0;  // the local player's id
 
   // Armed traps that kill on touch, wherever they are.
   std::vector<Hazard> hazards;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bots/BotIntent.h"
+#include "bots/BotSkill.h"
 #include "bots/BotWorld.h"
 #include "engine/Random.h"
 
@@ -31,14 +32,32 @@ struct DozivaduvTuning {
   float moveOffDistance = 25.0f;  // how far from the humans the ghost goes to take form
   float reviveDelayMin = 1.0f, reviveDelayMax = 2.5f;
   float formDelayMax = 2.0f;  // a short seeded wait before taking solid form
+  // Skill (BotSkill): the defaults strike at once with everything it has.
+  float reactionTime = 0;        // seconds a human is near before it is attacked
+  float aimError = 0;            // degrees the aim strays, redrawn every second
+  float openingGrace = 0;        // seconds from the match's start it keeps out of the start room, striking nobody
+  float startRoomReach = 14.0f;  // this close to the start room's middle counts as in it
+  bool useHead = true, useFreeze = true, useGhost = true;
+  float unstickTime = 4;  // seconds of going elsewhere after standing still with a goal
+  // A human carrying a lift part counts as this many metres nearer when it picks whom to hunt.
+  float carrierPull = 0;
+  // Once the lift is open it waits for the humans at the start room unless one is this near.
+  float guardLiftUnless = 0;
+
+  static DozivaduvTuning From(const BotSkill& skill);
 };
 
 class DozivaduvBrain {
  public:
   explicit DozivaduvBrain(uint64_t seed, DozivaduvTuning tuning = {}) : _random(seed), _tuning(tuning) {}
   BotIntent Think(const BotWorld& world);
+  // The bot stood still with its goal: it goes elsewhere for a while.
+  void Unstick(const BotWorld& world);
 
  private:
+  BotIntent Decide(const BotWorld& world);
+  // The aim point with the skill's error.
+  Vec3 Aim(const BotWorld& world, const SeenThing& prey);
   const SeenThing* NearestPrey(const BotWorld& world) const;
   Vec3 Wander(const BotWorld& world);
   // A room at least `distance` from every human (the farthest one when none is).
@@ -56,6 +75,11 @@ class DozivaduvBrain {
   bool _castHeld = false;
   bool _movingOff = false;
   int _wanderIndex = -1;
+  float _preyNearSince = -1;
+  float _startedAt = -1;  // the first frame in play: the opening's clock
+  float _aimDrawnAt = -1e9f;
+  float _aimX = 0, _aimY = 0;
+  float _unstickUntil = -1;
 };
 
 }  // namespace doz::bots

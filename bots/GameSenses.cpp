@@ -1,5 +1,6 @@
 #include "bots/GameSenses.h"
 
+#include <algorithm>
 #include <glm/geometric.hpp>
 #include <string_view>
 
@@ -15,6 +16,15 @@
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/RaycastHit.h"
+#include "match/BoostItem.h"
+#include "match/Door.h"
+#include "match/GameController.h"
+#include "match/Lift.h"
+#include "match/LiftControl.h"
+#include "match/LiftSocket.h"
+#include "match/LiftSocketsHolder.h"
+#include "match/PickableObject.h"
+#include "match/PlayerCountTrigger.h"
 #include "maze/Generator2D.h"
 #include "maze/HitTrigger.h"
 #include "maze/RespawnCage.h"
@@ -24,16 +34,7 @@
 #include "player/PlayerController.h"
 #include "player/PlayerPorts.h"
 #include "player/Prey.h"
-#include "session/BoostItem.h"
-#include "session/Door.h"
-#include "session/GameController.h"
-#include "session/Lift.h"
-#include "session/LiftControl.h"
-#include "session/LiftSocket.h"
-#include "session/LiftSocketsHolder.h"
 #include "session/MatchPorts.h"
-#include "session/PickableObject.h"
-#include "session/PlayerCountTrigger.h"
 
 namespace doz::bots {
 
@@ -172,10 +173,12 @@ bool GameSenses::Sense(App& app, BotWorld& world) {
 
   IMatchController* match = MatchController::Find(app);
   world.inPlay = !(match && match->IsFinalCutscene());
+  world.localId = net::RoomService::Of(app).LocalPlayerId();
+  world.startRoom = maze->LiftPosition();
   if (human)
     SenseHuman(app, *human, world);
   else
-    SenseDozivaduv(*monster, world);
+    SenseDozivaduv(app, *monster, world);
   SenseThings(app, world);
   for (const TrapSeen& t : _traps)
     if (Component* trap = t.trap.Get(); trap && trap->gameObject().activeInHierarchy())
@@ -241,10 +244,23 @@ void GameSenses::SenseHuman(App& app, PlayerController& human, BotWorld& world) 
   for (const Ref<DovedozozController>& ref : _monsters)
     if (DovedozozController* dc = ref.Get(); dc && !dc->IsGhost && !dc->IsDead())
       world.dozivaduv = SeenThing{dc->OwnerId(), dc->transform().position()};
+  // The people among the allies: their marks are on every human's mini-map.
+  Lift* lift = app.GetInstance<Lift>();
+  PlayerCountTrigger* cabin = lift ? lift->_counterTrigger.Get() : nullptr;
+  for (const Ref<PlayerController>& ref : _characters)
+    if (PlayerController* pc = ref.Get(); pc && pc != &human && !pc->IsDead())
+      world.allies.push_back({pc->OwnerId(), pc->Position()});
+  for (const Ref<PlayerController>& ref : _characters) {
+    PlayerController* pc = ref.Get();
+    if (!pc || pc == &human || std::find(_people.begin(), _people.end(), pc->OwnerId()) == _people.end()) continue;
+    world.people.push_back({pc->OwnerId(), pc->Position(), pc->IsDead(), pc->IsPrisoner(),
+                            pc->CarryingObject() != nullptr, cabin && cabin->Contains(*pc)});
+  }
 }
 
-void GameSenses::SenseDozivaduv(DovedozozController& monster, BotWorld& world) {
+void GameSenses::SenseDozivaduv(App& app, DovedozozController& monster, BotWorld& world) {
   world.role = BotRole::Dozivaduv;
+  if (Lift* lift = app.GetInstance<Lift>()) world.liftOpen = lift->IsOpen() && !lift->IsMoving();
   world.position = monster.transform().position();
   CameraAxes(monster.camTform.Get(), monster.transform().forward(), monster.transform().right(), world);
   world.health = HealthPart(monster.HealthComponent());
@@ -279,6 +295,7 @@ void GameSenses::SenseDozivaduv(DovedozozController& monster, BotWorld& world) {
     SeenThing seen{pc->OwnerId(), pc->Position()};
     if (Transform* head = prey ? prey->Head() : nullptr) seen.aimPoint = head->position();
     world.prey.push_back(seen);
+    if (pc->CarryingObject()) world.carriers.push_back(pc->OwnerId());
   }
 }
 

@@ -35,6 +35,7 @@ class GameSenses : public BotSenses {
  public:
   explicit GameSenses(float surveyEvery = 0.5f) : _surveyEvery(surveyEvery) {}
   bool Sense(App& app, BotWorld& world) override;
+  void SetPeople(std::vector<int32_t> ids) override { _people = std::move(ids); }
   // Surveys made so far (tests read it).
   int Surveys() const { return _surveys; }
 
@@ -42,7 +43,7 @@ class GameSenses : public BotSenses {
   void Survey(App& app);
   void SurveyMaze(App& app, Generator2D& maze);
   void SenseHuman(App& app, PlayerController& human, BotWorld& world);
-  void SenseDozivaduv(DovedozozController& monster, BotWorld& world);
+  void SenseDozivaduv(App& app, DovedozozController& monster, BotWorld& world);
   void SenseThings(App& app, BotWorld& world);
 
   float _surveyEvery;
@@ -72,6 +73,7 @@ class GameSenses : public BotSenses {
   };
   std::vector<TrapSeen> _traps;
   std::vector<Vec3> _rooms;
+  std::vector<int32_t> _people;
 };
 
 }  // namespace doz::bots

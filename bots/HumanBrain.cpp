@@ -7,7 +7,94 @@ namespace doz::bots {
 
 namespace {
 float Flat(Vec3 a, Vec3 b) { return glm::length(glm::vec2(a.x - b.x, a.z - b.z)); }
+// Seconds a choice not to free a cage holds before the bot thinks again.
+constexpr float kRescueRethink = 30.0f;
+// Closer than this to another character is pressed into him.
+constexpr float kPressedTogether = 0.7f;
+// Closer than this to what it came to use, the bot expects its hint.
+constexpr float kAtTarget = 1.3f;
 }  // namespace
+
+HumanTuning HumanTuning::From(const BotSkill& skill) {
+  HumanTuning t;
+  float speed = std::max(skill.taskSpeed, 0.1f);
+  t.useInterval /= speed;
+  t.respawnDelayMin /= speed;
+  t.respawnDelayMax /= speed;
+  t.reactionTime = skill.reactionTime;
+  t.planHorizon = skill.planHorizon;
+  t.rescueRate = skill.rescueRate;
+  t.partnerWait = skill.partnerWait;
+  return t;
+}
+
+const SeenThing* HumanBrain::NearestWithin(const BotWorld& world, const std::vector<SeenThing>& things) const {
+  const SeenThing* t = Nearest(world, things);
+  return t && Flat(world.position, t->position) <= _tuning.planHorizon ? t : nullptr;
+}
+
+bool HumanBrain::WaitForPerson(const BotWorld& world) const {
+  if (_liftOpenedAt < 0 || world.time - _liftOpenedAt >= _tuning.partnerWait - _tuning.partnerLastCall) return false;
+  return std::any_of(world.people.begin(), world.people.end(), [](const Person& p) { return !p.dead && !p.inCabin; });
+}
+
+bool HumanBrain::LeftForPerson(const BotWorld& world, const SeenThing& part) {
+  const Person* person = nullptr;
+  for (const Person& p : world.people)
+    if (!p.dead && !p.prisoner) person = &p;
+  if (!person) return false;
+  const SeenThing* nearestToHim = nullptr;
+  for (const SeenThing& t : world.liftParts)
+    if (!nearestToHim || Flat(person->position, t.position) < Flat(person->position, nearestToHim->position))
+      nearestToHim = &t;
+  bool his = world.liftParts.size() == 1 || (nearestToHim && nearestToHim->id == part.id);
+  if (!his) return false;
+  // Left for him a while; a person who never comes for it gets help after the partner wait.
+  auto [it, fresh] = _reservedSince.try_emplace(part.id, world.time);
+  return world.time - it->second < _tuning.partnerWait;
+}
+
+bool HumanBrain::GoesToFree(const BotWorld& world, const SeenThing& cage) {
+  // A person in a cage is always freed; an ally bot at the skill's rate.
+  for (const Person& p : world.people)
+    if (p.id == cage.id) return true;
+  auto it = _rescueChoice.find(cage.id);
+  if (it == _rescueChoice.end() || world.time >= it->second.second)
+    it = _rescueChoice
+             .insert_or_assign(cage.id, std::pair{_random.Value() < _tuning.rescueRate, world.time + kRescueRethink})
+             .first;
+  return it->second.first;
+}
+
+void HumanBrain::Unstick(const BotWorld& world) {
+  if (_targetId != 0) _droppedUntil.emplace_back(_targetId, world.time + 2 * _tuning.giveUpAfter);
+  _targetId = 0;
+  _enteringSince = -1;
+  _unstickUntil = world.time + _tuning.unstickTime;
+  const bool atLift = world.liftCabin && world.liftEntrance && Flat(world.position, *world.liftCabin) < 8.0f;
+  _unstickStraight = false;
+  const SeenThing* pressed = Nearest(world, world.allies);
+  if (pressed && Flat(world.position, pressed->position) < kPressedTogether) {
+    // Two characters pressed into each other (two started in one cage): each steps straight away from the other.
+    glm::vec3 away(world.position.x - pressed->position.x, 0, world.position.z - pressed->position.z);
+    if (glm::length(away) < 1e-3f) away = glm::vec3(world.localId % 2 ? 1 : -1, 0, 0);
+    _unstickTo = world.position + glm::normalize(away) * 2.0f;
+    _unstickStraight = true;
+    _unstickUntil = world.time + _tuning.unstickTime / 2;
+  } else if (atLift) {
+    // Out through the cabin's door and back: the lift's button is offered on the way in.
+    glm::vec3 out(world.liftEntrance->x - world.liftCabin->x, 0, world.liftEntrance->z - world.liftCabin->z);
+    _unstickTo = *world.liftEntrance + (glm::length(out) > 1e-3f ? glm::normalize(out) * 2.0f : glm::vec3(0));
+    _unstickUntil = world.time + _tuning.unstickTime / 2;
+  } else if (!world.explorePoints.empty()) {
+    int pick = _random.Range(0, static_cast<int32_t>(world.explorePoints.size()));
+    if (pick == _exploreIndex) pick = (pick + 1) % static_cast<int>(world.explorePoints.size());
+    _unstickTo = world.explorePoints[static_cast<size_t>(pick)];
+  } else {
+    _unstickTo = world.position - world.cameraForward * 3.0f;
+  }
+  _exploreIndex = -1;
+}
 
 const SeenThing* HumanBrain::Nearest(const BotWorld& world, const std::vector<SeenThing>& things) const {
   const SeenThing* best = nullptr;
@@ -43,7 +130,23 @@ bool HumanBrain::GaveUp(const BotWorld& world, const SeenThing& target) {
 }
 
 bool HumanBrain::UseWhenClose(const BotWorld& world, Vec3 target, BotIntent& intent) {
-  if (Flat(world.position, target) > _tuning.useRange || !world.canInteract) return false;
+  float d = Flat(world.position, target);
+  if (d > _tuning.useRange) return false;
+  if (!world.canInteract) {
+    // At the thing and no hint (it came to where the bot already stood): a
+    // step back and in again, as a player does to see the hint.
+    if (d > kAtTarget) return false;
+    if (_hintlessSince < 0) _hintlessSince = world.time;
+    if (world.time - _hintlessSince < _tuning.hintWait) return false;
+    glm::vec3 away(world.position.x - target.x, 0, world.position.z - target.z);
+    if (glm::length(away) < 1e-3f) away = -world.cameraForward;
+    _unstickTo = world.position + glm::normalize(away) * 2.5f;
+    _unstickStraight = true;
+    _unstickUntil = world.time + 1.2f;
+    _hintlessSince = -1;
+    return false;
+  }
+  _hintlessSince = -1;
   if (world.time - _lastUse < _tuning.useInterval) return false;
   _lastUse = world.time;
   intent.tap.push_back(KeyCode::E);
@@ -88,6 +191,12 @@ Vec3 HumanBrain::ExploreTarget(const BotWorld& world) {
 BotIntent HumanBrain::Think(const BotWorld& world) {
   BotIntent intent = Decide(world);
   if (intent.goTo || intent.steerStraight) OpenDoorsOnTheWay(world, intent);
+  // What a partner hears: the parts it takes and sets.
+  if (world.inPlay && !world.dead) {
+    if (world.carrying && !_carried) intent.callout = "took a lift part";
+    if (!world.carrying && _carried && !world.prisoner) intent.callout = "set a lift part";
+  }
+  _carried = world.carrying && !world.dead;
   return intent;
 }
 
@@ -151,14 +260,33 @@ BotIntent HumanBrain::Decide(const BotWorld& world) {
     return intent;
   }
 
+  if (world.time < _unstickUntil) {
+    intent.goal = "walk off a jam";
+    if (_unstickStraight)
+      intent.steerStraight = _unstickTo;
+    else
+      intent.goTo = _unstickTo;
+    intent.arriveDistance = 1.0f;
+    if (Flat(world.position, _unstickTo) > 1.0f) return intent;
+    _unstickUntil = -1;
+  }
+
   // Once the lift opens, getting in comes before every fight but one at arm's length.
+  if ((world.liftButtonActive || world.liftCountdown) && _liftOpenedAt < 0) _liftOpenedAt = world.time;
   const bool liftTime = (world.liftButtonActive || world.liftCountdown) && world.liftCabin && !world.carrying;
   const float fightRange = liftTime ? 1.5f : _tuning.fightRange;
 
-  // Zombies: fight what is at hand, run from it when too weak and there is room to run.
-  if (const SeenThing* z = Nearest(world, world.zombies); z && Flat(world.position, z->position) < fightRange) {
+  // Zombies: fight what is at hand (once it has been seen a moment), run from
+  // it when too weak and there is room to run.
+  const SeenThing* z = Nearest(world, world.zombies);
+  bool zombieAtHand = z && Flat(world.position, z->position) < fightRange;
+  if (!zombieAtHand)
+    _zombieSince = -1;
+  else if (_zombieSince < 0)
+    _zombieSince = world.time;
+  bool cornered = zombieAtHand && Flat(world.position, z->position) < 1.5f;
+  if (zombieAtHand && (cornered || world.time - _zombieSince >= _tuning.reactionTime)) {
     float d = Flat(world.position, z->position);
-    bool cornered = d < 1.5f;
     if (world.health < _tuning.fleeHealth && !cornered && !world.carrying) {
       intent.goal = "flee";
       Vec3 away = world.position + (world.position - z->position) * 3.0f;
@@ -182,7 +310,7 @@ BotIntent HumanBrain::Decide(const BotWorld& world) {
   }
 
   if (world.health < _tuning.healHealth)
-    if (const SeenThing* kit = Nearest(world, world.firstAidKits); kit && !GaveUp(world, *kit)) {
+    if (const SeenThing* kit = NearestWithin(world, world.firstAidKits); kit && !GaveUp(world, *kit)) {
       intent.goal = "heal";
       intent.goTo = kit->position;
       intent.arriveDistance = 0.3f;  // the pick-up takes effect on contact
@@ -204,13 +332,35 @@ BotIntent HumanBrain::Decide(const BotWorld& world) {
     }
   }
 
+  // A person in a cage is freed first, lift or no lift.
+  if (world.keys > 0 && !world.carrying)
+    for (const SeenThing& cage : world.lockedCages)
+      if (std::any_of(world.people.begin(), world.people.end(), [&](const Person& p) { return p.id == cage.id; }) &&
+          !GaveUp(world, cage)) {
+        intent.goal = "free the person";
+        intent.goTo = cage.position;
+        intent.arriveDistance = 1.0f;
+        UseWhenClose(world, cage.position, intent);
+        return intent;
+      }
+
   // The cabin is entered through its door; inside, the button is pressed (by
-  // whoever is in first) and everybody waits for the ride.
+  // whoever is in first) and everybody waits for the ride. A person outside
+  // is waited for until the last seconds of the partner wait.
   if (liftTime) {
     if (!world.inCabin && world.liftEntrance && !EnteringCabin(world)) {
       intent.goal = world.liftButtonActive ? "go to the lift" : "ride the lift";
       intent.goTo = *world.liftEntrance;
       intent.arriveDistance = 0.6f;
+      return intent;
+    }
+    if (world.liftButtonActive && world.liftButton && WaitForPerson(world)) {
+      intent.goal = "wait for the person at the lift";
+      intent.steerStraight = *world.liftCabin;
+      intent.arriveDistance = 0.6f;
+      intent.waiting = true;
+      if (!_waitCalled) intent.callout = "waits for you at the lift";
+      _waitCalled = true;
       return intent;
     }
     if (world.liftButtonActive && world.liftButton) {
@@ -223,13 +373,22 @@ BotIntent HumanBrain::Decide(const BotWorld& world) {
     intent.goal = "ride the lift";
     intent.steerStraight = *world.liftCabin;
     intent.arriveDistance = 0.4f;
+    intent.waiting = world.inCabin;
     return intent;
   }
 
   // A caged ally is freed with a key, unless a lift part lies much nearer.
-  const SeenThing* nearPart = world.carrying ? nullptr : Nearest(world, world.liftParts);
+  std::vector<SeenThing> parts;
+  if (!world.carrying)
+    for (const SeenThing& part : world.liftParts)
+      if (!LeftForPerson(world, part)) parts.push_back(part);
+  const SeenThing* nearPart = NearestWithin(world, parts);
+  std::vector<SeenThing> cages;
   if (world.keys > 0)
-    if (const SeenThing* cage = Nearest(world, world.lockedCages);
+    for (const SeenThing& cage : world.lockedCages)
+      if (GoesToFree(world, cage)) cages.push_back(cage);
+  if (world.keys > 0)
+    if (const SeenThing* cage = NearestWithin(world, cages);
         cage &&
         (!nearPart || Flat(world.position, cage->position) < 2 * Flat(world.position, nearPart->position) + 10) &&
         !GaveUp(world, *cage)) {
@@ -241,7 +400,7 @@ BotIntent HumanBrain::Decide(const BotWorld& world) {
     }
 
   if (!world.carrying)
-    if (const SeenThing* part = Nearest(world, world.liftParts); part && !GaveUp(world, *part)) {
+    if (const SeenThing* part = nearPart; part && !GaveUp(world, *part)) {
       intent.goal = "take part";
       intent.goTo = part->position;
       intent.arriveDistance = 0.8f;
@@ -250,7 +409,7 @@ BotIntent HumanBrain::Decide(const BotWorld& world) {
     }
 
   if (world.keys < 2)
-    if (const SeenThing* key = Nearest(world, world.keysOnFloor); key && !GaveUp(world, *key)) {
+    if (const SeenThing* key = NearestWithin(world, world.keysOnFloor); key && !GaveUp(world, *key)) {
       intent.goal = "take key";
       intent.goTo = key->position;
       intent.arriveDistance = 0.3f;

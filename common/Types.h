@@ -51,6 +51,11 @@ enum class LanguageCode {
   Spanish = 34
 };
 
+// No tuning number of the configuration files is sane beyond this magnitude
+// (metres, seconds, speeds, hit points); a larger one is refused with its file,
+// key and range rather than played.
+constexpr float kConfigNumberLimit = 10000.0f;
+
 // How a human's match ended for him: dead, left behind, or escaped in the lift.
 enum class GameOverVariant { Dead = 0, Left = 1, Escaped = 2 };
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "common/Result.h"
 #include "common/Types.h"
-#include "engine/Result.h"
 #include "engine/render/MeshRenderer.h"
 #include "progression/ShopItemData.h"
 

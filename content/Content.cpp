@@ -8,11 +8,18 @@
 #include "content/MazeScenes.h"
 #include "content/MazeTemplates.h"
 #include "content/MenuPanels.h"
+#include "content/RoomTemplateData.h"
 #include "content/WorldConventions.h"
 #include "content/ZombieTemplate.h"
+#include "dovedozoz/DovedozozTuning.h"
+#include "enemies/EnemyTuning.h"
+#include "enemies/ZombieManager.h"
 #include "engine/App.h"
 #include "engine/Event.h"
+#include "player/PlayerTuning.h"
+#include "player/WeaponData.h"
 #include "progression/PlayerDataLanguage.h"
+#include "session/MatchTuning.h"
 
 namespace doz {
 
@@ -39,6 +46,20 @@ void UseScreens(App& app) {
     if (scene.name() == MenuSceneName) BuildMenuPanels(app);
   });
   UseMatchDisplay(app);
+}
+
+Result<void> CheckConfiguration(const Resources& resources) {
+  if (auto r = PlayerTuning::Load(resources); !r) return Failure(r.Error());
+  if (auto r = WeaponTable::Load(resources); !r) return Failure(r.Error());
+  if (auto r = DovedozozTuning::Load(resources); !r) return Failure(r.Error());
+  if (auto r = EnemyTuning::Load(resources); !r) return Failure(r.Error());
+  if (auto r = ZombieSpawnSettings::Load(resources); !r) return Failure(r.Error());
+  if (auto r = MatchTuning::Load(resources); !r) return Failure(r.Error());
+  if (auto r = LiftData::Load(resources); !r) return Failure(r.Error());
+  auto world = MazeWorldSettings::Load(resources);
+  if (!world) return Failure(world.Error());
+  if (auto r = LoadRoomTemplates(resources, *world); !r) return Failure(r.Error());
+  return Success();
 }
 
 }  // namespace doz

@@ -168,7 +168,8 @@ GameObject& BuildBody(App& app, const MonsterData& data, const char* name, float
   Look(jaw, PrimitiveMesh::Box, Vec3(ht.radius * 1.6f, 0.06f, ht.radius), "Dovedozoz_Jaw");
   keep(jaw);
   GameObject& spring = Child(app, rt, "Spring");
-  Look(spring, PrimitiveMesh::Cylinder, Vec3(0.08f, 0.5f, 0.08f), "Dovedozoz_Spring");
+  // A coil as wide as a wrist (the renderer winds a cylinder of this material).
+  Look(spring, PrimitiveMesh::Cylinder, Vec3(0.26f, 0.5f, 0.26f), "Dovedozoz_Spring");
   keep(spring);
   auto& line = spring.AddComponent<SpringLine>();
 

@@ -41,6 +41,7 @@
 #include "player/Weapon.h"
 #include "player/WeaponData.h"
 #include "player/WeaponView.h"
+#include "services/AudioManager.h"
 #include "services/SoundAction.h"
 #include "session/PlayerManager.h"
 
@@ -57,6 +58,19 @@ struct HumanData {
 using look::Child;
 void Look(GameObject& go, PrimitiveMesh mesh, Vec3 size, std::string material, Vec3 center = Vec3(0)) {
   look::Mesh(go, mesh, size, std::move(material), center);
+}
+
+// A sound of the character's own source: through the sound group (the volume
+// setting) and fading with distance, as every SoundPlayer is set up.
+void GameSound(App& app, AudioSource& s) {
+  s.SetPlayOnAwake(false);
+  s.SetSpatialBlend(1);
+  s.SetRolloffMode(AudioRolloffMode::Linear);
+  if (AudioManager* m = app.GetInstance<AudioManager>()) {
+    s.SetOutputAudioMixerGroup(m->SoundGroup());
+    s.SetMinDistance(m->MinSoundDistance());
+    s.SetMaxDistance(m->MaxSoundDistance());
+  }
 }
 
 SoundAction& Sound(App& app, Transform& parent, const char* name, std::vector<std::string> clips) {
@@ -181,7 +195,7 @@ GameObject& BuildHuman(App& app, const HumanData& data) {
     const WeaponData* wd = data.weapons.Find(id);
     GameObject* w = look.hand->_weaponList[i].Get();
     if (!wd || !w) continue;
-    w->AddComponent<AudioSource>().SetPlayOnAwake(false);
+    GameSound(app, w->AddComponent<AudioSource>());
     auto& weapon = w->AddComponent<Weapon>();
     weapon.weaponData = *wd;
     for (auto& sound : wd->wooshSounds) weapon.wooshClips.push_back(AudioClip::Make(sound, 0.4f));
@@ -285,8 +299,7 @@ GameObject& BuildHuman(App& app, const HumanData& data) {
 
   GameObject& foot = Child(app, rt, "FootRay", Vec3(0, 0.3f, 0));
   auto& footSource = foot.AddComponent<AudioSource>();
-  footSource.SetPlayOnAwake(false);
-  footSource.SetSpatialBlend(1);
+  GameSound(app, footSource);
   auto& steps = root.AddComponent<FootstepController>();
   steps._stepLength = t.stepLength;
   steps._rayLength = t.rayLength;

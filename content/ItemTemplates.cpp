@@ -6,8 +6,8 @@
 #include "engine/physics/SphereCollider.h"
 #include "engine/render/Light.h"
 #include "engine/render/MeshRenderer.h"
+#include "match/BoostItem.h"
 #include "maze/RoomObject.h"
-#include "session/BoostItem.h"
 
 namespace doz {
 

@@ -15,14 +15,15 @@
 #include "engine/physics/SphereCollider.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
+#include "match/Lift.h"
+#include "match/LiftControl.h"
+#include "match/LiftManager.h"
+#include "match/LiftSocket.h"
+#include "match/LiftSocketsHolder.h"
+#include "match/PickableObject.h"
+#include "match/PlayerCountTrigger.h"
+#include "services/BeeperSound.h"
 #include "services/SoundAction.h"
-#include "session/Lift.h"
-#include "session/LiftControl.h"
-#include "session/LiftManager.h"
-#include "session/LiftSocket.h"
-#include "session/LiftSocketsHolder.h"
-#include "session/PickableObject.h"
-#include "session/PlayerCountTrigger.h"
 #include "session/TaskManager.h"
 
 namespace doz {
@@ -273,6 +274,9 @@ GameObject& BuildLift(App& app, const LiftData& d) {
   lift._buttonSound = &Sound(root, "sfx/lift_button");
   lift._liftLoopSound = &Sound(root, "sfx/lift_loop");
   lift._loopStop = &Sound(root, "sfx/lift_stop");
+  auto& beeper = root.AddComponent<BeeperSound>();
+  beeper.SetSounds(&Sound(root, "sfx/tick"), &Sound(root, "sfx/beep"));
+  lift._beeper = &beeper;
 
   // The call button on the cabin's inside wall.
   GameObject& buttonObject = Child(app, cabin, "LiftButton", d.button);

@@ -18,8 +18,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/Result.h"
 #include "common/Types.h"
-#include "engine/Result.h"
 #include "engine/render/MeshRenderer.h"
 
 namespace doz {

@@ -12,6 +12,8 @@
 #include "engine/input/Input.h"
 #include "engine/net/RoomService.h"
 #include "engine/physics/Collider.h"
+#include "match/GameController.h"
+#include "match/MatchEnd.h"
 #include "maze/CagePanel.h"
 #include "maze/Generator2D.h"
 #include "maze/Hallway.h"
@@ -21,8 +23,6 @@
 #include "player/CameraController.h"
 #include "player/PlayerController.h"
 #include "player/PlayerPorts.h"
-#include "session/GameController.h"
-#include "session/MatchEnd.h"
 #include "session/MatchHud.h"
 #include "session/NetworkManager.h"
 #include "session/PlayerManager.h"
@@ -164,6 +164,15 @@ class PlayerDisplay : public IPlayerDisplay {
   }
   void UpdateOtherPlayerPosition(PlayerId player, Vec3 position) override {
     if (MiniMap* m = Map()) m->UpdateOtherPlayerPosition(player, position);
+  }
+  void RemoveOtherPlayerView(PlayerId player) override {
+    if (MiniMap* m = Map()) m->RemoveOtherPlayerView(player);
+  }
+  void UpdateItemPosition(int32_t itemId, Vec3 position) override {
+    if (MiniMap* m = Map()) m->UpdateItemPosition(itemId, position);
+  }
+  void RemoveItemView(int32_t itemId) override {
+    if (MiniMap* m = Map()) m->RemoveItemView(itemId);
   }
   void ShowPrisonerView(PlayerId player, Vec3 position) override {
     if (MiniMap* m = Map()) m->ShowPrisonerView(player, position);
@@ -312,7 +321,13 @@ void MatchDisplayLink::Start() {
       return roster && roster->IsDovedozoz();
     };
   if (Generator2D* generator = Generator2D::Instance()) {
-    _subscriptions.push_back(generator->MazeReadyEvent.Subscribe([this] { BuildMiniMap(); }));
+    // The handshake and the building run behind the loading panel.
+    if (!generator->IsMazeBuilt())
+      if (GamePanel* g = Game()) ShowPanel(g->loadingPanel, true);
+    _subscriptions.push_back(generator->MazeReadyEvent.Subscribe([this] {
+      if (GamePanel* g = Game()) ShowPanel(g->loadingPanel, false);
+      BuildMiniMap();
+    }));
     _subscriptions.push_back(
         generator->RoomVisitedEvent.Subscribe([this](const RoomObject& room) { OnRoomVisited(room); }));
     _subscriptions.push_back(generator->HallwayVisitedEvent.Subscribe([this](const Hallway& hallway) {

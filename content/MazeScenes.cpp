@@ -11,6 +11,9 @@
 #include "engine/nav/NavMeshSurface.h"
 #include "engine/net/ReplicatedView.h"
 #include "engine/net/RoomService.h"
+#include "match/GameController.h"
+#include "match/MatchEnd.h"
+#include "match/MatchStart.h"
 #include "maze/CagePanel.h"
 #include "maze/CageReleaseButton.h"
 #include "maze/Generator2D.h"
@@ -18,9 +21,8 @@
 #include "services/AdsManager.h"
 #include "services/AnalyticManager.h"
 #include "services/AudioManager.h"
-#include "session/GameController.h"
+#include "services/SoundAction.h"
 #include "session/GameEventsManager.h"
-#include "session/MatchEnd.h"
 #include "session/MatchTuning.h"
 #include "session/NetworkManager.h"
 #include "session/PlayerManager.h"
@@ -75,6 +77,7 @@ void BuildMaze(App& app, Scene&) {
   GameObject& generatorObject = app.CreateGameObject("MazeGenerator");
   SceneView(app, generatorObject);
   auto& generator = generatorObject.AddComponent<Generator2D>();
+  generatorObject.AddComponent<MatchStart>();
   // A configuration that cannot load was logged; the scene stays without a maze.
   (void)generator.LoadConfig();
   generator.hallwayTemplate = HallwayTemplateName;
@@ -91,8 +94,12 @@ void BuildMaze(App& app, Scene&) {
 
   // The match rules. The scene views below take their ids in this order on every client.
   app.CreateGameObject("GameController").AddComponent<GameController>();
-  auto& tasks = app.CreateGameObject("TaskManager").AddComponent<TaskManager>();
+  GameObject& taskObject = app.CreateGameObject("TaskManager");
+  auto& tasks = taskObject.AddComponent<TaskManager>();
   tasks.liftPartsCount = generator.LiftPartsCount();
+  auto& taskComplete = taskObject.AddComponent<SoundAction>();
+  taskComplete.SetClips({AudioClip::Make("sfx/task_complete", 0.5f)});
+  tasks._taskCompleteSound = &taskComplete;
   app.CreateGameObject("MatchEnd").AddComponent<MatchEnd>();
   GameObject& events = app.CreateGameObject("GameEventsManager");
   SceneView(app, events);

@@ -11,6 +11,7 @@
 #include "engine/physics/CapsuleCollider.h"
 #include "engine/render/Light.h"
 #include "engine/render/MeshRenderer.h"
+#include "match/Door.h"
 #include "maze/CageTrigger.h"
 #include "maze/Hallway.h"
 #include "maze/Pass.h"
@@ -21,8 +22,8 @@
 #include "maze/Rotatable.h"
 #include "maze/SpawnManager.h"
 #include "maze/Spawnpoint.h"
+#include "player/FootstepSurface.h"
 #include "services/SoundAction.h"
-#include "session/Door.h"
 #include "session/MatchTuning.h"
 
 namespace doz {
@@ -203,8 +204,11 @@ GameObject& BuildRoom(App& app, const RoomTemplateData& data, const MazeWorldSet
   auto& room = root.AddComponent<RoomObject>();
   room.SetSize(data.layout.Size);
 
+  // The floor sounds under a foot as the room's data says.
   Solid(app, r, "Floor", {extent.x / 2, -w.floorThickness / 2, extent.y / 2}, {extent.x, w.floorThickness, extent.y},
-        "Floor");
+        data.floorMaterial)
+      .AddComponent<FootstepSurface>()
+      ._type = data.floorSteps;
 
   // Walls inside the footprint along its edges, a doorway gap at every door slot.
   std::vector<float> south, north, west, east;
@@ -218,12 +222,12 @@ GameObject& BuildRoom(App& app, const RoomTemplateData& data, const MazeWorldSet
   }
   auto alongX = [&](float z) {
     return [&, z](App& a, Transform& parent, std::string name, float mid, float length) {
-      Solid(a, parent, std::move(name), {mid, H / 2, z}, {length, H, t}, "Wall");
+      Solid(a, parent, std::move(name), {mid, H / 2, z}, {length, H, t}, data.wallMaterial);
     };
   };
   auto alongZ = [&](float x) {
     return [&, x](App& a, Transform& parent, std::string name, float mid, float length) {
-      Solid(a, parent, std::move(name), {x, H / 2, mid}, {t, H, length}, "Wall");
+      Solid(a, parent, std::move(name), {x, H / 2, mid}, {t, H, length}, data.wallMaterial);
     };
   };
   WallWithGaps(app, r, "South", 0, extent.x, south, w.doorWidth, alongX(t / 2));
@@ -278,7 +282,7 @@ GameObject& BuildRoom(App& app, const RoomTemplateData& data, const MazeWorldSet
     GameObject& plugs = Child(app, st, "WallPlugs");
     for (size_t p = 0; p < slotCentres.size(); ++p)
       set.AddWallPlug(Solid(app, plugs.transform(), fmt::format("WallPlug_{}", p),
-                            slotCentres[p] + glm::vec3(0, H / 2, 0), slotSizes[p], "Wall"));
+                            slotCentres[p] + glm::vec3(0, H / 2, 0), slotSizes[p], data.wallMaterial));
     GameObject& furniture = Child(app, st, "Furniture");
     for (size_t f = 0; f < setData.furniture.size(); ++f) {
       const FurnitureBox& b = setData.furniture[f];
@@ -314,7 +318,9 @@ GameObject& BuildHallway(App& app, const MazeWorldSettings& w) {
   root.SetLayer(world::IgnoreRaycastLayer);
   Volume(root, {0, H / 2, 0}, {c - 2 * t, H, c - 2 * t});
   auto& hallway = root.AddComponent<Hallway>();
-  Solid(app, r, "Floor", {0, -w.floorThickness / 2, 0}, {c, w.floorThickness, c}, "HallwayFloor");
+  Solid(app, r, "Floor", {0, -w.floorThickness / 2, 0}, {c, w.floorThickness, c}, "HallwayFloor")
+      .AddComponent<FootstepSurface>()
+      ._type = FootstepSurfaceType::Stone;
   hallway.SetWall(Hallway::Side::North, Solid(app, r, "NorthWall", {0, H / 2, half - t / 2}, {c, H, t}, "HallwayWall"));
   hallway.SetWall(Hallway::Side::South,
                   Solid(app, r, "SouthWall", {0, H / 2, -half + t / 2}, {c, H, t}, "HallwayWall"));

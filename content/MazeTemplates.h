@@ -2,8 +2,8 @@
 // The maze's templates: one per room template of the maze configuration
 // (named after it) and the hallway piece "Hallway". Every visible piece
 // carries a MeshRenderer; rooms carry their lamps' Lights.
+#include "common/Result.h"
 #include "content/RoomTemplateData.h"
-#include "engine/Result.h"
 
 namespace doz {
 

@@ -143,6 +143,27 @@ Result<RoomTemplateData> RoomTemplateData::FromJson(const json& j, const MazeWor
   }
   if (data.lights.empty()) data.lights.push_back(extent * 0.5f);
 
+  if (auto m = j.find("materials"); m != j.end()) {
+    if (!m->is_object()) return Failure(where + ": \"materials\" must be an object of \"floor\" and \"walls\"");
+    for (auto [key, out] : {std::pair{"floor", &data.floorMaterial}, std::pair{"walls", &data.wallMaterial}}) {
+      auto v = m->find(key);
+      if (v == m->end()) continue;
+      if (!v->is_string() || v->get_ref<const std::string&>().empty())
+        return Failure(fmt::format("{}: materials: \"{}\" must be a material name", where, key));
+      *out = v->get<std::string>();
+    }
+    if (auto v = m->find("steps"); v != m->end()) {
+      bool known = false;
+      for (int type = 0; type <= static_cast<int>(FootstepSurfaceType::Vents) && v->is_string(); ++type)
+        if (FootstepSurfaceTypeName(static_cast<FootstepSurfaceType>(type)) == v->get_ref<const std::string&>()) {
+          data.floorSteps = static_cast<FootstepSurfaceType>(type);
+          known = true;
+        }
+      if (!known)
+        return Failure(where + ": materials: \"steps\" must name a footstep surface (\"Stone\", \"Wood\", ...)");
+    }
+  }
+
   // In front of every door slot the way stays free: any slot may get a hallway.
   // Beside it too: an open leaf stands out of the wall at each side of the
   // opening, and furniture closer to it than a person's width leaves a pocket

@@ -6,6 +6,9 @@
 //   maze/rooms/NAME.json  one room template: the layout part read by the
 //     generator ("name", "size", "passes") and what is built:
 //       "lights": [[x, z], ...]             lamps under the ceiling
+//       "materials": {"floor": NAME, "walls": NAME, "steps": TYPE}   the room's surfaces (default
+//                                           "Floor", "Wall") and how its floor sounds under a
+//                                           foot (a FootstepSurfaceType name, default "Stone")
 //       "sets": [ {                          the furnishings, two or more in a common room
 //         "furniture": [{"at": [x, z], "size": [w, h, d], "material": NAME}, ...],
 //         "itemSpawns": [[x, z], ...],      three or more: a key, a first-aid kit and a lift part
@@ -24,9 +27,10 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/Result.h"
+#include "common/Result.h"
 #include "engine/nav/NavMeshWorld.h"
 #include "maze/MazeConfig.h"
+#include "player/FootstepSurface.h"
 
 namespace doz {
 
@@ -91,6 +95,8 @@ struct DoorPlace {
 struct RoomTemplateData {
   RoomTemplate layout;
   std::vector<glm::vec2> lights;
+  std::string floorMaterial = "Floor", wallMaterial = "Wall";
+  FootstepSurfaceType floorSteps = FootstepSurfaceType::Stone;
   std::vector<RoomSetData> sets;
 
   glm::vec2 Extent() const { return glm::vec2(layout.Size) * 4.0f; }

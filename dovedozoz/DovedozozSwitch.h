@@ -13,7 +13,8 @@ class DovedozozSwitch : public Component {
   void OnEnable() override;
 };
 
-// The local participant plays the Dozivaduv (the roster's answer, else the match rules').
+// The local participant plays the Dozivaduv: the match rules' answer (they ask the
+// roster); false without them.
 bool IsLocalDovedozoz(App& app);
 
 }  // namespace doz

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/Result.h"
+#include "common/Result.h"
 
 namespace doz {
 

@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "common/Result.h"
 #include "common/Types.h"
-#include "engine/Result.h"
 
 namespace doz {
 

@@ -1,5 +1,7 @@
 #include "enemies/TuningReader.h"
 
+#include <fmt/format.h>
+
 #include <cmath>
 
 namespace doz {
@@ -28,26 +30,26 @@ Result<void> TuningReader::Fault(const char* key, const std::string& what) const
 Result<void> TuningReader::Number(const char* key, float& out, TuningRange range) {
   const nlohmann::json* j = Find(key);
   if (!j) return Success();
-  float v = j->is_number() ? j->get<float>() : NAN;
-  bool ok = std::isfinite(v);
-  const char* want = "must be a number";
+  double v = j->is_number() ? j->get<double>() : NAN;
+  bool ok = std::isfinite(v) && std::fabs(v) <= kConfigNumberLimit;
+  std::string want;
   switch (range) {
     case TuningRange::Positive:
       ok = ok && v > 0;
-      want = "must be a number above 0";
+      want = fmt::format("(0, {}]", kConfigNumberLimit);
       break;
     case TuningRange::NonNegative:
       ok = ok && v >= 0;
-      want = "must be a number 0 or more";
+      want = fmt::format("[0, {}]", kConfigNumberLimit);
       break;
     case TuningRange::UnitInterval:
       ok = ok && v >= 0 && v <= 1;
-      want = "must be a number in 0..1";
+      want = "[0, 1]";
       break;
-    case TuningRange::Any: break;
+    case TuningRange::Any: want = fmt::format("[-{0}, {0}]", kConfigNumberLimit); break;
   }
-  if (!ok) return Fault(key, want);
-  out = v;
+  if (!ok) return Fault(key, fmt::format("is {}: it must be a number in {}", j->dump(), want));
+  out = static_cast<float>(v);
   return Success();
 }
 

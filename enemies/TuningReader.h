@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "common/Result.h"
 #include "common/Types.h"
-#include "engine/Result.h"
 
 namespace doz {
 

@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
+#include "common/Result.h"
 #include "engine/Component.h"
 #include "engine/Ref.h"
-#include "engine/Result.h"
 
 namespace doz {
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <variant>
 
-#include "engine/Result.h"
+#include "common/Result.h"
 
 struct sqlite3;
 struct sqlite3_stmt;

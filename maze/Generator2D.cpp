@@ -14,12 +14,10 @@
 #include "engine/net/RoomService.h"
 #include "maze/Hallway.h"
 #include "maze/LiftParts.h"
-#include "maze/RespawnCage.h"
 #include "maze/RoomObject.h"
 #include "services/AmbienceController.h"
 #include "services/AnalyticManager.h"
 #include "session/NetworkManager.h"
-#include "session/PlayerManager.h"
 
 namespace doz {
 
@@ -33,15 +31,6 @@ void Generator2D::Awake() {
   _layout.SetLogger(&app().Log());
   _view = GetComponent<net::ReplicatedView>();
   if (!_view) return;  // a layout-only generator (tools, tests)
-  // Each client says once that it loaded the scene; a repeat counts nobody twice.
-  _view->On<>("RpcNotifyOnSceneLoad", net::SenderRule::Anyone("every client announces its own loaded scene"),
-              [this]() -> Result<void> {
-                PlayerId sender = net::RoomService::Of(app()).CurrentSender();
-                if (!_loadedPlayers.insert(sender).second)
-                  return Failure(fmt::format("player {} announced its scene already", sender));
-                ++_loadedPlayersCount;
-                return Success();
-              });
   _view->On<std::vector<int32_t>, std::vector<RoomInfo>>(
       "RpcBuildMaze", net::SenderRule::Master(),
       [this](const std::vector<int32_t>& cells, const std::vector<RoomInfo>& rooms) -> Result<void> {
@@ -57,16 +46,6 @@ void Generator2D::OnDestroy() {
   app().ClearInstance<Generator2D>(this);
   if (_isMazeBuilt) net::CallBounds::Of(app()).ClearWorldBox();
 }
-
-void Generator2D::OnEnable() {
-  App::CurrentScope scope(app());
-  _subscriptions.push_back(NetworkManager::MasterConnectedEvent().Subscribe([this] { OnServiceConnected(); }));
-  _subscriptions.push_back(NetworkManager::JoinRoomEvent().Subscribe([this](bool joined) { OnRoomJoin(joined); }));
-  _subscriptions.push_back(
-      PlayerManager::DovedozozSetEvent().Subscribe([this](PlayerId) { OnMasterReadyToGenerate(); }));
-}
-
-void Generator2D::OnDisable() { _subscriptions.clear(); }
 
 void Generator2D::SetMazeRoot(NavMeshSurface& root) { _mazeRoot = &root; }
 Transform* Generator2D::MazeRoot() const { return _mazeRoot ? &_mazeRoot->transform() : nullptr; }
@@ -104,59 +83,7 @@ void Generator2D::PathfindHallways() {
   _layout.PathfindHallways();
 }
 
-// ---------------------------------------------------------------- match start
-
-void Generator2D::Start() {
-  NetworkManager* network = NetworkManager::Instance();
-  if (network && network->InRoom()) {
-    CmdOnSceneLoad();
-    _isWaitingForJoin = false;
-  } else {
-    // A match scene started outside a room finds one on its own.
-    _isWaitingForJoin = true;
-    if (network) network->ConnectToService();
-  }
-}
-
-void Generator2D::CmdOnSceneLoad() {
-  if (_view) _view->Command("RpcNotifyOnSceneLoad", net::RpcTarget::AllBuffered);
-}
-
-void Generator2D::Update() {
-  if (_isAllPlayersReady) return;
-  // Only in a room: a client alone counts as master but has nobody to wait for.
-  NetworkManager* network = NetworkManager::Instance();
-  if (network && network->InRoom() && network->IsMaster()) MasterCheckPlayersReady();
-}
-
-void Generator2D::MasterCheckPlayersReady() {
-  NetworkManager* network = NetworkManager::Instance();
-  if (!network) return;
-  // The room's current list: a player who left while others loaded lowers the target.
-  if (_loadedPlayersCount >= static_cast<int32_t>(network->Players().size())) MasterAllPlayersReady();
-}
-
-void Generator2D::MasterAllPlayersReady() {
-  _isAllPlayersReady = true;
-  if (PlayerManager* players = PlayerManager::Instance())
-    players->MasterChooseDovedozoz();
-  else
-    app().Log().Error("The match scene has no PlayerManager: nobody chooses the Dozivaduv");
-}
-
-void Generator2D::OnServiceConnected() {
-  if (_isWaitingForJoin)
-    if (NetworkManager* network = NetworkManager::Instance()) network->JoinRandomRoom();
-}
-
-void Generator2D::OnRoomJoin(bool joined) {
-  NetworkManager* network = NetworkManager::Instance();
-  if (!joined || !network || !network->IsMaster() || !_isWaitingForJoin) return;
-  _isWaitingForJoin = false;
-  MasterAllPlayersReady();
-}
-
-void Generator2D::OnMasterReadyToGenerate() { MasterGenerate(); }
+// ---------------------------------------------------------------- generation
 
 void Generator2D::MasterGenerate(LayoutTimings* timings) {
   NetworkManager* network = NetworkManager::Instance();
@@ -165,7 +92,6 @@ void Generator2D::MasterGenerate(LayoutTimings* timings) {
     app().Log().Error("The maze generator has no maze root; nothing is built");
     return;
   }
-  _isAllPlayersReady = true;
   ClearScene();
 
   if (mazeSeed) app().Random().InitState(*mazeSeed);
@@ -187,7 +113,7 @@ void Generator2D::MasterGenerate(LayoutTimings* timings) {
   PlaceRespawns();
 
   RebuildNavMesh();
-  CreatePlayerObject();
+  WorldBuiltEvent.Raise();
 
   std::vector<int32_t> cells;
   cells.reserve(_layout.Grid().data.size());
@@ -206,7 +132,6 @@ void Generator2D::MasterGenerate(LayoutTimings* timings) {
   }
   if (_view) _view->RPC("RpcBuildMaze", net::RpcTarget::OthersBuffered, cells, infos);
 
-  _isAllPlayersReady = true;
   Finish();
   if (AnalyticManager* analytics = AnalyticManager::Instance())
     analytics->ReportEvent("Players", "count", static_cast<int32_t>(network ? network->Players().size() : 1));
@@ -270,7 +195,6 @@ void Generator2D::RpcBuildMaze(const std::vector<int32_t>& cells, const std::vec
     app().Log().Error("The maze generator has no maze root; nothing is built");
     return;
   }
-  _isAllPlayersReady = true;
   std::vector<CellType> grid;
   grid.reserve(cells.size());
   for (int32_t c : cells) grid.push_back(static_cast<CellType>(c));
@@ -305,7 +229,7 @@ void Generator2D::RpcBuildMaze(const std::vector<int32_t>& cells, const std::vec
         }
 
   RebuildNavMesh();
-  CreatePlayerObject();
+  WorldBuiltEvent.Raise();
   Finish();
 }
 
@@ -498,31 +422,6 @@ void Generator2D::SetRandomRespawns(std::vector<Room*> rooms, int32_t count) {
     if (room->RoomObj) room->RoomObj->SetAsRespawn();
     rooms.erase(rooms.begin() + static_cast<std::ptrdiff_t>(at));
   }
-}
-
-void Generator2D::CreatePlayerObject() {
-  PlayerManager* players = PlayerManager::Instance();
-  RoomObject* start = _startRoom.Get();
-  if (!players || !start) {
-    app().Log().Error("No {}: the local player's character is not created", players ? "start room" : "PlayerManager");
-    return;
-  }
-  if (players->IsDovedozoz()) {
-    players->CreateDovedozoz(start->GetHunterSpawnPosition());
-    return;
-  }
-  PlayerId local = net::RoomService::Of(app()).LocalPlayerId();
-  NetworkManager* network = NetworkManager::Instance();
-  int index = network ? network->GetPlayerIndex(local) : 0;
-  RespawnCage* cage = start->GetCage(std::max(index, 0));
-  if (!cage || !cage->RespawnPoint()) {
-    app().Log().Error("The start room {} has no cage: the local player's character is not created",
-                      start->gameObject().name());
-    return;
-  }
-  players->CreatePlayer(*cage->RespawnPoint());
-  // The player starts standing in an open cage.
-  cage->CmdSetOccupied(local, false);
 }
 
 void Generator2D::AddRoomObjectToList(RoomObject& roomObject) {

@@ -1,15 +1,14 @@
 #pragma once
 // The maze generator of a match scene, one per scene (Instance()).
 //
-// The match start: every client announces the loaded scene
-// ("RpcNotifyOnSceneLoad", buffered); the master waits until every player in
-// the room has, has the Dozivaduv chosen (PlayerManager), then generates:
-// the layout (MazeLayout: rooms, triangulation, hallway graph, routes), the
-// room objects as replicated room objects, the door states, the start room,
-// the lift parts, the trap rooms and the respawn rooms, the hallway pieces and
-// the nav-mesh; it then sends the cells and the room list to the others
-// ("RpcBuildMaze", buffered), who build the same maze from it. Every client
-// then creates its own character in the start room.
+// Generation, on the master once the match start (match/MatchStart) has the
+// Dozivaduv chosen: the layout (MazeLayout: rooms, triangulation, hallway
+// graph, routes), the room objects as replicated room objects, the door
+// states, the start room, the lift parts, the trap rooms and the respawn
+// rooms, the hallway pieces and the nav-mesh; it then sends the cells and the
+// room list to the others ("RpcBuildMaze", buffered), who build the same maze
+// from it. On every client WorldBuiltEvent then lets the match create the
+// local character in the start room.
 //
 // The layout-only run (GenerateLayout, the maze tool, the benchmarks) makes
 // exactly the draws MasterGenerate makes up to the end of the layout, the
@@ -18,7 +17,6 @@
 // just before the layout, as the tool's --seed does.
 #include <cstdint>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -70,19 +68,11 @@ class Generator2D : public Component, public MazeBuilder {
   Result<void> CreateHallways();
   void PathfindHallways();
 
-  // --- match start ---
-  // Sends "RpcNotifyOnSceneLoad" to everybody, buffered.
-  void CmdOnSceneLoad();
-  void MasterCheckPlayersReady();
-  void MasterAllPlayersReady();
-  // PlayerManager's "RpcSetDovedozoz" arrives here on every client.
-  void OnMasterReadyToGenerate();
+  // --- generation ---
   // Master only; returns at once elsewhere.
   void MasterGenerate(LayoutTimings* timings = nullptr);
   // Every client but the master: builds the maze from the master's layout.
   void RpcBuildMaze(const std::vector<int32_t>& cells, const std::vector<RoomInfo>& rooms);
-  bool IsAllPlayersReady() const { return _isAllPlayersReady; }
-  int32_t LoadedPlayersCount() const { return _loadedPlayersCount; }
   // The maze of this scene exists on this client.
   bool IsMazeBuilt() const { return _isMazeBuilt; }
 
@@ -95,7 +85,6 @@ class Generator2D : public Component, public MazeBuilder {
   Room* GetRoomForLiftPart();
   void PlaceRespawns();
   void SetRandomRespawns(std::vector<Room*> rooms, int32_t count);
-  void CreatePlayerObject();
   void AddRoomObjectToList(RoomObject& roomObject);
 
   // The rules of the choices, on their own.
@@ -129,24 +118,22 @@ class Generator2D : public Component, public MazeBuilder {
   const std::vector<Int2>& BuiltRooms() const { return _builtRooms; }  // lowest cells
   const std::vector<Int2>& BuiltHallways() const { return _builtHallways; }
 
+  // The maze world and its nav-mesh exist on this client: on the master
+  // before the others are sent the maze, on the others once it is built;
+  // raised before MazeReadyEvent. The match creates the local character here.
+  Event<> WorldBuiltEvent;
   // --- for the mini-map, the loading panel and the display ---
   Event<> MazeReadyEvent;
   Event<const RoomObject&> RoomVisitedEvent;
   Event<const Hallway&> HallwayVisitedEvent;
 
   void Awake() override;
-  void OnEnable() override;
-  void OnDisable() override;
-  void Start() override;
-  void Update() override;
   void OnDestroy() override;
 
  private:
   bool Received(const std::vector<int32_t>& cells, const std::vector<RoomInfo>& rooms, std::string& why) const;
   void RebuildNavMesh();
   void Finish();
-  void OnServiceConnected();
-  void OnRoomJoin(bool joined);
 
   MazeLayout _layout{this};
   Ref<NavMeshSurface> _mazeRoot;
@@ -157,13 +144,8 @@ class Generator2D : public Component, public MazeBuilder {
   std::vector<Ref<RoomObject>> _roomObjectsList;
   std::vector<Ref<Hallway>> _hallwaysList;
   Ref<RoomObject> _startRoom;
-  int32_t _loadedPlayersCount = 0;
-  std::set<PlayerId> _loadedPlayers;  // who announced its loaded scene
-  bool _isAllPlayersReady = false;
-  bool _isWaitingForJoin = false;
   bool _isMazeBuilt = false;
   double _lastNavMeshMs = 0;
-  std::vector<Subscription> _subscriptions;
 };
 
 }  // namespace doz

@@ -90,6 +90,14 @@ Result<void> ValidateMazeConfig(const MazeConfig& c) {
                     c.roomTemplates.size(), c.specialRoomsCount));
   if (c.roomCount < 3)
     return Failure(fmt::format("roomCount is {}: the hallways need at least three rooms", c.roomCount));
+  if (c.roomCount > kMaxRoomCount)
+    return Failure(fmt::format("roomCount is {}: it must be a whole number in [3, {}]", c.roomCount, kMaxRoomCount));
+  if (c.specialRoomsCount > kMaxRoomCount)
+    return Failure(fmt::format("_specialRoomsCount is {}: it must be a whole number in [1, {}]", c.specialRoomsCount,
+                               kMaxRoomCount));
+  if (c.liftPartsCount > kMaxLiftParts)
+    return Failure(
+        fmt::format("_liftPartsCount is {}: it must be a whole number in [0, {}]", c.liftPartsCount, kMaxLiftParts));
   if (c.roomCount < c.specialRoomsCount)
     return Failure(fmt::format("roomCount {} is below _specialRoomsCount {}: every special room must be placed",
                                c.roomCount, c.specialRoomsCount));
@@ -174,8 +182,9 @@ Result<MazeConfig> LoadMazeConfig(const Resources& resources, std::string_view n
   auto j = resources.LoadJson(name);
   if (!j) return Failure(fmt::format("maze configuration \"{}\" is missing or not valid JSON", name));
   auto config = ParseMazeConfig(*j, resources);
-  if (!config) return config;
-  if (auto valid = ValidateMazeConfig(*config); !valid) return Failure("maze configuration: " + valid.Error());
+  if (!config) return Failure(fmt::format("{}: {}", name, config.Error()));
+  if (auto valid = ValidateMazeConfig(*config); !valid)
+    return Failure(fmt::format("{}: maze configuration refused: {}", name, valid.Error()));
   return config;
 }
 

@@ -24,8 +24,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/Result.h"
 #include "common/Types.h"
-#include "engine/Result.h"
 
 namespace doz {
 
@@ -52,6 +52,10 @@ struct MazeConfig {
 inline constexpr std::string_view kMazeConfigResource = "maze/MazeConfig";
 // Generous bounds that keep a mistyped size from allocating gigabytes.
 inline constexpr int32_t kMaxMazeSide = 1000;
+// A maze of more rooms takes longer to build than a match lasts; the task list
+// holds at most six lift parts.
+inline constexpr int32_t kMaxRoomCount = 64;
+inline constexpr int32_t kMaxLiftParts = 6;
 
 // Fails with the reason when the configuration cannot make a maze.
 Result<void> ValidateMazeConfig(const MazeConfig& config);

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <limits>
 
 #include "engine/Logger.h"
 
@@ -183,6 +184,7 @@ Result<void> MazeLayout::CreateHallways() {
   _edges.clear();
   for (const Delaunay2D::Edge& e : delaunay.Edges) _edges.emplace_back(e.U, e.V);
   selectedEdges = Prim::MinimumSpanningTree(_edges, _edges[0].U);
+  JoinUnreachedRooms(_edges[0].U);
   _treeEdgeCount = static_cast<int32_t>(selectedEdges.size());
 
   // A quarter of the other edges come back, so the maze has loops.
@@ -195,12 +197,47 @@ Result<void> MazeLayout::CreateHallways() {
     }
   }
 
-  // A room whose centre ends up in no triangle (rooms nearly on one line in a
-  // narrow maze) joins no hallway. The layout keeps it, but says so.
+  if (_joinedByNearest > 0 && _log)
+    _log->Info("Maze generation: {} room(s) the triangulation left out are joined to their nearest room",
+               _joinedByNearest);
   _unjoinedRooms = static_cast<int32_t>(_rooms.size()) - 1 - _treeEdgeCount;
-  if (_unjoinedRooms > 0 && _log)
-    _log->Warning("Maze generation: {} room(s) are joined to no other room and cannot be reached", _unjoinedRooms);
   return Success();
+}
+
+void MazeLayout::JoinUnreachedRooms(Graphs::Vertex<>* start) {
+  // The triangulation can leave a room out: a room on the hull whose every
+  // triangle touched the super-triangle, or centres nearly on one line. Each
+  // such room joins the tree at its nearest reached room, nearest pair first;
+  // no random draw is made, so every other seed keeps its maze.
+  _joinedByNearest = 0;
+  std::vector<char> reached(_vertices.size(), 0);
+  auto indexOf = [this](const Graphs::Vertex<>* v) {
+    return static_cast<size_t>(static_cast<const Graphs::Vertex<Room*>*>(v) - _vertices.data());
+  };
+  reached[indexOf(start)] = 1;
+  for (const Prim::Edge& e : selectedEdges) reached[indexOf(e.U)] = reached[indexOf(e.V)] = 1;
+  while (true) {
+    float best = std::numeric_limits<float>::max();
+    size_t from = 0, to = 0;
+    for (size_t r = 0; r < _vertices.size(); ++r) {
+      if (reached[r]) continue;
+      for (size_t t = 0; t < _vertices.size(); ++t) {
+        if (!reached[t]) continue;
+        Vec3 d = _vertices[r].Position - _vertices[t].Position;
+        float distance = d.x * d.x + d.y * d.y;
+        if (distance < best) {
+          best = distance;
+          from = t;
+          to = r;
+        }
+      }
+    }
+    if (best == std::numeric_limits<float>::max()) return;
+    Prim::Edge edge(&_vertices[from], &_vertices[to]);
+    selectedEdges.push_back(edge);
+    reached[to] = 1;
+    ++_joinedByNearest;
+  }
 }
 
 void MazeLayout::PathfindHallways() {

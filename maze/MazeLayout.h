@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "common/Result.h"
 #include "common/Types.h"
 #include "engine/Random.h"
-#include "engine/Result.h"
 #include "maze/CellType.h"
 #include "maze/Delaunay2D.h"
 #include "maze/DungeonPathfinder2D.h"
@@ -134,8 +134,10 @@ class MazeLayout {
   // Tree edges first, then the extra edges, in insertion order.
   const std::vector<Prim::Edge>& SelectedEdges() const { return selectedEdges; }
   int32_t TreeEdgeCount() const { return _treeEdgeCount; }
-  // Rooms the spanning tree does not reach (logged as a warning).
+  // Rooms the spanning tree does not reach: 0, since a room the triangulation
+  // left out is joined to its nearest room (JoinedByNearestCount of them).
   int32_t UnjoinedRoomCount() const { return _unjoinedRooms; }
+  int32_t JoinedByNearestCount() const { return _joinedByNearest; }
   // Distinct hallway cells of the routes, in the order their pieces were placed.
   const std::vector<Int2>& HallwayCells() const { return _hallwayCells; }
 
@@ -146,6 +148,8 @@ class MazeLayout {
  private:
   // Logs the reason and hands it back.
   Failure Fail(std::string message) const;
+  // Adds tree edges until every room is reached from `start`.
+  void JoinUnreachedRooms(Graphs::Vertex<>* start);
 
   MazeBuilder* _builder;
   Logger* _log;
@@ -162,6 +166,7 @@ class MazeLayout {
   std::vector<Prim::Edge> selectedEdges;
   int32_t _treeEdgeCount = 0;
   int32_t _unjoinedRooms = 0;
+  int32_t _joinedByNearest = 0;
   std::optional<DungeonPathfinder2D> _pathfinder;
   HallwayCost _hallwayCost;
   std::vector<Int2> _path;

@@ -72,21 +72,49 @@ void RespawnCage::CmdOnPlayerLeave() {
   room->SendCageCall("RpcOnPlayerLeave", net::RpcTarget::All, index);
 }
 
+void RespawnCage::Start() {
+  auto* service = net::RoomService::Find(app());
+  if (!service) return;
+  _playerLeft = service->playerLeft.Subscribe([this](const rooms::PlayerRecord& p) { OnParticipantLeft(p.id); });
+}
+
+void RespawnCage::OnParticipantLeft(PlayerId id) {
+  // Every client hears of the leave: each opens and frees the leaver's cage itself.
+  if (!IsOccupied || id != _prisonerId) return;
+  if (_isLocked) RpcUnlock();
+  RpcOnPlayerLeave();
+}
+
 void RespawnCage::RpcOnPlayerLeave() {
   IsOccupied = false;
   _prisonerId = kNoPlayer;
 }
 
 void RespawnCage::RpcSetOccupied(PlayerId prisonerId, bool lockCage) {
+  // Two respawns may claim one free cage within a round trip. A cage never
+  // holds two prisoners: of two players in the room the lower id keeps it,
+  // on every client whatever the order the claims arrived in.
+  auto* service = net::RoomService::Find(app());
+  bool holderHere = IsOccupied && _prisonerId != prisonerId && service && service->InRoom() &&
+                    service->Client().FindPlayer(_prisonerId) != nullptr;
+  if (holderHere && prisonerId > _prisonerId) {
+    app().Log().Info("Cage {} holds player {}: player {}'s claim is refused", gameObject().name(), _prisonerId,
+                     prisonerId);
+    return;
+  }
+  PlayerId displaced = holderHere ? _prisonerId : kNoPlayer;
   if (lockCage)
     Lock();
   else
     RpcUnlock();
   IsOccupied = true;
   _prisonerId = prisonerId;
+  if (displaced != kNoPlayer && displaced == service->LocalPlayerId())
+    if (IMatchController* match = MatchController::Find(app())) match->OnCageTaken(*this);
 }
 
 void RespawnCage::Lock() {
+  _releaseAsked = false;
   if (_doorRoutine) StopRoutine(std::exchange(_doorRoutine, 0));
   if (Transform* door = _cageDoor.Get()) {
     door->SetLocalEulerAngles(glm::vec3(0));
@@ -110,6 +138,7 @@ void RespawnCage::RpcUnlock() {
   // The volume went away under an ally standing in it: he hears no exit.
   if (_isLocked) ReleaseLocalInteraction();
   _isLocked = false;
+  _releaseAsked = false;
   if (SoundAction* s = _unlockSound.Get()) s->Play();
 }
 
@@ -155,10 +184,12 @@ void RespawnCage::Interact(PlayerId) {
                         _prisonerId);
       return;
     }
-    match->SetKeysAmount(keys - 1);
-    prisoner->CmdGetFreedom();
-    App::CurrentScope scope(app());
-    if (PlayerManager* roster = PlayerManager::Instance()) roster->OnAllyReleased();
+    // One ask per lock: the key is spent and the release scored when the
+    // prisoner's client takes it (RpcFreedomAnswer).
+    if (!_releaseAsked) {
+      _releaseAsked = true;
+      prisoner->CmdGetFreedom();
+    }
   }
   if (display) display->ShowButton(PlayerButton::Action, false);
 }

@@ -5,7 +5,7 @@
 // "RpcUnlock", which only the prisoner's client sends (an ally's key, his own
 // key or the release game all end in the prisoner's GameController.UnlockCage);
 // walking out of the cage's own volume frees it ("RpcOnPlayerLeave", also from
-// the prisoner only). At a locked cage an ally's action button spends one of
+// the prisoner only), and so does his leaving the room. At a locked cage an ally's action button spends one of
 // his keys to free the prisoner.
 //
 // A cage is part of its room object and has no replicated view of its own:
@@ -15,6 +15,7 @@
 
 #include "common/Types.h"
 #include "engine/Component.h"
+#include "engine/Event.h"
 #include "engine/GameObject.h"
 #include "engine/Ref.h"
 #include "engine/Routine.h"
@@ -66,6 +67,7 @@ class RespawnCage : public Component, public IInteractable, public TriggerListen
 
   // The prisoner walks out of the cage's own volume.
   void OnTriggerExit(Collider& other) override;
+  void Start() override;
 
  private:
   RoomObject* Room() const;
@@ -73,13 +75,18 @@ class RespawnCage : public Component, public IInteractable, public TriggerListen
   Routine OpenDoor();
   // The local character leaves this cage as its current interactable.
   void ReleaseLocalInteraction();
+  // A prisoner who leaves the room frees his cage on every client.
+  void OnParticipantLeft(PlayerId id);
 
   Ref<Transform> _respawnPoint;
   Ref<Transform> _cageDoor;
   Ref<GameObject> _trigger;
   PlayerId _prisonerId = kNoPlayer;
   bool _isLocked = false;
+  // This client's ally asked the prisoner to be freed; no second ask until the cage changes.
+  bool _releaseAsked = false;
   RoutineId _doorRoutine = 0;
+  Subscription _playerLeft;
 };
 
 }  // namespace doz

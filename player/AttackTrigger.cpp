@@ -1,6 +1,7 @@
 #include "player/AttackTrigger.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "engine/App.h"
 #include "engine/GameObject.h"
@@ -20,8 +21,14 @@ void AttackTrigger::Enable(float duration) {
     app().Log().Error("Trying to enable AttackTrigger '" + gameObject().name() + "' that is not initialized.");
     return;
   }
-  if (_wait) StopRoutine(_wait);
+  if (_wait) StopRoutine(std::exchange(_wait, 0));
   gameObject().SetActive(true);
+  if (!gameObject().activeInHierarchy()) {
+    // The holder is switched off (a weapon put away): no window opens, and
+    // none is left open, without a closing routine, for when it shows again.
+    gameObject().SetActive(false);
+    return;
+  }
   _wait = StartRoutine(CloseAfter(duration));
 }
 

@@ -2,7 +2,7 @@
 // A timed damage volume: the swing of a weapon, a zombie's bite, a trap.
 // Enable(duration) opens it for that long; every suitable collider that enters
 // while it is open takes the damage once per entry (the window does not
-// remember whom it hit).
+// remember whom it hit). Under a switched-off holder no window opens.
 #include <string>
 #include <vector>
 

@@ -137,14 +137,18 @@ void PlayerController::RegisterCalls() {
   view->On<>("RpcGetFreedom",
              SenderRule::Anyone("the ally who opens the cage with a key frees the prisoner, or the prisoner himself"),
              [this]() -> Result<void> {
-               if (!_isPrisoner) return Failure("the player is not a prisoner");
                PlayerId sender = net::RoomService::Of(app()).CurrentSender();
                if (sender != OwnerId())
-                 if (IPlayerMatchRules* match = PlayerPorts::Match(app()))
-                   if (Result<void> rescuer = match->AcceptRescuer(sender, Position()); !rescuer) return rescuer;
+                 if (IPlayerMatchRules* match = PlayerPorts::Match(app())) {
+                   bool firstTry = _isPrisoner && _rescuersSeen.insert(sender).second;
+                   if (Result<void> rescuer = match->AcceptRescuer(sender, Position(), firstTry); !rescuer)
+                     return rescuer;
+                 }
                RpcGetFreedom();
                return Success();
              });
+  // Only the prisoner's own client answers for him.
+  view->On<bool>("RpcFreedomAnswer", SenderRule::Controller(), [this](bool accepted) { RpcFreedomAnswer(accepted); });
   // The freeze zone and its wait run on the frozen player's client.
   view->On<>("RpcFreeze", SenderRule::Controller(), [this] { RpcFreeze(); });
   view->On<>("RpcUnfreeze", SenderRule::Controller(), [this] { RpcUnfreeze(); });
@@ -213,6 +217,12 @@ void PlayerController::SetBars() {
 
 void PlayerController::OnDestroy() {
   _healthSubscriptions.clear();
+  // A copy goes with its player (he left): so does his mark on the map.
+  if (!IsOwner())
+    if (IPlayerDisplay* d = PlayerPorts::Display(app())) {
+      d->RemoveOtherPlayerView(OwnerId());
+      d->RemovePrisonerView(OwnerId());
+    }
   if (GameObject* copy = _carriedCopy.Get()) app().Destroy(*copy);
 }
 
@@ -737,6 +747,7 @@ void PlayerController::CmdSetPrisoner(bool prisoner) {
 
 void PlayerController::RpcSetPrisoner(bool prisoner) {
   _isPrisoner = prisoner;
+  if (prisoner) _rescuersSeen.clear();
   IPlayerDisplay* d = PlayerPorts::Display(app());
   if (IsOwner()) {
     if (d) d->ShowButton(PlayerButton::Axe, !prisoner);
@@ -770,8 +781,21 @@ void PlayerController::CmdGetFreedom() {
 
 void PlayerController::RpcGetFreedom() {
   if (!IsOwner()) return;
-  if (IPlayerMatchRules* match = PlayerPorts::Match(app())) match->UnlockCage();
-  if (IPlayerDisplay* d = PlayerPorts::Display(app())) d->ShowPanel(PlayerPanel::Cage, false);
+  // Allies may ask within one round trip of each other (or of the prisoner's
+  // own key): the first to arrive frees him, and only that ally pays a key.
+  bool accepted = _isPrisoner;
+  if (accepted) {
+    if (IPlayerMatchRules* match = PlayerPorts::Match(app())) match->UnlockCage();
+    if (IPlayerDisplay* d = PlayerPorts::Display(app())) d->ShowPanel(PlayerPanel::Cage, false);
+  }
+  PlayerId asker = InRoom() ? net::RoomService::Of(app()).CurrentSender() : kNoPlayer;
+  if (asker == kNoPlayer || asker == OwnerId()) return;
+  if (net::ReplicatedView* view = _view.Get()) view->RPCTo(asker, "RpcFreedomAnswer", accepted);
+}
+
+void PlayerController::RpcFreedomAnswer(bool accepted) {
+  if (!accepted) return;
+  if (IPlayerMatchRules* match = PlayerPorts::Match(app())) match->OnAllyReleaseAccepted();
 }
 
 void PlayerController::CmdFreeze() {
@@ -799,15 +823,23 @@ void PlayerController::CmdUnfreeze() {
     view->RPC("RpcUnfreeze", net::RpcTarget::All);
 }
 
+void PlayerController::SetControlsEnabled(bool enable) {
+  _controlsEnabled = enable;
+  canMove = enable && !_isFrozen && IsOwner();
+}
+
 void PlayerController::RpcFreeze() {
+  _isFrozen = true;
   canMove = false;
   if (Animator* anim = _anim.Get()) anim->SetSpeed(0);
   if (SoundAction* s = _freezeSound.Get()) s->Play();
 }
 
 void PlayerController::RpcUnfreeze() {
-  // A copy never moves itself, frozen or not.
-  canMove = IsOwner();
+  // A copy never moves itself, frozen or not; the match may have taken the
+  // controls while the freeze held (cage, end of match).
+  _isFrozen = false;
+  canMove = IsOwner() && _controlsEnabled;
   if (Animator* anim = _anim.Get()) anim->SetSpeed(1);
 }
 

@@ -6,6 +6,7 @@
 // remote calls that carry each change to every client, and the character's own
 // health and armor display.
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,7 @@ class PlayerController : public Component, public TriggerListener, public net::N
   float sprintSpeed = 14;
   float slowDownSpeed = 1;
   float rotSpeed = 10;
+  // The character takes its input now: the match's controls are on and no freeze holds it.
   bool canMove = true;
   bool useGravity = true;
   float jumpTime = 2;
@@ -153,6 +155,8 @@ class PlayerController : public Component, public TriggerListener, public net::N
   void RpcSetPrisoner(bool prisoner);
   void RpcPlayChaseMusic(bool play);
   void RpcGetFreedom();
+  // On the asking ally's client: the prisoner took (or refused) his release.
+  void RpcFreedomAnswer(bool accepted);
   void RpcFreeze();
   void RpcUnfreeze();
   void RpcDisableArmorView();
@@ -166,7 +170,11 @@ class PlayerController : public Component, public TriggerListener, public net::N
   void PickUpObject(Component* pickableObject);
   void SetObjectInSocket();
   void OnFirstAidKitPickUp();
-  void DisableComponents() { canMove = false; }
+  void DisableComponents() { SetControlsEnabled(false); }
+  // The match gives or takes the controls (cage, end of match, lift); a freeze
+  // ending later gives back only what the freeze took.
+  void SetControlsEnabled(bool enable);
+  bool ControlsEnabled() const { return _controlsEnabled; }
 
   void Awake() override;
   void Start() override;
@@ -210,6 +218,9 @@ class PlayerController : public Component, public TriggerListener, public net::N
 
   bool _isDead = false;
   bool _isPrisoner = false;
+  std::set<PlayerId> _rescuersSeen;  // who tried to free him in this imprisonment
+  bool _controlsEnabled = true;
+  bool _isFrozen = false;
   bool _isMarked = false;
   Ref<Component> _carryingObject;
   Ref<GameObject> _carriedCopy;

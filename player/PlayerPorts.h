@@ -6,10 +6,10 @@
 #include <memory>
 #include <string>
 
+#include "common/Result.h"
 #include "common/Types.h"
 #include "engine/App.h"
 #include "engine/Mathf.h"
-#include "engine/Result.h"
 
 namespace doz {
 
@@ -24,6 +24,8 @@ class IPlayerMatchRules {
   // Opens the prisoner's cage, gives the controls back and clears the prisoner state.
   virtual void UnlockCage() = 0;
   virtual void AddKey() = 0;
+  // The prisoner took this client's release: one of its keys is spent and the release scored.
+  virtual void OnAllyReleaseAccepted() = 0;
   // The escape cut-scene runs: deaths and respawns are no longer asked for.
   virtual bool IsFinalCutscene() const = 0;
   virtual PlayerId DovedozozPlayerId() const = 0;
@@ -38,10 +40,10 @@ class IPlayerMatchRules {
   virtual void BlinkSocket(const std::string& itemName, bool blink) = 0;
   // Bounds on what another client says about a character (the match knows the
   // cages and the characters): a respawn lands at a free cage (or the
-  // player's own); a rescuer is a free, living human beside the prisoner (an
-  // accepted rescue counts toward the rescuer's final line).
+  // player's own); a rescuer is a free, living human beside the prisoner (his
+  // first try at each imprisonment counts toward what his final line may claim).
   virtual Result<void> CheckRespawnPoint(PlayerId player, Vec3 position) const = 0;
-  virtual Result<void> AcceptRescuer(PlayerId rescuer, Vec3 prisonerPosition) = 0;
+  virtual Result<void> AcceptRescuer(PlayerId rescuer, Vec3 prisonerPosition, bool firstTry) = 0;
 };
 
 enum class PlayerButton { Action, Drop, Microphone, Axe };
@@ -61,6 +63,11 @@ class IPlayerDisplay {
   virtual void ShowDovedozozBars(bool health, bool armor) = 0;
   virtual void UpdatePlayerPosition(Vec3 position, Quat rotation) = 0;
   virtual void UpdateOtherPlayerPosition(PlayerId player, Vec3 position) = 0;
+  // Another player's map mark goes (he left the room).
+  virtual void RemoveOtherPlayerView(PlayerId player) = 0;
+  // A lift part's map mark, by the part's view id: made when missing, removed on pick-up.
+  virtual void UpdateItemPosition(int32_t itemId, Vec3 position) = 0;
+  virtual void RemoveItemView(int32_t itemId) = 0;
   virtual void ShowPrisonerView(PlayerId player, Vec3 position) = 0;
   virtual void RemovePrisonerView(PlayerId player) = 0;
   virtual void SetLiftGuide(bool on) = 0;

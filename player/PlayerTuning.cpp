@@ -1,8 +1,11 @@
 #include "player/PlayerTuning.h"
 
+#include <fmt/format.h>
+
 #include <cmath>
 #include <nlohmann/json.hpp>
 
+#include "common/Types.h"
 #include "engine/Resources.h"
 
 namespace doz {
@@ -16,14 +19,15 @@ Result<void> ReadNumber(const nlohmann::json& section, const std::string& where,
                         Range range = Range::Positive) {
   if (!section.contains(key)) return Success();
   const auto& j = section[key];
-  float v = j.is_number() ? j.get<float>() : NAN;
-  bool ok = std::isfinite(v) && (range == Range::Any || (range == Range::Positive ? v > 0 : v >= 0));
+  double v = j.is_number() ? j.get<double>() : NAN;
+  bool ok = std::isfinite(v) && std::fabs(v) <= kConfigNumberLimit &&
+            (range == Range::Any || (range == Range::Positive ? v > 0 : v >= 0));
   if (!ok)
-    return Failure(where + "." + key + " must be a " +
-                   (range == Range::Positive      ? "number above 0"
-                    : range == Range::NonNegative ? "number 0 or more"
-                                                  : "number"));
-  out = v;
+    return Failure(fmt::format("{}.{} is {}: it must be a number in {}", where, key, j.dump(),
+                               range == Range::Positive      ? fmt::format("(0, {}]", kConfigNumberLimit)
+                               : range == Range::NonNegative ? fmt::format("[0, {}]", kConfigNumberLimit)
+                                                             : fmt::format("[-{0}, {0}]", kConfigNumberLimit)));
+  out = static_cast<float>(v);
   return Success();
 }
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/Result.h"
+#include "common/Result.h"
 #include "player/FootstepSurface.h"
 
 namespace doz {

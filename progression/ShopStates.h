@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/Result.h"
+#include "common/Result.h"
 
 namespace doz {
 

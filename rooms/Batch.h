@@ -11,7 +11,7 @@
 #include <functional>
 #include <span>
 
-#include "engine/Result.h"
+#include "common/Result.h"
 #include "rooms/Value.h"
 
 namespace rooms {

@@ -9,7 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/Result.h"
+#include "common/Result.h"
 #include "rooms/ServerCore.h"
 #include "rooms/Transport.h"
 

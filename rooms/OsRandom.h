@@ -6,7 +6,7 @@
 #include <span>
 #include <string>
 
-#include "engine/Result.h"
+#include "common/Result.h"
 
 namespace rooms {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/Result.h"
+#include "common/Result.h"
 #include "rooms/Codec.h"
 #include "rooms/Limits.h"
 #include "rooms/Value.h"

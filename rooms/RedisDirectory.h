@@ -24,7 +24,7 @@
 #include <unordered_map>
 #include <variant>
 
-#include "engine/Result.h"
+#include "common/Result.h"
 #include "rooms/Directory.h"
 #include "rooms/Log.h"
 

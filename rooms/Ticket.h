@@ -10,7 +10,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "engine/Result.h"
+#include "common/Result.h"
 #include "rooms/Hmac.h"
 #include "rooms/Protocol.h"
 

@@ -14,7 +14,7 @@
 #include <variant>
 #include <vector>
 
-#include "engine/Result.h"
+#include "common/Result.h"
 
 namespace rooms {
 

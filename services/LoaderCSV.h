@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/Result.h"
+#include "common/Result.h"
 #include "services/LocalizationData.h"
 
 namespace doz {

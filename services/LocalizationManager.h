@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/Result.h"
+#include "common/Result.h"
 #include "services/LocalizationData.h"
 
 namespace doz {

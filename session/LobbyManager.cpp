@@ -4,8 +4,8 @@
 #include "engine/GameObject.h"
 #include "engine/net/ReplicatedView.h"
 #include "engine/net/RoomService.h"
-#include "player/EquipmentManager.h"
 #include "progression/BoostManager.h"
+#include "progression/EquipmentPort.h"
 #include "services/SoundAction.h"
 #include "session/LobbyPanel.h"
 #include "session/NetworkManager.h"
@@ -61,6 +61,9 @@ void LobbyManager::Awake() {
   view->On<>("RpcScenePreLoad", SenderRule::Master(), [this] { SceneLoading.Raise(); });
   _subscriptions.push_back(
       service.playerEntered.Subscribe([this](const rooms::PlayerRecord& p) { OnPlayerEntered(p.id); }));
+  // The server says who left before who is master now: the new master checks
+  // the start rule again once it is master.
+  _subscriptions.push_back(service.masterSwitched.Subscribe([this](PlayerId) { NotifyPanel(); }));
   {
     App::CurrentScope scope(app());
     _subscriptions.push_back(
@@ -119,10 +122,11 @@ void LobbyManager::CmdSendViewData() {
   std::vector<int32_t> boosts, slots;
   std::vector<std::string> items;
   for (BoostType b : BoostManager::GetActiveBoosts()) boosts.push_back(static_cast<int32_t>(b));
-  if (EquipmentManager* equipment = EquipmentManager::Instance())
-    for (const EquipmentSlot& slot : equipment->GetAllSlots()) {
-      slots.push_back(static_cast<int32_t>(slot.Slot()));
-      items.push_back(slot.Item() ? slot.Item()->Id : "");
+  if (IEquipment* equipment = IEquipment::Instance())
+    for (int32_t s = 0; s < ShopItemTypeCount; ++s) {
+      const ShopItemData* item = equipment->GetSlotItem(static_cast<ShopItemType>(s));
+      slots.push_back(s);
+      items.push_back(item ? item->Id : "");
     }
   PlayerId self = net::RoomService::Of(app()).LocalPlayerId();
   view->Command("RpcReceiveViewData", net::RpcTarget::AllBuffered, self, boosts, slots, items);

@@ -24,6 +24,8 @@ class IMatchController {
   // The local character was network-instantiated by the roster.
   virtual void SetPlayer(GameObject& character) = 0;
   virtual void SetDovedozoz(GameObject& character) = 0;
+  // Another player's claim on the cage won over this client's own claim.
+  virtual void OnCageTaken(Component& cage) = 0;
 };
 
 class MatchController {

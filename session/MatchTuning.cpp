@@ -28,9 +28,9 @@ struct Reader {
     if (!s.contains(key)) return Success();
     const auto& j = s[key];
     double v = j.is_number() ? j.get<double>() : NAN;
-    if (!std::isfinite(v) || (strict ? v <= min : v < min))
-      return Failure(
-          fmt::format("{}: {}{} must be a number {} {}", file, where, key, strict ? "above" : "of at least", min));
+    if (!std::isfinite(v) || (strict ? v <= min : v < min) || v > kConfigNumberLimit)
+      return Failure(fmt::format("{}: {}{} is {}: it must be a number in {}{}, {}]", file, where, key, j.dump(),
+                                 strict ? "(" : "[", min, kConfigNumberLimit));
     out = static_cast<float>(v);
     return Success();
   }

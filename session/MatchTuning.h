@@ -5,9 +5,9 @@
 #include <nlohmann/json_fwd.hpp>
 #include <string_view>
 
+#include "common/Result.h"
 #include "common/Types.h"
 #include "engine/Mathf.h"
-#include "engine/Result.h"
 
 namespace doz {
 

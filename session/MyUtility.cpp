@@ -1,6 +1,7 @@
 #include "session/MyUtility.h"
 
 #include "engine/App.h"
+#include "platform/Clipboard.h"
 #include "rooms/OsRandom.h"
 
 namespace doz {
@@ -26,8 +27,8 @@ std::string MyUtility::GetRandomString(App& app, int length) {
   return out;
 }
 
-void MyUtility::CopyToClipboard(const std::string& text) { App::Current().Device().clipboard = text; }
-std::string MyUtility::GetClipboard() { return App::Current().Device().clipboard; }
+void MyUtility::CopyToClipboard(const std::string& text) { ClipboardService::Of(App::Current()).Get().SetText(text); }
+std::string MyUtility::GetClipboard() { return ClipboardService::Of(App::Current()).Get().GetText(); }
 
 MyUtility::Bytes MyUtility::JoinByteArrays(const std::vector<Bytes>& parts) {
   size_t total = 0;

@@ -5,7 +5,6 @@
 #include "engine/App.h"
 #include "engine/net/ReplicatedView.h"
 #include "engine/net/RoomService.h"
-#include "player/Health.h"
 #include "progression/AchievementManager.h"
 #include "progression/PlayerData.h"
 #include "session/MatchHud.h"
@@ -20,11 +19,16 @@ namespace {
 struct RosterShared {
   PlayerId dovedozozPlayerId = 0;
   Event<PlayerId> dovedozozSet;
+  std::unique_ptr<IDeathWitness> witness;
 };
 
 RosterShared& Shared(App& app) { return app.Services().GetOrEmplace<RosterShared>(); }
 
 }  // namespace
+
+void PlayerManager::SetDeathWitness(App& app, std::unique_ptr<IDeathWitness> witness) {
+  Shared(app).witness = std::move(witness);
+}
 
 PlayerManager* PlayerManager::Instance() {
   App* app = App::CurrentOrNull();
@@ -67,19 +71,19 @@ void PlayerManager::Awake() {
   // Only the killed player's own client announces his death, and it counts
   // only when this client's copy of him died of the Dozivaduv's replicated hit, once a death.
   _view->On<int32_t>("RpcPlayerKilled", SenderRule::PlayerInArgument(0), [this](int32_t killed) -> Result<void> {
-    NetworkManager* network = NetworkManager::Instance();
-    auto* victim = network ? network->GetPlayerTag(killed) : nullptr;
-    Health* health = victim ? victim->GetComponent<Health>() : nullptr;
-    if (!health || !health->IsDead()) return Failure(fmt::format("player {} is not dead here", killed));
-    if (health->Killer() != Shared(app()).dovedozozPlayerId)
-      return Failure(
-          fmt::format("player {} died of player {}'s hit here, not the Dozivaduv's", killed, health->Killer()));
+    const IDeathWitness* witness = Shared(app()).witness.get();
+    std::optional<DeathSeen> seen = witness ? witness->DeathOf(killed) : std::nullopt;
+    if (!seen || !seen->dead) return Failure(fmt::format("player {} is not dead here", killed));
+    if (seen->killer != Shared(app()).dovedozozPlayerId)
+      return Failure(fmt::format("player {} died of player {}'s hit here, not the Dozivaduv's", killed, seen->killer));
     int32_t& counted = _killsCounted[killed];
-    if (health->Deaths() <= counted) return Failure(fmt::format("the death of player {} counted already", killed));
-    counted = health->Deaths();
+    if (seen->deaths <= counted) return Failure(fmt::format("the death of player {} counted already", killed));
+    counted = seen->deaths;
     RpcPlayerKilled(killed);
     return Success();
   });
+  // Only the master decides the outcome.
+  _view->On<>("RpcDovedozozWin", SenderRule::Master(), [this] { RpcDovedozozWin(); });
   // A line speaks for its sender only.
   _view->On<PlayerLeaderboardInfo>(
       "RpcReceiveFinalScore",
@@ -123,6 +127,8 @@ void PlayerManager::Start() {
   _subscriptions.push_back(service.playerLeft.Subscribe([this](const rooms::PlayerRecord& p) {
     OnPlayerLeave(NetPlayer{p.id, p.nickname, p.properties, false});
   }));
+  // A win the old master counted but left unannounced is announced here.
+  _subscriptions.push_back(service.masterSwitched.Subscribe([this](PlayerId) { MasterDecideKills(); }));
   _subscriptions.push_back(service.playerPropertiesChanged.Subscribe(
       [this](const rooms::PlayerRecord&, const rooms::PropertyTable&) { RefreshPlayerList(); }));
   RefreshPlayerList();
@@ -295,19 +301,39 @@ void PlayerManager::OnKilledByDovedozoz() {
 
 void PlayerManager::RpcPlayerKilled(PlayerId killed) {
   if (IsMatchOver()) return;
-  ++DovedozozKills;
+  if (DovedozozKills < DovedozozKillsRequired) ++DovedozozKills;
   ScoresChanged.Raise();
   auto& client = net::RoomService::Of(app()).Client();
-  if (IsDovedozoz()) {
-    if (DovedozozKills >= DovedozozKillsRequired || AlivePlayers().empty()) DovedozozWins(false);
-  } else if (DovedozozKills >= DovedozozKillsRequired) {
-    IsDovedozozWin = true;
-    CmdReportFinalScore();
-    OnPlayerLoose();
-  }
+  // With no human left there is nobody to disagree: the Dozivaduv's client decides.
+  if (IsDovedozoz() && AlivePlayers().empty())
+    DovedozozWins(false);
+  else
+    MasterDecideKills();
   // A killed player who has already left has no nickname to show.
   const rooms::PlayerRecord* victim = client.InRoom() ? client.FindPlayer(killed) : nullptr;
   MatchHud::Of(app()).Notice(HudNoticeKind::Kill, 0, victim ? victim->nickname : std::string("?"));
+}
+
+void PlayerManager::MasterDecideKills() {
+  // The kill and the lift's end come from different clients and may arrive in
+  // either order; the master's order is the one everybody follows.
+  if (!net::RoomService::Of(app()).CountsAsMaster() || IsMatchOver() || _winSent) return;
+  if (DovedozozKills < DovedozozKillsRequired || !_view) return;
+  _winSent = true;
+  _view->Command("RpcDovedozozWin", net::RpcTarget::All);
+}
+
+void PlayerManager::RpcDovedozozWin() {
+  if (IsMatchOver()) return;
+  DovedozozKills = std::max(DovedozozKills, DovedozozKillsRequired);
+  if (IsDovedozoz()) {
+    DovedozozWins(false);
+    return;
+  }
+  IsDovedozozWin = true;
+  ScoresChanged.Raise();
+  CmdReportFinalScore();
+  OnPlayerLoose();
 }
 
 void PlayerManager::DovedozozWins(bool noPlayersLeft) {

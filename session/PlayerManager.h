@@ -10,16 +10,20 @@
 // Calls that name a player are checked against the room service's sender
 // stamp: a client speaks only for itself ("RpcPlayerKilled",
 // "RpcReceiveFinalScore"), and only the master credits ("RpcOnZombieKilled",
-// "RpcOnDovedozozHit").
+// "RpcOnDovedozozHit") and announces the Dozivaduv's win by kills
+// ("RpcDovedozozWin"): a kill and the lift's end race from two clients, so the
+// order the master saw them in decides for everyone.
 #include <cstdint>
 #include <map>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "common/Result.h"
 #include "common/Types.h"
 #include "engine/Component.h"
 #include "engine/Event.h"
-#include "engine/Result.h"
 #include "engine/TemplateRegistry.h"
 #include "engine/Transform.h"
 #include "session/MatchTuning.h"
@@ -31,6 +35,20 @@ namespace doz {
 namespace net {
 class ReplicatedView;
 }
+
+// What this client saw of a player's death: the match rules fill it in (they
+// know the characters), so a kill report is held to the victim's copy here.
+struct DeathSeen {
+  bool dead = false;
+  PlayerId killer = kNoPlayer;  // who named himself in the killing hit (-1: a zombie, a trap)
+  int32_t deaths = 0;           // deaths of that character so far
+};
+class IDeathWitness {
+ public:
+  virtual ~IDeathWitness() = default;
+  // Nothing when this client has no character of that player.
+  virtual std::optional<DeathSeen> DeathOf(PlayerId player) const = 0;
+};
 
 class PlayerManager : public Component {
  public:
@@ -48,6 +66,7 @@ class PlayerManager : public Component {
   // human once; the Dozivaduv only the player the master chose for it.
   static SpawnRule PlayerSpawnRule() { return SpawnRule::PlayerOnce(); }
   static SpawnRule DovedozozSpawnRule(std::string templateName);
+  static void SetDeathWitness(App& app, std::unique_ptr<IDeathWitness> witness);
 
   // The local player is the Dozivaduv.
   bool IsDovedozoz() const;
@@ -111,6 +130,8 @@ class PlayerManager : public Component {
   Event<> MatchEnded;
 
   void RpcPlayerKilled(PlayerId killed);
+  // From the master: the Dozivaduv has its kills (once per match, never after the lift left).
+  void RpcDovedozozWin();
   // Refused (with the reason) before the match ended here, from anybody but
   // the line's own human, or when the line does not add up or claims more
   // than this client saw; a later valid line replaces an earlier one.
@@ -133,6 +154,7 @@ class PlayerManager : public Component {
   void RefreshPlayerList();
   void OnPlayerLeave(const NetPlayer& player);
   void DovedozozWins(bool noPlayersLeft);
+  void MasterDecideKills();
   void OnPlayerLoose();
   Routine ShowLeftLater();
   // Adds the line, or replaces the one of the same player.
@@ -145,6 +167,7 @@ class PlayerManager : public Component {
   int32_t _allyReleased = 0;
   bool _isGetLift = false;
   bool _finalScoreSent = false;
+  bool _winSent = false;
   std::vector<PlayerLeaderboardInfo> _playersFinalScore;
   struct Seen {
     int32_t itemsSet = 0, alliesReleased = 0, dovedozozHits = 0;

@@ -1,6 +1,7 @@
 #include "session/PrivateGamePanel.h"
 
 #include "engine/App.h"
+#include "platform/Clipboard.h"
 #include "session/MyUtility.h"
 #include "session/NetworkManager.h"
 #include "ui/InputRules.h"
@@ -49,6 +50,10 @@ void PrivateGamePanel::Build() {
 
 void PrivateGamePanel::Show() {
   Panel::Show();
+  // A key copied elsewhere while the game was in the background is offered on return.
+  _focus = ClipboardService::Of(app()).FocusRegained.Subscribe([this] {
+    if (IsShown()) CheckClipboard();
+  });
   if (GameObject* n = _incorrectKeyPanel.Get()) n->SetActive(false);
   if (InputField* f = _keyField.Get()) f->SetText("");
   if (FieldGuard* g = _keyGuard.Get()) g->ShowMessage("");
@@ -59,7 +64,7 @@ void PrivateGamePanel::CheckClipboard() {
   InputField* field = _keyField.Get();
   if (!field) return;
   int length = KeyLength();
-  const std::string& clip = app().Device().clipboard;
+  std::string clip = ClipboardService::Of(app()).Get().GetText();
   if (static_cast<int>(field->text().size()) != length && static_cast<int>(clip.size()) == length) field->SetText(clip);
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // Private games: create one (a new 8-letter key) or join one by typing its
 // key. A key that is not 8 letters shows the incorrect-key notice and sends
-// nothing.
+// nothing. The key field takes an 8-character system clipboard when the panel
+// opens and whenever the window regains focus.
+#include "engine/Event.h"
 #include "engine/Ref.h"
 #include "session/JoinFlow.h"
 #include "ui/Panel.h"
@@ -30,6 +32,7 @@ class PrivateGamePanel : public Panel {
   Ref<FieldGuard> _keyGuard;
   Ref<GameObject> _incorrectKeyPanel;
   JoinFlow _join;
+  Subscription _focus;
 };
 
 // Shows the key of the private room just created, with a copy button.

@@ -4,6 +4,7 @@
 
 #include "engine/App.h"
 #include "services/AnalyticManager.h"
+#include "services/SoundAction.h"
 
 namespace doz {
 
@@ -66,6 +67,7 @@ void TaskManager::ShowFirstTasks() {
 void TaskManager::OnItemTaskComplete() {
   int32_t count = CompletedItemTasks();
   TasksChanged.Raise();
+  if (SoundAction* s = _taskCompleteSound.Get()) s->Play();
   App::CurrentScope scope(app());
   if (AnalyticManager* analytics = AnalyticManager::Instance())
     analytics->ReportMazeProgressFunnel("PartSet_" + std::to_string(count));

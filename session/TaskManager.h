@@ -9,11 +9,13 @@
 
 #include "engine/Component.h"
 #include "engine/Event.h"
+#include "engine/Ref.h"
 #include "session/Task.h"
 
 namespace doz {
 
 class App;
+class SoundAction;
 
 // The item tasks and the return task, kept by the client for the whole run.
 struct MatchTasks {
@@ -32,6 +34,8 @@ class TaskManager : public Component {
   Event<> TasksChanged;
   // How many lift parts this maze has; set before the first tasks show.
   int32_t liftPartsCount = 0;
+  // Played each time a part's task completes.
+  Ref<SoundAction> _taskCompleteSound;
 
   void ShowFirstTasks();
   void AddTask(Task& task);

@@ -5,10 +5,10 @@
 #include <string>
 #include <string_view>
 
+#include "common/Result.h"
 #include "engine/Component.h"
 #include "engine/Event.h"
 #include "engine/Ref.h"
-#include "engine/Result.h"
 
 namespace doz {
 

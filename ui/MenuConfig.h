@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/Result.h"
+#include "common/Result.h"
 #include "progression/BoostOffers.h"
 
 namespace doz {

@@ -2,6 +2,7 @@
 
 #include "engine/App.h"
 #include "engine/KeyValueStore.h"
+#include "engine/render/RenderQuality.h"
 #include "progression/PlayerData.h"
 #include "services/AudioManager.h"
 #include "services/LocalizationManager.h"
@@ -84,6 +85,16 @@ void SettingsPanel::Build() {
     lb._panel = this;
     _buttons.push_back(&lb);
   }
+  UiFactory::AddLocalizedText(root, "QualityLabel", Layout::Center(-450, -260, 400, 60), "settingsQuality", 30);
+  _qualityButtons.clear();
+  const char* qualityKeys[] = {"settingsQualityLow", "settingsQualityMedium", "settingsQualityHigh"};
+  for (int level = 0; level < 3; ++level) {
+    Button& btn =
+        UiFactory::AddButton(root, std::string("Quality_") + RenderQualityName(static_cast<RenderQuality>(level)),
+                             Layout::Center(-50 + 260.0f * static_cast<float>(level), -260, 240, 70),
+                             qualityKeys[level], [this, level] { OnQualityClicked(level); });
+    _qualityButtons.emplace_back(btn.GetComponent<Image>());
+  }
   UiFactory::AddButton(root, "BackButton", Layout::At({0, 0}, {40, 40}, {260, 90}), "back", [this] { OnBack(); });
 }
 
@@ -100,6 +111,20 @@ void SettingsPanel::Show() {
   }
   if (Slider* s = _sensitivity.Get()) s->SetValueWithoutNotify(PlayerData::LookSense());
   SelectLanguage(PlayerData::IsLanguageSelected() ? PlayerData::Language() : app().Device().systemLanguage);
+  ShowQuality(static_cast<int>(StoredRenderQuality(app().Store())));
+}
+
+void SettingsPanel::OnQualityClicked(int level) {
+  if (level < 0 || level > 2) return;
+  StoreRenderQuality(app().Store(), static_cast<RenderQuality>(level));
+  ShowQuality(level);
+}
+
+void SettingsPanel::ShowQuality(int level) {
+  _quality = level;
+  for (size_t i = 0; i < _qualityButtons.size(); ++i)
+    if (Image* img = _qualityButtons[i].Get())
+      img->SetColor(static_cast<int>(i) == level ? UiColors::Accent : UiColors::Button);
 }
 
 void SettingsPanel::SelectLanguage(int code) {

@@ -1,6 +1,8 @@
 #pragma once
-// The settings: voice and sound volumes, look sensitivity and the language
-// among the eight. Picking a language redraws every text at once.
+// The settings: voice and sound volumes, look sensitivity, the language
+// among the eight and the picture quality (low, medium, high; kept in the
+// profile, the renderer takes it at once). Picking a language redraws every
+// text at once.
 #include <vector>
 
 #include "engine/Ref.h"
@@ -39,11 +41,17 @@ class SettingsPanel : public Panel {
   void SelectLanguage(int code);
   void OnBack();
   int SelectedLanguage() const { return _selected; }
+  // 0 low, 1 medium, 2 high.
+  void OnQualityClicked(int level);
+  int SelectedQuality() const { return _quality; }
 
  private:
   std::vector<Ref<LanguageButton>> _buttons;
   Ref<Slider> _voice, _sound, _sensitivity;
   int _selected = 10;
+  std::vector<Ref<Image>> _qualityButtons;
+  int _quality = 1;
+  void ShowQuality(int level);
 };
 
 }  // namespace doz

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "bots/BotDriver.h"
+#include "bots/BotSkill.h"
 #include "bots/GameSenses.h"
 #include "content/Content.h"
 #include "engine/App.h"
@@ -13,7 +14,10 @@
 #include "rooms/Loopback.h"
 #include "session/NetworkManager.h"
 #include "session/SessionInterfaces.h"
+#include "ui/GamePanel.h"
 #include "ui/MenuPanel.h"
+#include "ui/TimedPanel.h"
+#include "ui/UiFactory.h"
 
 namespace doz::app {
 
@@ -48,6 +52,7 @@ struct BotSeats::Seat {
   std::unique_ptr<App> app;
   std::unique_ptr<bots::BotDriver> bot;
   bool connecting = false, joining = false;
+  Subscription callout;
 };
 
 BotSeats::BotSeats(BotSeatsConfig config) : _config(std::move(config)) {
@@ -66,7 +71,9 @@ BotSeats::~BotSeats() {
   _seats.clear();
 }
 
-void BotSeats::Start(App& player) {
+Result<void> BotSeats::Start(App& player) {
+  Result<bots::BotSkill> skill = bots::LoadBotSkill(player.Resources(), _config.skill);
+  if (!skill) return Failure(skill.Error());
   _player = &player;
   for (int i = 0; i < _config.bots; ++i) {
     auto seat = std::make_unique<Seat>();
@@ -90,10 +97,38 @@ void BotSeats::Start(App& player) {
     app.Scenes().LoadScene("Menu");
     bots::BotDriverConfig driver;
     driver.seed = config.seed.value_or(1) ^ 0xB07;
+    driver.skill = *skill;
     seat->bot = std::make_unique<bots::BotDriver>(app, std::make_unique<bots::GameSenses>(), driver);
+    seat->callout = seat->bot->Callout.Subscribe(
+        [this, name = seat->name](const std::string& what) { ShowCallout(fmt::format("{} {}", name, what)); });
     _seats.push_back(std::move(seat));
   }
-  player.Log().Info("Bots: {} bot player(s); the match starts when they are in the room.", _seats.size());
+  player.Log().Info("Bots: {} bot player(s) at {} skill; the match starts when they are in the room.", _seats.size(),
+                    skill->name);
+  return Success();
+}
+
+void BotSeats::ShowCallout(const std::string& text) {
+  if (!_player) return;
+  App::CurrentScope scope(*_player);
+  _player->Log().Info("Bots: {}", text);
+  GamePanel* game = GamePanel::Instance();
+  if (!game) return;
+  TimedPanel* panel = _calloutPanel.Get();
+  if (!panel) {
+    // Made on the match display the first time a bot speaks (a new match scene makes it again).
+    App::BuildScope build(*_player);
+    GameObject& go =
+        UiFactory::Node(game->gameObject(), "BotCalloutPanel", Layout::At({0.5f, 1}, {0, -390}, {800, 60}));
+    auto& made = go.AddComponent<CommonTemporaryPanel>();
+    made._showTime = 3;
+    go.AddComponent<Image>().SetColor(UiColors::Backdrop);
+    made._text = &UiFactory::AddText(go, "Text", Layout::Stretch(8), "", 30);
+    panel = &made;
+    _calloutPanel = panel;
+  }
+  panel->SetText(text);
+  panel->Show();
 }
 
 void BotSeats::Step() {
@@ -104,6 +139,12 @@ void BotSeats::Step() {
     s->app->Tick();
   }
   if (!_started && !_gaveUp) Meet();
+  // The player is the person the bots play with, once he has his id in the room.
+  if (!_peopleSet && net::RoomService::Of(*_player).Client().InRoom()) {
+    int32_t me = net::RoomService::Of(*_player).LocalPlayerId();
+    for (auto& s : _seats) s->bot->SetPeople({me});
+    _peopleSet = true;
+  }
 }
 
 // The way into the match, a step each frame: connect, the player's private

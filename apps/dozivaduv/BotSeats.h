@@ -11,14 +11,17 @@
 #include <string>
 #include <vector>
 
+#include "common/Result.h"
 #include "engine/Logger.h"
+#include "engine/Ref.h"
 
 namespace rooms {
 class LoopbackNetwork;
 }
 namespace doz {
 class App;
-}
+class TimedPanel;
+}  // namespace doz
 
 namespace doz::app {
 
@@ -29,6 +32,7 @@ struct BotSeatsConfig {
   uint64_t seed = 1;
   float frameTime = 0;  // the player's fixed frame time; 0: the clock's
   LogLevel logLevel = LogLevel::Warning;
+  std::string skill = "normal";  // the bots' skill: easy, normal or hard (config/bots)
 };
 
 class BotSeats {
@@ -41,7 +45,8 @@ class BotSeats {
   // The in-process service the player's room service must use; null with --server.
   ::rooms::LoopbackNetwork* Network() const { return _network.get(); }
   // Makes the bot clients; the player's App has its room service and content by now.
-  void Start(App& player);
+  // Refused (and no bot made) when the skill is not one of config/bots.
+  Result<void> Start(App& player);
   // Once per frame, after the player's: the bots' frames and the way into the match.
   void Step();
   bool MatchStarted() const { return _started; }
@@ -49,6 +54,8 @@ class BotSeats {
  private:
   struct Seat;
   void Meet();
+  // A bot's call-out on the player's match display ("Bot 2 took a lift part").
+  void ShowCallout(const std::string& text);
 
   BotSeatsConfig _config;
   std::unique_ptr<::rooms::LoopbackNetwork> _network;
@@ -57,6 +64,8 @@ class BotSeats {
   std::string _key;
   bool _playerConnecting = false, _roomAsked = false, _lobbyShown = false, _started = false, _gaveUp = false;
   double _now = 0, _allInSince = -1;
+  bool _peopleSet = false;
+  Ref<TimedPanel> _calloutPanel;
 };
 
 }  // namespace doz::app

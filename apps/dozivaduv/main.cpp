@@ -9,6 +9,7 @@
 
 #include "apps/dozivaduv/BotSeats.h"
 #include "apps/dozivaduv/DisplaySettings.h"
+#include "apps/dozivaduv/LookCheckScenes.h"
 #include "apps/dozivaduv/RenderCheckScene.h"
 #include "apps/dozivaduv/SystemLanguage.h"
 #include "content/Content.h"
@@ -32,7 +33,8 @@ std::optional<doz::LogLevel> ParseLevel(const std::string& s) {
 
 int main(int argc, char** argv) {
   CLI::App cli{"dozivaduv: the maze-horror game (embedded room service unless --server is given)"};
-  std::string server, name, dataDir, windowed, logLevel = "info", scene, screenshot, script, uiDump;
+  std::string server, name, dataDir, windowed, logLevel = "info", scene, screenshot, script, uiDump, quality;
+  std::string botSkill = "normal";
   std::optional<uint64_t> seed;
   bool fullscreen = false, listScenes = false, mute = false, playDozivaduv = false;
   int frames = 0, bots = 0;
@@ -49,6 +51,8 @@ int main(int argc, char** argv) {
   cli.add_option("--scene", scene, "start in this scene instead of the menu (see --list-scenes)");
   cli.add_flag("--list-scenes", listScenes, "print the scenes of this build and exit");
   cli.add_flag("--mute", mute, "no sound device");
+  cli.add_option("--quality", quality, "picture quality: low, medium or high (kept in the settings)")
+      ->check(CLI::IsMember({"low", "medium", "high"}));
   auto* group = cli.add_option_group("automation", "for tests and recordings");
   group->add_option("--frames", frames, "stop after N frames")->check(CLI::NonNegativeNumber);
   group->add_option("--frame-time", frameTime, "every frame lasts this many seconds of game time (0: the clock's)")
@@ -59,6 +63,10 @@ int main(int argc, char** argv) {
   auto* botsOption = group->add_option("--bots", bots, "start a match at once, with N bots (1..5) in the other seats")
                          ->check(CLI::Range(1, 5));
   group->add_flag("--play-dozivaduv", playDozivaduv, "with --bots: the player is the Dozivaduv (else a bot is)")
+      ->needs(botsOption);
+  group->add_option("--bot-skill", botSkill, "with --bots: how well the bots play (easy, normal or hard)")
+      ->check(CLI::IsMember({"easy", "normal", "hard"}))
+      ->capture_default_str()
       ->needs(botsOption);
   CLI11_PARSE(cli, argc, argv);
 
@@ -87,13 +95,20 @@ int main(int argc, char** argv) {
   doz::App::CurrentScope current(app);
   if (frameTime > 0) app.SetFixedFrameTime(frameTime);
 
+  // A refused configuration would give matches without their characters: stop here with the reason.
+  if (auto checked = doz::CheckConfiguration(app.Resources()); !checked) {
+    std::fprintf(stderr, "dozivaduv: configuration refused: %s\n", checked.Error().c_str());
+    return 2;
+  }
   // Scenes: the game's (the menu first, with its screens), then the render check.
   doz::RegisterContent(app);
   doz::UseScreens(app);
   app.Scenes().Register(doz::app::kRenderCheckScene, &doz::app::BuildRenderCheckScene);
+  doz::app::RegisterLookCheckScenes(app);
   if (listScenes) {
     for (int i = 0; i < app.Scenes().SceneCount(); ++i)
-      for (const char* candidate : {"Menu", "Maze", doz::app::kRenderCheckScene})
+      for (const char* candidate :
+           {"Menu", "Maze", doz::app::kRenderCheckScene, "LookRoom", "LookDark", "LookHallway", "LookWalk"})
         if (app.Scenes().BuildIndexOf(candidate) == i) std::printf("%d %s\n", i, candidate);
     return 0;
   }
@@ -108,6 +123,9 @@ int main(int argc, char** argv) {
   }
   if (fullscreen) display.fullscreen = true;
   display.Save(store);
+  for (int q = 0; q < 3; ++q)
+    if (quality == doz::desktop::RenderQualityName(static_cast<doz::desktop::RenderQuality>(q)))
+      store.SetInt(doz::desktop::RenderQualityKey, q);
   if (!name.empty()) {
     doz::PlayerData::SetPlayerName(name);
     doz::PlayerData::SetIsNameSet(true);
@@ -124,6 +142,7 @@ int main(int argc, char** argv) {
     b.server = server;
     b.seed = seed.value_or(1);
     b.frameTime = frameTime;
+    b.skill = botSkill;
     seats = std::make_unique<doz::app::BotSeats>(b);
   }
   doz::net::RoomServiceConfig rooms;
@@ -162,7 +181,11 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  if (seats) seats->Start(app);
+  if (seats)
+    if (doz::Result<void> started = seats->Start(app); !started) {
+      app.Log().Error("dozivaduv: {}", started.Error());
+      return 2;
+    }
   int status = (*client)->Run();
   if (!(*client)->IsFullscreen()) {
     SDL_GetWindowSize((*client)->window().Handle(), &display.width, &display.height);

@@ -19,14 +19,14 @@
 #include "engine/SceneManager.h"
 #include "engine/net/RoomService.h"
 #include "engine/ui/Widgets.h"
+#include "match/LiftSocket.h"
+#include "match/LiftSocketsHolder.h"
+#include "match/MatchEnd.h"
 #include "maze/Generator2D.h"
 #include "progression/PlayerData.h"
 #include "rooms/Loopback.h"
-#include "session/LiftSocket.h"
-#include "session/LiftSocketsHolder.h"
 #include "session/LobbyManager.h"
 #include "session/LobbyPanel.h"
-#include "session/MatchEnd.h"
 #include "session/MatchPorts.h"
 #include "session/NetworkManager.h"
 #include "session/PlayerManager.h"
@@ -34,6 +34,7 @@
 #include "ui/GameOverDovedozozPanel.h"
 #include "ui/GameOverPanel.h"
 #include "ui/GameRewardPanel.h"
+#include "ui/NoPlayersLeftPanel.h"
 
 namespace doz::sim {
 
@@ -165,7 +166,28 @@ struct SimClient {
   // What a leaver was and had counted when he went.
   PlayerId idAtLeave = kNoPlayer;
   OwnCount countAtLeave;
+  std::string leftAs;
+  int32_t chanceBefore = 0;
+  // The still watch: where the bot stood since when, and the spell reported for it (-1: none).
+  Vec3 stillAt{0};
+  double stillSince = -1;
+  std::string stillGoal;
+  int stillSpell = -1;
 };
+
+// Who leaves in a churn match, by its seed: every seat's kind is covered.
+enum class ChurnKind { Master, Dozivaduv, Carrier, Caged };
+ChurnKind KindOf(uint64_t seed) { return static_cast<ChurnKind>(Mix(seed, 0xC4u) % 4); }
+
+const char* ChurnKindName(ChurnKind k) {
+  switch (k) {
+    case ChurnKind::Master: return "the master";
+    case ChurnKind::Dozivaduv: return "the Dozivaduv";
+    case ChurnKind::Carrier: return "a human carrying a lift part";
+    case ChurnKind::Caged: break;
+  }
+  return "a caged human";
+}
 
 int ThreadsFor(const SimSettings& s) {
   int clients = std::clamp(s.players, 2, 6);
@@ -188,13 +210,17 @@ class Match {
     _key = RoomKey(_random);
     int n = std::clamp(_settings.players, 2, 6);
     for (int i = 0; i < n; ++i) _clients.push_back(MakeClient(fmt::format("bot{}", i + 1), i));
-    // Churn: the last seat joins late, in the lobby; in the match a human and then the master leave.
+    // Churn: the last seat joins late, in the lobby; in the match one seat
+    // leaves, of the kind the seed gives (the master, the Dozivaduv, a carrier,
+    // a caged human).
     if (_settings.churn) {
       _lateJoinAfter = 1.0 + _random.Range(0.0f, 2.0f);
-      // Early enough that a match of a few minutes sees both; a short limit squeezes them in.
+      // Early enough that a match of a few minutes sees it; a short limit squeezes it in.
       double limit = _settings.maxMinutes * 60;
-      _humanLeavesAt = std::min(limit * 0.3, double(_random.Range(20.0f, 50.0f)));
-      _masterLeavesAt = std::min(limit * 0.6, double(_random.Range(60.0f, 100.0f)));
+      _churnKind = KindOf(_seed);
+      _leaveAt = std::min(limit * 0.3, double(_random.Range(20.0f, 50.0f)));
+      // A carrier or a prisoner who never shows: a human leaves by then instead.
+      _leaveBy = std::min(limit * 0.6, _leaveAt + 90);
     }
   }
 
@@ -204,6 +230,7 @@ class Match {
     r.players = static_cast<int>(_clients.size());
     r.humansOnly = _settings.humansOnly;
     r.churn = _settings.churn;
+    r.skill = _settings.skill.name;
     r.reached = "connecting";
     auto wallStart = std::chrono::steady_clock::now();
     auto playStart = wallStart;
@@ -286,6 +313,10 @@ class Match {
     config.rooms.loopback = _network.get();
     config.rooms.server = _settings.server;
     config.playsDozivaduv = !_settings.humansOnly;
+    config.skill = _settings.skill;
+    if (static_cast<size_t>(index) < _settings.seatChances.size())
+      config.dozivaduvChance = _settings.seatChances[static_cast<size_t>(index)];
+    c->chanceBefore = config.dozivaduvChance;
     // The master shows the game's screens, as a player's client does: the
     // lobby, the in-match display and the end boards are his; the others need none.
     if (index == 0 && _settings.masterScreens)
@@ -406,45 +437,115 @@ class Match {
     return true;
   }
 
-  void Leave(SimClient& c, const char* who) {
+  // What a seat is now: its player id, its role, the master, carrying, caged.
+  std::string Describe(SimClient& c) {
+    App::CurrentScope scope(*c.app);
+    PlayerId id = net::RoomService::Of(*c.app).LocalPlayerId();
+    const bots::BotWorld& w = c.bot->World();
+    bool monster = id != kNoPlayer && id == PlayerManager::DovedozozPlayerId();
+    return fmt::format("player {}, {}{}{}{}", id, monster ? "the Dozivaduv" : "a human",
+                       net::RoomService::Of(*c.app).Client().IsMaster() ? ", the master" : "",
+                       !monster && w.carrying ? ", carrying a lift part" : "", !monster && w.prisoner ? ", caged" : "");
+  }
+
+  void Leave(SimClient& c, const char* why) {
     if (c.gone) return;
     App::CurrentScope scope(*c.app);
-    c.bot->SetActive(false);
-    if (NetworkManager* nm = NM(*c.app)) nm->LeaveRoom();
+    // Who he was is read before he goes: out of the room he is nobody.
     c.idAtLeave = net::RoomService::Of(*c.app).LocalPlayerId();
     c.countAtLeave = CountOf(*c.app);
+    c.leftAs = Describe(c);
+    c.bot->SetActive(false);
+    if (NetworkManager* nm = NM(*c.app)) nm->LeaveRoom();
     c.gone = true;
     c.leftAt = _now;
     c.trafficAtLeave = net::RoomService::Of(*c.app).Traffic();
-    Note("{} ({}) leaves at {:.1f} s of the match", c.name, who, _now - _matchStart);
+    Note("{} ({}; {}) leaves at {:.1f} s of the match", c.name, c.leftAs, why, _now - _matchStart);
   }
 
+  bool IsMonster(SimClient& c, PlayerId monster) { return net::RoomService::Of(*c.app).LocalPlayerId() == monster; }
+
   void Churn() {
-    if (!_settings.churn) return;
+    if (!_settings.churn || _churnDone) return;
     double t = _now - _matchStart;
-    if (!_humanLeft && t >= _humanLeavesAt) {
-      _humanLeft = true;
-      PlayerId monster = kNoPlayer;
-      {
-        App::CurrentScope scope(*_clients.front()->app);
+    if (t < _leaveAt) return;
+    PlayerId monster = kNoPlayer;
+    for (auto& c : _clients)
+      if (!c->gone) {
+        App::CurrentScope scope(*c->app);
         monster = PlayerManager::DovedozozPlayerId();
+        break;
       }
-      for (size_t i = _clients.size(); i-- > 1;) {
-        SimClient& c = *_clients[i];
-        if (!c.gone && net::RoomService::Of(*c.app).LocalPlayerId() != monster) {
-          Leave(c, "a human");
+    ChurnKind kind = _churnKind;
+    // Two players: the human goes (the Dozivaduv then wins with nobody left), so the match still has an end.
+    bool twoPlayers = _clients.size() == 2;
+    SimClient* who = nullptr;
+    for (size_t i = _clients.size(); i-- > 0 && !who;) {
+      SimClient& c = *_clients[i];
+      if (c.gone) continue;
+      bool human = !IsMonster(c, monster);
+      const bots::BotWorld& w = c.bot->World();
+      switch (twoPlayers && (kind == ChurnKind::Master || kind == ChurnKind::Dozivaduv) ? ChurnKind::Carrier : kind) {
+        case ChurnKind::Master:
+          if (net::RoomService::Of(*c.app).Client().IsMaster()) who = &c;
           break;
-        }
+        case ChurnKind::Dozivaduv:
+          if (!human) who = &c;
+          break;
+        case ChurnKind::Carrier:
+          if (human && (w.carrying || twoPlayers)) who = &c;
+          break;
+        case ChurnKind::Caged:
+          if (human && w.prisoner) who = &c;
+          break;
       }
     }
-    if (!_masterLeft && t >= _masterLeavesAt) {
-      _masterLeft = true;
-      for (auto& c : _clients)
-        if (!c->gone && net::RoomService::Of(*c->app).Client().IsMaster()) {
-          Leave(*c, "the master");
-          break;
-        }
+    std::string why = fmt::format("churn: {}", ChurnKindName(kind));
+    if (!who && t >= _leaveBy) {
+      // Nobody of the kind came along in time: a human goes instead.
+      for (size_t i = _clients.size(); i-- > 0 && !who;)
+        if (!_clients[i]->gone && !IsMonster(*_clients[i], monster)) who = _clients[i].get();
+      why += ", none came: a human";
     }
+    if (!who) return;
+    _churnDone = true;
+    Leave(*who, why.c_str());
+  }
+
+  // A free bot with a goal that moves less than a metre in the still time is
+  // noted, with its seat, goal, place and time, until it moves again.
+  void WatchStill(SimClient& c) {
+    if (_matchStart < 0 || c.gone) return;
+    const bots::BotDriver& bot = *c.bot;
+    const bots::BotWorld& w = bot.World();
+    bool watched = bot.Free() && !bot.Goal().empty() && !bot.Waiting();
+    float moved = glm::length(glm::vec2(w.position.x - c.stillAt.x, w.position.z - c.stillAt.z));
+    if (!watched || c.stillSince < 0 || moved >= 1.0f) {
+      c.stillAt = w.position;
+      c.stillSince = watched ? _now : -1;
+      c.stillGoal = bot.Goal();
+      c.stillSpell = -1;
+      return;
+    }
+    if (_now - c.stillSince < _settings.stillAfter) return;
+    if (c.stillSpell < 0) {
+      StillBot b;
+      b.nickname = c.name;
+      {
+        App::CurrentScope scope(*c.app);
+        b.playerId = net::RoomService::Of(*c.app).LocalPlayerId();
+      }
+      b.role = w.role == bots::BotRole::Human ? "human" : w.role == bots::BotRole::Dozivaduv ? "dozivaduv" : "";
+      b.goal = c.stillGoal;
+      b.x = w.position.x;
+      b.z = w.position.z;
+      b.since = c.stillSince - _matchStart;
+      c.stillSpell = static_cast<int>(_stills.size());
+      _stills.push_back(b);
+      Note("{} (player {}) has stood still since {:.0f} s at ({:.1f}, {:.1f}) with the goal \"{}\"", c.name, b.playerId,
+           b.since, b.x, b.z, b.goal);
+    }
+    _stills[static_cast<size_t>(c.stillSpell)].seconds = _now - c.stillSince;
   }
 
   // One frame of every client: their frames side by side on the pool's
@@ -460,6 +561,7 @@ class Match {
         App::CurrentScope scope(*c->app);
         _settings.afterFrame(*c->app);
       }
+      WatchStill(*c);
       const bots::BotWorld& w = c->bot->World();
       if (!w.inPlay) continue;
       if (c->lastPosition) c->walked += glm::length(w.position - *c->lastPosition);
@@ -489,8 +591,9 @@ class Match {
     if (!allShown()) Note("not every client shows its end boards {:.0f} s after the end", kBoardsWait);
   }
 
-  // Each client that stayed takes its reward the plain way, as a player
-  // closing the panel does; closing it leaves the room, back to the menu.
+  // Each client that stayed takes its reward as a player closing the panel
+  // does: the plain way, or at the seeded share the doubled way (the
+  // advertisement's); closing it leaves the room, back to the menu.
   void PayRewards(MatchResult& r) {
     std::vector<int> moneyBefore(_clients.size(), 0);
     bool any = false;
@@ -501,24 +604,39 @@ class Match {
       MatchEnd* end = c.app->GetInstance<MatchEnd>();
       PlayerManager* roster = PlayerManager::Instance();
       moneyBefore[i] = PlayerData::Money();
-      r.results[i].rewardDue = roster ? roster->MoneyReward() : 0;
+      Random draw(Mix(_seed, 0xD0B1Eu + i));
+      bool doubled = draw.Value() < _settings.doubleRewardRate;
+      // A bot's profile has no boosts: the plain reward is the roster's, the doubled its multiple.
+      int plain = roster ? roster->MoneyReward() : 0;
+      int due = doubled && roster ? static_cast<int>(roster->DoubleRewardMulti() * static_cast<float>(plain)) : plain;
       if (end->IsRewardOnScreen()) {
-        // The screens pay: continue on the end board, then take the plain reward.
+        // The screens pay: continue on the end board (after the no-players-left
+        // notice the Dozivaduv's client shows first), then take the reward.
+        PressButton<NoPlayersLeftPanel>(*c.app, "ContinueButton");
         bool continued = PressButton<GameOverPanel>(*c.app, "ContinueButton") ||
                          PressButton<GameOverDovedozozPanel>(*c.app, "ContinueButton");
-        if (!continued || !PressButton<GameRewardPanel>(*c.app, "NormalButton")) {
+        r.results[i].rewardDue = due;
+        if (!continued || !PressButton<GameRewardPanel>(*c.app, doubled ? "DoubleButton" : "NormalButton")) {
           Note("{}: the end board or the reward panel has no button to press", c.name);
           continue;
         }
       } else {
         end->ShowReward();
         if (!end->Reward().IsOpen()) continue;
-        end->Reward().OnNormalButton();
+        r.results[i].rewardDue = due;
+        if (doubled) {
+          end->Reward().OnDoubleButton();
+          // A client without an ads front to show the video: it counts as watched, as the front reports.
+          if (end->Reward().IsOpen()) end->Reward().OnAdShown();
+        } else
+          end->Reward().OnNormalButton();
       }
+      r.results[i].doubled = doubled;
       r.results[i].rewardPaid = PlayerData::Money() - moneyBefore[i];
       r.results[i].rewarded = true;
       any = true;
     }
+    ChancesAfter(r);
     if (!any) return;
     for (double until = _now + kBackToMenu; _now < until;) Frame(r);
     for (size_t i = 0; i < _clients.size(); ++i)
@@ -528,7 +646,14 @@ class Match {
       }
   }
 
+  // Each seat's Dozivaduv chance in its profile now (a leaver's as he left it).
+  void ChancesAfter(MatchResult& r) {
+    for (size_t i = 0; i < _clients.size() && i < r.results.size(); ++i)
+      r.results[i].chanceAfter = _clients[i]->client->DozivaduvChance();
+  }
+
   void Collect(MatchResult& r) {
+    r.stills = _stills;
     // The first client that stayed is the reference the others must agree with.
     SimClient* reference = nullptr;
     std::map<int32_t, int32_t> referenceScores;
@@ -587,6 +712,9 @@ class Match {
         if (it != referenceScores.end()) p.score = it->second;
       }
       p.zombieKills = own.zombieKills;
+      p.chanceBefore = c->chanceBefore;
+      p.leftAs = c->leftAs;
+      p.leftAt = c->gone ? c->leftAt - std::max(_matchStart, 0.0) : -1;
       p.partsSet = own.partsSet;
       p.escaped = p.stayed && own.escaped;
       if (p.role == "dozivaduv") p.kills = own.dozivaduvKills;
@@ -609,10 +737,12 @@ class Match {
   std::string _key;
   double _now = 0;
   double _roomSince = -1, _allInSince = -1, _matchStart = -1;
-  double _lateJoinAfter = 0, _humanLeavesAt = 0, _masterLeavesAt = 0;
+  double _lateJoinAfter = 0, _leaveAt = 0, _leaveBy = 0;
+  ChurnKind _churnKind = ChurnKind::Master;
+  std::vector<StillBot> _stills;
   // Match seconds: the end boards' wait, the last lines' settling, the way back to the menu.
   static constexpr double kBoardsWait = 20, kLinesSettle = 1.5, kBackToMenu = 3;
-  bool _humanLeft = false, _masterLeft = false;
+  bool _churnDone = false;
   bool _lobbySeen = false;  // the master's lobby screen runs the start
 };
 
@@ -622,5 +752,23 @@ MatchResult RunMatch(const SimSettings& settings, uint64_t matchSeed, const SimN
   Match match(settings, matchSeed, note);
   return match.Run();
 }
+
+std::vector<MatchResult> RunChain(SimSettings settings, const std::vector<uint64_t>& seeds,
+                                  const std::function<void(uint64_t, const std::string&)>& note,
+                                  const std::function<void(const MatchResult&)>& finished) {
+  std::vector<MatchResult> results;
+  for (uint64_t seed : seeds) {
+    SimNote matchNote;
+    if (note) matchNote = [&note, seed](const std::string& line) { note(seed, line); };
+    MatchResult m = RunMatch(settings, seed, matchNote);
+    settings.seatChances.clear();
+    for (const PlayerResult& p : m.results) settings.seatChances.push_back(p.chanceAfter);
+    if (finished) finished(m);
+    results.push_back(std::move(m));
+  }
+  return results;
+}
+
+const char* ChurnKindOf(uint64_t matchSeed) { return ChurnKindName(KindOf(matchSeed)); }
 
 }  // namespace doz::sim

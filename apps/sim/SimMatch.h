@@ -10,8 +10,10 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "apps/sim/SimReport.h"
+#include "bots/BotSkill.h"
 #include "engine/Logger.h"
 
 namespace doz {
@@ -28,6 +30,15 @@ struct SimSettings {
   std::string server;  // HOST:PORT; empty: the embedded loopback service
   double maxMinutes = 15;
   bool churn = false;
+  // How the bots play (the config/bots level).
+  bots::BotSkill skill;
+  // Each seat's Dozivaduv chance going into the match (seat 0 makes the room);
+  // missing seats start at 0. The match's result gives the chances after it.
+  std::vector<int32_t> seatChances;
+  // Share of the seats that take the doubled reward (the advertisement's way), drawn per match and seat.
+  float doubleRewardRate = 0.3f;
+  // Seconds a free bot with a goal may move less than a metre before it counts as still.
+  double stillAfter = 30;
   LogLevel logLevel = LogLevel::Off;
   float frameTime = 1.0f / 60.0f;
   // Threads that run the clients' frames (0: one per client, up to the machine's cores).
@@ -49,5 +60,16 @@ struct SimSettings {
 using SimNote = std::function<void(const std::string&)>;
 
 MatchResult RunMatch(const SimSettings& settings, uint64_t matchSeed, const SimNote& note = {});
+
+// Matches of one configuration in turn, each seat's Dozivaduv chance carried
+// from one to the next as a player's profile keeps it. `note` gets each
+// match's notes with its seed; `finished` each result as it comes.
+std::vector<MatchResult> RunChain(SimSettings settings, const std::vector<uint64_t>& seeds,
+                                  const std::function<void(uint64_t, const std::string&)>& note = {},
+                                  const std::function<void(const MatchResult&)>& finished = {});
+
+// Who leaves a churn match of this seed: "the master", "the Dozivaduv",
+// "a human carrying a lift part" or "a caged human".
+const char* ChurnKindOf(uint64_t matchSeed);
 
 }  // namespace doz::sim

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cmath>
 #include <nlohmann/json.hpp>
 
 namespace doz::sim {
@@ -25,6 +26,27 @@ double MatchResult::RoomMessagesPerSecond() const {
   return total;
 }
 
+double MatchResult::LongestStill() const {
+  double longest = 0;
+  for (const StillBot& b : stills) longest = std::max(longest, b.seconds);
+  return longest;
+}
+
+Share ShareOf(int count, int of) {
+  Share s;
+  s.count = count;
+  s.of = of;
+  if (of <= 0) return s;
+  // Wilson's score interval: sound at small counts and near 0 or 1.
+  const double z = 1.959964, n = of, p = static_cast<double>(count) / of;
+  double centre = (p + z * z / (2 * n)) / (1 + z * z / n);
+  double half = z * std::sqrt(p * (1 - p) / n + z * z / (4 * n * n)) / (1 + z * z / n);
+  s.rate = p;
+  s.low = std::max(0.0, centre - half);
+  s.high = std::min(1.0, centre + half);
+  return s;
+}
+
 double MatchResult::MaxBytesDownPerClient() const {
   double best = 0;
   for (const ClientTraffic& t : traffic) best = std::max(best, t.BytesDownPerSecond());
@@ -33,7 +55,8 @@ double MatchResult::MaxBytesDownPerClient() const {
 
 namespace {
 std::string ConfigurationOf(const MatchResult& m) {
-  return fmt::format("{} players{}{}", m.players, m.humansOnly ? ", humans only" : "", m.churn ? ", churn" : "");
+  return fmt::format("{} players, {}{}{}", m.players, m.skill, m.humansOnly ? ", humans only" : "",
+                     m.churn ? ", churn" : "");
 }
 
 double Median(std::vector<double> v) {
@@ -62,18 +85,42 @@ std::vector<Balance> BalanceOf(const std::vector<MatchResult>& matches) {
     const auto& g = groups[c];
     Balance b;
     b.configuration = c;
+    b.players = g.front()->players;
+    b.skill = g.front()->skill;
     b.matches = static_cast<int>(g.size());
     std::vector<double> lengths;
-    int escaped = 0, won = 0, unfinished = 0;
+    int escaped = 0, won = 0, unfinished = 0, left = 0;
+    int humanSeats = 0, humanWins = 0, monsterSeats = 0, monsterWins = 0;
+    b.dozivaduvBySeat.assign(static_cast<size_t>(b.players), 0);
     for (const MatchResult* m : g) {
       escaped += m->outcome == Outcome::Escaped;
       won += m->outcome == Outcome::Dozivaduv;
       unfinished += m->outcome == Outcome::Unfinished;
+      left += m->outcome == Outcome::Left;
       if (m->outcome != Outcome::Unfinished) lengths.push_back(m->matchSeconds);
+      for (size_t i = 0; i < m->results.size(); ++i) {
+        const PlayerResult& p = m->results[i];
+        if (p.role == "human") {
+          ++humanSeats;
+          humanWins += p.escaped;
+        } else if (p.role == "dozivaduv") {
+          ++monsterSeats;
+          monsterWins += m->outcome == Outcome::Dozivaduv;
+          if (i < b.dozivaduvBySeat.size()) ++b.dozivaduvBySeat[i];
+        }
+      }
+      b.stillBots += static_cast<int>(m->stills.size());
+      b.longestStill = std::max(b.longestStill, m->LongestStill());
     }
-    b.escapeRate = static_cast<double>(escaped) / b.matches;
-    b.dozivaduvWinRate = static_cast<double>(won) / b.matches;
-    b.unfinishedRate = static_cast<double>(unfinished) / b.matches;
+    b.escape = ShareOf(escaped, b.matches);
+    b.dozivaduv = ShareOf(won, b.matches);
+    b.unfinished = ShareOf(unfinished, b.matches);
+    b.left = ShareOf(left, b.matches);
+    b.escapeRate = b.escape.rate;
+    b.dozivaduvWinRate = b.dozivaduv.rate;
+    b.unfinishedRate = b.unfinished.rate;
+    b.humanSeatWins = ShareOf(humanWins, humanSeats);
+    b.dozivaduvSeatWins = ShareOf(monsterWins, monsterSeats);
     b.medianMatchSeconds = Median(lengths);
     out.push_back(b);
   }
@@ -83,9 +130,11 @@ std::vector<Balance> BalanceOf(const std::vector<MatchResult>& matches) {
 std::string ProgressLine(const MatchResult& m, int index, int count) {
   return fmt::format(
       "match {}/{} seed {}: {} after {} of match time ({}), {} escaped, {} killed, {} parts set, "
-      "{:.1f}x real time, {:.0f} s wall{}",
+      "{:.1f}x real time, {:.0f} s wall{}{}",
       index + 1, count, m.seed, OutcomeName(m.outcome), Clock(m.matchSeconds), m.reached.empty() ? "-" : m.reached,
-      m.escapes, m.kills, m.partsSet, m.SpeedUp(), m.wallSeconds, m.agreed ? "" : " DISAGREEMENT: " + m.disagreement);
+      m.escapes, m.kills, m.partsSet, m.SpeedUp(), m.wallSeconds,
+      m.stills.empty() ? "" : fmt::format(", {} still bot(s), longest {:.0f} s", m.stills.size(), m.LongestStill()),
+      m.agreed ? "" : " DISAGREEMENT: " + m.disagreement);
 }
 
 std::string SummaryTable(const std::vector<MatchResult>& matches) {
@@ -105,13 +154,42 @@ std::string SummaryTable(const std::vector<MatchResult>& matches) {
   return out;
 }
 
+namespace {
+std::string Percent(const Share& s) {
+  return fmt::format("{:.0f}% ({:.0f}–{:.0f})", s.rate * 100, s.low * 100, s.high * 100);
+}
+}  // namespace
+
 std::string BalanceTable(const std::vector<Balance>& figures) {
-  std::string out = fmt::format("{:<28} {:>7} {:>8} {:>9} {:>10} {:>8}\n", "configuration", "matches", "escape",
-                                "dozivaduv", "unfinished", "median");
-  for (const Balance& b : figures)
-    out +=
-        fmt::format("{:<28} {:>7} {:>7.0f}% {:>8.0f}% {:>9.0f}% {:>8}\n", b.configuration, b.matches,
-                    b.escapeRate * 100, b.dozivaduvWinRate * 100, b.unfinishedRate * 100, Clock(b.medianMatchSeconds));
+  std::string out = fmt::format("{:<30} {:>7} {:>15} {:>15} {:>15} {:>7} {:>15} {:>15} {:>6}  {}\n", "configuration",
+                                "matches", "escape", "dozivaduv", "unfinished", "median", "human seat wins",
+                                "monster seat", "still", "dozivaduv by seat");
+  for (const Balance& b : figures) {
+    std::string seats;
+    for (size_t i = 0; i < b.dozivaduvBySeat.size(); ++i)
+      seats += fmt::format("{}{}", i ? " " : "", b.dozivaduvBySeat[i]);
+    out += fmt::format("{:<30} {:>7} {:>15} {:>15} {:>15} {:>7} {:>15} {:>15} {:>6}  {}\n", b.configuration, b.matches,
+                       Percent(b.escape), Percent(b.dozivaduv), Percent(b.unfinished), Clock(b.medianMatchSeconds),
+                       Percent(b.humanSeatWins), Percent(b.dozivaduvSeatWins), b.stillBots, seats);
+  }
+  out += "(95 % intervals in brackets; a seat's win: a human's escape, the Dozivaduv's victory)\n";
+  return out;
+}
+
+std::string StillReport(const std::vector<MatchResult>& matches) {
+  std::string out;
+  int spells = 0;
+  double longest = 0;
+  for (const MatchResult& m : matches)
+    for (const StillBot& b : m.stills) {
+      ++spells;
+      longest = std::max(longest, b.seconds);
+      out += fmt::format("seed {}: {} (player {}, {}) still for {:.0f} s from {} at ({:.1f}, {:.1f}), goal \"{}\"\n",
+                         m.seed, b.nickname, b.playerId, b.role.empty() ? "-" : b.role, b.seconds, Clock(b.since), b.x,
+                         b.z, b.goal);
+    }
+  out += fmt::format("{} still bot spell(s) of 30 s or more over {} match(es), the longest {:.0f} s\n", spells,
+                     matches.size(), longest);
   return out;
 }
 
@@ -124,6 +202,7 @@ nlohmann::json ToJson(const std::vector<MatchResult>& matches) {
     j["players"] = m.players;
     j["humansOnly"] = m.humansOnly;
     j["churn"] = m.churn;
+    j["skill"] = m.skill;
     j["outcome"] = OutcomeName(m.outcome);
     j["reached"] = m.reached;
     j["duration"] = m.matchSeconds;
@@ -154,7 +233,22 @@ nlohmann::json ToJson(const std::vector<MatchResult>& matches) {
                               {"rewarded", p.rewarded},
                               {"rewardDue", p.rewardDue},
                               {"rewardPaid", p.rewardPaid},
-                              {"backInMenu", p.backInMenu}});
+                              {"backInMenu", p.backInMenu},
+                              {"doubled", p.doubled},
+                              {"chanceBefore", p.chanceBefore},
+                              {"chanceAfter", p.chanceAfter},
+                              {"leftAt", p.leftAt},
+                              {"leftAs", p.leftAs}});
+    j["stills"] = nlohmann::json::array();
+    for (const StillBot& b : m.stills)
+      j["stills"].push_back({{"nickname", b.nickname},
+                             {"playerId", b.playerId},
+                             {"role", b.role},
+                             {"goal", b.goal},
+                             {"x", b.x},
+                             {"z", b.z},
+                             {"since", b.since},
+                             {"seconds", b.seconds}});
     nlohmann::json traffic;
     traffic["roomMessagesPerSecond"] = m.RoomMessagesPerSecond();
     traffic["maxBytesDownPerClientPerSecond"] = m.MaxBytesDownPerClient();
@@ -170,12 +264,26 @@ nlohmann::json ToJson(const std::vector<MatchResult>& matches) {
     report["matches"].push_back(j);
   }
   report["balance"] = nlohmann::json::array();
+  auto share = [](const Share& s) {
+    return nlohmann::json{{"count", s.count}, {"of", s.of}, {"rate", s.rate}, {"low", s.low}, {"high", s.high}};
+  };
   for (const Balance& b : BalanceOf(matches))
     report["balance"].push_back({{"configuration", b.configuration},
+                                 {"players", b.players},
+                                 {"skill", b.skill},
                                  {"matches", b.matches},
                                  {"escapeRate", b.escapeRate},
                                  {"dozivaduvWinRate", b.dozivaduvWinRate},
                                  {"unfinishedRate", b.unfinishedRate},
+                                 {"escape", share(b.escape)},
+                                 {"dozivaduv", share(b.dozivaduv)},
+                                 {"unfinished", share(b.unfinished)},
+                                 {"left", share(b.left)},
+                                 {"humanSeatWins", share(b.humanSeatWins)},
+                                 {"dozivaduvSeatWins", share(b.dozivaduvSeatWins)},
+                                 {"dozivaduvBySeat", b.dozivaduvBySeat},
+                                 {"stillBots", b.stillBots},
+                                 {"longestStill", b.longestStill},
                                  {"medianMatchSeconds", b.medianMatchSeconds}});
   return report;
 }

@@ -1,6 +1,7 @@
 #include "engine/audio/AudioSystem.h"
 
 #include <algorithm>
+#include <glm/geometric.hpp>
 
 #include "engine/App.h"
 #include "engine/audio/AudioSource.h"
@@ -24,7 +25,7 @@ int AudioSystem::CountPlayed(std::string_view clip) const {
       std::count_if(_played.begin(), _played.end(), [&](const PlayRecord& r) { return r.clip == clip; }));
 }
 
-glm::vec3 AudioSystem::ListenerPosition() const {
+const AudioListener* AudioSystem::Listener() const {
   const AudioListener* only = nullptr;
   int candidates = 0;
   for (const Ref<AudioListener>& r : _listeners) {
@@ -35,7 +36,25 @@ glm::vec3 AudioSystem::ListenerPosition() const {
   }
   // Several at once: the first in the scene, as a search would find it.
   const AudioListener* l = candidates > 1 ? _app.FindObjectOfType<AudioListener>() : only;
-  return l && l->enabled() ? l->transform().position() : glm::vec3(0);
+  return l && l->enabled() ? l : nullptr;
+}
+
+glm::vec3 AudioSystem::ListenerPosition() const {
+  const AudioListener* l = Listener();
+  return l ? l->transform().position() : glm::vec3(0);
+}
+
+glm::vec3 AudioSystem::ListenerRight() const {
+  const AudioListener* l = Listener();
+  return l ? l->transform().right() : glm::vec3(1, 0, 0);
+}
+
+float AudioSystem::PanOf(glm::vec3 at, float spatialBlend) const {
+  if (spatialBlend <= 0) return 0;
+  glm::vec3 d = at - ListenerPosition();
+  float len = glm::length(d);
+  if (len < 1e-3f) return 0;
+  return std::clamp(glm::dot(d / len, ListenerRight()), -1.0f, 1.0f) * spatialBlend;
 }
 
 void AudioListener::Awake() {
@@ -75,17 +94,18 @@ void AudioSystem::SubmitVoices() {
   std::erase_if(_sources, [](const Ref<AudioSource>& r) { return !r; });
   glm::vec3 ears = ListenerPosition();
   float dt = _app.Time().deltaTime();
+  auto pan = [&](const AudioSource& s) { return PanOf(s.transform().position(), s.spatialBlend()); };
   std::vector<Voice> voices;
   for (auto& r : _sources) {
     AudioSource& s = *r;
     if (!s.isPlaying() || !s.clip()) continue;
     voices.push_back({s.clip(), s.time(), s.EffectiveGain(ears), s.pitch(), s.loop(),
-                      (static_cast<uint64_t>(s.InstanceId().index) << 32) | s.InstanceId().generation});
+                      (static_cast<uint64_t>(s.InstanceId().index) << 32) | s.InstanceId().generation, pan(s)});
   }
   for (auto& o : _oneShots) {
     AudioSource* s = o.source.Get();
     if (!s) continue;
-    voices.push_back({o.clip, o.time, s->EffectiveGain(ears) * o.gain, s->pitch(), false, 0});
+    voices.push_back({o.clip, o.time, s->EffectiveGain(ears) * o.gain, s->pitch(), false, 0, pan(*s)});
     o.time += dt * std::abs(s->pitch());
   }
   std::erase_if(_oneShots, [](const OneShot& o) { return !o.source || o.time >= o.clip->length; });

@@ -40,6 +40,8 @@ struct Voice {
   float pitch = 1;
   bool loop = false;
   uint64_t id = 0;
+  // Left (-1) to right (+1) as the listener hears it; 0 for 2D sounds.
+  float pan = 0;
 };
 
 class AudioBackend {
@@ -68,6 +70,11 @@ class AudioSystem {
   int CountPlayed(std::string_view clip) const;
 
   glm::vec3 ListenerPosition() const;
+  // The listener's right-hand direction (+x without a listener).
+  glm::vec3 ListenerRight() const;
+  // Where a sound at `at` sits between the ears: -1 left .. +1 right, scaled by
+  // how 3D it is (0 for 2D); a sound on the listener is in the middle.
+  float PanOf(glm::vec3 at, float spatialBlend) const;
 
  private:
   friend class AudioSource;
@@ -76,6 +83,7 @@ class AudioSystem {
   void NotifyPlay(AudioSource& s, const AudioClip& clip, float volume, bool oneShot);
   void NotifyStop(AudioSource& s);
   void SubmitVoices();
+  const AudioListener* Listener() const;
 
   App& _app;
   std::unique_ptr<AudioBackend> _backend;

@@ -18,10 +18,11 @@ std::unique_ptr<SdlAudioBackend> SdlAudioBackend::Open(Logger& log) {
   SDL_AudioSpec want{}, have{};
   want.freq = 48000;
   want.format = AUDIO_F32SYS;
-  want.channels = 1;
+  want.channels = 2;
   want.samples = 1024;
   want.callback = &SdlAudioBackend::Callback;
   want.userdata = b.get();
+  // SDL converts to the card's own format; we always mix stereo floats.
   b->_device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
   if (!b->_device) {
     log.Warning("Audio: cannot open the sound device ({}); sounds are recorded only.", SDL_GetError());
@@ -46,8 +47,10 @@ void SdlAudioBackend::Submit(const std::vector<Voice>& voices) {
     auto it = _playing.find(id);
     Playing p{v, static_cast<double>(v.time) * v.clip->sampleRate};
     // Keep the callback's own position for voices it already plays, so the
-    // sound does not jump back by a frame each frame.
-    if (it != _playing.end() && it->second.voice.clip == v.clip) p.position = it->second.position;
+    // sound does not jump back by a frame each frame; but a source started
+    // again (its time went back) starts again, also with the same clip.
+    bool restarted = it != _playing.end() && v.time + 0.03f < it->second.voice.time;
+    if (it != _playing.end() && it->second.voice.clip == v.clip && !restarted) p.position = it->second.position;
     next[id] = p;
   }
   _playing = std::move(next);
@@ -55,15 +58,27 @@ void SdlAudioBackend::Submit(const std::vector<Voice>& voices) {
 }
 
 void SdlAudioBackend::Callback(void* self, uint8_t* stream, int len) {
-  static_cast<SdlAudioBackend*>(self)->Mix(reinterpret_cast<float*>(stream), len / static_cast<int>(sizeof(float)));
+  static_cast<SdlAudioBackend*>(self)->Mix(reinterpret_cast<float*>(stream), len / static_cast<int>(2 * sizeof(float)));
+}
+
+void PanGains(float pan, float& left, float& right) {
+  // Balance: in the middle both ears get the whole sound, to one side the
+  // far ear loses it (a sound hard left is silent on the right).
+  pan = std::clamp(pan, -1.0f, 1.0f);
+  left = std::min(1.0f, 1.0f - pan);
+  right = std::min(1.0f, 1.0f + pan);
 }
 
 void SdlAudioBackend::Mix(float* out, int frames) {
-  std::fill(out, out + frames, 0.0f);
+  std::fill(out, out + 2 * frames, 0.0f);
   for (auto& [id, p] : _playing) {
     const auto& s = p.voice.clip->samples;
     if (s.empty()) continue;
     const double size = static_cast<double>(s.size());
+    float gl, gr;
+    PanGains(p.voice.pan, gl, gr);
+    gl *= p.voice.gain;
+    gr *= p.voice.gain;
     // A negative pitch plays backwards; the read position must stay inside the clip.
     double step = p.voice.pitch * p.voice.clip->sampleRate / static_cast<double>(_rate);
     for (int i = 0; i < frames; ++i) {
@@ -73,12 +88,13 @@ void SdlAudioBackend::Mix(float* out, int frames) {
         if (p.position < 0) p.position += size;
         if (p.position >= size) p.position = 0;
       }
-      auto at = static_cast<size_t>(p.position);
-      out[i] += s[at] * p.voice.gain;
+      float v = s[static_cast<size_t>(p.position)];
+      out[2 * i] += v * gl;
+      out[2 * i + 1] += v * gr;
       p.position += step;
     }
   }
-  for (int i = 0; i < frames; ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);
+  for (int i = 0; i < 2 * frames; ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);
 }
 
 }  // namespace doz

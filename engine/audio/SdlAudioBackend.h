@@ -1,6 +1,7 @@
 #pragma once
-// Plays the submitted voices through an SDL2 audio device (desktop client).
-// The device callback runs on SDL's thread and reads a snapshot of the voices
+// Plays the submitted voices through an SDL2 audio device (desktop client),
+// mixed to stereo: each voice's gain, and its pan between the ears. The
+// device callback runs on SDL's thread and reads a snapshot of the voices
 // that Submit swaps in under the device lock.
 #include <cstdint>
 #include <map>
@@ -12,6 +13,9 @@
 namespace doz {
 
 class Logger;
+
+// Left and right gains of a pan (-1 left .. +1 right): 1 and 1 in the middle.
+void PanGains(float pan, float& left, float& right);
 
 class SdlAudioBackend : public AudioBackend {
  public:
@@ -27,6 +31,11 @@ class SdlAudioBackend : public AudioBackend {
 
   uint32_t _device = 0;
   int _rate = 48000;
+
+ public:
+  int SampleRate() const { return _rate; }
+
+ private:
   struct Playing {
     Voice voice;
     double position = 0;  // in source samples

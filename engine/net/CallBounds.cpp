@@ -22,8 +22,8 @@ const std::pair<const char*, float> kDefaults[] = {
     {"poseSpeedTolerance", 1.5f},  // times the fastest speed of the character
     {"poseSlack", 3.0f},           // metres a pose may lead by on top of that
     {"respawnReach", 1.5f},        // metres from a cage's respawn point
-    {"rescueReach", 8.0f},         // metres between a rescuer and the prisoner
-    {"pickUpReach", 6.0f},         // metres between a taker and a key or a kit
+    {"rescueReach", 12.0f},        // metres between a rescuer and the prisoner, as a lagging copy shows them
+    {"pickUpReach", 12.0f},        // metres between a taker and a key or a kit, the same
 };
 }  // namespace
 

@@ -15,8 +15,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/Result.h"
 #include "common/Types.h"
-#include "engine/Result.h"
 
 namespace doz {
 class App;

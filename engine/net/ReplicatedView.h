@@ -15,9 +15,9 @@
 #include <utility>
 #include <vector>
 
+#include "common/Result.h"
 #include "common/Types.h"
 #include "engine/Component.h"
-#include "engine/Result.h"
 #include "engine/net/NetArgs.h"
 #include "engine/net/SenderRule.h"
 #include "rooms/Codec.h"

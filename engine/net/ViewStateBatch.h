@@ -10,8 +10,8 @@
 #include <span>
 #include <vector>
 
+#include "common/Result.h"
 #include "common/Types.h"
-#include "engine/Result.h"
 #include "rooms/Value.h"
 
 namespace doz::net {

@@ -47,6 +47,32 @@ Result<MaterialLibrary> MaterialLibrary::FromJson(const nlohmann::json& json) {
         return Failure(where + ": \"emission\" must be 3 numbers in 0..100");
       mat.emission = glm::vec3(e);
     }
+    if (m.contains("pattern")) {
+      if (!m["pattern"].is_string()) return Failure(where + ": \"pattern\" must be a name");
+      mat.pattern = m["pattern"].get<std::string>();
+    }
+    struct Number {
+      const char* key;
+      float lo, hi;
+      float* out;
+    };
+    for (const Number& n : {Number{"tile", 0.05f, 100.0f, &mat.tile}, Number{"bump", 0.0f, 4.0f, &mat.bump},
+                            Number{"roughness", 0.0f, 1.0f, &mat.roughness}}) {
+      if (!m.contains(n.key)) continue;
+      const auto& v = m[n.key];
+      if (!v.is_number() || !std::isfinite(v.get<float>()) || v.get<float>() < n.lo || v.get<float>() > n.hi)
+        return Failure(where + ": \"" + n.key + "\" must be a number in " + std::to_string(n.lo) + ".." +
+                       std::to_string(n.hi));
+      *n.out = v.get<float>();
+    }
+    if (m.contains("coil")) {
+      if (!m["coil"].is_boolean()) return Failure(where + ": \"coil\" must be true or false");
+      mat.coil = m["coil"].get<bool>();
+    }
+    if (m.contains("objectSpace")) {
+      if (!m["objectSpace"].is_boolean()) return Failure(where + ": \"objectSpace\" must be true or false");
+      mat.objectSpace = m["objectSpace"].get<bool>();
+    }
     lib.Set(std::move(mat));
   }
   return lib;
@@ -61,6 +87,12 @@ Result<MaterialLibrary> MaterialLibrary::Load(const Resources& resources, std::s
 const Material& MaterialLibrary::Find(std::string_view name) const {
   auto it = _materials.find(name);
   return it == _materials.end() ? _default : it->second;
+}
+
+std::vector<std::string> MaterialLibrary::Names() const {
+  std::vector<std::string> out;
+  for (const auto& [name, m] : _materials) out.push_back(name);
+  return out;
 }
 
 void MaterialLibrary::Set(Material m) {

@@ -18,7 +18,9 @@
 #include "platform/desktop/DesktopAudio.h"
 #include "platform/desktop/DesktopInput.h"
 #include "platform/desktop/GlRenderer.h"
+#include "platform/desktop/ProceduralTextures.h"
 #include "platform/desktop/Screenshot.h"
+#include "platform/desktop/SdlClipboard.h"
 #include "platform/desktop/SoundBank.h"
 #include "platform/desktop/UiDrawer.h"
 #include "platform/desktop/VoiceChat.h"
@@ -89,6 +91,8 @@ DesktopClient::DesktopClient(App& app, DesktopOptions options) : _app(app), _opt
 DesktopClient::~DesktopClient() {
   _drawHook = {};
   _voiceIn = {};
+  // SDL's clipboard goes with the window.
+  ClipboardService::Of(_app).Install(nullptr);
   // The microphone and the voice device close with the window's SDL.
   if (_voice) VoiceService::Of(_app).Install(std::make_unique<NullVoiceRecorder>());
   // The sound card goes before the bank it reads clips from.
@@ -121,6 +125,12 @@ Result<std::unique_ptr<DesktopClient>> DesktopClient::Create(App& app, DesktopOp
   if (!window) return Failure(window.Error());
   c->_window = std::move(*window);
   app.Log().Info("Desktop: OpenGL {}", c->_window->GlVersion());
+  // The private key's Copy and the paste check reach the system's clipboard.
+  ClipboardService::Of(app).Install(std::make_unique<SdlClipboard>());
+  // The surfaces' patterns must all be known: a typing error in the table is found at start.
+  for (const auto& name : c->_materials->Names())
+    if (const Material& m = c->_materials->Find(name); !PatternLayer(m.pattern))
+      return Failure("config/materials: " + name + ": no pattern \"" + m.pattern + "\"");
   auto renderer = GlRenderer::Create();
   if (!renderer) return Failure(renderer.Error());
   c->_renderer = std::move(*renderer);
@@ -219,18 +229,21 @@ void DesktopClient::UpdateOverlay() {
     _fpsWindowStart = now;
   }
   if (Text* t = _overlayText.Get())
-    t->SetText(fmt::format("FPS: {:.0f}  {:.1f} ms  (draw list {:.2f} ms, {} drawn, {} culled, {} lamps)", _fps,
-                           _frameMs, _buildMs, _frame.opaque.size() + _frame.transparent.size(), _frame.culled,
-                           _frame.lights.size()));
+    t->SetText(
+        fmt::format("FPS: {:.0f}  {:.1f} ms  (draw list {:.2f} ms, {} drawn, {} culled, {} lamps, {} shadows, {})",
+                    _fps, _frameMs, _buildMs, _frame.opaque.size() + _frame.transparent.size(), _frame.culled,
+                    _frame.lights.size(), _frame.shadows.size(), RenderQualityName(_builder->Settings().quality)));
 }
 
 void DesktopClient::DrawFrame() {
   int w = _window->Width(), h = _window->Height();
   if (w <= 0 || h <= 0) return;
   auto t0 = std::chrono::steady_clock::now();
+  // The settings screen may change the level at any time.
+  _builder->SetQuality(StoredRenderQuality(_app.Store()));
   _builder->Build(_app, static_cast<float>(w) / static_cast<float>(h), _frame);
   _buildMs = std::chrono::duration<float, std::milli>(std::chrono::steady_clock::now() - t0).count();
-  _renderer->Draw(_frame, _builder->Meshes(), w, h);
+  _renderer->Draw(_frame, _builder->Meshes(), _builder->Settings(), w, h);
   UpdateOverlay();
   _window->BeginUi();
   _ui->Draw(w, h, _frame.view);
@@ -355,6 +368,11 @@ void DesktopClient::WriteArtifacts() {
 
 int DesktopClient::Run() {
   _fpsWindowStart = std::chrono::steady_clock::now();
+  auto frameStart = _fpsWindowStart;
+  std::vector<float> frameMs;
+  double tickMs = 0, othersMs = 0, swapMs = 0;
+  const Scene* lastScene = nullptr;
+  size_t sceneFrom = 0;
   while (!_quit) {
     InjectScript();
     _input->BeginFrame();
@@ -362,6 +380,10 @@ int DesktopClient::Run() {
     while (SDL_PollEvent(&e)) {
       if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_F11 && !e.key.repeat)
         _window->SetFullscreen(!_window->IsFullscreen());
+      if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
+        App::CurrentScope scope(_app);
+        ClipboardService::Of(_app).FocusRegained.Raise();
+      }
       if (!_input->Handle(e)) _quit = true;
     }
     if (_input->ControlsRequested())
@@ -373,20 +395,53 @@ int DesktopClient::Run() {
       _voice->SetVolume(DbToGain(-80.0f + 80.0f * v));
       _voice->Pump();
     }
+    auto tickStart = std::chrono::steady_clock::now();
     {
       App::CurrentScope scope(_app);
       _app.Tick();
     }
+    auto tickEnd = std::chrono::steady_clock::now();
     // Each voice from where its speaker's character stands now.
     if (_voice) _voice->PlaceSpeakers(_app);
     if (_options.afterFrame) _options.afterFrame();
+    auto othersEnd = std::chrono::steady_clock::now();
     ++_frameIndex;
     bool last = _options.frames > 0 && _frameIndex >= _options.frames;
     if (last && !_options.screenshot.empty()) _pendingShots.push_back(_options.screenshot);
     if ((last || _quit) && !_options.uiDump.empty()) _pendingDumps.push_back(_options.uiDump);
     WriteArtifacts();
     _window->Swap();
+    auto now = std::chrono::steady_clock::now();
+    frameMs.push_back(std::chrono::duration<float, std::milli>(now - frameStart).count());
+    // The game's frame (its drawing included), the other clients' frames, the picture shown.
+    const Scene* scene = _app.Scenes().ActiveScene();
+    if (scene != lastScene) {
+      lastScene = scene;
+      sceneFrom = frameMs.size();
+      tickMs = othersMs = swapMs = 0;
+    }
+    if (frameMs.size() > sceneFrom + 30) {
+      tickMs += std::chrono::duration<double, std::milli>(tickEnd - tickStart).count();
+      othersMs += std::chrono::duration<double, std::milli>(othersEnd - tickEnd).count();
+      swapMs += std::chrono::duration<double, std::milli>(now - othersEnd).count();
+    }
+    frameStart = now;
     if (last) _quit = true;
+  }
+  // The frame rate the player had in the last scene (the match): the median
+  // and the slow end (the 5th percentile of frames per second), its first
+  // 30 frames (loading) left out.
+  size_t from = std::min(frameMs.size(), sceneFrom + 30);
+  if (frameMs.size() - from >= 20) {
+    std::vector<float> t(frameMs.begin() + static_cast<std::ptrdiff_t>(from), frameMs.end());
+    std::sort(t.begin(), t.end());
+    float median = t[t.size() / 2], slow = t[std::min(t.size() - 1, t.size() * 95 / 100)];
+    auto n = static_cast<double>(t.size());
+    _app.Log().Info(
+        "Desktop: {} frames at {} quality: median {:.1f} ms ({:.1f} FPS), 5th percentile {:.1f} FPS; per frame "
+        "{:.1f} ms the game and its drawing, {:.1f} ms the other clients, {:.1f} ms showing the picture",
+        t.size(), RenderQualityName(_builder->Settings().quality), median, 1000.0f / median, 1000.0f / slow, tickMs / n,
+        othersMs / n, swapMs / n);
   }
   return _failed ? 1 : 0;
 }

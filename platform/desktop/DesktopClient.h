@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "common/Result.h"
 #include "engine/Event.h"
 #include "engine/Ref.h"
-#include "engine/Result.h"
 #include "engine/render/MaterialLibrary.h"
 #include "platform/desktop/FrameBuilder.h"
 #include "platform/desktop/Window.h"

@@ -1,5 +1,7 @@
 #include "platform/desktop/FrameBuilder.h"
 
+#include <stb_perlin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <glm/ext/matrix_clip_space.hpp>
@@ -13,6 +15,7 @@
 #include "engine/render/Light.h"
 #include "engine/render/MaterialLibrary.h"
 #include "engine/render/MeshRenderer.h"
+#include "platform/desktop/ProceduralTextures.h"
 
 namespace doz::desktop {
 
@@ -20,6 +23,8 @@ void FrameData::Clear() {
   opaque.clear();
   transparent.clear();
   lights.clear();
+  casters.clear();
+  shadows.clear();
   considered = culled = 0;
 }
 
@@ -102,6 +107,17 @@ ViewSetup OverviewView(glm::vec3 lo, glm::vec3 hi, float pitchDeg, float aspect)
 
 void FrameBuilder::Build(const App& app, float aspect, FrameData& out) {
   out.Clear();
+  const float time = app.Time().time();
+  out.time = time;
+  const bool textures = _settings.Level().textures;
+  // Only the rooms' lamps fail (a fixture with its light, under its room);
+  // what the players carry does not.
+  auto LampFactorOf = [&](const Light& l, float t) {
+    const Transform& lt = l.transform();
+    const Transform* room = lt.parent();
+    if (!room || l.type() != Light::Type::Point || !l.gameObject().GetComponent<MeshRenderer>()) return 1.0f;
+    return LampFactor(_settings.lamps, room->gameObject().name(), room->position(), lt.position(), t);
+  };
   out.ambient = _settings.ambient;
   out.fogColor = _settings.fogColor;
   out.fogStart = _settings.fogStart;
@@ -111,18 +127,30 @@ void FrameBuilder::Build(const App& app, float aspect, FrameData& out) {
   // Every visible mesh with its world box.
   _candidates.clear();
   glm::vec3 lo(std::numeric_limits<float>::max()), hi(-std::numeric_limits<float>::max());
-  for (MeshRenderer* r : app.FindObjectsOfType<MeshRenderer>()) {
-    if (!r->enabled()) continue;
-    const Material& mat = _materials.Find(r->material());
-    if (mat.color.a <= 0) continue;
-    auto choice = _meshes.Choose(r->mesh(), r->size());
+  auto add = [&](PrimitiveMesh kind, const glm::mat4& world, glm::vec3 size, const std::string& material,
+                 const GameObject* owner) {
+    const Material& mat = _materials.Find(material);
+    if (mat.color.a <= 0) return;
+    auto choice = _meshes.Choose(kind, size);
+    if (mat.coil && kind == PrimitiveMesh::Cylinder) choice.mesh = _meshes.CoilMesh();
     Candidate c;
     c.item.mesh = choice.mesh;
-    c.item.model = WorldMatrix(r->transform()) * glm::translate(glm::mat4(1), r->center()) *
-                   glm::scale(glm::mat4(1), choice.scale);
+    c.item.model = world * glm::scale(glm::mat4(1), choice.scale);
     c.item.color = mat.color;
     c.item.emission = mat.emission;
+    if (textures && !mat.pattern.empty()) {
+      auto layer = PatternLayer(mat.pattern);
+      c.item.pattern = layer ? *layer : 0;
+    }
+    c.item.tile = mat.tile;
+    c.item.bump = mat.bump;
+    c.item.roughness = mat.roughness;
+    c.item.objectSpace = mat.objectSpace;
+    c.item.texScale = choice.scale;
     c.transparent = mat.color.a < 1;
+    // A lamp's fixture goes dark with its lamp.
+    if (owner && mat.emission != glm::vec3(0))
+      if (const Light* l = owner->GetComponent<Light>()) c.item.emission *= LampFactorOf(*l, time);
     // The unit mesh's box (half 0.5) through the matrix.
     const glm::mat4& m = c.item.model;
     c.center = glm::vec3(m[3]);
@@ -130,6 +158,17 @@ void FrameBuilder::Build(const App& app, float aspect, FrameData& out) {
     lo = glm::min(lo, c.center - c.halfExtents);
     hi = glm::max(hi, c.center + c.halfExtents);
     _candidates.push_back(c);
+  };
+  // The characters first: their figures take the place of the pieces they are made of.
+  _figureParts.clear();
+  _claimed.clear();
+  if (_settings.figures) _figures.Pose(app, _figureParts, _claimed);
+  for (const FigurePart& p : _figureParts)
+    if (p.material) add(p.mesh, p.world, p.size, *p.material, nullptr);
+  for (MeshRenderer* r : app.FindObjectsOfType<MeshRenderer>()) {
+    if (!r->enabled() || _claimed.count(r)) continue;
+    add(r->mesh(), WorldMatrix(r->transform()) * glm::translate(glm::mat4(1), r->center()), r->size(), r->material(),
+        &r->gameObject());
   }
   out.considered = _candidates.size();
 
@@ -173,6 +212,9 @@ void FrameBuilder::Build(const App& app, float aspect, FrameData& out) {
     li.position = l->transform().position();
     li.direction = l->transform().forward();
     li.color = l->color() * l->intensity();
+    float f = LampFactorOf(*l, time);
+    if (f <= 0) continue;
+    li.color *= f;
     li.range = l->range();
     li.spotCos = li.type == LightItem::Spot ? std::cos(glm::radians(l->spotAngle() * 0.5f)) : -1.0f;
     if (li.type != LightItem::Directional && (li.range <= 0 || !frustum.IntersectsSphere(li.position, li.range)))
@@ -186,6 +228,82 @@ void FrameBuilder::Build(const App& app, float aspect, FrameData& out) {
   std::partial_sort(_lightScratch.begin(), _lightScratch.begin() + static_cast<std::ptrdiff_t>(keep),
                     _lightScratch.end(), [&](const LightItem& a, const LightItem& b) { return key(a) < key(b); });
   out.lights.insert(out.lights.end(), _lightScratch.begin(), _lightScratch.begin() + static_cast<std::ptrdiff_t>(keep));
+
+  // What may throw a shadow: every opaque thing, in view or not, except what
+  // glows (a lamp's own fixture would hide its light).
+  for (const auto& c : _candidates)
+    if (!c.transparent && c.item.emission == glm::vec3(0)) out.casters.push_back(c.item);
+  _casterBoxes.clear();
+  for (const auto& c : _candidates)
+    if (!c.transparent && c.item.emission == glm::vec3(0)) _casterBoxes.push_back({c.center, c.halfExtents});
+  PlanShadows(out);
+}
+
+float FrameBuilder::LampFactor(const LampRule& rule, std::string_view room, glm::vec3 roomAt, glm::vec3 lampAt,
+                               float t) {
+  // Positions to a stable number: the maze puts a room at the same place on
+  // every client, so every client sees the same lamps fail.
+  auto hash = [](glm::vec3 p, uint32_t salt) {
+    uint32_t h = salt;
+    for (int i = 0; i < 3; ++i) {
+      auto q = static_cast<int32_t>(std::lround(p[i] * 10.0f));
+      h ^= static_cast<uint32_t>(q) + 0x9e3779b9u + (h << 6) + (h >> 2);
+      h *= 0x85ebca6bu;
+      h ^= h >> 13;
+    }
+    return static_cast<float>(h & 0xFFFFFF) / 16777216.0f;
+  };
+  bool protectedRoom = false;
+  for (const std::string& name : rule.alwaysLit)
+    if (name == room) protectedRoom = true;
+  if (!protectedRoom && hash(roomAt, 17) < rule.darkRoomShare) return 0;
+  float own = hash(lampAt, 91);
+  if (own >= rule.flickerShare) return 1;
+  // A failing tube: mostly on, with stutters and short black-outs.
+  float n = stb_perlin_noise3(t * rule.flickerSpeed, own * 97.0f, 0.5f, 0, 0, 0);
+  float slow = stb_perlin_noise3(t * 0.7f, own * 53.0f, 3.5f, 0, 0, 0);
+  if (slow < -0.25f) return 0.05f;
+  return std::clamp(0.75f + 1.2f * n, 0.1f, 1.0f);
+}
+
+void FrameBuilder::PlanShadows(FrameData& out) {
+  const QualityLevel& q = _settings.Level();
+  int want = std::min(q.shadowLights, 4);
+  if (want <= 0) return;
+  // The flashlight first (the spot nearest the eye), then the nearest lamps.
+  std::vector<size_t> order;
+  for (size_t i = 0; i < out.lights.size(); ++i)
+    if (out.lights[i].type != LightItem::Directional && out.lights[i].range > 0) order.push_back(i);
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+    bool sa = out.lights[a].type == LightItem::Spot, sb = out.lights[b].type == LightItem::Spot;
+    return sa != sb ? sa : false;
+  });
+  // The lamp the player carries sits inside the character: its shadow would be the character's own inside.
+  for (size_t i : order) {
+    if (static_cast<int>(out.shadows.size()) >= want) break;
+    LightItem& l = out.lights[i];
+    if (l.type == LightItem::Point && glm::length(l.position - out.view.position) < 1.5f) continue;
+    ShadowView sv;
+    const float nearPlane = 0.05f;
+    if (l.type == LightItem::Spot) {
+      glm::vec3 dir = glm::normalize(l.direction);
+      glm::vec3 up = std::abs(dir.y) > 0.99f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
+      float half = std::acos(std::clamp(l.spotCos, -1.0f, 1.0f));
+      float fov = std::clamp(2 * half + glm::radians(8.0f), glm::radians(10.0f), glm::radians(150.0f));
+      sv.viewProj =
+          glm::perspectiveLH_NO(fov, 1.0f, nearPlane, l.range) * glm::lookAtLH(l.position, l.position + dir, up);
+    } else {
+      // A ceiling lamp: what is below it, a wide cone down.
+      sv.viewProj = glm::perspectiveLH_NO(glm::radians(150.0f), 1.0f, nearPlane, l.range) *
+                    glm::lookAtLH(l.position, l.position + glm::vec3(0, -1, 0), glm::vec3(0, 0, 1));
+    }
+    Frustum f(sv.viewProj);
+    for (size_t k = 0; k < _casterBoxes.size(); ++k)
+      if (f.IntersectsBox(_casterBoxes[k].first, _casterBoxes[k].second))
+        sv.casters.push_back(static_cast<uint32_t>(k));
+    l.shadow = static_cast<int>(out.shadows.size());
+    out.shadows.push_back(std::move(sv));
+  }
 }
 
 }  // namespace doz::desktop

@@ -7,8 +7,11 @@
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
+#include <string_view>
+#include <unordered_set>
 #include <vector>
 
+#include "platform/desktop/CharacterFigures.h"
 #include "platform/desktop/PrimitiveMeshes.h"
 #include "platform/desktop/RenderSettings.h"
 
@@ -25,6 +28,12 @@ struct DrawItem {
   glm::vec4 color{1};
   glm::vec3 emission{0};
   float distance = 0;  // from the eye, for ordering
+  int pattern = 0;     // procedural pattern layer (0: smooth)
+  float tile = 2;      // metres per repeat of the pattern
+  float bump = 1;
+  float roughness = 0.8f;
+  bool objectSpace = false;  // the pattern follows the object (its mesh scale in texScale)
+  glm::vec3 texScale{1};
 };
 
 struct LightItem {
@@ -35,6 +44,14 @@ struct LightItem {
   glm::vec3 color{1};  // times intensity
   float range = 10;
   float spotCos = -1;  // cosine of half the cone angle
+  int shadow = -1;     // its shadow map in FrameData::shadows, -1 none
+};
+
+// One shadow map: the depth of what lies between a lamp and the world, seen
+// from the lamp (a spot through its cone, a ceiling lamp looking down).
+struct ShadowView {
+  glm::mat4 viewProj{1};
+  std::vector<uint32_t> casters;  // indices into FrameData::casters
 };
 
 struct ViewSetup {
@@ -49,7 +66,10 @@ struct FrameData {
   std::vector<DrawItem> opaque;       // by mesh, then near to far
   std::vector<DrawItem> transparent;  // far to near
   std::vector<LightItem> lights;      // the lamps nearest the eye that reach the view
+  std::vector<DrawItem> casters;      // opaque things that may throw a shadow (in view or not)
+  std::vector<ShadowView> shadows;
   glm::vec3 ambient{0}, fogColor{0};
+  float time = 0;  // seconds of game time (the grain moves with it)
   float fogStart = 0, fogEnd = 1;
   size_t considered = 0;  // mesh renderers looked at
   size_t culled = 0;      // of those, outside the view
@@ -70,11 +90,19 @@ class Frustum {
 
 class FrameBuilder {
  public:
+  // Patterns are resolved by name through `patternLayer` (-1: unknown, drawn smooth).
   FrameBuilder(const MaterialLibrary& materials, RenderSettings settings);
   // Fills `out` (its buffers are reused from frame to frame).
   void Build(const App& app, float aspect, FrameData& out);
   MeshLibrary& Meshes() { return _meshes; }
+  const CharacterFigures& Figures() const { return _figures; }
   const RenderSettings& Settings() const { return _settings; }
+  void SetQuality(RenderQuality q) { _settings.Apply(q); }
+
+  // How bright a lamp is by the failing rule at time t: 0 dead, 1 steady,
+  // in between while it flickers. `room` names the lamp's room (its parent),
+  // `roomAt` is where that room stands.
+  static float LampFactor(const LampRule& rule, std::string_view room, glm::vec3 roomAt, glm::vec3 lampAt, float t);
 
  private:
   const MaterialLibrary& _materials;
@@ -87,6 +115,11 @@ class FrameBuilder {
   };
   std::vector<Candidate> _candidates;
   std::vector<LightItem> _lightScratch;
+  std::vector<std::pair<glm::vec3, glm::vec3>> _casterBoxes;
+  CharacterFigures _figures;
+  std::vector<FigurePart> _figureParts;
+  std::unordered_set<const MeshRenderer*> _claimed;  // centre, half extents of FrameData::casters
+  void PlanShadows(FrameData& out);
 };
 
 // The world matrix of a transform (parent chain, translation-rotation-scale).

@@ -132,6 +132,43 @@ MeshLibrary::MeshLibrary() {
   _capsules[16] = 1;
 }
 
+MeshData MakeCoil(int turns, int segmentsPerTurn, int tubeSides) {
+  MeshData m;
+  // A wire of radius `wire` wound on a circle of radius 0.5 - wire, from y -0.5 to 0.5.
+  const float wire = 0.07f, radius = 0.5f - wire;
+  const int steps = turns * segmentsPerTurn;
+  for (int i = 0; i <= steps; ++i) {
+    float t = static_cast<float>(i) / static_cast<float>(steps);
+    float a = 2 * kPi * static_cast<float>(turns) * t;
+    glm::vec3 c(radius * std::cos(a), t - 0.5f, radius * std::sin(a));
+    // The frame along the wire: outward, and up across it.
+    glm::vec3 outward(std::cos(a), 0, std::sin(a));
+    glm::vec3 tangent = glm::normalize(glm::vec3(-radius * std::sin(a) * 2 * kPi * static_cast<float>(turns), 1.0f,
+                                                 radius * std::cos(a) * 2 * kPi * static_cast<float>(turns)));
+    glm::vec3 across = glm::normalize(glm::cross(tangent, outward));
+    for (int k = 0; k <= tubeSides; ++k) {
+      float b = 2 * kPi * static_cast<float>(k) / static_cast<float>(tubeSides);
+      glm::vec3 n = outward * std::cos(b) + across * std::sin(b);
+      Vertex(m, c + n * wire, n);
+    }
+  }
+  auto row = static_cast<uint32_t>(tubeSides + 1);
+  for (uint32_t i = 0; i < static_cast<uint32_t>(steps); ++i)
+    for (uint32_t k = 0; k < static_cast<uint32_t>(tubeSides); ++k) {
+      uint32_t a = i * row + k, b = a + 1, c = a + row + 1, d = a + row;
+      Quad(m, a, b, c, d);
+    }
+  return m;
+}
+
+uint32_t MeshLibrary::CoilMesh() {
+  if (_coil == UINT32_MAX) {
+    _coil = static_cast<uint32_t>(_meshes.size());
+    _meshes.push_back(MakeCoil());
+  }
+  return _coil;
+}
+
 MeshLibrary::Choice MeshLibrary::Choose(PrimitiveMesh kind, glm::vec3 size) {
   switch (kind) {
     case PrimitiveMesh::Box: return {0, size};

@@ -25,6 +25,9 @@ MeshData MakeCylinder(int segments = 16);
 MeshData MakePlane();
 // Diameter 1, total height `aspect` (at least 1: shorter is a sphere).
 MeshData MakeCapsule(float aspect, int rings = 6, int segments = 16);
+// A spring: a wire wound `turns` times on a cylinder of diameter 1 and height 1.
+// Stretched along y its turns draw apart, as a spring's do.
+MeshData MakeCoil(int turns = 8, int segmentsPerTurn = 14, int tubeSides = 6);
 
 // Mesh ids for what MeshRenderers ask for, and the scale that fits the mesh
 // to the asked size. Ids are dense from 0, stable for the library's life.
@@ -36,12 +39,15 @@ class MeshLibrary {
     glm::vec3 scale;
   };
   Choice Choose(PrimitiveMesh kind, glm::vec3 size);
+  // The spring mesh (made on first use), fitted like a cylinder.
+  uint32_t CoilMesh();
   const MeshData& Mesh(uint32_t id) const { return _meshes[id]; }
   size_t MeshCount() const { return _meshes.size(); }
 
  private:
   std::vector<MeshData> _meshes;
   std::map<int, uint32_t> _capsules;  // ratio in eighths -> mesh id
+  uint32_t _coil = UINT32_MAX;
 };
 
 }  // namespace doz::desktop

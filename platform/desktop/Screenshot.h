@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "engine/Result.h"
+#include "common/Result.h"
 
 namespace doz::desktop {
 

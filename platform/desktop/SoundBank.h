@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/Result.h"
+#include "common/Result.h"
 #include "engine/audio/AudioClip.h"
 
 namespace doz {

@@ -7,7 +7,7 @@
 #include <span>
 #include <vector>
 
-#include "engine/Result.h"
+#include "common/Result.h"
 
 struct OpusEncoder;
 struct OpusDecoder;

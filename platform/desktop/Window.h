@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/Result.h"
+#include "common/Result.h"
 
 struct SDL_Window;
 

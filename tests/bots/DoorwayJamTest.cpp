@@ -16,11 +16,11 @@
 #include "engine/nav/NavMeshSurface.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/CharacterController.h"
+#include "match/Door.h"
 #include "maze/Hallway.h"
 #include "maze/Pass.h"
 #include "maze/RoomObject.h"
 #include "player/PlayerTuning.h"
-#include "session/Door.h"
 #include "tests/support/TestClient.h"
 
 namespace doz {

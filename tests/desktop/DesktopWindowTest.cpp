@@ -411,5 +411,109 @@ TEST_F(DesktopWindowTest, TheDozivaduvWalksTheLitMazeWithTheWholeMap) {
   EXPECT_NE(mapBefore->line, mapAfter->line);
 }
 
+// ------------------------------------------------------------ the look of the match
+
+// Block means (16 x 16 pixels) take the film grain out of a comparison.
+double BlockDifference(const Picture& a, const Picture& b, int x0, int y0, int x1, int y1) {
+  double sum = 0;
+  int blocks = 0;
+  for (int by = y0; by + 16 <= y1; by += 16)
+    for (int bx = x0; bx + 16 <= x1; bx += 16, ++blocks) {
+      double ma = 0, mb = 0;
+      for (int y = by; y < by + 16; ++y)
+        for (int x = bx; x < bx + 16; ++x)
+          for (int c = 0; c < 3; ++c) ma += a.At(x, y)[c], mb += b.At(x, y)[c];
+      sum += std::abs(ma - mb) / (16 * 16 * 3);
+    }
+  return blocks ? sum / blocks : 0;
+}
+
+TEST_F(DesktopWindowTest, TheLitRoomHasShadowsTexturesAndTheDozivaduvsCoil) {
+  fs::path shot = Artifact("lit-room.png");
+  auto r = Game(
+      {"--scene", "LookRoom", "--frames", "30", "--frame-time", "0.0333", "--mute", "--screenshot", shot.string()});
+  ASSERT_EQ(r.status, 0) << r.output;
+  auto pic = Picture::Load(shot);
+  ASSERT_TRUE(pic) << r.output;
+  // Lamps light the floor; the corners stay dark under the vignette.
+  EXPECT_GT(pic->MeanBrightness(300, 420, 980, 700), 60.0);
+  EXPECT_LT(pic->MeanBrightness(0, 80, 120, 160), 20.0);
+  // The floor's grain: many shades where a flat colour would have few.
+  EXPECT_GT(pic->Colours(700, 560, 1200, 700), 60u);
+  // The shadows under the crate and the barrel: darker patches on the lit floor.
+  double darkest = 255, brightest = 0;
+  for (int x = 200; x < 1100; x += 40) {
+    double m = pic->MeanBrightness(x, 600, x + 40, 640);
+    darkest = std::min(darkest, m), brightest = std::max(brightest, m);
+  }
+  EXPECT_GT(brightest - darkest, 25.0);
+  // The spring neck from the body to the head, a light coil against the wall.
+  EXPECT_GT(pic->MeanBrightness(745, 210, 765, 260), 70.0);
+}
+
+TEST_F(DesktopWindowTest, TheDarkRoomIsLitOnlyByTheFlashlight) {
+  fs::path lit = Artifact("lit.png"), dark = Artifact("dark-room.png");
+  auto a =
+      Game({"--scene", "LookRoom", "--frames", "30", "--frame-time", "0.0333", "--mute", "--screenshot", lit.string()});
+  auto b = Game(
+      {"--scene", "LookDark", "--frames", "30", "--frame-time", "0.0333", "--mute", "--screenshot", dark.string()});
+  ASSERT_EQ(a.status, 0) << a.output;
+  ASSERT_EQ(b.status, 0) << b.output;
+  auto pl = Picture::Load(lit), pd = Picture::Load(dark);
+  ASSERT_TRUE(pl && pd);
+  // The cone: the floor in the middle lit, the walls off to the sides black.
+  EXPECT_GT(pd->MeanBrightness(560, 520, 760, 640), 45.0);
+  EXPECT_LT(pd->MeanBrightness(1050, 250, 1250, 450), 12.0);
+  EXPECT_LT(pd->MeanBrightness(0, 250, 200, 450), 12.0);
+  // Without the lamps the room is far darker than lit.
+  EXPECT_LT(pd->MeanBrightness(0, 0, kWidth, kHeight), 0.6 * pl->MeanBrightness(0, 0, kWidth, kHeight));
+}
+
+TEST_F(DesktopWindowTest, TheHallwayFadesIntoTheFog) {
+  fs::path shot = Artifact("hallway-fog.png");
+  auto r = Game(
+      {"--scene", "LookHallway", "--frames", "20", "--frame-time", "0.0333", "--mute", "--screenshot", shot.string()});
+  ASSERT_EQ(r.status, 0) << r.output;
+  auto pic = Picture::Load(shot);
+  ASSERT_TRUE(pic) << r.output;
+  // Near walls and floor are seen; the far end is swallowed.
+  EXPECT_GT(pic->MeanBrightness(380, 560, 900, 700), 40.0);
+  EXPECT_LT(pic->MeanBrightness(600, 330, 680, 380), 12.0);
+}
+
+TEST_F(DesktopWindowTest, AHumanRunningMovesHisLimbsAndTheGroundStays) {
+  fs::path a = Artifact("walk-a.png"), b = Artifact("walk-b.png");
+  std::ostringstream script;
+  // At 10 m/s a step of 1.6 m takes about five frames of 1/30 s.
+  script << "40 screenshot " << a.string() << "\n45 screenshot " << b.string() << "\n";
+  auto r = Game({"--scene", "LookWalk", "--frames", "46", "--frame-time", "0.0333", "--mute"}, script.str());
+  ASSERT_EQ(r.status, 0) << r.output;
+  auto pa = Picture::Load(a), pb = Picture::Load(b);
+  ASSERT_TRUE(pa && pb);
+  // The camera runs beside him: where he is the picture changes (legs and
+  // arms), the plain ground and the sky around him do not.
+  double figure = BlockDifference(*pa, *pb, 560, 200, 720, 620);
+  double around = BlockDifference(*pa, *pb, 0, 100, 320, 700);
+  EXPECT_GT(figure, 4.0);
+  EXPECT_GT(figure, 3 * around + 1);
+}
+
+TEST_F(DesktopWindowTest, EachQualityLevelDrawsTheRoom) {
+  std::vector<Picture> pics;
+  for (const char* q : {"low", "medium", "high"}) {
+    fs::path shot = Artifact(std::string("quality-") + q + ".png");
+    auto r = Game({"--scene", "LookRoom", "--frames", "30", "--frame-time", "0.0333", "--mute", "--quality", q,
+                   "--screenshot", shot.string()});
+    ASSERT_EQ(r.status, 0) << r.output;
+    auto pic = Picture::Load(shot);
+    ASSERT_TRUE(pic) << r.output;
+    EXPECT_GT(pic->MeanBrightness(300, 420, 980, 700), 50.0) << q;
+    pics.push_back(std::move(*pic));
+  }
+  // The levels differ (resolution, shadows), the room is the same room.
+  EXPECT_GT(BlockDifference(pics[0], pics[2], 0, 0, kWidth, kHeight), 0.3);
+  EXPECT_LT(BlockDifference(pics[0], pics[2], 0, 0, kWidth, kHeight), 25.0);
+}
+
 }  // namespace
 }  // namespace doz::testing

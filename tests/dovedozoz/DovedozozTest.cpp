@@ -133,7 +133,8 @@ struct TuningFault {
 
 TEST(DovedozozTuningFile, BadValuesAreRefusedNamingTheFileAndTheValue) {
   for (auto [text, message] :
-       {TuningFault{R"({"aoe": {"radius": -1}})", "config/dovedozoz: aoe.radius must be a number above 0"},
+       {TuningFault{R"({"aoe": {"radius": -1}})",
+                    "config/dovedozoz: aoe.radius is -1: it must be a number in (0, 10000]"},
         TuningFault{R"({"attack": {"aimTargetTag": ""}})",
                     "config/dovedozoz: attack.aimTargetTag must be a non-empty text"},
         TuningFault{R"({"controller": {"capsuleRadius": 2, "capsuleHeight": 2}})", "at least twice"},
@@ -144,7 +145,8 @@ TEST(DovedozozTuningFile, BadValuesAreRefusedNamingTheFileAndTheValue) {
   }
   for (auto [text, message] :
        {TuningFault{R"({"zombie": {"viewAngle": 200}})", "zombie.viewAngle must be at most 180"},
-        TuningFault{R"({"zombie": {"ambientPlayChance": 1.5}})", "zombie.ambientPlayChance must be a number in 0..1"},
+        TuningFault{R"({"zombie": {"ambientPlayChance": 1.5}})",
+                    "zombie.ambientPlayChance is 1.5: it must be a number in [0, 1]"},
         TuningFault{R"({"zombie": {"strikeTime": 2, "attackDelay": 1}})", "strikeTime must be shorter"},
         TuningFault{R"({"head": {"verticalCurve": [[0, 0], [0.6, 1], [0.5, 0]]}})",
                     "head.verticalCurve must have rising times"},

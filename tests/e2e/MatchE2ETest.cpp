@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 
 #include "apps/sim/SimMatch.h"
 #include "engine/App.h"
@@ -14,8 +15,8 @@
 #include "engine/physics/Collider.h"
 #include "maze/Generator2D.h"
 #include "session/PlayerManager.h"
+#include "tests/match/HostileSeat.h"
 #include "tests/rooms/RoomdProcess.h"
-#include "tests/session/HostileSeat.h"
 
 namespace doz::sim {
 namespace {
@@ -57,8 +58,15 @@ void ExpectTheEnd(const MatchResult& m) {
     EXPECT_TRUE(p.rewarded) << p.nickname;
     EXPECT_EQ(p.rewardPaid, p.rewardDue) << p.nickname << " was paid what the roster owed";
     if (p.role == "human") {
-      EXPECT_EQ(p.rewardDue, p.score / 2) << p.nickname;
+      // The plain reward is half the score; the doubled one its multiple.
+      if (p.doubled)
+        EXPECT_GE(p.rewardDue, p.score / 2) << p.nickname;
+      else
+        EXPECT_EQ(p.rewardDue, p.score / 2) << p.nickname;
     }
+    // The reward rule moved the chance: +1 plain, +2 doubled (from 0 for the one chosen).
+    int32_t from = p.role == "dozivaduv" ? 0 : p.chanceBefore;
+    EXPECT_EQ(p.chanceAfter, from + (p.doubled ? 2 : 1)) << p.nickname;
     EXPECT_TRUE(p.backInMenu) << p.nickname << " left the room for the menu";
   }
   EXPECT_EQ(m.boardLines, humans);
@@ -101,7 +109,7 @@ TEST(MatchE2E, FourPlayersOverTheLoopbackFromTheRoomToTheEndBoardsAndTheRewardAg
   }
 }
 
-TEST(MatchE2E, SixPlayersWithChurnALateJoinerAHumanAndTheMasterLeaveTheRestAgree) {
+TEST(MatchE2E, SixPlayersWithChurnALateJoinerAndALeaverKnownByIdAndRoleTheRestAgree) {
   SimSettings s = Whole(6);
   s.churn = true;
   std::vector<std::string> notes;
@@ -110,12 +118,91 @@ TEST(MatchE2E, SixPlayersWithChurnALateJoinerAHumanAndTheMasterLeaveTheRestAgree
     return std::any_of(notes.begin(), notes.end(), [&](const std::string& n) { return n.find(part) != n.npos; });
   };
   EXPECT_TRUE(noted("joins the lobby late"));
-  EXPECT_TRUE(noted("(a human) leaves"));
-  EXPECT_TRUE(noted("(the master) leaves"));
-  // Every bot's chance is 0, so the master plays the Dozivaduv, and it is gone.
-  ExpectEveryoneAgreesAndPlays(m, 4, 0);
+  int leavers = 0;
+  for (const PlayerResult& p : m.results) {
+    if (p.stayed) continue;
+    ++leavers;
+    EXPECT_GT(p.playerId, 0) << p.nickname << " is known by his id after he left";
+    EXPECT_FALSE(p.role.empty()) << p.nickname;
+    EXPECT_NE(p.leftAs.find("player " + std::to_string(p.playerId)), std::string::npos) << p.leftAs;
+    EXPECT_TRUE(noted(p.nickname + " (" + p.leftAs)) << p.leftAs;
+    EXPECT_GT(p.leftAt, 0);
+  }
+  EXPECT_EQ(leavers, 1);
+  bool monsterLeft = std::any_of(m.results.begin(), m.results.end(),
+                                 [](const PlayerResult& p) { return !p.stayed && p.role == "dozivaduv"; });
+  ExpectEveryoneAgreesAndPlays(m, 5, monsterLeft ? 0 : 1);
   ExpectTheEnd(m);
-  EXPECT_NE(m.outcome, Outcome::Dozivaduv) << "nobody is left to hunt them";
+}
+
+// The seed picks who leaves: every kind of seat goes in some match, and the
+// rest play the match to its end, agreeing.
+TEST(MatchE2E, ChurnTakesTheMasterTheDozivaduvACarrierOrACagedHumanByTheSeed) {
+  struct Case {
+    uint64_t seed;
+    const char* kind;    // what the seed asks for
+    const char* marker;  // how the leaver is described when he goes
+  } cases[] = {
+      {5, "the master", ", the master"},
+      {1, "the Dozivaduv", "the Dozivaduv"},
+      {3, "a human carrying a lift part", "carrying a lift part"},
+      {4, "a caged human", ", caged"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    ASSERT_STREQ(ChurnKindOf(c.seed), c.kind);
+    SimSettings s = Whole(4);
+    s.churn = true;
+    MatchResult m = RunMatch(s, c.seed);
+    auto leaver = std::find_if(m.results.begin(), m.results.end(), [](const PlayerResult& p) { return !p.stayed; });
+    ASSERT_NE(leaver, m.results.end());
+    EXPECT_NE(leaver->leftAs.find(c.marker), std::string::npos) << leaver->leftAs;
+    EXPECT_GT(leaver->playerId, 0);
+    ExpectTheEnd(m);
+  }
+}
+
+// Two players: the human leaves, the Dozivaduv is told nobody is left, and
+// its client (the master's screens) presses on through that notice, its board
+// and the reward, and is paid.
+TEST(MatchE2E, TwoPlayersWithChurnEndOnTheNoPlayersLeftPathAndTheWinnerIsPaid) {
+  SimSettings s = Whole(2);
+  s.churn = true;
+  MatchResult m = RunMatch(s, 2);
+  ASSERT_EQ(m.outcome, Outcome::Dozivaduv);
+  ExpectTheEnd(m);
+  ASSERT_EQ(m.results.size(), 2u);
+  EXPECT_TRUE(m.results[0].stayed);
+  EXPECT_EQ(m.results[0].role, "dozivaduv");
+  EXPECT_TRUE(m.results[0].rewarded);
+  EXPECT_GT(m.results[0].rewardPaid, 0);
+  EXPECT_FALSE(m.results[1].stayed);
+}
+
+// Bot seats keep their chance from match to match by the reward rule, so the
+// Dozivaduv is not always the same seat: each match's monster is a seat with the
+// highest chance going in.
+TEST(MatchE2E, TheDozivaduvRotatesBetweenTheSeatsOverAChainOfMatches) {
+  SimSettings s = Whole(3);
+  std::vector<uint64_t> seeds;
+  for (uint64_t k = 0; k < 12; ++k) seeds.push_back(20 + k);
+  std::vector<MatchResult> chain = RunChain(s, seeds);
+  std::set<size_t> monsterSeats;
+  for (size_t k = 0; k < chain.size(); ++k) {
+    const MatchResult& m = chain[k];
+    int32_t best = 0;
+    for (const PlayerResult& p : m.results) best = std::max(best, p.chanceBefore);
+    for (size_t i = 0; i < m.results.size(); ++i) {
+      const PlayerResult& p = m.results[i];
+      if (k > 0) {
+        EXPECT_EQ(p.chanceBefore, chain[k - 1].results[i].chanceAfter) << "the seat keeps its chance";
+      }
+      if (p.role != "dozivaduv") continue;
+      monsterSeats.insert(i);
+      EXPECT_EQ(p.chanceBefore, best) << "match " << k << ": the highest chance plays the Dozivaduv";
+    }
+  }
+  EXPECT_GE(monsterSeats.size(), 2u) << "the Dozivaduv moved between seats";
 }
 
 TEST(MatchE2E, AMatchOverRealUdpAgainstRoomdKeepsEveryClientAgreeing) {

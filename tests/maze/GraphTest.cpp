@@ -1,7 +1,9 @@
 // Triangulation, edges and the hallway graph.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <deque>
+#include <set>
 
 #include "MazeTestUtil.h"
 #include "engine/Logger.h"
@@ -194,27 +196,81 @@ TEST(Delaunay2D, APointOnTheCircumcircleCountsAsInside) {
   EXPECT_TRUE(hasOther) << "diagonal (8,0)-(0,4) kept";
 }
 
-TEST(HallwayGraph, RoomInNoTriangleIsReportedAndKept) {
-  // Rooms nearly on one line in a narrow maze: the leftmost centre ends up
-  // only in triangles of the super-triangle, so it joins no hallway.
-  Logger log("maze-test", false);
-  MazeLayout layout(nullptr, &log);
-  layout.SetConfig(test::MakeConfig({30, 12}, 6,
-                                    {test::MakeTemplate("S", {5, 5}), test::MakeTemplate("A", {6, 4}),
-                                     test::MakeTemplate("B", {3, 3}), test::MakeTemplate("C", {3, 5})}));
-  layout.BeginGeneration(0);
-  layout.AddRoom({9, 1}, 0, RoomType::Start);
-  layout.AddRoom({18, 1}, 1);
-  layout.AddRoom({25, 3}, 2);
-  layout.AddRoom({7, 7}, 2);
-  layout.AddRoom({17, 6}, 1);
-  Room& lonely = layout.AddRoom({2, 4}, 3);
-  ASSERT_TRUE(layout.Triangulate());
-  ASSERT_TRUE(layout.CreateHallways());
-  layout.PathfindHallways();
-  EXPECT_EQ(layout.UnjoinedRoomCount(), 1);
-  EXPECT_TRUE(lonely.LinkedRooms.empty());
-  EXPECT_TRUE(log.Contains("1 room(s) are joined to no other room"));
+// Rooms the triangulation leaves out are joined to their nearest room: every
+// room of the layout can be reached from the start room.
+TEST(HallwayGraph, ARoomInNoTriangleIsJoinedToItsNearestRoomAndEveryRoomIsReachable) {
+  struct Placed {
+    Int2 cell;
+    int32_t templateIndex;
+  };
+  struct Case {
+    const char* what;
+    Int2 size;
+    std::vector<RoomTemplate> templates;
+    std::vector<Placed> rooms;
+    size_t lonely;  // the room the triangulation leaves out
+  };
+  const std::vector<Case> cases = {
+      // Nearly on one line in a narrow maze: the leftmost centre ends up only
+      // in triangles of the super-triangle.
+      {"narrow",
+       {30, 12},
+       {test::MakeTemplate("S", {5, 5}), test::MakeTemplate("A", {6, 4}), test::MakeTemplate("B", {3, 3}),
+        test::MakeTemplate("C", {3, 5})},
+       {{{9, 1}, 0}, {{18, 1}, 1}, {{25, 3}, 2}, {{7, 7}, 2}, {{17, 6}, 1}, {{2, 4}, 3}},
+       5},
+      // The production maze a bot match drew ("dozivaduv-sim --seed 200199"):
+      // a hull room whose triangles all touched the super-triangle.
+      {"sim seed 200199",
+       {60, 60},
+       {test::MakeTemplate("T0", {5, 5}), test::MakeTemplate("T1", {3, 3}), test::MakeTemplate("T2", {4, 4}),
+        test::MakeTemplate("T3", {5, 5}), test::MakeTemplate("T4", {6, 6}), test::MakeTemplate("T5", {3, 5}),
+        test::MakeTemplate("T6", {6, 4})},
+       {{{32, 5}, 0},
+        {{3, 9}, 1},
+        {{51, 47}, 3},
+        {{19, 21}, 3},
+        {{27, 41}, 6},
+        {{15, 21}, 5},
+        {{48, 37}, 4},
+        {{51, 22}, 3},
+        {{40, 4}, 2},
+        {{28, 29}, 6},
+        {{8, 15}, 1},
+        {{36, 11}, 6},
+        {{46, 28}, 1},
+        {{38, 30}, 4},
+        {{39, 49}, 1}},
+       SIZE_MAX},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Logger log("maze-test", false);
+    MazeLayout layout(nullptr, &log);
+    layout.SetConfig(test::MakeConfig(c.size, static_cast<int32_t>(c.rooms.size()), c.templates));
+    layout.BeginGeneration(0);
+    for (size_t i = 0; i < c.rooms.size(); ++i)
+      layout.AddRoom(c.rooms[i].cell, c.rooms[i].templateIndex, i == 0 ? RoomType::Start : RoomType::Common);
+    ASSERT_TRUE(layout.Triangulate());
+    ASSERT_TRUE(layout.CreateHallways());
+    layout.PathfindHallways();
+    EXPECT_GE(layout.JoinedByNearestCount(), 1) << "the triangulation left a room out";
+    EXPECT_EQ(layout.UnjoinedRoomCount(), 0);
+    EXPECT_FALSE(log.Contains("joined to no other room"));
+    if (c.lonely != SIZE_MAX) {
+      EXPECT_FALSE(layout.Rooms()[c.lonely].LinkedRooms.empty());
+    }
+    // Every room is reached from the start over the links (and so over hallways).
+    std::set<const Room*> seen{&layout.Rooms()[0]};
+    std::vector<const Room*> open{&layout.Rooms()[0]};
+    while (!open.empty()) {
+      const Room* r = open.back();
+      open.pop_back();
+      for (const Room* next : r->LinkedRooms)
+        if (seen.insert(next).second) open.push_back(next);
+    }
+    EXPECT_EQ(seen.size(), layout.Rooms().size());
+  }
 }
 
 }  // namespace

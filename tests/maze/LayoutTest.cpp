@@ -134,12 +134,12 @@ TEST(PlaceRooms, StopsAfterAThousandDraws) {
 
 TEST(PlaceRooms, KeepsWhatFitsWhenMoreRoomsAreWantedThanTheGridHolds) {
   MazeLayout layout;
-  layout.SetConfig(MakeConfig({20, 20}, 100, {MakeTemplate("Start", {3, 3}), MakeTemplate("Small", {3, 3})}));
+  layout.SetConfig(MakeConfig({20, 20}, 60, {MakeTemplate("Start", {3, 3}), MakeTemplate("Small", {3, 3})}));
   Random source(7);
   auto generated = layout.Generate(source);
   ASSERT_TRUE(generated) << generated.Error();
   EXPECT_GE(layout.Rooms().size(), 3u);
-  EXPECT_LT(layout.Rooms().size(), 100u);
+  EXPECT_LT(layout.Rooms().size(), 60u);
 }
 
 TEST(PlaceRooms, PlacesTheSpecialRoomsFirstAndInOrder) {

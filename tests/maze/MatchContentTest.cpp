@@ -12,6 +12,12 @@
 #include "engine/Resources.h"
 #include "engine/net/ReplicatedView.h"
 #include "engine/render/MeshRenderer.h"
+#include "match/BoostItem.h"
+#include "match/Lift.h"
+#include "match/LiftControl.h"
+#include "match/LiftSocket.h"
+#include "match/PickableObject.h"
+#include "match/PlayerCountTrigger.h"
 #include "maze/FreezeTrigger.h"
 #include "maze/HitTrigger.h"
 #include "maze/RoomInteriorSet.h"
@@ -19,12 +25,6 @@
 #include "maze/SlowingTrigger.h"
 #include "maze/SpikesHitCollider.h"
 #include "maze/TrapFreezer.h"
-#include "session/BoostItem.h"
-#include "session/Lift.h"
-#include "session/LiftControl.h"
-#include "session/LiftSocket.h"
-#include "session/PickableObject.h"
-#include "session/PlayerCountTrigger.h"
 
 namespace doz::test {
 namespace {

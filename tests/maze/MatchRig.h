@@ -15,6 +15,7 @@
 #include "engine/nav/NavMeshWorld.h"
 #include "engine/net/TransformStream.h"
 #include "engine/physics/CapsuleCollider.h"
+#include "match/MatchStart.h"
 #include "maze/Generator2D.h"
 #include "maze/LiftParts.h"
 #include "maze/Pass.h"
@@ -162,6 +163,7 @@ struct MatchRig {
   }
   static NetworkManager& NM(App& app) { return *app.GetInstance<NetworkManager>(); }
   static Generator2D* Gen(App& app) { return app.GetInstance<Generator2D>(); }
+  static MatchStart* Start(App& app) { return app.GetInstance<MatchStart>(); }
   bool Lobby(App& app) {
     NM(app).ConnectToService();
     return rig.TickUntil([&] { return LoopbackRig::C(app).InLobby(); });

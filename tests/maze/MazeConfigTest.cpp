@@ -114,6 +114,11 @@ TEST(MazeConfig, RefusesABadConfigurationNamingTheFault) {
        "does not fit a 20x20 maze"},
       {"count past 64 bits", [](json& j) { j["roomCount"] = 18446744073709551615ull; },
        "\"roomCount\" is out of range"},
+      // A million rooms once placed 66 and took half a minute to build.
+      {"a million rooms", [](json& j) { j["roomCount"] = 1000000; },
+       "roomCount is 1000000: it must be a whole number in [3, 64]"},
+      {"more lift parts than tasks", [](json& j) { j["_liftPartsCount"] = 7; },
+       "_liftPartsCount is 7: it must be a whole number in [0, 6]"},
   };
   test::TestClient client({.name = "maze-test"});
   for (const Case& c : cases) {

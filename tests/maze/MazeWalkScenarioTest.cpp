@@ -14,9 +14,9 @@
 #include "engine/nav/NavMeshWorld.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/RaycastHit.h"
+#include "match/Door.h"
 #include "player/CameraController.h"
 #include "player/PlayerController.h"
-#include "session/Door.h"
 
 namespace doz::test {
 namespace {

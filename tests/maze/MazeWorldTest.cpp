@@ -13,9 +13,11 @@
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/RaycastHit.h"
 #include "engine/render/Light.h"
+#include "engine/render/MaterialLibrary.h"
 #include "engine/render/MeshRenderer.h"
 #include "maze/Hallway.h"
 #include "maze/RespawnCage.h"
+#include "player/FootstepSurface.h"
 #include "session/WireTypes.h"
 
 namespace doz::test {
@@ -435,6 +437,10 @@ TEST(MazeContent, RoomTemplateDataFaultsNameTheTemplateAndTheFault) {
          j["lights"] = json::array({{-3, 2}});
        },
        "lamp 0 at (-3, 2) is outside"},
+      {"materials not an object", [](json& j) { j["materials"] = "Wood"; }, "\"materials\" must be an object"},
+      {"empty floor material", [](json& j) { j["materials"]["floor"] = ""; }, "materials: \"floor\" must be"},
+      {"unknown step sound", [](json& j) { j["materials"]["steps"] = "Carpet"; },
+       "materials: \"steps\" must name a footstep surface"},
   };
   for (const Case& c : cases) {
     json j = *good;
@@ -457,6 +463,8 @@ TEST(MazeContent, EveryProductionTemplateBuildsAndEveryVisiblePieceHasAMesh) {
   EXPECT_EQ(app.Scenes().BuildIndexOf("Maze"), 1);
   auto config = LoadMazeConfig(app.Resources(), kMazeConfigResource);
   ASSERT_TRUE(config) << config.Error();
+  auto materials = MaterialLibrary::Load(app.Resources());
+  ASSERT_TRUE(materials) << materials.Error();
   for (const RoomTemplate& t : config->roomTemplates) {
     SCOPED_TRACE(t.Name);
     GameObject* go = app.Instantiate(t.Name);
@@ -471,11 +479,18 @@ TEST(MazeContent, EveryProductionTemplateBuildsAndEveryVisiblePieceHasAMesh) {
       if (!box->isTrigger()) {
         EXPECT_NE(box->GetComponent<MeshRenderer>(), nullptr) << box->gameObject().name();
       }
+    // Every surface's material is in the table, and the floor sounds under a foot.
+    for (MeshRenderer* r : go->GetComponentsInChildren<MeshRenderer>(true))
+      EXPECT_TRUE(materials->Has(r->material())) << r->gameObject().name() << ": " << r->material();
+    Transform* floor = go->transform().Find("Floor");
+    ASSERT_NE(floor, nullptr);
+    EXPECT_NE(floor->gameObject().GetComponent<FootstepSurface>(), nullptr);
     app.Destroy(*go);
   }
   GameObject* hallway = app.Instantiate(HallwayTemplateName);
   ASSERT_NE(hallway, nullptr);
   EXPECT_EQ(hallway->GetComponentsInChildren<MeshRenderer>().size(), 5u);
+  EXPECT_NE(hallway->transform().Find("Floor")->gameObject().GetComponent<FootstepSurface>(), nullptr);
 }
 
 }  // namespace

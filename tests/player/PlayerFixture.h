@@ -44,6 +44,7 @@ struct FakeMatch : IPlayerMatchRules {
   }
   void UnlockCage() override { calls.push_back("UnlockCage"); }
   void AddKey() override { calls.push_back("AddKey"); }
+  void OnAllyReleaseAccepted() override { calls.push_back("OnAllyReleaseAccepted"); }
   bool IsFinalCutscene() const override { return finalCutscene; }
   PlayerId DovedozozPlayerId() const override { return dovedozozId; }
   bool IsDovedozoz() const override { return dovedozoz; }
@@ -55,7 +56,7 @@ struct FakeMatch : IPlayerMatchRules {
     calls.push_back(fmt::format("BlinkSocket:{}:{}", item, blink));
   }
   Result<void> CheckRespawnPoint(PlayerId, Vec3) const override { return Success(); }
-  Result<void> AcceptRescuer(PlayerId, Vec3) override { return Success(); }
+  Result<void> AcceptRescuer(PlayerId, Vec3, bool) override { return Success(); }
 };
 
 struct FakeDisplay : IPlayerDisplay {
@@ -69,6 +70,9 @@ struct FakeDisplay : IPlayerDisplay {
   void ShowDovedozozBars(bool h, bool a) override { calls.push_back(fmt::format("Bars:{}:{}", h, a)); }
   void UpdatePlayerPosition(Vec3, Quat) override {}
   void UpdateOtherPlayerPosition(PlayerId, Vec3) override {}
+  void RemoveOtherPlayerView(PlayerId p) override { calls.push_back(fmt::format("Gone:{}", p)); }
+  void UpdateItemPosition(int32_t, Vec3) override {}
+  void RemoveItemView(int32_t id) override { calls.push_back(fmt::format("ItemGone:{}", id)); }
   void ShowPrisonerView(PlayerId p, Vec3) override { calls.push_back(fmt::format("Prisoner:{}", p)); }
   void RemovePrisonerView(PlayerId p) override { calls.push_back(fmt::format("Freed:{}", p)); }
   void SetLiftGuide(bool on) override { calls.push_back(fmt::format("LiftGuide:{}", on)); }

@@ -84,6 +84,35 @@ TEST(PlayerScenario, ASwingHitsOncePerWindowArmorFirstAndEveryClientAgrees) {
   EXPECT_NE(axe->GetComponent<AudioSource>()->clip(), nullptr);
 }
 
+// A swing with the weapon put away (the hand holder switched off on every
+// client): no window opens, nothing is logged as an error, and none is left
+// open for when the weapon comes back.
+TEST(PlayerScenario, ASwingWithTheWeaponPutAwayOpensNoWindowAndLeavesNoneOpen) {
+  PlayerRig rig;
+  rig.Fill({"a", "b"});
+  PlayerController& a = *rig.clients[0].own;
+  Weapon* axe = a.Attacker()->Axe();
+  ASSERT_NE(axe, nullptr);
+  {
+    App::CurrentScope scope(*rig.clients[0].app);
+    a.Attacker()->HideWeapon();
+  }
+  rig.Tick(5);
+  rig.In(0).Touch().PressButton(KeyCode::Space);
+  rig.Tick(40);
+  rig.In(0).Touch().ReleaseButton(KeyCode::Space);
+  rig.Tick(20);
+  for (size_t i = 0; i < 2; ++i)
+    EXPECT_FALSE(rig.clients[i].app->Log().Contains("Routine not started")) << "client " << i;
+  EXPECT_FALSE(axe->AtkTrigger()->gameObject().activeSelf()) << "no window waits for the weapon";
+  {
+    App::CurrentScope scope(*rig.clients[0].app);
+    a.Attacker()->SetWeapon(axe);
+  }
+  rig.Tick(2);
+  EXPECT_FALSE(axe->AtkTrigger()->IsOpen());
+}
+
 TEST(PlayerScenario, DeathLaysTheBodyAsARagdollEverywhereAndRespawnRestoresIt) {
   PlayerRig rig;
   rig.Fill({"a", "b", "c"});

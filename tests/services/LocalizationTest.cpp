@@ -10,6 +10,7 @@
 #include "progression/ShopDataManager.h"
 #include "services/LocalizationManager.h"
 #include "services/TextLocalization.h"
+#include "session/TaskManager.h"
 #include "tests/support/ProfileClient.h"
 
 namespace doz::test {
@@ -117,6 +118,10 @@ TEST(LocalizationData, TheShippedTableHasEveryKeyInAllEightLanguages) {
     keys.insert("boost_" + std::string(BoostTypeName(static_cast<BoostType>(b))));
   for (int s = 0; s < ShopItemTypeCount; ++s)
     keys.insert("shopCategory_" + std::string(ShopItemTypeName(static_cast<ShopItemType>(s))));
+  // The match's task list: one task per lift part, then the return to the lift.
+  MatchTasks& tasks = MatchTasks::Of(c.app());
+  for (auto& task : tasks.itemTasks) keys.insert(task->description);
+  keys.insert(tasks.returnToLift->description);
   ASSERT_GT(keys.size(), 40u);
 
   const LocalizationData& table = LocalizationManager::Data();

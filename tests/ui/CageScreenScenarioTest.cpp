@@ -5,7 +5,7 @@
 #include "content/GamePanels.h"
 #include "maze/CagePanel.h"
 #include "maze/CageReleaseButton.h"
-#include "tests/session/MazeMatchRig.h"
+#include "tests/match/MazeMatchRig.h"
 #include "tests/ui/ScreenDriver.h"
 
 namespace doz::test {

@@ -8,7 +8,7 @@
 #include "content/MatchDisplayLink.h"
 #include "progression/PlayerData.h"
 #include "services/AdsManager.h"
-#include "tests/session/MatchFixture.h"
+#include "tests/match/MatchFixture.h"
 #include "tests/ui/ScreenDriver.h"
 #include "ui/MatchPorts.h"
 

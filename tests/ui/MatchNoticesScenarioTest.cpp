@@ -4,7 +4,7 @@
 #include "content/GamePanels.h"
 #include "content/MatchDisplayLink.h"
 #include "progression/PlayerData.h"
-#include "tests/session/MatchFixture.h"
+#include "tests/match/MatchFixture.h"
 #include "tests/ui/ScreenDriver.h"
 #include "ui/LocalizedText.h"
 

@@ -3,6 +3,7 @@
 // ready marks and the master's start of the match.
 #include "content/MenuPanels.h"
 #include "engine/Scene.h"
+#include "platform/Clipboard.h"
 #include "progression/PlayerData.h"
 #include "session/NetworkManager.h"
 #include "tests/rooms/NetFixture.h"
@@ -105,6 +106,30 @@ TEST_F(MenuFlow, QuickJoinTwoClientsBothReadyAndTheMastersStartLoadsTheMazeOnBot
   EXPECT_FALSE(room.isVisible);
 }
 
+// Three in a room, the two others ready: the master leaves and the new master
+// finds the start rule met (two of two) and starts.
+TEST_F(MenuFlow, TheMasterLeavingWhileTheOthersAreReadyLetsTheNewMasterStartTheMatch) {
+  App& a = Client("a", "Mira");
+  App& b = Client("b", "Bora");
+  App& c = Client("c", "Cene");
+  ScreenDriver da(a), db(b), dc(c);
+  for (ScreenDriver* d : {&da, &db, &dc}) {
+    ASSERT_NO_FATAL_FAILURE(ToStart(*d));
+    ASSERT_TRUE(d->Click("StartPanel/QuickJoinButton"));
+    ASSERT_NO_FATAL_FAILURE(PassBoostOffer(*d));
+    ASSERT_TRUE(Until([&] { return d->IsVisible("LobbyPanel"); })) << d->Dump();
+    rig.Tick(5);
+  }
+  ASSERT_TRUE(Until([&] { return Seated(da).size() == 3 && Seated(db).size() == 3 && Seated(dc).size() == 3; }));
+  ASSERT_TRUE(db.Click("LobbyPanel/ReadyButton"));
+  ASSERT_TRUE(dc.Click("LobbyPanel/ReadyButton"));
+  rig.Tick(20);
+  EXPECT_EQ(SceneOf(a), "Menu") << "two of three ready: no start";
+  ASSERT_TRUE(da.Click("LobbyPanel/ExitButton"));
+  EXPECT_TRUE(Until([&] { return SceneOf(b) == "Maze" && SceneOf(c) == "Maze"; })) << db.Dump();
+  EXPECT_TRUE(b.GetInstance<NetworkManager>()->IsMaster());
+}
+
 TEST_F(MenuFlow, APrivateRoomsKeyReadFromTheScreenLetsASecondClientJoinByTypingIt) {
   App& a = Client("a", "Mira");
   App& b = Client("b", "Bora");
@@ -159,6 +184,50 @@ TEST_F(MenuFlow, APrivateRoomsKeyReadFromTheScreenLetsASecondClientJoinByTypingI
   ASSERT_TRUE(da.Click("LobbyPanel/PublicButton"));
   EXPECT_FALSE(da.IsVisible("LobbyPanel/PublicButton"));
   EXPECT_TRUE(Until([&] { return LoopbackRig::C(a).RoomOptionsNow().isVisible; }));
+}
+
+// One system clipboard that both clients' windows share, as two programs on one desktop do.
+struct SharedClipboard : Clipboard {
+  std::shared_ptr<std::string> text;
+  explicit SharedClipboard(std::shared_ptr<std::string> t) : text(std::move(t)) {}
+  std::string GetText() const override { return *text; }
+  void SetText(const std::string& t) override { *text = t; }
+};
+
+// The private key's Copy reaches the system clipboard, and the other player's
+// private game panel takes the key from it when his window regains focus.
+TEST_F(MenuFlow, TheCopiedKeyGoesToTheSystemClipboardAndFillsTheKeyFieldWhenTheWindowRegainsFocus) {
+  App& a = Client("a", "Mira");
+  App& b = Client("b", "Bora");
+  auto desktop = std::make_shared<std::string>("not a key at all");
+  ClipboardService::Of(a).Install(std::make_unique<SharedClipboard>(desktop));
+  ClipboardService::Of(b).Install(std::make_unique<SharedClipboard>(desktop));
+  ScreenDriver da(a), db(b);
+  ASSERT_NO_FATAL_FAILURE(ToStart(da));
+  ASSERT_NO_FATAL_FAILURE(ToStart(db));
+  // b waits on the private game panel: nothing of 8 characters to take yet.
+  ASSERT_TRUE(db.Click("StartPanel/PrivateGameButton"));
+  ASSERT_NO_FATAL_FAILURE(PassBoostOffer(db));
+  ASSERT_TRUE(db.IsVisible("PrivateGamePanel"));
+  EXPECT_EQ(db.Read("PrivateGamePanel/KeyField"), "");
+
+  ASSERT_TRUE(da.Click("StartPanel/PrivateGameButton"));
+  ASSERT_NO_FATAL_FAILURE(PassBoostOffer(da));
+  ASSERT_TRUE(da.Click("PrivateGamePanel/CreateButton"));
+  ASSERT_TRUE(Until([&] { return da.IsVisible("PrivateKeyPanel"); })) << da.Dump();
+  std::string key = da.Read("PrivateKeyPanel/KeyText");
+  ASSERT_TRUE(da.Click("PrivateKeyPanel/CopyButton"));
+  EXPECT_EQ(*desktop, key) << "the Copy button puts the key on the system clipboard";
+  EXPECT_NE(a.Device().clipboard, key) << "not on an in-process string";
+
+  // b's window comes back to the front: the key is in his field, and he joins with it.
+  {
+    App::CurrentScope scope(b);
+    ClipboardService::Of(b).FocusRegained.Raise();
+  }
+  EXPECT_EQ(db.Read("PrivateGamePanel/KeyField"), key);
+  ASSERT_TRUE(db.Click("PrivateGamePanel/ConnectButton"));
+  EXPECT_TRUE(Until([&] { return db.IsVisible("LobbyPanel"); })) << db.Dump();
 }
 
 TEST_F(MenuFlow, TheRoomListShowsAnOpenRoomAndJoinsIt) {

@@ -2,8 +2,11 @@
 // the start room and uncovers a room when his character walks into it; the
 // Dozivaduv's map shows the whole maze from the start.
 #include "content/GamePanels.h"
+#include "engine/ui/RectTransform.h"
+#include "match/PickableObject.h"
 #include "maze/MiniMap.h"
 #include "tests/maze/MatchRig.h"
+#include "ui/GamePanel.h"
 #include "ui/UIManager.h"
 
 namespace doz::test {
@@ -86,6 +89,94 @@ TEST(MiniMapScenario, AHumanUncoversTheRoomHeWalksIntoAndTheDozivaduvSeesTheWhol
   // The hallway cells he crossed came with him; far rooms stay hidden.
   EXPECT_GT(ShownCells(onB), 2u);
   EXPECT_LT(ShownCells(onB), cells);
+}
+
+}  // namespace
+}  // namespace doz::test
+
+namespace doz::test {
+namespace {
+
+// The lift parts lying in the maze are marked on a human's map; a part's mark
+// goes when it is picked up, and a player who leaves takes his mark with him.
+TEST(MiniMapScenario, ThePartsInTheMazeAreMarkedUntilPickedUpAndALeaversMarkGoes) {
+  MatchRig m;
+  m.productionCharacters = true;
+  auto apps = m.Room({0, 0, 5});  // two humans and the Dozivaduv
+  App &a = *apps[0], &b = *apps[1];
+  for (App* app : apps) UseMatchDisplay(*app);
+  MatchRig::NM(a).MasterStartGame();
+  ASSERT_TRUE(m.AllBuilt(apps));
+  ASSERT_TRUE(m.rig.TickUntil([&] { return MapOf(a) && MapOf(a)->IsMapReady && MapOf(b) && MapOf(b)->IsMapReady; }));
+  m.rig.Tick(30);
+  MiniMap& onA = *MapOf(a);
+  std::vector<PickableObject*> parts;
+  for (PickableObject* p : a.FindObjectsOfType<PickableObject>())
+    if (p->IsActive) parts.push_back(p);
+  ASSERT_EQ(parts.size(), static_cast<size_t>(MatchRig::Gen(a)->LiftPartsCount()));
+  ASSERT_TRUE(m.rig.TickUntil([&] { return onA.ItemViews().size() == parts.size(); }))
+      << onA.ItemViews().size() << " marks for " << parts.size() << " parts";
+  for (PickableObject* p : parts) {
+    ViewId id = p->GetComponent<net::ReplicatedView>()->Id();
+    auto mark =
+        std::find_if(onA.ItemViews().begin(), onA.ItemViews().end(), [&](const MapView& v) { return v.Id == id; });
+    ASSERT_NE(mark, onA.ItemViews().end());
+    EXPECT_EQ(mark->View->name(), fmt::format("img_Item_{}", id));
+    EXPECT_EQ(mark->View->GetComponent<RectTransform>()->anchoredPosition(),
+              onA.MapPosition(p->transform().position()));
+  }
+  // a takes the first part (his interact action): its mark goes on every human's map.
+  ViewId taken = parts[0]->GetComponent<net::ReplicatedView>()->Id();
+  {
+    App::CurrentScope scope(a);
+    parts[0]->Interact(net::RoomService::Of(a).LocalPlayerId());
+  }
+  auto hasMark = [](MiniMap& map, ViewId id) {
+    return std::any_of(map.ItemViews().begin(), map.ItemViews().end(), [&](const MapView& v) { return v.Id == id; });
+  };
+  EXPECT_TRUE(m.rig.TickUntil([&] { return !hasMark(onA, taken) && !hasMark(*MapOf(b), taken); }));
+  EXPECT_EQ(onA.ItemViews().size(), parts.size() - 1);
+
+  // b's mark is on a's map until b leaves.
+  PlayerId bId = net::RoomService::Of(b).LocalPlayerId();
+  auto hasPlayer = [&] {
+    return std::any_of(onA.OtherPlayerViews().begin(), onA.OtherPlayerViews().end(),
+                       [&](const MapView& v) { return v.Id == bId && v.View; });
+  };
+  ASSERT_TRUE(m.rig.TickUntil(hasPlayer));
+  LoopbackRig::C(b).LeaveRoom();
+  EXPECT_TRUE(m.rig.TickUntil([&] { return !hasPlayer(); }));
+  m.rig.Tick(10);
+  EXPECT_FALSE(hasPlayer()) << "nothing brings the leaver's mark back";
+}
+
+}  // namespace
+}  // namespace doz::test
+
+namespace doz::test {
+namespace {
+
+// The match start's handshake and building run behind the loading panel on
+// every client; it goes once the maze is built.
+TEST(MatchLoadingScenario, TheLoadingPanelShowsDuringTheHandshakeAndGoesWithTheBuiltMaze) {
+  MatchRig m;
+  auto apps = m.Room({0, 5, 0});
+  for (App* app : apps) UseMatchDisplay(*app);
+  auto loading = [](App& app) -> Panel* {
+    App::CurrentScope scope(app);
+    GamePanel* g = GamePanel::Instance();
+    return g ? g->loadingPanel.Get() : nullptr;
+  };
+  MatchRig::NM(*apps[0]).MasterStartGame();
+  ASSERT_TRUE(m.rig.TickUntil(
+      [&] { return std::all_of(apps.begin(), apps.end(), [&](App* a) { return loading(*a) != nullptr; }); }));
+  for (size_t i = 0; i < apps.size(); ++i) {
+    ASSERT_FALSE(MatchRig::Gen(*apps[i])->IsMazeBuilt()) << "client " << i;
+    EXPECT_TRUE(loading(*apps[i])->IsShown()) << "client " << i;
+  }
+  ASSERT_TRUE(m.AllBuilt(apps));
+  m.rig.Tick(2);
+  for (size_t i = 0; i < apps.size(); ++i) EXPECT_FALSE(loading(*apps[i])->IsShown()) << "client " << i;
 }
 
 }  // namespace

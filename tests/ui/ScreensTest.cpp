@@ -18,6 +18,7 @@
 #include "ui/GameRewardPanel.h"
 #include "ui/InputRules.h"
 #include "ui/MenuConfig.h"
+#include "ui/SettingsPanel.h"
 #include "ui/UiFactory.h"
 
 namespace doz::test {
@@ -210,6 +211,27 @@ TEST(SettingsScreen, SwitchingTheLanguageChangesEveryShownTextAtOnceAndIsKept) {
   MenuClient& again = c;
   ASSERT_NO_FATAL_FAILURE(again.Open());
   EXPECT_EQ(again.d().Read("StartPanel/QuickJoinButton/Label"), "Быстрая игра");
+}
+
+TEST(SettingsScreen, ThePictureQualityIsChosenOnceAndKeptInTheProfile) {
+  MenuClient c;
+  {
+    ASSERT_NO_FATAL_FAILURE(c.Open());
+    ASSERT_TRUE(c.d().Click("StartPanel/SettingsButton"));
+    EXPECT_EQ(c.d().Read("SettingsPanel/Quality_medium/Label"), "Medium");  // a new profile
+    EXPECT_FALSE(c.app().Store().HasKey("RenderQuality"));
+    ASSERT_TRUE(c.d().Click("SettingsPanel/Quality_low"));
+    EXPECT_EQ(c.app().Store().GetInt("RenderQuality", -1), 0);
+    ASSERT_TRUE(c.d().Click("SettingsPanel/Quality_high"));
+    EXPECT_EQ(c.app().Store().GetInt("RenderQuality", -1), 2);
+  }
+  c.Restart();
+  ASSERT_NO_FATAL_FAILURE(c.Open());
+  EXPECT_EQ(c.app().Store().GetInt("RenderQuality", -1), 2);
+  ASSERT_TRUE(c.d().Click("StartPanel/SettingsButton"));
+  auto* panel = c.app().FindObjectOfType<SettingsPanel>();
+  ASSERT_NE(panel, nullptr);
+  EXPECT_EQ(panel->SelectedQuality(), 2);
 }
 
 TEST(NameScreen, RefusedCharactersAndOverLongNamesAreCleanedAtTheFieldAndNeverStored) {

@@ -2,9 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/Result.h"
 #include "engine/Logger.h"
 #include "engine/Resources.h"
-#include "engine/Result.h"
 #include "engine/render/MaterialLibrary.h"
 
 namespace doz {
