@@ -14,6 +14,7 @@
 #include "engine/GameObject.h"
 #include "engine/physics/Collider.h"
 #include "maze/Generator2D.h"
+#include "session/LobbyManager.h"
 #include "session/PlayerManager.h"
 #include "tests/match/HostileSeat.h"
 #include "tests/rooms/RoomdProcess.h"
@@ -226,7 +227,7 @@ TEST(MatchE2E, AMatchOverRealUdpAgainstRoomdKeepsEveryClientAgreeing) {
 // every few seconds it sends the whole table of forbidden and out-of-bounds
 // calls, forges its pose, and once tries to create what it may not.
 struct HostileSeat {
-  int everyFrames = 240;
+  int everyFrames = 120;
   std::map<App*, int> frames;
   bool created = false;
   size_t bursts = 0;
@@ -238,8 +239,10 @@ struct HostileSeat {
     linesWritten[s.LocalPlayerId()] = app.Log().Written();
     PlayerId last = 0;
     for (const auto& p : s.Client().Players()) last = std::max(last, p.id);
+    // In the lobby and in the built maze.
     Generator2D* maze = app.GetInstance<Generator2D>();
-    if (!attack || s.LocalPlayerId() != last || !maze || !maze->IsMazeBuilt()) return;
+    bool inMatch = maze && maze->IsMazeBuilt();
+    if (!attack || s.LocalPlayerId() != last || (!inMatch && !app.GetInstance<LobbyManager>())) return;
     if (++frames[&app] % everyFrames != 0) return;
     App::CurrentScope scope(app);
     PlayerId dozivaduv = PlayerManager::DovedozozPlayerId(), honest = kNoPlayer;
@@ -247,8 +250,10 @@ struct HostileSeat {
       if (p.id != last && p.id != dozivaduv) honest = p.id;
     test::hostile::Attack(app, honest, dozivaduv);
     test::hostile::ForgedPose(app);
-    if (!created) test::hostile::ForbiddenCreations(app);
-    created = true;
+    if (inMatch && !created) {
+      test::hostile::ForbiddenCreations(app);
+      created = true;
+    }
     ++bursts;
   }
 };

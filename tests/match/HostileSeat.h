@@ -30,6 +30,7 @@
 #include "maze/RoomObject.h"
 #include "player/Health.h"
 #include "player/PlayerController.h"
+#include "session/LobbyManager.h"
 #include "session/NetworkManager.h"
 #include "session/WireTypes.h"
 
@@ -82,11 +83,24 @@ inline const std::map<std::string, CallCase>& Cases() {
     // On: nobody is caged, marked, casting or talking at the start (a pair would cancel out).
     auto flag = [](const Aim& a) { return std::vector<Args>{a.Of(true)}; };
     // --- a character's own calls (players and the Dozivaduv) ---
+    // --- the lobby ---
+    c["RpcUpdatePlayer"] = {[](const Aim& a) { return std::vector<Args>{a.Of(a.honestHuman, true)}; }};
+    c["RpcSyncPlayersStatus"] = {[](const Aim& a) {
+      return std::vector<Args>{a.Of(std::vector<int32_t>{a.honestHuman}, std::vector<bool>{true})};
+    }};
+    c["RpcScenePreLoad"] = {none};
+    // The lobby's look carries the player's id first; the character's does not.
     c["RpcReceiveViewData"] = {
         [](const Aim& a) {
+          if (a.Is<LobbyManager>())
+            return std::vector<Args>{
+                a.Of(a.honestHuman, std::vector<int32_t>{}, std::vector<int32_t>{}, std::vector<std::string>{})};
           return std::vector<Args>{a.Of(std::vector<int32_t>{}, std::vector<int32_t>{}, std::vector<std::string>{})};
         },
         [](const Aim& a) {
+          if (a.Is<LobbyManager>())  // slots and items that do not pair
+            return std::vector<Args>{
+                a.Of(a.hostile, std::vector<int32_t>{}, std::vector<int32_t>{1, 2}, std::vector<std::string>{"x"})};
           return std::vector<Args>{
               a.Of(std::vector<int32_t>{99}, std::vector<int32_t>{1}, std::vector<std::string>{"no_such_item"})};
         }};
