@@ -35,11 +35,11 @@ cmd_deps() {
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
 }
 
-# build DIR TYPE [extra cmake args]
+# build DIR TYPE [extra cmake args]; DOZ_TARGET names one target instead of all
 configure_and_build() {
   local dir=$1 type=$2; shift 2
   cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" "$@" >/dev/null
-  cmake --build "$dir" -j "$(cores)"
+  cmake --build "$dir" -j "$(cores)" ${DOZ_TARGET:+--target "$DOZ_TARGET"}
 }
 
 cmd_build() {
@@ -48,7 +48,9 @@ cmd_build() {
     "") configure_and_build build RelWithDebInfo ;;
     --debug) configure_and_build build-debug Debug ;;
     --asan) configure_and_build build-asan Debug -DDOZ_ASAN=ON ;;
-    *) echo "usage: ./dev.sh build [--debug|--asan]" >&2; exit 2 ;;
+    # What a packager builds: the shipped binaries at -O3, warnings as errors.
+    --release) DOZ_TARGET=binaries configure_and_build build-release Release ;;
+    *) echo "usage: ./dev.sh build [--debug|--asan|--release]" >&2; exit 2 ;;
   esac
 }
 
@@ -159,5 +161,5 @@ case "$sub" in
   soak) cmd_soak "$@" ;;
   cluster) cmd_cluster "$@" ;;
   format-check) cmd_format_check ;;
-  *) echo "usage: ./dev.sh deps|build [--debug|--asan]|test|bench [FILTER]|play|fuzz NAME SECONDS|soak N|cluster N|format-check" >&2; exit 2 ;;
+  *) echo "usage: ./dev.sh deps|build [--debug|--asan|--release]|test|bench [FILTER]|play|fuzz NAME SECONDS|soak N|cluster N|format-check" >&2; exit 2 ;;
 esac

@@ -43,7 +43,7 @@ void BotSeats::DropBots() {
     // The bot closes its reward panel the plain way, as a player does.
     if (MatchEnd* end = app.GetInstance<MatchEnd>(); end && end->IsShown()) {
       end->ShowReward();
-      if (end->Reward().IsOpen()) end->Reward().OnNormalButton();
+      if (MatchReward* reward = end->Reward(); reward && reward->IsOpen()) reward->OnNormalButton();
     }
     if (_seatChances.size() <= seat.index) _seatChances.resize(seat.index + 1, 0);
     _seatChances[seat.index] = seat.client->DozivaduvChance();

@@ -365,7 +365,8 @@ BotIntent HumanBrain::Decide(const BotWorld& world) {
     }
     if (world.liftButtonActive && world.liftButton) {
       intent.goal = "press lift button";
-      intent.steerStraight = *world.liftButton;
+      // Through the door first: the button is off the door's line, behind the front wall.
+      intent.steerStraight = world.inCabin || !world.liftCabin ? *world.liftButton : *world.liftCabin;
       intent.arriveDistance = 0.5f;
       UseWhenClose(world, *world.liftButton, intent);
       return intent;

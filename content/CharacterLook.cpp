@@ -4,6 +4,7 @@
 #include <cctype>
 #include <glm/geometric.hpp>
 
+#include "content/Builders.h"
 #include "engine/App.h"
 #include "engine/GameObject.h"
 #include "player/BoostViewController.h"
@@ -15,27 +16,10 @@
 
 namespace doz {
 
-namespace look {
-
-GameObject& Child(App& app, Transform& parent, std::string name, Vec3 localPosition) {
-  GameObject& go = app.CreateGameObject(std::move(name));
-  go.transform().SetParent(&parent, false);
-  go.transform().SetLocalPosition(localPosition);
-  go.SetLayer(parent.gameObject().layer());
-  return go;
-}
-
-void Mesh(GameObject& go, PrimitiveMesh mesh, Vec3 size, std::string material, Vec3 center) {
-  auto& r = go.AddComponent<MeshRenderer>(mesh, size, std::move(material));
-  r.SetCenter(center);
-}
-
-}  // namespace look
-
 namespace {
 
-using look::Child;
-using look::Mesh;
+using build::Mesh;
+using build::Piece;
 
 // Where a garment sits on the body and what shape it has.
 void WearLook(GameObject& go, const ShopItemData& item) {
@@ -91,16 +75,16 @@ CharacterLook BuildCharacterLook(App& app, Transform& root, const CharacterLookD
   CharacterLook out;
 
   // --- the item models by id, then the bare body (the last child) ---
-  GameObject& model = Child(app, root, "Model");
+  GameObject& model = Piece(app, root, "Model");
   auto& equip = model.AddComponent<EquipmentViewController>();
   for (const ShopItemData& item : data.wear) {
-    GameObject& go = Child(app, model.transform(), item.Id);
+    GameObject& go = Piece(app, model.transform(), item.Id);
     go.AddComponent<EquipmentView>()._slot = item.ItemType;
     WearLook(go, item);
     go.SetActive(false);
     equip._equipmentViews.emplace_back(go.GetComponent<EquipmentView>());
   }
-  GameObject& body = Child(app, model.transform(), "Body");
+  GameObject& body = Piece(app, model.transform(), "Body");
   struct Part {
     const char* name;
     BodyPart part;
@@ -110,37 +94,37 @@ CharacterLook BuildCharacterLook(App& app, Transform& root, const CharacterLookD
                         Part{"Pelvis", BodyPart::Pelvis, Vec3(0.42f, 0.3f, 0.24f), Vec3(0, 0.8f, 0)},
                         Part{"Legs", BodyPart::Legs, Vec3(0.4f, 0.55f, 0.22f), Vec3(0, 0.38f, 0)},
                         Part{"Foot", BodyPart::Foot, Vec3(0.4f, 0.1f, 0.28f), Vec3(0, 0.05f, 0.03f)}}) {
-    GameObject& go = Child(app, body.transform(), p.name);
+    GameObject& go = Piece(app, body.transform(), p.name);
     go.AddComponent<BodyPartView>()._bodyPart = p.part;
     Mesh(go, PrimitiveMesh::Box, p.size, "Skin", p.center);
     equip._bodyParts.emplace_back(go.GetComponent<BodyPartView>());
   }
-  GameObject& head = Child(app, body.transform(), "Head", Vec3(0, 1.68f, 0));
+  GameObject& head = Piece(app, body.transform(), "Head", Vec3(0, 1.68f, 0));
   Mesh(head, PrimitiveMesh::Sphere, Vec3(0.3f), "Skin");
-  GameObject& eyes = Child(app, head.transform(), "Eyes", Vec3(0, 0.03f, 0.13f));
+  GameObject& eyes = Piece(app, head.transform(), "Eyes", Vec3(0, 0.03f, 0.13f));
   Mesh(eyes, PrimitiveMesh::Box, Vec3(0.16f, 0.04f, 0.03f), "Character_Eye");
   for (int i = 0; i < data.hatHairs; ++i) {
-    GameObject& go = Child(app, body.transform(), "HatHair" + std::to_string(i + 1));
+    GameObject& go = Piece(app, body.transform(), "HatHair" + std::to_string(i + 1));
     Mesh(go, PrimitiveMesh::Box, Vec3(0.32f, 0.12f, 0.2f), "Character_Hair_Hat", Vec3(0, 1.64f, -0.1f - 0.02f * i));
     go.SetActive(false);
     equip._hatHairs.emplace_back(&go);
   }
-  GameObject& mask = Child(app, head.transform(), "SmileMask", Vec3(0, 0, 0.14f));
+  GameObject& mask = Piece(app, head.transform(), "SmileMask", Vec3(0, 0, 0.14f));
   Mesh(mask, PrimitiveMesh::Cylinder, Vec3(0.28f, 0.03f, 0.28f), "Character_Mask");
   mask.transform().SetLocalRotation(Rotation::Euler(90, 0, 0));
   mask.SetActive(false);
 
   // --- every catalogue weapon in the hand and on the back; the look picks one ---
-  GameObject& hand = Child(app, root, "HandHolder", Vec3(0.35f, 1.0f, 0.25f));
+  GameObject& hand = Piece(app, root, "HandHolder", Vec3(0.35f, 1.0f, 0.25f));
   auto& handView = hand.AddComponent<WeaponView>();
-  GameObject& back = Child(app, root, "BackHolder", Vec3(0, 1.3f, -0.2f));
+  GameObject& back = Piece(app, root, "BackHolder", Vec3(0, 1.3f, -0.2f));
   auto& backView = back.AddComponent<WeaponView>();
   for (const std::string& id : data.weaponIds) {
-    GameObject& held = Child(app, hand.transform(), id);
+    GameObject& held = Piece(app, hand.transform(), id);
     WeaponLook(held, id);
     held.SetActive(id == DefaultWeaponId);
     handView._weaponList.emplace_back(&held);
-    GameObject& carried = Child(app, back.transform(), id);
+    GameObject& carried = Piece(app, back.transform(), id);
     WeaponLook(carried, id);
     // Across the back, the blade up over the shoulder.
     carried.transform().SetLocalRotation(Rotation::LookRotation(glm::normalize(Vec3(0.6f, 1, 0)), Vec3(0, 0, -1)));
@@ -150,7 +134,7 @@ CharacterLook BuildCharacterLook(App& app, Transform& root, const CharacterLookD
   equip._weaponViews = {&handView, &backView};
 
   // --- boost signs ---
-  GameObject& boosts = Child(app, root, "Boosts");
+  GameObject& boosts = Piece(app, root, "Boosts");
   auto& bv = boosts.AddComponent<BoostViewController>();
   struct Sign {
     const char* name;
@@ -165,7 +149,7 @@ CharacterLook BuildCharacterLook(App& app, Transform& root, const CharacterLookD
         Sign{"VampireFx", &bv._vampireFx, PrimitiveMesh::Sphere, Vec3(0.2f), Vec3(-0.3f, 1.9f, 0)},
         Sign{"MoneySpider", &bv._moneySpiderView, PrimitiveMesh::Sphere, Vec3(0.18f), Vec3(0.3f, 1.6f, -0.2f)},
         Sign{"ExpDrone", &bv._expDroneView, PrimitiveMesh::Box, Vec3(0.2f, 0.08f, 0.2f), Vec3(-0.4f, 2.1f, 0)}}) {
-    GameObject& go = Child(app, boosts.transform(), s.name, s.at);
+    GameObject& go = Piece(app, boosts.transform(), s.name, s.at);
     Mesh(go, s.mesh, s.size, "Boost_Glow");
     go.SetActive(false);
     *s.slot = &go;

@@ -52,11 +52,4 @@ inline constexpr const char* DefaultWeaponId = "axe_0";
 // Builds the look under `root`; the pieces take the root's layer.
 CharacterLook BuildCharacterLook(App& app, Transform& root, const CharacterLookData& data);
 
-namespace look {
-// A named child at a local position, on its parent's layer.
-GameObject& Child(App& app, Transform& parent, std::string name, Vec3 localPosition = Vec3(0));
-// A visible primitive on the object.
-void Mesh(GameObject& go, PrimitiveMesh mesh, Vec3 size, std::string material, Vec3 center = Vec3(0));
-}  // namespace look
-
 }  // namespace doz

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "content/Builders.h"
 #include "content/HumanTemplate.h"
 #include "content/WorldConventions.h"
 #include "dovedozoz/DovedozozAttackController.h"
@@ -43,37 +44,17 @@ namespace doz {
 
 namespace {
 
+using build::Mesh;
+using build::Piece;
+using build::RandomSounds;
+
 struct MonsterData {
   DovedozozTuning tuning;
   EnemyTuning enemies;
 };
 
-GameObject& Child(App& app, Transform& parent, std::string name, Vec3 localPosition = Vec3(0)) {
-  GameObject& go = app.CreateGameObject(std::move(name));
-  go.transform().SetParent(&parent, false);
-  go.transform().SetLocalPosition(localPosition);
-  go.SetLayer(parent.gameObject().layer());
-  return go;
-}
-
-MeshRenderer& Look(GameObject& go, PrimitiveMesh mesh, Vec3 size, std::string material, Vec3 center = Vec3(0)) {
-  auto& r = go.AddComponent<MeshRenderer>(mesh, size, std::move(material));
-  r.SetCenter(center);
-  return r;
-}
-
-SoundAction& Sound(App& app, Transform& parent, const char* name, std::vector<std::string> clips) {
-  GameObject& go = Child(app, parent, name);
-  auto& action = go.AddComponent<SoundAction>();
-  std::vector<AudioClipRef> refs;
-  for (auto& c : clips) refs.push_back(AudioClip::Make(c, 0.6f));
-  action.SetClips(std::move(refs));
-  action.SetPlayType(SoundPlayType::PlayRandom);
-  return action;
-}
-
 GameObject& SphereTrigger(App& app, Transform& parent, const char* name, float radius, Vec3 at = Vec3(0)) {
-  GameObject& go = Child(app, parent, name, at);
+  GameObject& go = Piece(app, parent, name, at);
   auto& s = go.AddComponent<SphereCollider>();
   s.SetRadius(radius);
   s.SetIsTrigger(true);
@@ -130,13 +111,13 @@ GameObject& BuildBody(App& app, const MonsterData& data, const char* name, float
     m._newMaterial = "Ghost";
     switches->emplace_back(&m);
   };
-  GameObject& model = Child(app, rt, "Model");
-  GameObject& body = Child(app, model.transform(), "Body");
-  Look(body, PrimitiveMesh::Capsule, Vec3(t.capsuleRadius * 2, t.capsuleHeight * 0.85f, t.capsuleRadius * 2),
+  GameObject& model = Piece(app, rt, "Model");
+  GameObject& body = Piece(app, model.transform(), "Body");
+  Mesh(body, PrimitiveMesh::Capsule, Vec3(t.capsuleRadius * 2, t.capsuleHeight * 0.85f, t.capsuleRadius * 2),
        "Dovedozoz_Body", Vec3(0, t.capsuleHeight * 0.425f, 0));
   keep(body);
 
-  GameObject& eye = Child(app, rt, "Eye", Vec3(0, eyeHeight, 0.2f));
+  GameObject& eye = Piece(app, rt, "Eye", Vec3(0, eyeHeight, 0.2f));
   auto& look = root.AddComponent<HunterLookController>();
   look._detectionRaycastOrigin = &eye.transform();
   look._raycastMask = world::EnemySightMask;
@@ -144,9 +125,9 @@ GameObject& BuildBody(App& app, const MonsterData& data, const char* name, float
 
   // --- the head on its spring ---
   float neckY = t.capsuleHeight * 0.85f;
-  GameObject& neck = Child(app, rt, "Neck", Vec3(0, neckY, 0));
-  GameObject& center = Child(app, rt, "HeadCenter", Vec3(0, neckY + 0.4f, 0.4f));
-  GameObject& headRoot = Child(app, rt, "HeadRoot", Vec3(0, neckY + 0.5f, 0.1f));
+  GameObject& neck = Piece(app, rt, "Neck", Vec3(0, neckY, 0));
+  GameObject& center = Piece(app, rt, "HeadCenter", Vec3(0, neckY + 0.4f, 0.4f));
+  GameObject& headRoot = Piece(app, rt, "HeadRoot", Vec3(0, neckY + 0.5f, 0.1f));
   auto& headSphere = headRoot.AddComponent<SphereCollider>();
   headSphere.SetRadius(ht.radius);
   headSphere.SetIsTrigger(true);
@@ -157,23 +138,23 @@ GameObject& BuildBody(App& app, const MonsterData& data, const char* name, float
   swing._swingAxis = ht.swingAxis;
   auto& rotator = headRoot.AddComponent<DirectRotation>();
   rotator._origin = &neck.transform();
-  GameObject& bones = Child(app, headRoot.transform(), "HeadBones");
-  Look(bones, PrimitiveMesh::Sphere, Vec3(ht.radius * 2), "Dovedozoz_Head");
+  GameObject& bones = Piece(app, headRoot.transform(), "HeadBones");
+  Mesh(bones, PrimitiveMesh::Sphere, Vec3(ht.radius * 2), "Dovedozoz_Head");
   keep(bones);
   auto& headAnim = bones.AddComponent<Animator>();
   auto deadHead = std::make_shared<AnimatorSetup>();
   deadHead->defaultClip = AnimationClip{"HeadDead", 1.0f, false, {}};
   headAnim.SetSetup(deadHead);
-  GameObject& jaw = Child(app, bones.transform(), "JawTop", Vec3(0, 0.05f, 0.1f));
-  Look(jaw, PrimitiveMesh::Box, Vec3(ht.radius * 1.6f, 0.06f, ht.radius), "Dovedozoz_Jaw");
+  GameObject& jaw = Piece(app, bones.transform(), "JawTop", Vec3(0, 0.05f, 0.1f));
+  Mesh(jaw, PrimitiveMesh::Box, Vec3(ht.radius * 1.6f, 0.06f, ht.radius), "Dovedozoz_Jaw");
   keep(jaw);
-  GameObject& spring = Child(app, rt, "Spring");
+  GameObject& spring = Piece(app, rt, "Spring");
   // A coil as wide as a wrist (the renderer winds a cylinder of this material).
-  Look(spring, PrimitiveMesh::Cylinder, Vec3(0.26f, 0.5f, 0.26f), "Dovedozoz_Spring");
+  Mesh(spring, PrimitiveMesh::Cylinder, Vec3(0.26f, 0.5f, 0.26f), "Dovedozoz_Spring");
   keep(spring);
   auto& line = spring.AddComponent<SpringLine>();
 
-  GameObject& sounds = Child(app, rt, "Sounds", Vec3(0, 1.5f, 0));
+  GameObject& sounds = Piece(app, rt, "Sounds", Vec3(0, 1.5f, 0));
   auto& head = root.AddComponent<HunterHeadController>();
   head._headRoot = &headRoot.transform();
   head._headBonesRoot = &bones.transform();
@@ -189,20 +170,20 @@ GameObject& BuildBody(App& app, const MonsterData& data, const char* name, float
   head._headCollisionLayers = world::HeadCollisionMask;
   head._headBoneTop = &jaw.transform();
   head._headOpenAngle = ht.openAngle;
-  head._attackSound = &Sound(app, sounds.transform(), "HeadAttackSound", {"sfx/head_launch"});
-  head._hitSound = &Sound(app, sounds.transform(), "HeadHitSound", {"sfx/head_return"});
+  head._attackSound = &RandomSounds(app, sounds.transform(), "HeadAttackSound", {"sfx/head_launch"}, 0.6f);
+  head._hitSound = &RandomSounds(app, sounds.transform(), "HeadHitSound", {"sfx/head_return"}, 0.6f);
 
   auto& sound = root.AddComponent<HunterSoundController>();
-  GameObject& ambient = Child(app, sounds.transform(), "Ambient");
+  GameObject& ambient = Piece(app, sounds.transform(), "Ambient");
   auto& ambientPlayer = ambient.AddComponent<SoundPlayer>();
   ambientPlayer.SetIsLoop(true);
   ambientPlayer.SetPlayOnAwake(true);
   ambientPlayer.SetClip(AudioClip::Make("sfx/monster_breath", 4.0f));
   sound._ambientSound = &ambientPlayer;
-  sound._deathSound = &Sound(app, sounds.transform(), "DeathSound", {"sfx/monster_death"});
-  sound._aoeAttackSound = &Sound(app, sounds.transform(), "AoeAttackSound", {"sfx/aoe_blast"});
-  sound._aoeCastOn = &Sound(app, sounds.transform(), "AoeCastOn", {"sfx/aoe_cast"});
-  sound._aoeCastOff = &Sound(app, sounds.transform(), "AoeCastOff", {"sfx/aoe_cancel"});
+  sound._deathSound = &RandomSounds(app, sounds.transform(), "DeathSound", {"sfx/monster_death"}, 0.6f);
+  sound._aoeAttackSound = &RandomSounds(app, sounds.transform(), "AoeAttackSound", {"sfx/aoe_blast"}, 0.6f);
+  sound._aoeCastOn = &RandomSounds(app, sounds.transform(), "AoeCastOn", {"sfx/aoe_cast"}, 0.6f);
+  sound._aoeCastOff = &RandomSounds(app, sounds.transform(), "AoeCastOff", {"sfx/aoe_cancel"}, 0.6f);
   return root;
 }
 
@@ -220,18 +201,18 @@ GameObject& BuildDovedozoz(App& app, const MonsterData& data) {
   GameObject& freeze = SphereTrigger(app, rt, "FreezeZone", t.aoeRadius, Vec3(0, 1, 0));
   auto& zone = freeze.AddComponent<DovedozozFreezeZone>();
   zone.colliderTag = world::PlayerTag;
-  GameObject& castFx = Child(app, rt, "CastFx", Vec3(0, 1.2f, 0));
-  Look(castFx, PrimitiveMesh::Sphere, Vec3(1.5f), "Dovedozoz_Cast");
-  GameObject& aoeFx = Child(app, rt, "AoeFx", Vec3(0, 0.1f, 0));
-  Look(aoeFx, PrimitiveMesh::Cylinder, Vec3(t.aoeRadius * 2, 0.1f, t.aoeRadius * 2), "Dovedozoz_Aoe");
+  GameObject& castFx = Piece(app, rt, "CastFx", Vec3(0, 1.2f, 0));
+  Mesh(castFx, PrimitiveMesh::Sphere, Vec3(1.5f), "Dovedozoz_Cast");
+  GameObject& aoeFx = Piece(app, rt, "AoeFx", Vec3(0, 0.1f, 0));
+  Mesh(aoeFx, PrimitiveMesh::Cylinder, Vec3(t.aoeRadius * 2, 0.1f, t.aoeRadius * 2), "Dovedozoz_Aoe");
 
-  GameObject& canvas = Child(app, rt, "NameCanvas", Vec3(0, t.capsuleHeight + 0.8f, 0));
+  GameObject& canvas = Piece(app, rt, "NameCanvas", Vec3(0, t.capsuleHeight + 0.8f, 0));
   MakeHeadPlate(canvas.AddComponent<Canvas>());
-  GameObject& plate = Child(app, canvas.transform(), "NicknamePanel");
+  GameObject& plate = Piece(app, canvas.transform(), "NicknamePanel");
   PlaceOnHeadPlate(plate, {0, 0}, {200, 30});
   auto& nick = plate.AddComponent<Text>();
   nick.SetFontSize(24);
-  GameObject& speaker = Child(app, canvas.transform(), "SpeakerIcon", Vec3(0, 0.3f, 0));
+  GameObject& speaker = Piece(app, canvas.transform(), "SpeakerIcon", Vec3(0, 0.3f, 0));
   PlaceOnHeadPlate(speaker, {0, 42}, {34, 34});
   speaker.AddComponent<Image>().SetSprite("icons/speaker");
 
@@ -249,14 +230,7 @@ GameObject& BuildDovedozoz(App& app, const MonsterData& data) {
   attack._fieldOfView = t.fieldOfView;
 
   auto& dc = root.AddComponent<DovedozozController>();
-  dc.runSpeed = t.runSpeed;
-  dc.ghostSpeed = t.ghostSpeed;
-  dc.rotSpeed = t.rotSpeed;
-  dc.armorBoostAmount = t.armorBoost;
-  dc._aoeCooldown = t.aoeCooldown;
-  dc._aoeCastTime = t.aoeCastTime;
-  dc._aoeAttackDurationSec = t.aoeAttackDurationSec;
-  dc._freezeTriggerHideDelay = t.freezeTriggerHideDelay;
+  dc.SetTuning(t);
   dc._aoeFreezeTrigger = &zone;
   dc._castFx = &castFx;
   dc._aoeAttackFx = &aoeFx;
@@ -264,7 +238,7 @@ GameObject& BuildDovedozoz(App& app, const MonsterData& data) {
   dc._nickNamePanel = &plate;
   dc._nickNameText = &nick;
   dc._speakerIcon = &speaker;
-  dc._bodyHitSound = &Sound(app, *rt.Find("Sounds"), "BodyHitSound", {"sfx/body_hit_1", "sfx/body_hit_2"});
+  dc._bodyHitSound = &RandomSounds(app, *rt.Find("Sounds"), "BodyHitSound", {"sfx/body_hit_1", "sfx/body_hit_2"}, 0.6f);
   dc._hunterAreaTrigger = &area;
   dc._modelView = rt.Find("Model") ? &rt.Find("Model")->gameObject() : nullptr;
   // The head and the spring vanish with the body for the humans.

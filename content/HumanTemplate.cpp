@@ -4,6 +4,7 @@
 #include <memory>
 #include <set>
 
+#include "content/Builders.h"
 #include "content/CharacterLook.h"
 #include "content/WorldConventions.h"
 #include "engine/App.h"
@@ -55,10 +56,9 @@ struct HumanData {
   CharacterLookData look;
 };
 
-using look::Child;
-void Look(GameObject& go, PrimitiveMesh mesh, Vec3 size, std::string material, Vec3 center = Vec3(0)) {
-  look::Mesh(go, mesh, size, std::move(material), center);
-}
+using build::Mesh;
+using build::Piece;
+using build::RandomSounds;
 
 // A sound of the character's own source: through the sound group (the volume
 // setting) and fading with distance, as every SoundPlayer is set up.
@@ -71,16 +71,6 @@ void GameSound(App& app, AudioSource& s) {
     s.SetMinDistance(m->MinSoundDistance());
     s.SetMaxDistance(m->MaxSoundDistance());
   }
-}
-
-SoundAction& Sound(App& app, Transform& parent, const char* name, std::vector<std::string> clips) {
-  GameObject& go = Child(app, parent, name);
-  auto& action = go.AddComponent<SoundAction>();
-  std::vector<AudioClipRef> refs;
-  for (auto& c : clips) refs.push_back(AudioClip::Make(c, 0.4f));
-  action.SetClips(std::move(refs));
-  action.SetPlayType(SoundPlayType::PlayRandom);
-  return action;
 }
 
 std::shared_ptr<const AnimatorSetup> MakeAnimatorSetup(const WeaponTable& weapons) {
@@ -107,7 +97,7 @@ std::shared_ptr<const AnimatorSetup> MakeAnimatorSetup(const WeaponTable& weapon
 // One bone of the ragdoll: a body, its collider, the joint to its parent bone and its look.
 Rigidbody& Bone(App& app, Transform& parent, const char* name, Vec3 localPosition, Rigidbody* connected, bool capsule,
                 Vec3 size, float mass, std::vector<Ref<GameObject>>& looks) {
-  GameObject& go = Child(app, parent, name, localPosition);
+  GameObject& go = Piece(app, parent, name, localPosition);
   if (capsule) {
     auto& c = go.AddComponent<CapsuleCollider>();
     c.SetRadius(size.x / 2);
@@ -123,8 +113,8 @@ Rigidbody& Bone(App& app, Transform& parent, const char* name, Vec3 localPositio
     joint.SetConnectedBody(connected);
     joint.SetAnchor(Vec3(0, size.y / 2, 0));
   }
-  GameObject& look = Child(app, go.transform(), "Look");
-  Look(look, capsule ? PrimitiveMesh::Capsule : PrimitiveMesh::Box, size, "Skin");
+  GameObject& look = Piece(app, go.transform(), "Look");
+  Mesh(look, capsule ? PrimitiveMesh::Capsule : PrimitiveMesh::Box, size, "Skin");
   look.SetActive(false);
   looks.emplace_back(&look);
   return rb;
@@ -153,17 +143,7 @@ GameObject& BuildHuman(App& app, const HumanData& data) {
   auto& attacker = root.AddComponent<PlayerAttacker>();
   attacker.zombieLayer = world::AttackTurnMask;
   auto& pc = root.AddComponent<PlayerController>();
-  pc.runSpeed = t.runSpeed;
-  pc.sprintSpeed = t.sprintSpeed;
-  pc.slowDownSpeed = t.slowDownSpeed;
-  pc.rotSpeed = t.rotSpeed;
-  pc.jumpTime = t.jumpTime;
-  pc.jumpHeight = t.jumpHeight;
-  pc.unfreezeTime = t.unfreezeTime;
-  pc._markedDisplacementRangeMax = t.markedDisplacementRangeMax;
-  pc._markedDisplacementPeriod = t.markedDisplacementPeriod;
-  pc.armorBoostAmount = t.armorBoost;
-  pc.deathForce = t.deathForce;
+  pc.SetTuning(t);
 
   // Every client sees the same pose bools and locomotion floats of the owner's animator.
   auto& stream = root.AddComponent<net::AnimatorStream>();
@@ -199,7 +179,7 @@ GameObject& BuildHuman(App& app, const HumanData& data) {
     auto& weapon = w->AddComponent<Weapon>();
     weapon.weaponData = *wd;
     for (auto& sound : wd->wooshSounds) weapon.wooshClips.push_back(AudioClip::Make(sound, 0.4f));
-    GameObject& trig = Child(app, w->transform(), "AttackTrigger", Vec3(-0.35f, -0.1f, wd->range / 2));
+    GameObject& trig = Piece(app, w->transform(), "AttackTrigger", Vec3(-0.35f, -0.1f, wd->range / 2));
     auto& box = trig.AddComponent<BoxCollider>();
     box.SetSize(Vec3(1.4f, 1.8f, wd->range));
     box.SetIsTrigger(true);
@@ -216,11 +196,11 @@ GameObject& BuildHuman(App& app, const HumanData& data) {
   attacker._handHolder = &hand;
   attacker._onBackHolder = &back;
 
-  GameObject& holder = Child(app, rt, "PickableHolder", Vec3(0, 1.1f, 0.55f));
+  GameObject& holder = Piece(app, rt, "PickableHolder", Vec3(0, 1.1f, 0.55f));
   pc.pickableHolder = &holder.transform();
 
   // --- the ragdoll: capsules and boxes held by joints, lying still until death ---
-  GameObject& ragdoll = Child(app, rt, "Ragdoll");
+  GameObject& ragdoll = Piece(app, rt, "Ragdoll");
   ragdoll.SetLayer(world::RagdollLayer);
   std::vector<Ref<GameObject>> boneLooks;
   Rigidbody& pelvis = Bone(app, ragdoll.transform(), "Pelvis", Vec3(0, 0.9f, 0), nullptr, false,
@@ -240,24 +220,24 @@ GameObject& BuildHuman(App& app, const HumanData& data) {
   pc._ragdollLooks = boneLooks;
 
   // --- above the head: the nickname, the speaker icon and the Dozivaduv's view of the bars ---
-  GameObject& canvas = Child(app, rt, "HeadCanvas", Vec3(0, 2.2f, 0));
+  GameObject& canvas = Piece(app, rt, "HeadCanvas", Vec3(0, 2.2f, 0));
   MakeHeadPlate(canvas.AddComponent<Canvas>());
-  GameObject& panel = Child(app, canvas.transform(), "NicknamePanel");
+  GameObject& panel = Piece(app, canvas.transform(), "NicknamePanel");
   PlaceOnHeadPlate(panel, {0, 0}, {200, 30});
   pc._nicknameText = &panel.AddComponent<Text>();
   pc._nicknameText->SetFontSize(24);
   pc._nicknamePanel = &panel;
-  GameObject& speaker = Child(app, canvas.transform(), "SpeakerIcon", Vec3(0, 0.3f, 0));
+  GameObject& speaker = Piece(app, canvas.transform(), "SpeakerIcon", Vec3(0, 0.3f, 0));
   PlaceOnHeadPlate(speaker, {0, 42}, {34, 34});
   speaker.AddComponent<Image>().SetSprite("icons/speaker");
   pc._speakerIcon = &speaker;
-  GameObject& hpBar = Child(app, canvas.transform(), "HealthBar", Vec3(0, -0.15f, 0));
+  GameObject& hpBar = Piece(app, canvas.transform(), "HealthBar", Vec3(0, -0.15f, 0));
   PlaceOnHeadPlate(hpBar, {0, -22}, {120, 8});
   auto& hpImage = hpBar.AddComponent<Image>();
   hpImage.SetType(Image::Type::Filled);
   hpImage.SetColor(Color(0.8f, 0.1f, 0.1f, 1));
   pc._healthBar = &hpImage;
-  GameObject& armorBar = Child(app, canvas.transform(), "ArmorBar", Vec3(0, -0.25f, 0));
+  GameObject& armorBar = Piece(app, canvas.transform(), "ArmorBar", Vec3(0, -0.25f, 0));
   PlaceOnHeadPlate(armorBar, {0, -32}, {120, 6});
   auto& armorImage = armorBar.AddComponent<Image>();
   armorImage.SetType(Image::Type::Filled);
@@ -265,22 +245,22 @@ GameObject& BuildHuman(App& app, const HumanData& data) {
   pc._armorBar = &armorImage;
   pc._headCanvas = &canvas;
 
-  GameObject& outline = Child(app, rt, "Outline");
-  Look(outline, PrimitiveMesh::Capsule, Vec3(t.capsuleRadius * 2.3f, t.capsuleHeight * 1.05f, t.capsuleRadius * 2.3f),
+  GameObject& outline = Piece(app, rt, "Outline");
+  Mesh(outline, PrimitiveMesh::Capsule, Vec3(t.capsuleRadius * 2.3f, t.capsuleHeight * 1.05f, t.capsuleRadius * 2.3f),
        "Character_Outline", Vec3(0, t.capsuleHeight / 2, 0));
   outline.SetActive(false);
   pc._outline = &outline;
-  GameObject& heal = Child(app, rt, "HealParticles", Vec3(0, 1, 0));
-  Look(heal, PrimitiveMesh::Sphere, Vec3(1.2f), "Character_Glow");
+  GameObject& heal = Piece(app, rt, "HealParticles", Vec3(0, 1, 0));
+  Mesh(heal, PrimitiveMesh::Sphere, Vec3(1.2f), "Character_Glow");
   heal.SetActive(false);
   pc._healParticles = &heal;
 
   // --- what enemies and the Dozivaduv aim at ---
-  GameObject& aims = Child(app, rt, "AimTargets");
+  GameObject& aims = Piece(app, rt, "AimTargets");
   aims.SetLayer(world::AimTargetLayer);
   for (auto [name, at, radius] :
        {std::tuple{"AimHead", Vec3(0, 1.68f, 0), 0.25f}, std::tuple{"AimChest", Vec3(0, 1.2f, 0), 0.35f}}) {
-    GameObject& go = Child(app, aims.transform(), name, at);
+    GameObject& go = Piece(app, aims.transform(), name, at);
     go.SetTag(world::AimTargetTag);
     auto& sphere = go.AddComponent<SphereCollider>();
     sphere.SetRadius(radius);
@@ -289,7 +269,7 @@ GameObject& BuildHuman(App& app, const HumanData& data) {
   }
 
   // --- reach for keys and kits, footsteps, sounds ---
-  GameObject& reach = Child(app, rt, "PickUpDetector", Vec3(0, 0.9f, 0));
+  GameObject& reach = Piece(app, rt, "PickUpDetector", Vec3(0, 0.9f, 0));
   auto& reachSphere = reach.AddComponent<SphereCollider>();
   reachSphere.SetRadius(0.9f);
   reachSphere.SetIsTrigger(true);
@@ -297,7 +277,7 @@ GameObject& BuildHuman(App& app, const HumanData& data) {
   detector._keyTag = world::KeyTag;
   detector._firstAidKitTag = world::FirstAidKitTag;
 
-  GameObject& foot = Child(app, rt, "FootRay", Vec3(0, 0.3f, 0));
+  GameObject& foot = Piece(app, rt, "FootRay", Vec3(0, 0.3f, 0));
   auto& footSource = foot.AddComponent<AudioSource>();
   GameSound(app, footSource);
   auto& steps = root.AddComponent<FootstepController>();
@@ -312,17 +292,17 @@ GameObject& BuildHuman(App& app, const HumanData& data) {
     steps._footstepSounds.push_back(std::move(s));
   }
 
-  GameObject& sounds = Child(app, rt, "Sounds", Vec3(0, 1, 0));
-  pc._freezeSound = &Sound(app, sounds.transform(), "FreezeSound", {"sfx/freeze"});
-  pc._slowSound = &Sound(app, sounds.transform(), "SlowSound", {"sfx/slow"});
-  pc._bodyHitSound = &Sound(app, sounds.transform(), "BodyHitSound", {"sfx/body_hit_1", "sfx/body_hit_2"});
+  GameObject& sounds = Piece(app, rt, "Sounds", Vec3(0, 1, 0));
+  pc._freezeSound = &RandomSounds(app, sounds.transform(), "FreezeSound", {"sfx/freeze"}, 0.4f);
+  pc._slowSound = &RandomSounds(app, sounds.transform(), "SlowSound", {"sfx/slow"}, 0.4f);
+  pc._bodyHitSound = &RandomSounds(app, sounds.transform(), "BodyHitSound", {"sfx/body_hit_1", "sfx/body_hit_2"}, 0.4f);
   return root;
 }
 
 GameObject& BuildCameraRig(App& app, const PlayerTuning& t) {
   GameObject& root = app.CreateGameObject(CameraRigTemplateName);
-  GameObject& pivot = Child(app, root.transform(), "Pivot", Vec3(0, t.cameraPivotHeight, 0));
-  GameObject& cam = Child(app, pivot.transform(), "Camera", Vec3(0, 0, -t.cameraDistance));
+  GameObject& pivot = Piece(app, root.transform(), "Pivot", Vec3(0, t.cameraPivotHeight, 0));
+  GameObject& cam = Piece(app, pivot.transform(), "Camera", Vec3(0, 0, -t.cameraDistance));
   cam.AddComponent<AudioListener>();
   // The player's eye: what the window draws during the match.
   cam.AddComponent<Camera>(60.0f, 0.1f, 120.0f);
@@ -334,7 +314,7 @@ GameObject& BuildCameraRig(App& app, const PlayerTuning& t) {
   cam.AddComponent<SpotLightCamera>()._spotLight = &light;
   // The lamp the player carries: over the character's shoulder, on the camera's side, so it
   // lights the character and the way ahead; the rig follows the character with it.
-  GameObject& lamp = Child(app, pivot.transform(), "CarriedLight", Vec3(0.3f, 0.4f, -0.8f));
+  GameObject& lamp = Piece(app, pivot.transform(), "CarriedLight", Vec3(0.3f, 0.4f, -0.8f));
   lamp.AddComponent<Light>(Light::Type::Point, Vec3(1.0f, 0.86f, 0.66f), 8.0f, 1.0f);
   auto& rig = root.AddComponent<CameraController>();
   rig.pivotTransform = &pivot.transform();
@@ -349,7 +329,7 @@ GameObject& BuildCameraRig(App& app, const PlayerTuning& t) {
   rig.maximumPivot = t.cameraMaximumPivot;
   rig.horizontalOffset = t.cameraHorizontalOffset;
   // The red flash of the owner's screen.
-  GameObject& flash = Child(app, root.transform(), "HitIndicator");
+  GameObject& flash = Piece(app, root.transform(), "HitIndicator");
   auto& canvas = flash.AddComponent<Canvas>();
   canvas.SetSortingOrder(10);
   flash.AddComponent<Image>();

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
+#include "content/Builders.h"
 #include "content/WorldConventions.h"
 #include "engine/App.h"
 #include "engine/Resources.h"
@@ -29,6 +30,10 @@
 namespace doz {
 
 namespace {
+
+using build::Child;
+using build::SceneView;
+using build::Sound;
 
 using nlohmann::json;
 
@@ -66,25 +71,7 @@ Result<PrimitiveMesh> Mesh(const std::string& name, const std::string& where) {
   return Failure(fmt::format("{}\"mesh\" must be Box, Capsule, Sphere or Cylinder, not \"{}\"", where, name));
 }
 
-GameObject& Child(App& app, Transform& parent, std::string name, Vec3 local = Vec3(0)) {
-  GameObject& go = app.CreateGameObject(std::move(name));
-  go.transform().SetParent(&parent, false);
-  go.transform().SetLocalPosition(local);
-  return go;
-}
-
-SoundAction& Sound(GameObject& go, const char* clip) {
-  auto& s = go.AddComponent<SoundAction>();
-  s.SetClips({AudioClip::Make(clip, 0.5f)});
-  return s;
-}
-
 // A scene object every client has, with the same view id everywhere (same creation order).
-net::ReplicatedView& SceneView(App& app, GameObject& go) {
-  auto& view = go.AddComponent<net::ReplicatedView>();
-  view.SetSceneViewId(net::RoomService::Of(app).NextSceneViewId());
-  return view;
-}
 
 // A solid piece of the cabin: it rides with the cabin, so it has a body that follows its transform.
 GameObject& CabinSolid(App& app, Transform& parent, std::string name, Vec3 centre, Vec3 size,

@@ -12,6 +12,7 @@
 #include "engine/input/Input.h"
 #include "engine/net/RoomService.h"
 #include "engine/physics/Collider.h"
+#include "engine/ui/Widgets.h"
 #include "match/GameController.h"
 #include "match/MatchEnd.h"
 #include "maze/CagePanel.h"
@@ -33,7 +34,6 @@
 #include "ui/FinalLiftPanel.h"
 #include "ui/GameMenuPanel.h"
 #include "ui/GamePanel.h"
-#include "ui/GameRewardPanel.h"
 #include "ui/MarkPanel.h"
 #include "ui/MatchPorts.h"
 #include "ui/PlayersPanel.h"
@@ -81,16 +81,10 @@ class MatchSession : public IMatchSession {
   int32_t DovedozozKills() const override { return Roster() ? Roster()->DovedozozKills : 0; }
   int32_t DovedozozScore() const override { return Roster() ? Roster()->DovedozozScore() : 0; }
   bool IsDovedozozWin() const override { return Roster() && Roster()->IsDovedozozWin; }
-  bool ClaimReward() override {
+  MatchReward* OpenReward() override {
     App::CurrentScope scope(_app);
     MatchEnd* end = _app.GetInstance<MatchEnd>();
-    return !end || end->ClaimRewardForScreen();
-  }
-  RewardAmounts MatchReward() const override {
-    PlayerManager* r = Roster();
-    if (!r) return {};
-    App::CurrentScope scope(_app);
-    return {r->MoneyReward(), r->ExpReward(), r->DoubleRewardMulti()};
+    return end ? end->OpenReward() : nullptr;
   }
   void RespawnPlayer(bool lockCage) override {
     App::CurrentScope scope(_app);
@@ -264,6 +258,11 @@ class MatchDovedozozDisplay : public IDovedozozDisplay {
   void SetGhostVision(bool ghost) override {
     if (GamePanel* g = Panel()) g->SetGhostVision(ghost);
   }
+  glm::vec2 CanvasSize() const override {
+    GamePanel* g = Panel();
+    Canvas* canvas = g ? g->GetComponentInParent<Canvas>() : nullptr;
+    return canvas ? canvas->size() : glm::vec2(0);
+  }
 
   // The cast key the on-screen area-attack button holds down while it charges.
   bool holdsCast = false;
@@ -351,9 +350,6 @@ void MatchDisplayLink::Start() {
     _subscriptions.push_back(tasks->TasksChanged.Subscribe([this] { RedrawTasks(); }));
   DrawKills();
   BindButtonKeys();
-  // This client's reward panel pays; the match end's own payment stays shut.
-  GamePanel* g = Game();
-  if (MatchEnd* end = app().GetInstance<MatchEnd>(); end && g && g->rewardPanel) end->SetRewardOnScreen(true);
 }
 
 void MatchDisplayLink::BindButtonKeys() {

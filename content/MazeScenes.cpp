@@ -1,5 +1,6 @@
 #include "content/MazeScenes.h"
 
+#include "content/Builders.h"
 #include "content/DovedozozTemplate.h"
 #include "content/HumanTemplate.h"
 #include "content/LiftTemplates.h"
@@ -32,16 +33,13 @@ namespace doz {
 
 namespace {
 
+using build::SceneView;
+
 // The menu's program-wide singletons (each destroys any later duplicate of
 // itself); its screens come with UseScreens.
 void BuildMenu(App& app, Scene&) { BuildMenuServices(app); }
 
 // A scene object every client has, with the same view id everywhere.
-net::ReplicatedView& SceneView(App& app, GameObject& go) {
-  auto& view = go.AddComponent<net::ReplicatedView>();
-  view.SetSceneViewId(net::RoomService::Of(app).NextSceneViewId());
-  return view;
-}
 
 // The prisoner's release game: the panel's rules and its four release buttons.
 void BuildCagePanel(App& app) {

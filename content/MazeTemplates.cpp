@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "content/Builders.h"
 #include "content/TrapTemplates.h"
 #include "content/WorldConventions.h"
 #include "engine/App.h"
@@ -30,12 +31,8 @@ namespace doz {
 
 namespace {
 
-GameObject& Child(App& app, Transform& parent, std::string name, glm::vec3 local = glm::vec3(0)) {
-  GameObject& go = app.CreateGameObject(std::move(name));
-  go.transform().SetParent(&parent, false);
-  go.transform().SetLocalPosition(local);
-  return go;
-}
+using build::Child;
+using build::Sound;
 
 // A solid box of level geometry centred at `centre` (parent space).
 GameObject& Solid(App& app, Transform& parent, std::string name, glm::vec3 centre, glm::vec3 size,
@@ -73,12 +70,6 @@ void WallWithGaps(App& app, Transform& parent, const char* side, float from, flo
     start = d + doorWidth * 0.5f;
   }
   emit(start, to);
-}
-
-SoundAction& Sound(GameObject& go, const char* clip) {
-  auto& sound = go.AddComponent<SoundAction>();
-  sound.SetClips({AudioClip::Make(clip, 0.5f)});
-  return sound;
 }
 
 // The door in a used doorway: two leaves hinged at the sides of the opening,

@@ -1,5 +1,6 @@
 #include "content/TrapTemplates.h"
 
+#include "content/Builders.h"
 #include "content/WorldConventions.h"
 #include "engine/App.h"
 #include "engine/physics/BoxCollider.h"
@@ -19,12 +20,8 @@ namespace doz {
 
 namespace {
 
-GameObject& Child(App& app, Transform& parent, const char* name, Vec3 local = Vec3(0)) {
-  GameObject& go = app.CreateGameObject(name);
-  go.transform().SetParent(&parent, false);
-  go.transform().SetLocalPosition(local);
-  return go;
-}
+using build::Child;
+using build::Sound;
 
 BoxCollider& Volume(GameObject& go, Vec3 centre, Vec3 size) {
   go.SetLayer(world::IgnoreRaycastLayer);
@@ -33,12 +30,6 @@ BoxCollider& Volume(GameObject& go, Vec3 centre, Vec3 size) {
   box.SetCenter(centre);
   box.SetSize(size);
   return box;
-}
-
-SoundAction& Sound(GameObject& go, const char* clip) {
-  auto& s = go.AddComponent<SoundAction>();
-  s.SetClips({AudioClip::Make(clip, 0.5f)});
-  return s;
 }
 
 // An attack volume that stays open while its trap is armed; the victim's own client sends the damage.

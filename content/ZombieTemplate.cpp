@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "content/Builders.h"
 #include "content/WorldConventions.h"
 #include "enemies/EnemyPorts.h"
 #include "enemies/EnemyTuning.h"
@@ -37,6 +38,9 @@ namespace doz {
 
 namespace {
 
+using build::Piece;
+using build::RandomSounds;
+
 // The posts of the built maze: a room's zombie spawn point by the room's view id.
 class MazeZombieSpawnPoints : public IZombieSpawnPoints {
  public:
@@ -50,14 +54,6 @@ class MazeZombieSpawnPoints : public IZombieSpawnPoints {
  private:
   App& _app;
 };
-
-GameObject& Child(App& app, Transform& parent, std::string name, Vec3 localPosition = Vec3(0)) {
-  GameObject& go = app.CreateGameObject(std::move(name));
-  go.transform().SetParent(&parent, false);
-  go.transform().SetLocalPosition(localPosition);
-  go.SetLayer(parent.gameObject().layer());
-  return go;
-}
 
 std::shared_ptr<const AnimatorSetup> ZombieAnimations(const ZombieTuning& t) {
   auto setup = std::make_shared<AnimatorSetup>();
@@ -80,7 +76,7 @@ std::shared_ptr<const AnimatorSetup> ZombieAnimations(const ZombieTuning& t) {
 }
 
 Rigidbody& Bone(App& app, Transform& parent, const char* name, Vec3 at, Rigidbody* connected, Vec3 size, float mass) {
-  GameObject& go = Child(app, parent, name, at);
+  GameObject& go = Piece(app, parent, name, at);
   go.AddComponent<BoxCollider>().SetSize(size);
   auto& rb = go.AddComponent<Rigidbody>();
   rb.SetMass(mass);
@@ -91,16 +87,6 @@ Rigidbody& Bone(App& app, Transform& parent, const char* name, Vec3 at, Rigidbod
     joint.SetAnchor(Vec3(0, size.y / 2, 0));
   }
   return rb;
-}
-
-SoundAction& Sound(App& app, Transform& parent, const char* name, std::vector<std::string> clips) {
-  GameObject& go = Child(app, parent, name);
-  auto& action = go.AddComponent<SoundAction>();
-  std::vector<AudioClipRef> refs;
-  for (auto& c : clips) refs.push_back(AudioClip::Make(c, 0.8f));
-  action.SetClips(std::move(refs));
-  action.SetPlayType(SoundPlayType::PlayRandom);
-  return action;
 }
 
 GameObject& BuildZombie(App& app, const ZombieTuning& t) {
@@ -129,23 +115,27 @@ GameObject& BuildZombie(App& app, const ZombieTuning& t) {
   for (const char* b : {"Idle", "Run", "Walk", "AttackIdle", "Damaged"})
     stream.AddBool(
         b, [a, b] { return a->GetBool(b); }, [a, b](bool v) { a->SetBool(b, v); });
+  // The bite and the flinch are one-shot: every client plays them.
+  for (const char* trigger : {"Attack", "GetHit"})
+    stream.AddTrigger(
+        trigger, [a, trigger] { return a->TriggerCount(trigger); }, [a, trigger] { a->SetTrigger(trigger); });
   root.AddComponent<Health>().SetMaxHp(t.maxHp);
   auto& animController = root.AddComponent<AnimatorController>();
   animController._idleParam = "Idle";
   animController._runParamName = "Run";
   animController._walkParamName = "Walk";
 
-  GameObject& model = Child(app, rt, "Model");
+  GameObject& model = Piece(app, rt, "Model");
   model
       .AddComponent<MeshRenderer>(PrimitiveMesh::Capsule,
                                   Vec3(t.agentRadius * 2, t.agentHeight * 0.85f, t.agentRadius * 2), "Zombie_Skin")
       .SetCenter(Vec3(0, t.agentHeight * 0.425f, 0));
-  GameObject& headLook = Child(app, model.transform(), "Head", Vec3(0, t.agentHeight * 0.92f, 0.05f));
+  GameObject& headLook = Piece(app, model.transform(), "Head", Vec3(0, t.agentHeight * 0.92f, 0.05f));
   headLook.AddComponent<MeshRenderer>(PrimitiveMesh::Sphere, Vec3(0.3f), "Zombie_Skin");
-  GameObject& eyes = Child(app, headLook.transform(), "Eyes", Vec3(0, 0.03f, 0.13f));
+  GameObject& eyes = Piece(app, headLook.transform(), "Eyes", Vec3(0, 0.03f, 0.13f));
   eyes.AddComponent<MeshRenderer>(PrimitiveMesh::Box, Vec3(0.16f, 0.04f, 0.03f), "Zombie_Eye");
 
-  GameObject& eye = Child(app, rt, "Eye", Vec3(0, t.eyeHeight, 0.15f));
+  GameObject& eye = Piece(app, rt, "Eye", Vec3(0, t.eyeHeight, 0.15f));
   auto& look = root.AddComponent<ZombieLookController>();
   look._detectionRaycastOrigin = &eye.transform();
   look._raycastMask = world::EnemySightMask;
@@ -157,8 +147,8 @@ GameObject& BuildZombie(App& app, const ZombieTuning& t) {
   movement._walkSpeed = t.walkSpeed;
   movement._runSpeed = t.runSpeed;
 
-  GameObject& sounds = Child(app, rt, "Sounds", Vec3(0, 1.5f, 0));
-  GameObject& strike = Child(app, rt, "AttackTrigger", Vec3(0, t.agentHeight * 0.5f, t.attackDistance * 0.5f));
+  GameObject& sounds = Piece(app, rt, "Sounds", Vec3(0, 1.5f, 0));
+  GameObject& strike = Piece(app, rt, "AttackTrigger", Vec3(0, t.agentHeight * 0.5f, t.attackDistance * 0.5f));
   auto& box = strike.AddComponent<BoxCollider>();
   box.SetSize(Vec3(1.0f, t.agentHeight * 0.8f, t.attackDistance + t.agentRadius));
   box.SetIsTrigger(true);
@@ -176,16 +166,17 @@ GameObject& BuildZombie(App& app, const ZombieTuning& t) {
   attack._recoveryTime = t.recoveryTime;
   attack._trigger = &trigger;
   attack._attackSoundAction =
-      &Sound(app, sounds.transform(), "AttackSound", {"sfx/zombie_attack_1", "sfx/zombie_attack_2"});
+      &RandomSounds(app, sounds.transform(), "AttackSound", {"sfx/zombie_attack_1", "sfx/zombie_attack_2"}, 0.8f);
 
   root.AddComponent<ZombieStateController>();
   auto& groans = root.AddComponent<ZombieAmbientSound>();
   groans._delay = t.ambientDelay;
   groans._playChance = t.ambientPlayChance;
-  groans._ambientSound = &Sound(app, sounds.transform(), "AmbientSound", {"sfx/zombie_groan_1", "sfx/zombie_groan_2"});
+  groans._ambientSound =
+      &RandomSounds(app, sounds.transform(), "AmbientSound", {"sfx/zombie_groan_1", "sfx/zombie_groan_2"}, 0.8f);
 
   // The ragdoll: lies still inside the body until death.
-  GameObject& ragdoll = Child(app, rt, "Ragdoll");
+  GameObject& ragdoll = Piece(app, rt, "Ragdoll");
   ragdoll.SetLayer(world::RagdollLayer);
   Rigidbody& pelvis = Bone(app, ragdoll.transform(), "Pelvis", Vec3(0, 0.9f, 0), nullptr, Vec3(0.4f, 0.3f, 0.22f), 10);
   Rigidbody& spine = Bone(app, pelvis.transform(), "Spine", Vec3(0, 0.45f, 0), &pelvis, Vec3(0.42f, 0.55f, 0.24f), 12);

@@ -11,6 +11,7 @@
 #include "engine/net/RoomService.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "engine/render/Camera.h"
 #include "player/CameraController.h"
 #include "player/DovedozozAimTarget.h"
 #include "player/Health.h"
@@ -36,9 +37,23 @@ void DovedozozAttackController::Start() {
   if (_setUp) return;
   _setUp = true;
   _attackType = HeadAttackType::None;
+  RefreshView();
+  _crosshair = _camCenterPixelPosition * _canvasToCamRatio;
+}
+
+void DovedozozAttackController::RefreshView() {
+  // The window may change size at any time: the picture and the canvas are read as they are now.
+  Transform* cam = Camera();
+  if (const doz::Camera* lens = cam ? cam->gameObject().GetComponent<doz::Camera>() : nullptr) {
+    _camPixelSize = lens->pixelSize();
+    _fieldOfView = lens->fieldOfView();
+  }
+  if (IDovedozozDisplay* d = DovedozozPorts::Display(app())) {
+    glm::vec2 canvas = d->CanvasSize();
+    if (canvas.x >= 1 && canvas.y >= 1) _canvasSize = canvas;
+  }
   _canvasToCamRatio = _canvasSize / _camPixelSize;
   _camCenterPixelPosition = _camPixelSize * 0.5f + glm::vec2(0, _camPixelSize.y * AimCenterHeightOffsetPart);
-  _crosshair = _camCenterPixelPosition * _canvasToCamRatio;
 }
 
 bool DovedozozAttackController::ScreenPointToRay(glm::vec2 pixel, Vec3& origin, Vec3& direction) const {
@@ -68,6 +83,7 @@ bool DovedozozAttackController::WorldToScreenPoint(Vec3 world, glm::vec2& pixel)
 
 Prey* DovedozozAttackController::Aim(Vec3& destination) {
   Start();
+  RefreshView();
   Vec3 origin, dir;
   if (!ScreenPointToRay(_camCenterPixelPosition, origin, dir)) {
     // No camera: aim straight ahead from the body.

@@ -28,7 +28,8 @@ class DovedozozAttackController : public Component {
   float _attackDamage = 25;
   float _attackDistanceMax = 12;
   std::string _aimTargetTag = "AimTarget";
-  // The gameplay camera's picture: its size in pixels and vertical field of view.
+  // The gameplay camera's picture: its size in pixels and vertical field of view
+  // (the camera's own when it has a Camera component).
   glm::vec2 _camPixelSize{1920, 1080};
   float _fieldOfView = 60;
   // The main canvas the crosshair lives on.
@@ -66,6 +67,8 @@ class DovedozozAttackController : public Component {
   void HeadFlight();
   void Hit(Prey& prey);
   void ResetCrosshair();
+  // The camera's pixel size and field of view, the canvas size, as they are now.
+  void RefreshView();
 
   Ref<DovedozozController> _controller;
   bool _isAimActive = false;

@@ -241,7 +241,7 @@ void DovedozozController::AoeInput() {
 }
 
 void DovedozozController::Movement(float dt) {
-  moveSpeed = IsGhost ? ghostSpeed : runSpeed;
+  moveSpeed = IsGhost ? _tuning.ghostSpeed : _tuning.runSpeed;
   Transform* cam = camTform.Get();
   Vec3 camForward = cam ? cam->forward() : transform().forward();
   Vec3 camRight = cam ? cam->right() : transform().right();
@@ -266,7 +266,7 @@ void DovedozozController::Rotation(float dt) {
   Vec3 flat(moveDirection.x, 0, moveDirection.z);
   if (glm::length(flat) < 1e-6f) return;
   Quat look = Rotation::LookRotation(glm::normalize(flat), Mathf::Up);
-  transform().SetRotation(Rotation::Slerp(transform().rotation(), look, inputAmount * rotSpeed * dt));
+  transform().SetRotation(Rotation::Slerp(transform().rotation(), look, inputAmount * _tuning.rotSpeed * dt));
 }
 
 void DovedozozController::Timers(float dt) {
@@ -306,7 +306,7 @@ void DovedozozController::Display() {
   // The status machines move on when asked: the hide button and the respawn block ask every frame.
   if (vis && !IsGhost) vis->GetStatus();
   if (d) {
-    if (_isAoeCast) d->SetCastProgress(_aoeCastTime > 0 ? 1 - _castTimer / _aoeCastTime : 1.0f);
+    if (_isAoeCast) d->SetCastProgress(_tuning.aoeCastTime > 0 ? 1 - _castTimer / _tuning.aoeCastTime : 1.0f);
     if (DovedozozAttackController* a = AttackController())
       d->SetButtonCooldown(DovedozozButton::Attack, a->CooldownProgress());
     d->SetButtonCooldown(DovedozozButton::Aoe, AoeCooldownProgress());
@@ -331,7 +331,7 @@ void DovedozozController::Display() {
 void DovedozozController::CmdCastAOE(bool start) {
   if ((start && IsGhost) || _aoeCooldownTimer > 0) return;
   _isAoeCast = start;
-  if (start) _castTimer = _aoeCastTime;
+  if (start) _castTimer = _tuning.aoeCastTime;
   if (IDovedozozDisplay* d = DovedozozPorts::Display(app())) d->ShowCastSlider(start);
   if (HunterSoundController* s = Sound()) s->CmdOnCast(start);
   if (net::ReplicatedView* view = View()) view->Command("RpcCastAOE", net::RpcTarget::All, start);
@@ -344,10 +344,10 @@ void DovedozozController::RpcCastAOE(bool start) {
 
 void DovedozozController::CmdAttackAOE() {
   _isAoeAttack = true;
-  _aoeAttackTimer = _aoeAttackDurationSec;
+  _aoeAttackTimer = _tuning.aoeAttackDurationSec;
   if (net::ReplicatedView* view = View()) view->Command("RpcAttackAOE", net::RpcTarget::All);
   if (IDovedozozDisplay* d = DovedozozPorts::Display(app())) d->ShowCastSlider(false);
-  _aoeCooldownTimer = _aoeCooldown;
+  _aoeCooldownTimer = _tuning.aoeCooldown;
   if (HunterSoundController* s = Sound()) {
     s->CmdOnAoeAttack();
     s->CmdOnCast(false);
@@ -363,7 +363,7 @@ void DovedozozController::RpcAttackAOE() {
   if (GameObject* fx = _aoeAttackFx.Get()) fx->SetActive(true);
   if (DovedozozFreezeZone* zone = _aoeFreezeTrigger.Get()) zone->Show();
   if (_freezeHide) StopRoutine(_freezeHide);
-  _freezeHide = StartRoutine(HideFreezeZoneAfter(_freezeTriggerHideDelay));
+  _freezeHide = StartRoutine(HideFreezeZoneAfter(_tuning.freezeTriggerHideDelay));
 }
 
 Routine DovedozozController::HideFreezeZoneAfter(float seconds) {
@@ -394,7 +394,7 @@ void DovedozozController::CmdToGhostForm(bool ghost) {
   } else {
     if (status) status->OnRespawn();
     if (vis) vis->OnRespawn();
-    _aoeCooldownTimer = _aoeCooldown;
+    _aoeCooldownTimer = _tuning.aoeCooldown;
   }
   ShowControls(!ghost);
   if (DovedozozAttackController* a = AttackController()) a->SetAimActive(!ghost);
@@ -461,7 +461,7 @@ void DovedozozController::CmdSetArmor() {
   IPlayerDisplay* display = PlayerPorts::Display(app());
   if (BoostManager::HasBoost(BoostType::Armor)) {
     if (display) display->UpdatePlayerArmor(1.0f);
-    if (Health* h = HealthComponent()) h->CmdSetArmor(armorBoostAmount);
+    if (Health* h = HealthComponent()) h->CmdSetArmor(_tuning.armorBoost);
   } else if (display) {
     display->UpdatePlayerArmor(0.0f);
   }

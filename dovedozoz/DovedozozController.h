@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/Types.h"
+#include "dovedozoz/DovedozozTuning.h"
 #include "enemies/HunterHitDetector.h"
 #include "engine/Component.h"
 #include "engine/Event.h"
@@ -39,17 +40,13 @@ class Text;
 
 class DovedozozController : public Component, public net::NetworkInstantiateHandler, public IHunterBody {
  public:
-  // --- configuration (the defaults are the design's where it gives them) ---
-  float runSpeed = 10;
-  float ghostSpeed = 20;
-  float rotSpeed = 10;
+  // --- configuration (set by the template) ---
+  // The Dozivaduv's tuning (config/dovedozoz): its speeds, the Armor boost's
+  // armor and the area attack's timings. Set before it wakes.
+  const DovedozozTuning& Tuning() const { return _tuning; }
+  void SetTuning(DovedozozTuning tuning) { _tuning = std::move(tuning); }
   float gravity = -9.8f;
   float groundedGravity = -0.05f;
-  float armorBoostAmount = 30;
-  float _aoeCooldown = 8;
-  float _aoeCastTime = 1.5f;
-  float _aoeAttackDurationSec = 1;
-  float _freezeTriggerHideDelay = 0.5f;
   Ref<DovedozozFreezeZone> _aoeFreezeTrigger;
   Ref<GameObject> _castFx, _aoeAttackFx;
   Ref<GameObject> _canvas, _nickNamePanel, _speakerIcon;
@@ -79,7 +76,9 @@ class DovedozozController : public Component, public net::NetworkInstantiateHand
   bool IsDead();
   bool HasArmor();
   bool IsAoeCooldown() const { return _aoeCooldownTimer > 0; }
-  float AoeCooldownProgress() const { return _aoeCooldownTimer > 0 ? 1 - _aoeCooldownTimer / _aoeCooldown : 1.0f; }
+  float AoeCooldownProgress() const {
+    return _aoeCooldownTimer > 0 ? 1 - _aoeCooldownTimer / _tuning.aoeCooldown : 1.0f;
+  }
   float AoeCooldownTimer() const { return _aoeCooldownTimer; }
   bool IsAoeCast() const { return _isAoeCast; }
   bool IsAoeAttack() const { return _isAoeAttack; }
@@ -136,6 +135,7 @@ class DovedozozController : public Component, public net::NetworkInstantiateHand
   void OnNetworkInstantiate(const net::InstantiateInfo& info) override;
 
  private:
+  DovedozozTuning _tuning;
   template <class T>
   T* Cached(Ref<T>& slot);
   void RegisterCalls();

@@ -42,6 +42,8 @@ class IDovedozozDisplay {
   // the main canvas, and red while a human is locked on.
   virtual void ShowAim(bool show) = 0;
   virtual void SetAim(glm::vec2 canvasPosition, bool locked) = 0;
+  // The size of the canvas the crosshair lives on (0 when there is none).
+  virtual glm::vec2 CanvasSize() const = 0;
   virtual void SetGhostVision(bool ghost) = 0;
 };
 

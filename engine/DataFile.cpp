@@ -1,5 +1,6 @@
 #include "engine/DataFile.h"
 
+#include <fmt/format.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -31,7 +32,7 @@ std::optional<std::filesystem::path> KeepAside(const std::filesystem::path& file
                                                std::error_code& ec) {
   for (int n = 1; n < 1000; ++n) {
     auto aside = file;
-    aside += "." + std::string(suffix) + "-" + std::to_string(n);
+    aside += fmt::format(".{}-{}", suffix, n);
     if (std::filesystem::exists(aside, ec)) continue;
     std::filesystem::rename(file, aside, ec);
     if (ec) return std::nullopt;

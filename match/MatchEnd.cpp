@@ -14,13 +14,15 @@ MatchEnd* MatchEnd::Instance() {
 
 void MatchEnd::Awake() {
   app().SetInstance<MatchEnd>(this);
-  _reward.onHidden = [this] {
-    App::CurrentScope scope(app());
-    if (NetworkManager* network = NetworkManager::Instance())
-      network->LeaveRoom();
-    else if (net::RoomService::Of(app()).InRoom())
-      net::RoomService::Of(app()).Client().LeaveRoom();
-  };
+  _reward = &gameObject().AddComponent<MatchReward>();
+}
+
+void MatchEnd::LeaveRoom() {
+  App::CurrentScope scope(app());
+  if (NetworkManager* network = NetworkManager::Instance())
+    network->LeaveRoom();
+  else if (net::RoomService::Of(app()).InRoom())
+    net::RoomService::Of(app()).Client().LeaveRoom();
 }
 
 void MatchEnd::Start() {
@@ -45,23 +47,22 @@ void MatchEnd::OnMatchEnded() {
   if (PlayerManager* roster = PlayerManager::Instance()) _boards = roster->GetLeaderboardInfo();
 }
 
-void MatchEnd::ShowReward() {
-  if (_rewardOnScreen) {
-    app().Log().Info("The reward is paid on the reward panel");
-    return;
-  }
-  if (!_shown || _rewardOpened) return;
-  _rewardOpened = true;
+MatchReward* MatchEnd::OpenReward() {
+  MatchReward* reward = _reward.Get();
+  if (!reward || _rewardOpened) return nullptr;
   App::CurrentScope scope(app());
   PlayerManager* roster = PlayerManager::Instance();
-  if (!roster) return;
-  _reward.Open(roster->MoneyReward(), roster->ExpReward(), roster->DoubleRewardMulti());
+  if (!roster) return nullptr;
+  _rewardOpened = true;
+  reward->Open(roster->MoneyReward(), roster->ExpReward(), roster->DoubleRewardMulti());
+  return reward;
 }
 
-bool MatchEnd::ClaimRewardForScreen() {
-  if (_rewardOpened) return false;
-  _rewardOpened = true;
-  return true;
+void MatchEnd::ShowReward() {
+  if (!_shown) return;
+  MatchReward* reward = OpenReward();
+  if (!reward) return;
+  _leaveOnPaid = reward->Hidden.Subscribe([this] { LeaveRoom(); });
 }
 
 }  // namespace doz

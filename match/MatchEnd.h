@@ -1,16 +1,16 @@
 #pragma once
 // The end of the match on this client: once the roster says the end boards
-// are due, the boards' lines are fixed, the reward panel opens with the
-// roster's amounts (MatchReward, paid through the plain or the doubled path),
-// and closing it leaves the room, which takes the client back to the menu.
-// The reward opens once per match, whatever raised the end, and is paid by
-// one path: on a client that shows its screens the reward panel pays (the
-// boards' continue claims the reward for it), on any other client
-// MatchReward here does (ShowReward).
+// are due, the boards' lines are fixed. The match reward (MatchReward, on this
+// object) is the one reward of the match: it opens once per match with the
+// roster's amounts, for whoever asks first (the reward panel after the
+// boards' continue, through the match display's port, or ShowReward on a
+// client without screens), and pays once through the plain or the doubled
+// path.
 #include <vector>
 
 #include "engine/Component.h"
 #include "engine/Event.h"
+#include "engine/Ref.h"
 #include "progression/MatchReward.h"
 #include "session/WireTypes.h"
 
@@ -20,16 +20,16 @@ class MatchEnd : public Component {
  public:
   static MatchEnd* Instance();
 
-  MatchReward& Reward() { return _reward; }
+  // The match's reward; null only before Awake.
+  MatchReward* Reward() const { return _reward.Get(); }
   bool IsShown() const { return _shown; }
   const std::vector<PlayerLeaderboardInfo>& Boards() const { return _boards; }
-  // A headless client's end: the reward opens here. Refused where the screens pay.
+  // Opens the reward with the roster's amounts: the reward, or null once it
+  // was opened (the reward opens once per match) or without a roster.
+  MatchReward* OpenReward();
+  // A client without screens, once the boards are due: opens the reward, and
+  // paying it leaves the room, which takes the client back to the menu.
   void ShowReward();
-  // This client pays through its reward panel (set by the screens when they start).
-  void SetRewardOnScreen(bool onScreen) { _rewardOnScreen = onScreen; }
-  bool IsRewardOnScreen() const { return _rewardOnScreen; }
-  // The reward panel asks to open: true once per match, and never after ShowReward.
-  bool ClaimRewardForScreen();
 
   void Awake() override;
   void Start() override;
@@ -37,10 +37,11 @@ class MatchEnd : public Component {
 
  private:
   void OnMatchEnded();
-  MatchReward _reward;
+  void LeaveRoom();
+  Ref<MatchReward> _reward;
   bool _shown = false;
   bool _rewardOpened = false;
-  bool _rewardOnScreen = false;
+  Subscription _leaveOnPaid;
   std::vector<PlayerLeaderboardInfo> _boards;
   std::vector<Subscription> _subscriptions;
 };

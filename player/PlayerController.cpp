@@ -10,6 +10,7 @@
 #include "engine/input/Input.h"
 #include "engine/net/CallBounds.h"
 #include "engine/net/RoomService.h"
+#include "engine/net/VectorWireTypes.h"
 #include "engine/physics/CharacterController.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/ui/Widgets.h"
@@ -31,8 +32,6 @@
 #include "services/AmbienceController.h"
 #include "services/AnalyticManager.h"
 #include "services/SoundAction.h"
-#include "session/NetworkManager.h"
-#include "session/WireTypes.h"
 
 namespace doz {
 
@@ -89,9 +88,9 @@ void PlayerController::Awake() {
   _ragdoll = GetComponentInChildren<RagdollController>(true);
   _boostViews = GetComponentInChildren<BoostViewController>(true);
   _equip = GetComponentInChildren<EquipmentViewController>(true);
-  float half = jumpTime * 0.5f;
-  gravity = -2 * jumpHeight / (half * half);
-  _markedDisplacementTimer = _markedDisplacementPeriod;
+  float half = _tuning.jumpTime * 0.5f;
+  gravity = -2 * _tuning.jumpHeight / (half * half);
+  _markedDisplacementTimer = _tuning.markedDisplacementPeriod;
   // The ragdoll lies still and follows the animated body until death.
   if (RagdollController* r = _ragdoll.Get()) r->EnableRagdoll(false);
   for (auto& look : _ragdollLooks)
@@ -103,8 +102,8 @@ void PlayerController::RegisterCalls() {
   net::ReplicatedView* view = _view.Get();
   if (!view || _callsRegistered) return;
   _callsRegistered = true;
-  // Respawn positions travel as the game's Vec3 wire type.
-  RegisterWireTypes(net::RoomService::Of(app()).Types());
+  // Respawn positions travel as the Vec3 wire type.
+  RegisterVectorWireTypes(net::RoomService::Of(app()).Types());
   using net::SenderRule;
   view->On<std::vector<int32_t>, std::vector<int32_t>, std::vector<std::string>>(
       "RpcReceiveViewData", SenderRule::Controller(),
@@ -157,7 +156,7 @@ void PlayerController::RegisterCalls() {
 
 void PlayerController::OnNetworkInstantiate(const net::InstantiateInfo& info) {
   // The roster finds a player's character through the player's tag.
-  if (NetworkManager* nm = app().GetInstance<NetworkManager>()) nm->SetPlayerTag(info.sender, this);
+  if (IPlayerRoster* roster = PlayerPorts::Roster(app())) roster->SetPlayerTag(info.sender, *this);
 }
 
 void PlayerController::Start() {
@@ -296,22 +295,23 @@ void PlayerController::MovementInput() {
 
 void PlayerController::AdvanceMarkedDrift(float dt) {
   _markedDisplacementTimer -= dt;
-  float a = _markedDisplacementUp ? _markedDisplacementRangeMax : -_markedDisplacementRangeMax;
-  float t = _markedDisplacementPeriod > 0 ? 1 - _markedDisplacementTimer / _markedDisplacementPeriod : 1.0f;
+  float a = _markedDisplacementUp ? _tuning.markedDisplacementRangeMax : -_tuning.markedDisplacementRangeMax;
+  float t =
+      _tuning.markedDisplacementPeriod > 0 ? 1 - _markedDisplacementTimer / _tuning.markedDisplacementPeriod : 1.0f;
   _markedDirectionDisplacement = Mathf::Lerp(-a, a, t);
   if (_markedDisplacementTimer <= 0) {
-    _markedDisplacementTimer = _markedDisplacementPeriod;
+    _markedDisplacementTimer = _tuning.markedDisplacementPeriod;
     _markedDisplacementUp = !_markedDisplacementUp;
   }
 }
 
 void PlayerController::Movement(float dt) {
   if (isSlowDown)
-    moveSpeed = slowDownSpeed;
+    moveSpeed = _tuning.slowDownSpeed;
   else if (isSprintKey && !_carryingObject && !_isMarked)
-    moveSpeed = sprintSpeed;
+    moveSpeed = _tuning.sprintSpeed;
   else
-    moveSpeed = runSpeed;
+    moveSpeed = _tuning.runSpeed;
   Transform* cam = camTform.Get();
   Vec3 camForward = cam ? cam->forward() : Mathf::Forward;
   Vec3 camRight = cam ? cam->right() : Mathf::Right;
@@ -385,7 +385,7 @@ void PlayerController::Rotation(float dt) {
   Vec3 flat(moveDirection.x, 0, moveDirection.z);
   if (glm::length(flat) < 1e-6f) return;
   Quat look = Rotation::LookRotation(glm::normalize(flat), Mathf::Up);
-  transform().SetRotation(Rotation::Slerp(transform().rotation(), look, inputAmount * rotSpeed * dt));
+  transform().SetRotation(Rotation::Slerp(transform().rotation(), look, inputAmount * _tuning.rotSpeed * dt));
 }
 
 void PlayerController::AnimationParameters(float dt) {
@@ -413,7 +413,7 @@ void PlayerController::CmdSetArmor() {
   App::CurrentScope scope(app());
   IPlayerDisplay* display = PlayerPorts::Display(app());
   if (BoostManager::HasBoost(BoostType::Armor)) {
-    if (Health* h = _health.Get()) h->CmdSetArmor(armorBoostAmount);
+    if (Health* h = _health.Get()) h->CmdSetArmor(_tuning.armorBoost);
     if (display) display->UpdatePlayerArmor(1.0f);
   } else if (display) {
     display->UpdatePlayerArmor(0.0f);
@@ -578,8 +578,8 @@ void PlayerController::ActivateRagdoll(bool activate) {
   for (auto& look : _ragdollLooks)
     if (GameObject* go = look.Get()) go->SetActive(activate);
   // The body falls over backwards, away from whatever stood in front of it.
-  if (activate && ragdoll && deathForce > 0)
-    ragdoll->AddForce(Position() + transform().forward() * 0.5f + Vec3(0, 1, 0), deathForce);
+  if (activate && ragdoll && _tuning.deathForce > 0)
+    ragdoll->AddForce(Position() + transform().forward() * 0.5f + Vec3(0, 1, 0), _tuning.deathForce);
   if (IsOwner())
     if (CameraController* rig = app().GetInstance<CameraController>())
       rig->targetTransform = activate && ragdollRoot ? ragdollRoot.Get() : &transform();
@@ -805,7 +805,7 @@ void PlayerController::CmdFreeze() {
   else
     view->RPC("RpcFreeze", net::RpcTarget::All);
   // Every freeze has its own wait; the first to end unfreezes.
-  StartRoutine(UnfreezeAfter(unfreezeTime));
+  StartRoutine(UnfreezeAfter(_tuning.unfreezeTime));
 }
 
 Routine PlayerController::UnfreezeAfter(float seconds) {

@@ -21,6 +21,7 @@
 #include "player/EquipmentViewController.h"
 #include "player/Health.h"
 #include "player/PlayerAttacker.h"
+#include "player/PlayerTuning.h"
 #include "player/Prey.h"
 
 namespace doz {
@@ -44,24 +45,16 @@ class Text;
 
 class PlayerController : public Component, public TriggerListener, public net::NetworkInstantiateHandler {
  public:
-  // --- configuration (set by the template; the defaults are the design's) ---
-  float runSpeed = 10;
-  float sprintSpeed = 14;
-  float slowDownSpeed = 1;
-  float rotSpeed = 10;
+  // --- configuration (set by the template) ---
+  // The character's tuning (config/player): speeds, jump, freeze and mark
+  // timings, the Armor boost's armor, the push that throws the body over when
+  // it dies. Set before the character wakes.
+  const PlayerTuning& Tuning() const { return _tuning; }
+  void SetTuning(PlayerTuning tuning) { _tuning = std::move(tuning); }
   // The character takes its input now: the match's controls are on and no freeze holds it.
   bool canMove = true;
   bool useGravity = true;
-  float jumpTime = 2;
-  float jumpHeight = 1;
-  float unfreezeTime = 3;
-  float _markedDisplacementRangeMax = 30;
-  float _markedDisplacementPeriod = 2;
   float groundedGravity = -0.05f;
-  // Armor given by the Armor boost on start and on every respawn.
-  float armorBoostAmount = 30;
-  // The push that throws the body over when it dies (an explosion in front of the chest).
-  float deathForce = 300;
   Ref<Transform> pickableHolder;
   Ref<Transform> ragdollRoot;
   Ref<GameObject> _smileHead;
@@ -185,6 +178,7 @@ class PlayerController : public Component, public TriggerListener, public net::N
   void OnNetworkInstantiate(const net::InstantiateInfo& info) override;
 
  private:
+  PlayerTuning _tuning;
   void RegisterCalls();
   void UtilityInput();
   void MovementInput();

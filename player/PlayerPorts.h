@@ -14,6 +14,7 @@
 namespace doz {
 
 class Collider;
+class Component;
 
 // The match controller, the roster and the lift, as the character calls them.
 class IPlayerMatchRules {
@@ -104,13 +105,23 @@ class IBoostPickup {
   virtual void CmdOnPickUp() = 0;
 };
 
+// The session's roster of the room: it finds a player's character through the
+// player's tag, which the character sets when the network creates it.
+class IPlayerRoster {
+ public:
+  virtual ~IPlayerRoster() = default;
+  virtual void SetPlayerTag(PlayerId player, Component& character) = 0;
+};
+
 struct PlayerPorts {
   std::unique_ptr<IPlayerMatchRules> match;
   std::unique_ptr<IPlayerDisplay> display;
+  std::unique_ptr<IPlayerRoster> roster;
 
   static PlayerPorts& Of(App& app) { return app.Services().GetOrEmplace<PlayerPorts>(); }
   static IPlayerMatchRules* Match(App& app) { return Of(app).match.get(); }
   static IPlayerDisplay* Display(App& app) { return Of(app).display.get(); }
+  static IPlayerRoster* Roster(App& app) { return Of(app).roster.get(); }
 };
 
 }  // namespace doz

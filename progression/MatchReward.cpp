@@ -39,7 +39,7 @@ void MatchReward::Pay(int money, int exp, int chance) {
     PlayerData::SetExperience(PlayerData::Experience() + exp);
     PlayerData::SetDovedozozChance(PlayerData::DovedozozChance() + chance);
   }
-  if (onHidden) onHidden();
+  Hidden.Raise();
 }
 
 void MatchReward::OnNormalButton() { Pay(_moneyReward + _boostMoney, _expReward + _boostExp, 1); }

@@ -1,10 +1,10 @@
 #pragma once
 // The match reward of the reward panel: the amounts fixed when it opens, the
 // two offers' texts (the boost bonus in green markup) and both ways to pay.
-#include <functional>
 #include <string>
 
 #include "engine/Component.h"
+#include "engine/Event.h"
 #include "services/IShowAd.h"
 
 namespace doz {
@@ -27,8 +27,8 @@ class MatchReward : public Component, public IShowAd {
   void OnAdShown() override;
 
   bool IsOpen() const { return _open; }
-  // Hiding tells the in-match display, which leaves the room.
-  std::function<void()> onHidden;
+  // Raised once it paid and closed.
+  Event<> Hidden;
 
  private:
   static std::string WithBonus(int amount, int bonus);

@@ -6,6 +6,7 @@
 #include "engine/App.h"
 #include "engine/GameObject.h"
 #include "engine/PersistentInstance.h"
+#include "player/PlayerPorts.h"
 #include "rooms/LogText.h"
 #include "session/MyUtility.h"
 #include "session/SessionInterfaces.h"
@@ -33,6 +34,18 @@ struct NetworkManagerShared {
 
 NetworkManagerShared& Shared() { return App::Current().Services().GetOrEmplace<NetworkManagerShared>(); }
 NetworkManagerShared& Shared(App& app) { return app.Services().GetOrEmplace<NetworkManagerShared>(); }
+
+// The characters set their player's tag through their port.
+class NetworkRoster : public IPlayerRoster {
+ public:
+  explicit NetworkRoster(App& app) : _app(app) {}
+  void SetPlayerTag(PlayerId player, Component& character) override {
+    if (NetworkManager* nm = _app.GetInstance<NetworkManager>()) nm->SetPlayerTag(player, &character);
+  }
+
+ private:
+  App& _app;
+};
 
 }  // namespace
 
@@ -67,6 +80,7 @@ void NetworkManager::Awake() {
   }
   service->SetAutomaticallySyncScene(true);
   RegisterWireTypes(service->Types());
+  PlayerPorts::Of(app()).roster = std::make_unique<NetworkRoster>(app());
 
   auto& s = *service;
   _subscriptions.push_back(s.disconnected.Subscribe([this](rooms::DisconnectCause c) { OnDisconnected(c); }));
@@ -96,7 +110,9 @@ void NetworkManager::Awake() {
 
 void NetworkManager::OnDestroy() {
   _subscriptions.clear();
-  if (!_isDuplicate) app().ClearInstance<NetworkManager>(this);
+  if (_isDuplicate) return;
+  app().ClearInstance<NetworkManager>(this);
+  PlayerPorts::Of(app()).roster.reset();
 }
 
 void NetworkManager::Update() {

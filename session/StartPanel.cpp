@@ -10,6 +10,7 @@
 #include "progression/PlayerData.h"
 #include "services/AnalyticManager.h"
 #include "services/LocalizationManager.h"
+#include "session/MenuCharacterSwitchBlock.h"
 #include "session/MenuManager.h"
 #include "session/NetworkManager.h"
 #include "ui/AchievementRewardsPanel.h"
@@ -36,6 +37,9 @@ void StartPanel::Build() {
   _nickNameText = &UiFactory::AddText(name, "NickNameText", Layout::At({0, 0.5f}, {0, 0}, {480, 70}), "", 40);
   UiFactory::AddButton(name, "NameButton", Layout::At({1, 0.5f}, {0, 0}, {200, 70}), "changeName",
                        [this] { OnNameClick(); });
+  GameObject& characters = UiFactory::Node(root, "CharacterSwitchBlock", Layout::At({0, 1}, {30, -130}, {540, 260}));
+  _characterSwitch = &characters.AddComponent<MenuCharacterSwitchBlock>();
+  _characterSwitch->Build(name);
 
   Button& region = UiFactory::AddButton(
       root, "RegionButton", Layout::At({1, 1}, {-30, -30}, {300, 80}), "", [this] { OnRegionClick(); },
@@ -69,6 +73,7 @@ void StartPanel::Show() {
   App::CurrentScope scope(app());
   EnsurePlayerName(app());
   if (MenuManager* menu = MenuManager::Instance()) menu->ShowStartModels();
+  if (MenuCharacterSwitchBlock* characters = _characterSwitch.Get()) characters->Show();
   if (LootboxManager* lootboxes = LootboxManager::Instance()) {
     lootboxes->SetLootboxesScenePosition(kLootboxesOnStart);
     lootboxes->ShowLootboxes();

@@ -1,8 +1,9 @@
 #pragma once
 // The menu's start screen: the player's name and region, quick join, the
 // room list and the private game, and the ways to the shop, boosts,
-// achievements, lootboxes and settings. The three play buttons first offer
-// boosts once per menu visit.
+// achievements, lootboxes and settings, and the switch between the human and
+// the Dozivaduv presentation. The three play buttons first offer boosts once
+// per menu visit.
 #include <functional>
 
 #include "engine/Ref.h"
@@ -10,6 +11,8 @@
 #include "ui/Panel.h"
 
 namespace doz {
+
+class MenuCharacterSwitchBlock;
 
 class Button;
 class Text;
@@ -43,6 +46,7 @@ class StartPanel : public Panel {
   Ref<Text> _regionText;
   Ref<Button> _lootboxesBtn;
   Ref<Text> _lootboxCountText;
+  Ref<MenuCharacterSwitchBlock> _characterSwitch;
   JoinFlow _join;
 };
 

@@ -13,11 +13,6 @@ Bytes IntBytes(int32_t v) {
   std::memcpy(b.data(), &v, 4);  // little-endian machines only, as the wire
   return b;
 }
-Bytes FloatBytes(float v) {
-  Bytes b(4);
-  std::memcpy(b.data(), &v, 4);
-  return b;
-}
 Bytes BoolBytes(bool v) { return Bytes{static_cast<uint8_t>(v ? 1 : 0)}; }
 
 // Reading a number from a piece too short for it is refused.
@@ -27,38 +22,12 @@ std::optional<int32_t> ToInt(const Bytes& b) {
   std::memcpy(&v, b.data(), 4);
   return v;
 }
-std::optional<float> ToFloat(const Bytes& b) {
-  if (b.size() < 4) return std::nullopt;
-  float v;
-  std::memcpy(&v, b.data(), 4);
-  return v;
-}
 std::optional<bool> ToBool(const Bytes& b) {
   if (b.empty()) return std::nullopt;
   return b[0] != 0;
 }
 
 }  // namespace
-
-Bytes SerializeVec3(const Vec3& v) {
-  return MyUtility::JoinByteArrays({FloatBytes(v.x), FloatBytes(v.y), FloatBytes(v.z)});
-}
-
-std::optional<Vec3> DeserializeVec3(std::span<const uint8_t> bytes) {
-  auto p = MyUtility::SplitByteArray(bytes, {4, 4, 4});
-  auto x = ToFloat(p[0]), y = ToFloat(p[1]), z = ToFloat(p[2]);
-  if (!x || !y || !z) return std::nullopt;
-  return Vec3(*x, *y, *z);
-}
-
-Bytes SerializeInt2(const Int2& v) { return MyUtility::JoinByteArrays({IntBytes(v.x), IntBytes(v.y)}); }
-
-std::optional<Int2> DeserializeInt2(std::span<const uint8_t> bytes) {
-  auto p = MyUtility::SplitByteArray(bytes, {4, 4});
-  auto x = ToInt(p[0]), y = ToInt(p[1]);
-  if (!x || !y) return std::nullopt;
-  return Int2(*x, *y);
-}
 
 Bytes SerializeRoomInfo(const RoomInfo& v) {
   Bytes linked(4 * v.LinkedRoomIds.size());
@@ -109,8 +78,7 @@ std::optional<PlayerLeaderboardInfo> DeserializePlayerLeaderboardInfo(std::span<
 }
 
 void RegisterWireTypes(rooms::CustomTypes& types) {
-  types.Register<Vec3>(kVec3Code, SerializeVec3, DeserializeVec3);
-  types.Register<Int2>(kInt2Code, SerializeInt2, DeserializeInt2);
+  RegisterVectorWireTypes(types);
   types.Register<RoomInfo>(kRoomInfoCode, SerializeRoomInfo, DeserializeRoomInfo);
   types.Register<PlayerLeaderboardInfo>(kPlayerLeaderboardInfoCode, SerializePlayerLeaderboardInfo,
                                         DeserializePlayerLeaderboardInfo);

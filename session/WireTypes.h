@@ -1,20 +1,19 @@
 #pragma once
 // The game's own wire types, each registered with the room service under a
 // one-byte code with a writer and a reader. Little-endian, no headers: the
-// service frames each value.
+// service frames each value. Vec3 and Int2 come from engine/net.
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <vector>
 
 #include "common/Types.h"
+#include "engine/net/VectorWireTypes.h"
 #include "rooms/Value.h"
 #include "session/NetPlayer.h"
 
 namespace doz {
 
-constexpr uint8_t kVec3Code = 'V';
-constexpr uint8_t kInt2Code = 'I';
 constexpr uint8_t kRoomInfoCode = 'R';
 constexpr uint8_t kPlayerLeaderboardInfoCode = 'L';
 
@@ -49,10 +48,6 @@ struct PlayerListInfo {
 
 using Bytes = std::vector<uint8_t>;
 
-Bytes SerializeVec3(const Vec3& v);
-std::optional<Vec3> DeserializeVec3(std::span<const uint8_t> bytes);
-Bytes SerializeInt2(const Int2& v);
-std::optional<Int2> DeserializeInt2(std::span<const uint8_t> bytes);
 Bytes SerializeRoomInfo(const RoomInfo& v);
 std::optional<RoomInfo> DeserializeRoomInfo(std::span<const uint8_t> bytes);
 Bytes SerializePlayerLeaderboardInfo(const PlayerLeaderboardInfo& v);

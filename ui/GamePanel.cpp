@@ -347,9 +347,8 @@ void GamePanel::ShowRewardPanel() {
   }
   IMatchSession* session = MatchPorts::Session(app());
   // Once per match: a second continue (the Dozivaduv's two boards) opens nothing new.
-  if (session && !session->ClaimReward()) return;
-  RewardAmounts amounts = session ? session->MatchReward() : RewardAmounts{};
-  reward->ShowReward(amounts.money, amounts.experience, amounts.doubleRewardMulti);
+  MatchReward* matchReward = session ? session->OpenReward() : nullptr;
+  if (matchReward) reward->ShowReward(*matchReward);
 }
 
 void GamePanel::OnRewardPanelClosed() {

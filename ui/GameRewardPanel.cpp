@@ -9,7 +9,6 @@ namespace doz {
 
 void GameRewardPanel::Build() {
   GameObject& root = gameObject();
-  _reward = &root.AddComponent<MatchReward>();
   UiFactory::AddClickBlocker(root);
   UiFactory::AddLocalizedText(root, "Title", Layout::TopBand(60, 80), "rewardTitle", 52);
   auto offer = [&](const char* name, float x, Ref<Text>& money, Ref<Text>& exp) -> GameObject& {
@@ -32,16 +31,14 @@ void GameRewardPanel::Build() {
                                         "rewardDouble", nullptr, UiColors::Accent);
 }
 
-void GameRewardPanel::ShowReward(int moneyReward, int expReward, float doubleRewardMulti) {
+void GameRewardPanel::ShowReward(MatchReward& reward) {
   Panel::Show();
   App::CurrentScope scope(app());
   // Bound afresh each opening.
   if (Button* b = _normalButton.Get()) UiFactory::SetOnClick(*b, [this] { OnNormalButton(); });
   if (Button* b = _doubleButton.Get()) UiFactory::SetOnClick(*b, [this] { OnDoubleButton(); });
-  MatchReward* reward = _reward.Get();
-  if (!reward) return;
-  reward->onHidden = [this] { OnPaid(); };
-  reward->Open(moneyReward, expReward, doubleRewardMulti);
+  _reward = &reward;
+  _paid = reward.Hidden.Subscribe([this] { OnPaid(); });
   Refresh();
 }
 
@@ -72,6 +69,7 @@ void GameRewardPanel::OnDoubleButton() {
 }
 
 void GameRewardPanel::OnPaid() {
+  _paid = {};
   Hide();
   Closed.Raise();
 }

@@ -1,9 +1,9 @@
 #pragma once
-// The match reward: the normal offer (with the boosts' bonus in green) and
-// the doubled offer for a rewarded video. Either pays once and closes the
-// panel, which tells the match display to leave the room.
-#include <functional>
-
+// The match reward on screen: the normal offer (with the boosts' bonus in
+// green) and the doubled offer for a rewarded video, of the reward the match
+// owns (MatchReward, opened by the match end). Either pays once, through the
+// reward, and closes the panel, which tells the match display to leave the
+// room.
 #include "engine/Event.h"
 #include "engine/Ref.h"
 #include "progression/MatchReward.h"
@@ -17,8 +17,8 @@ class Text;
 class GameRewardPanel : public Panel {
  public:
   void Build();
-  // Opens with the roster's amounts and multiplier.
-  void ShowReward(int moneyReward, int expReward, float doubleRewardMulti);
+  // Shows an open reward and pays through it.
+  void ShowReward(MatchReward& reward);
   void Refresh() override;
 
   void OnNormalButton();
@@ -30,6 +30,7 @@ class GameRewardPanel : public Panel {
  private:
   void OnPaid();
   Ref<MatchReward> _reward;
+  Subscription _paid;
   Ref<Text> _normalMoneyText, _normalExpText, _doubleMoneyText, _doubleExpText;
   Ref<Button> _normalButton, _doubleButton;
 };

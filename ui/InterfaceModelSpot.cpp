@@ -51,6 +51,8 @@ void InterfaceModelSpot::UpdateViewLocal() {
 
 void InterfaceModelSpot::SetEquipView(ShopItemType slot, const std::string& id) {
   _equipment[slot] = id;
+  // A hair is previewed as it would be worn: equipping a hair takes the hat off.
+  if (slot == ShopItemType::Hair) _equipment[ShopItemType::Hat] = "";
   PushLooks();
 }
 

@@ -13,6 +13,8 @@
 
 namespace doz {
 
+class MatchReward;
+
 // One player's final line on the end board.
 struct BoardLine {
   PlayerId playerId = kNoPlayer;
@@ -31,13 +33,6 @@ struct PlayerListLine {
   int32_t score = 0;
 };
 
-// What the reward panel pays after the boards.
-struct RewardAmounts {
-  int32_t money = 0;
-  int32_t experience = 0;
-  float doubleRewardMulti = 2.0f;
-};
-
 class IMatchSession {
  public:
   virtual ~IMatchSession() = default;
@@ -49,10 +44,10 @@ class IMatchSession {
   virtual int32_t DovedozozKills() const = 0;
   virtual int32_t DovedozozScore() const = 0;
   virtual bool IsDovedozozWin() const = 0;
-  virtual RewardAmounts MatchReward() const = 0;
-  // The reward panel may open and pay: true once per match, false once the
-  // reward was opened (here or by the match itself).
-  virtual bool ClaimReward() = 0;
+  // Opens the match's reward for the reward panel to show and pay: the one
+  // the match owns, open with its amounts; null once it was opened (it opens
+  // once per match, here or by the match itself).
+  virtual MatchReward* OpenReward() = 0;
   // The match controller's respawn (the game menu's button passes false).
   virtual void RespawnPlayer(bool lockCage) = 0;
   // Clears the local player's mark (its controller's CmdSetMarked(false)).

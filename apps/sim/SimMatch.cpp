@@ -609,7 +609,7 @@ class Match {
       // A bot's profile has no boosts: the plain reward is the roster's, the doubled its multiple.
       int plain = roster ? roster->MoneyReward() : 0;
       int due = doubled && roster ? static_cast<int>(roster->DoubleRewardMulti() * static_cast<float>(plain)) : plain;
-      if (end->IsRewardOnScreen()) {
+      if (c.app->FindObjectOfType<GameRewardPanel>(true)) {
         // The screens pay: continue on the end board (after the no-players-left
         // notice the Dozivaduv's client shows first), then take the reward.
         PressButton<NoPlayersLeftPanel>(*c.app, "ContinueButton");
@@ -622,14 +622,15 @@ class Match {
         }
       } else {
         end->ShowReward();
-        if (!end->Reward().IsOpen()) continue;
+        MatchReward* reward = end->Reward();
+        if (!reward || !reward->IsOpen()) continue;
         r.results[i].rewardDue = due;
         if (doubled) {
-          end->Reward().OnDoubleButton();
+          reward->OnDoubleButton();
           // A client without an ads front to show the video: it counts as watched, as the front reports.
-          if (end->Reward().IsOpen()) end->Reward().OnAdShown();
+          if (reward->IsOpen()) reward->OnAdShown();
         } else
-          end->Reward().OnNormalButton();
+          reward->OnNormalButton();
       }
       r.results[i].doubled = doubled;
       r.results[i].rewardPaid = PlayerData::Money() - moneyBefore[i];

@@ -35,7 +35,14 @@ float Animator::GetFloat(int id) const {
   auto it = _floats.find(id);
   return it == _floats.end() ? 0.0f : it->second;
 }
-void Animator::SetTrigger(int id) { _triggers[id] = true; }
+void Animator::SetTrigger(int id) {
+  _triggers[id] = true;
+  ++_triggerCounts[id];
+}
+uint32_t Animator::TriggerCount(std::string_view name) const {
+  auto it = _triggerCounts.find(StringToHash(name));
+  return it == _triggerCounts.end() ? 0 : it->second;
+}
 void Animator::ResetTrigger(int id) { _triggers[id] = false; }
 bool Animator::GetTrigger(std::string_view name) const {
   auto it = _triggers.find(StringToHash(name));

@@ -74,6 +74,8 @@ class Animator : public Cloneable<Animator> {
   void ResetTrigger(std::string_view name) { ResetTrigger(StringToHash(name)); }
   void ResetTrigger(int id);
   bool GetTrigger(std::string_view name) const;
+  // How often the trigger was fired so far (what a state stream sends of a one-shot).
+  uint32_t TriggerCount(std::string_view name) const;
 
   float speed() const { return _speed; }
   void SetSpeed(float s) { _speed = s; }
@@ -98,6 +100,7 @@ class Animator : public Cloneable<Animator> {
   std::map<int, float> _floats;
   std::map<int, float> _floatVelocity;
   std::map<int, bool> _triggers;
+  std::map<int, uint32_t> _triggerCounts;
   int _current = -2;  // binding index, -1 the default clip, -2 none yet
   float _clipTime = 0;
 };

@@ -13,6 +13,7 @@
 #include "engine/audio/AudioSystem.h"
 #include "engine/input/Input.h"
 #include "engine/net/RoomService.h"
+#include "engine/render/Camera.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Widgets.h"
 #include "platform/desktop/DesktopAudio.h"
@@ -389,6 +390,9 @@ int DesktopClient::Run() {
     if (_input->ControlsRequested())
       if (GameObject* panel = _controlsPanel.Get()) panel->SetActive(!panel->activeSelf());
     _ui->FitCanvases(_window->Width(), _window->Height());
+    // The cameras learn the picture's real size (the crosshair's projection reads it).
+    for (Camera* cam : _app.FindObjectsOfType<Camera>())
+      cam->SetPixelSize(glm::vec2(_window->Width(), _window->Height()));
     if (_voice) {
       // The voice volume setting, as the mixer's voice group reads it (0..1 onto -80..0 dB).
       float v = std::clamp(_app.Store().GetFloat("VoiceVolume", 1.0f), 0.0f, 1.0f);

@@ -119,6 +119,25 @@ TEST(HumanBrain, PutsTroubleFirstThenTheMatchsWork) {
   }
 }
 
+// The button is off the door's line, behind the front wall: from the doorstep
+// the bot walks into the cabin first, and only inside steers to the button.
+TEST(HumanBrain, AtTheDoorItWalksIntoTheCabinBeforeSteeringToTheButton) {
+  BotWorld w = Human();
+  w.liftButtonActive = true, w.liftCabin = Vec3(0, 0, 0), w.liftEntrance = Vec3(0, 0, 3.1f);
+  w.liftButton = Vec3(1.5f, 1.2f, -1.5f);
+  w.position = Vec3(0, 0, 3.0f);  // on the doorstep
+  HumanBrain brain(1);
+  BotIntent at = brain.Think(w);
+  EXPECT_EQ(at.goal, "press lift button");
+  ASSERT_TRUE(at.steerStraight);
+  EXPECT_EQ(*at.steerStraight, *w.liftCabin) << "through the door, not through the wall";
+  w.position = Vec3(0, 0, 0.5f);
+  w.inCabin = true;
+  BotIntent inside = brain.Think(w);
+  ASSERT_TRUE(inside.steerStraight);
+  EXPECT_EQ(*inside.steerStraight, *w.liftButton);
+}
+
 TEST(HumanBrain, UsesThingsOnlyInReachAndNotEveryFrame) {
   HumanBrain brain(1);
   BotWorld w = Human();

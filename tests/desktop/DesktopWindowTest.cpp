@@ -288,12 +288,14 @@ TEST_F(DesktopWindowTest, MenuSceneIsDrawn) {
   auto pic = Picture::Load(shot);
   ASSERT_TRUE(pic) << r.output;
   std::string ui = ReadFile(dump);
-  // The start screen, with the player's new name and the ways into a match.
+  // The start screen and the ways into a match; a first launch introduces the
+  // Dozivaduv (its side of the character switch, the name panel is the human's).
   ASSERT_NE(ui.find("    StartPanel rect="), std::string::npos) << ui;
   EXPECT_NE(ui.find("Text(\"Quick play\")"), std::string::npos) << ui;
-  auto name = FindWidget(ui, {"StartPanel", "NickNameText"});
-  ASSERT_TRUE(name) << ui;
-  EXPECT_EQ(name->line.find("Text(\"\")"), std::string::npos) << name->line;
+  EXPECT_NE(ui.find("      NameBlock (inactive)"), std::string::npos) << ui;
+  EXPECT_TRUE(FindWidget(ui, {"StartPanel", "CharacterSwitchBlock", "DovedozozBlock", "ChanceBar"})) << ui;
+  EXPECT_NE(ui.find("        HumanBlock (inactive)"), std::string::npos) << ui;
+  ExpectDrawnAsDumped(*pic, ui, {"StartPanel", "CharacterSwitchBlock", "HumanButton"});
   // Its buttons are drawn where the tree has them, in their colours, with their labels on them.
   for (const char* button : {"QuickJoinButton", "PrivateGameButton", "ShopButton", "SettingsButton"}) {
     SCOPED_TRACE(button);

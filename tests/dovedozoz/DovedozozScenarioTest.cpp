@@ -7,6 +7,7 @@
 #include "dovedozoz/DovedozozRespawnBlock.h"
 #include "engine/net/CallBounds.h"
 #include "engine/physics/CharacterController.h"
+#include "engine/render/Camera.h"
 #include "tests/dovedozoz/DovedozozFixture.h"
 
 namespace doz::test {
@@ -28,7 +29,9 @@ TEST(DovedozozScenario, TheAreaAttackFreezesExactlyTheHumansInItsRadiusAfterTheC
   rig.Tick(3);
   EXPECT_FALSE(d.IsAoeCast());
   rig.In(0).Touch().ReleaseButton(KeyCode::Q);
-  d._aoeCooldown = 0.2f;
+  DovedozozTuning quick = d.Tuning();
+  quick.aoeCooldown = 0.2f;
+  d.SetTuning(quick);
   d.CmdToGhostForm(false);
   rig.Tick(15);
   ASSERT_FALSE(d.IsGhost);
@@ -63,7 +66,9 @@ TEST(DovedozozScenario, ReleasingQBeforeTheChargeUpEndsCancelsItWithoutCooldown)
   rig.Join({"monster", "human"});
   DovedozozController& d = rig.Spawn(Vec3(0));
   PlayerController* human = rig.Human(1, Vec3(2, 0, 2));
-  d._aoeCooldown = 0.1f;
+  DovedozozTuning quick = d.Tuning();
+  quick.aoeCooldown = 0.1f;
+  d.SetTuning(quick);
   d.CmdToGhostForm(false);
   rig.Tick(10);
   rig.In(0).Touch().PressButton(KeyCode::Q);
@@ -135,6 +140,42 @@ TEST(DovedozozScenario, TheHeadLocksOnAHumanInTheCrosshairFollowsHimAndHurtsHimA
   EXPECT_TRUE(attack.IsCooldown());
   rig.Press(0, KeyCode::E);
   EXPECT_EQ(attack.AttackType(), HeadAttackType::None);
+}
+
+// A window that is not 1920x1080 (here 1280x1024, its canvas 1350x1080): the
+// crosshair rests above the centre of the real picture, and a locked-on head
+// is projected with the real size onto the canvas.
+TEST(DovedozozScenario, TheCrosshairIsProjectedWithTheRealViewSize) {
+  DovedozozRig rig;
+  rig.Join({"monster", "human"});
+  DovedozozController& d = rig.Spawn(Vec3(0));
+  Camera* lens = nullptr;
+  {
+    App::CurrentScope scope(rig.A(0));
+    CameraController* rigCamera = rig.A(0).GetInstance<CameraController>();
+    ASSERT_NE(rigCamera, nullptr);
+    lens = rigCamera->cameraTransform->gameObject().GetComponent<Camera>();
+  }
+  ASSERT_NE(lens, nullptr);
+  lens->SetPixelSize({1280, 1024});
+  rig.clients[0].ddisplay->canvasSize = {1350, 1080};
+  Solid(rig);
+  DovedozozAttackController& attack = *d.AttackController();
+  rig.Tick(5);
+  EXPECT_EQ(attack.CrosshairPixel(), glm::vec2(640, 1024 * 0.6f));
+  EXPECT_NEAR(rig.clients[0].ddisplay->aim.x, 675, 0.5f);
+  EXPECT_NEAR(rig.clients[0].ddisplay->aim.y, 648, 0.5f);
+  EXPECT_FALSE(rig.clients[0].ddisplay->aimLocked);
+
+  // A human in the crosshair: locked on, the crosshair on his head near the resting point.
+  PlayerController* human = rig.Human(1, InTheCrosshair(rig));
+  rig.Tick(10);
+  ASSERT_EQ(attack.AimedPrey(), rig.On<PlayerController>(0, *human)->PreyComponent());
+  EXPECT_TRUE(rig.clients[0].ddisplay->aimLocked);
+  glm::vec2 aim = rig.clients[0].ddisplay->aim;
+  EXPECT_NEAR(aim.x, 675, 60) << "projected onto the real picture, scaled to the canvas";
+  EXPECT_GT(aim.y, 0);
+  EXPECT_LT(aim.y, 1080);
 }
 
 TEST(DovedozozScenario, TheHeadComesBackFromAWallAndAtFullStretch) {

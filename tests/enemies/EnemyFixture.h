@@ -57,6 +57,8 @@ struct FakeDovedozozDisplay : IDovedozozDisplay {
     aimLocked = locked;
   }
   void SetGhostVision(bool ghost) override { ghostVision = ghost; }
+  glm::vec2 canvasSize{1920, 1080};
+  glm::vec2 CanvasSize() const override { return canvasSize; }
 };
 
 // Every zombie's post is the one point the test gives.

@@ -56,16 +56,29 @@ TEST(ZombieScenario, SeesChasesOnTheMeshStrikesFlinchesLosesHimAndWalksBackToIts
   EXPECT_LT(glm::distance(copy->transform().position(), zombie.transform().position()), 0.8f);
   EXPECT_TRUE(copy->GetComponent<Animator>()->GetBool("AttackIdle"));
 
-  // The strike lands on the human, on every client.
-  ASSERT_TRUE(rig.TickUntil([&] { return human->HealthComponent()->Hp() < 100; }, 60));
+  // The strike lands on the human, on every client; the human's client sees the bite too.
+  Animator& copyAnim = *copy->GetComponent<Animator>();
+  bool copyStruck = false;
+  ASSERT_TRUE(rig.TickUntil(
+      [&] {
+        copyStruck = copyStruck || copyAnim.CurrentClipName() == "Strike";
+        return human->HealthComponent()->Hp() < 100;
+      },
+      60));
   rig.Tick(3);
-  EXPECT_FLOAT_EQ(human->HealthComponent()->Hp(), 85);
+  copyStruck = copyStruck || copyAnim.CurrentClipName() == "Strike";
+  EXPECT_TRUE(copyStruck) << "the bite's one-shot trigger reached the other client";
+  EXPECT_GE(copyAnim.TriggerCount("Attack"), 1u);
+  EXPECT_FLOAT_EQ(human->HealthComponent()->Hp(), 85) << "the copy's bite hurts nobody";
   EXPECT_FLOAT_EQ(rig.On<PlayerController>(0, *human)->HealthComponent()->Hp(), 85);
 
   // The human hits back from his own client: the zombie flinches, then strikes again.
   rig.On<Zombie>(1, zombie)->HealthComponent()->CmdDamage(10, IdOf(rig.A(1)));
   ASSERT_TRUE(rig.TickUntil([&] { return InState<ZombieDamaged>(zombie); }, 10));
   EXPECT_TRUE(zombie.Anim()->Anim()->GetBool("Damaged"));
+  uint32_t flinches = copyAnim.TriggerCount("GetHit");
+  EXPECT_TRUE(rig.TickUntil([&] { return copyAnim.TriggerCount("GetHit") > flinches; }, 10))
+      << "the flinch reached the other client";
   ASSERT_TRUE(rig.TickUntil([&] { return InState<ZombieAttack>(zombie); }, 40));
 
   // He runs for it, far out of its sight; it runs to where it saw him last and then walks home.

@@ -87,11 +87,11 @@ TEST(MatchOutcome, TheCountdownLeavesWithWhoeverIsInsideAndEveryClientAgreesOnTh
   int reward = rig.clients[1].roster->MoneyReward();
   EXPECT_EQ(reward, (rig.clients[1].roster->points.itemSet + rig.clients[1].roster->points.getLift) / 2);
   end.ShowReward();
-  ASSERT_TRUE(end.Reward().IsOpen());
-  end.Reward().OnNormalButton();
-  end.Reward().OnNormalButton();
+  ASSERT_TRUE(end.Reward()->IsOpen());
+  end.Reward()->OnNormalButton();
+  end.Reward()->OnNormalButton();
   end.ShowReward();
-  EXPECT_FALSE(end.Reward().IsOpen()) << "the reward opens once per match";
+  EXPECT_FALSE(end.Reward()->IsOpen()) << "the reward opens once per match";
   EXPECT_EQ(PlayerData::Money(), money + reward);
   EXPECT_EQ(PlayerData::Experience(), exp + reward);
   EXPECT_EQ(PlayerData::DovedozozChance(), chance + 1);

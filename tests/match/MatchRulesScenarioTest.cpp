@@ -196,7 +196,7 @@ TEST(MatchRulesScenario, AnUnfreezeDueAfterTheMatchTookTheControlsGivesNothingBa
       else
         rig.clients[i].controller->EnablePlayerControls(false);
     }
-    rig.Tick(static_cast<int>(50 * rig.Own(i).unfreezeTime) + 20);
+    rig.Tick(static_cast<int>(50 * rig.Own(i).Tuning().unfreezeTime) + 20);
     EXPECT_FALSE(rig.Own(i).IsFrozen() && rig.Own(i).canMove);
     EXPECT_FALSE(rig.Own(i).canMove) << "the unfreeze gave the controls back";
     Vec3 before = rig.Own(i).Position();

@@ -237,7 +237,7 @@ TEST(MazeWalkScenario, ASprintingCapsuleStopsAtEveryWallItRunsInto) {
     match.In().Touch().PressButton(KeyCode::LeftShift);
     float farthest = 0;
     // Long enough to reach the wall and push against it for half a second.
-    int run = static_cast<int>(wall.distance / walker.sprintSpeed * kFramesPerSecond) + kFramesPerSecond / 2;
+    int run = static_cast<int>(wall.distance / walker.Tuning().sprintSpeed * kFramesPerSecond) + kFramesPerSecond / 2;
     for (int frame = 0; frame < run; ++frame) {
       match.m.rig.Tick();
       farthest = std::max(farthest, glm::dot(walker.Position() + Vec3(0, 1.0f, 0) - from, f));

@@ -14,7 +14,7 @@ TEST(MatchReward, TheMoneyBoostAddsAGreenBonusAndTheNormalButtonPaysIt) {
   BoostManager::SetBoostTime(BoostType::Money, c.Clock().Now());
   auto& reward = c.Add<MatchReward>();
   int hidden = 0;
-  reward.onHidden = [&] { ++hidden; };
+  Subscription sub = reward.Hidden.Subscribe([&] { ++hidden; });
   reward.Open(120, 0, 2.0f);
   EXPECT_EQ(reward.NormalMoneyText(), "120 <color=green>+120</color>");
   EXPECT_EQ(reward.NormalExpText(), "0");

@@ -107,7 +107,8 @@ TEST(TextLocalization, UpperCasingCoversTheTableLanguagesAndKeepsOtherBytes) {
 // Every key the game's code and data ask for, in all eight columns.
 TEST(LocalizationData, TheShippedTableHasEveryKeyInAllEightLanguages) {
   ProfileClient c;
-  std::set<std::string> keys = {"lootboxesCountTitle", "newAchievement", "lootboxNoReward"};
+  std::set<std::string> keys = {"lootboxesCountTitle",  "newAchievement",     "lootboxNoReward", "characterHuman",
+                                "dovedozozChanceTitle", "dovedozozBlockText", "tutorialHuman"};
   for (auto& item : ShopDataManager::ShopData().Items()) keys.insert(item.NameLocKey);
   auto& achievements = c.app().CreateGameObject("Achievements").AddComponent<AchievementManager>();
   for (auto& d : achievements.achievesData) keys.insert(d.taskLocalizationKey);

@@ -10,6 +10,7 @@
 #include "services/AdsManager.h"
 #include "tests/match/MatchFixture.h"
 #include "tests/ui/ScreenDriver.h"
+#include "ui/GameRewardPanel.h"
 #include "ui/MatchPorts.h"
 
 namespace doz::test {
@@ -85,13 +86,15 @@ TEST(EndBoardScenario, EveryClientsBoardShowsEveryPlayersFinalLineAndTheRewardLe
   std::string money = d.Read("GameRewardPanel/NormalOffer/MoneyText");
   ASSERT_TRUE(d.Click("GameRewardPanel/NormalOffer/NormalButton"));
   {
-    // The match end's own payment stays shut where the panel pays.
+    // The panel paid the match end's one reward: asking it again opens and pays nothing.
     App::CurrentScope scope(rig.A(1));
     MatchEnd* end = rig.A(1).GetInstance<MatchEnd>();
     ASSERT_NE(end, nullptr);
-    EXPECT_TRUE(end->IsRewardOnScreen());
+    GameRewardPanel* panel = rig.A(1).FindObjectOfType<GameRewardPanel>(true);
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->Reward(), end->Reward());
     end->ShowReward();
-    EXPECT_FALSE(end->Reward().IsOpen());
+    EXPECT_FALSE(end->Reward()->IsOpen());
     EXPECT_EQ(std::to_string(PlayerData::Money()), money);
     EXPECT_EQ(PlayerData::DovedozozChance(), 1);
   }
@@ -117,7 +120,7 @@ TEST(EndBoardScenario, EveryClientsBoardShowsEveryPlayersFinalLineAndTheRewardLe
     EXPECT_EQ(PlayerData::Money(), 0);
     MatchEnd* end = anna.GetInstance<MatchEnd>();
     end->ShowReward();
-    EXPECT_FALSE(end->Reward().IsOpen());
+    EXPECT_EQ(PlayerData::Money(), 0) << "asking the match end again pays nothing";
   }
   EXPECT_TRUE(da.IsVisible("GameRewardPanel"));
   ASSERT_TRUE(da.Click("GameRewardPanel/DoubleOffer/DoubleButton"));

@@ -11,6 +11,7 @@
 #include "engine/Scene.h"
 #include "engine/Transform.h"
 #include "engine/ui/RectTransform.h"
+#include "progression/MatchReward.h"
 #include "progression/PlayerData.h"
 #include "progression/PlayerDataLanguage.h"
 #include "tests/support/TestClient.h"
@@ -73,9 +74,15 @@ class FakeMatch : public IMatchSession {
   int32_t DovedozozKills() const override { return 3; }
   int32_t DovedozozScore() const override { return 910; }
   bool IsDovedozozWin() const override { return dovedozozWin; }
+  // The match's one reward: opened once, with fixed amounts.
+  App* app = nullptr;
   int claims = 0;
-  bool ClaimReward() override { return ++claims == 1; }
-  RewardAmounts MatchReward() const override { return {.money = 120, .experience = 40, .doubleRewardMulti = 2}; }
+  MatchReward* OpenReward() override {
+    if (++claims != 1 || !app) return nullptr;
+    MatchReward& reward = app->CreateGameObject("MatchReward").AddComponent<MatchReward>();
+    reward.Open(120, 40, 2);
+    return &reward;
+  }
   void RespawnPlayer(bool lockCage) override {
     calls.push_back(lockCage ? "RespawnPlayer(true)" : "RespawnPlayer(false)");
   }
@@ -98,6 +105,7 @@ class MatchScreens : public ::testing::Test {
                     }}),
         d(client.app()) {
     auto fake = std::make_unique<FakeMatch>();
+    fake->app = &client.app();
     match = fake.get();
     SetMatchSession(app(), std::move(fake));
     app().Scenes().LoadScene("Maze");

@@ -3,11 +3,13 @@
 // ready marks and the master's start of the match.
 #include "content/MenuPanels.h"
 #include "engine/Scene.h"
+#include "engine/ui/Widgets.h"
 #include "platform/Clipboard.h"
 #include "progression/PlayerData.h"
 #include "session/NetworkManager.h"
 #include "tests/rooms/NetFixture.h"
 #include "tests/ui/ScreenDriver.h"
+#include "ui/InterfaceModelSpot.h"
 
 namespace doz::test {
 namespace {
@@ -228,6 +230,52 @@ TEST_F(MenuFlow, TheCopiedKeyGoesToTheSystemClipboardAndFillsTheKeyFieldWhenTheW
   EXPECT_EQ(db.Read("PrivateGamePanel/KeyField"), key);
   ASSERT_TRUE(db.Click("PrivateGamePanel/ConnectButton"));
   EXPECT_TRUE(Until([&] { return db.IsVisible("LobbyPanel"); })) << db.Dump();
+}
+
+// The start screen's character switch: the first visit introduces the
+// Dozivaduv (with the chance to be it: 3 of 6 fills half the bar), the human
+// button brings the human back, and every later visit opens on the human.
+TEST_F(MenuFlow, TheCharacterSwitchOpensOnTheDozivaduvOnceAndOnTheHumanAfterwards) {
+  App& a = Client("a", "Mira");
+  {
+    App::CurrentScope scope(a);
+    PlayerData::SetDovedozozChance(3);
+  }
+  ScreenDriver da(a);
+  ASSERT_NO_FATAL_FAILURE(ToStart(da));
+  auto modelShown = [&](int spot) {
+    for (InterfaceModelsManager* stand : a.FindObjectsOfType<InterfaceModelsManager>(true))
+      if (stand->gameObject().name() == "StartModels")
+        return stand->GetSpot(spot) && stand->GetSpot(spot)->IsModelShown();
+    return false;
+  };
+  const std::string block = "StartPanel/CharacterSwitchBlock/";
+  EXPECT_TRUE(da.IsVisible(block + "DovedozozBlock"));
+  EXPECT_FALSE(da.IsVisible(block + "HumanBlock"));
+  EXPECT_FALSE(da.IsVisible("StartPanel/NameBlock")) << "the name panel is the human's";
+  EXPECT_FLOAT_EQ(da.Find(block + "DovedozozBlock/ChanceBar/Fill")->GetComponent<Image>()->fillAmount(), 0.5f);
+  EXPECT_TRUE(modelShown(1));
+  EXPECT_FALSE(modelShown(0));
+  {
+    App::CurrentScope scope(a);
+    EXPECT_TRUE(PlayerData::IsDovedozozShown());
+  }
+  EXPECT_FALSE(da.Find(block + "DovedozozButton")->GetComponent<Button>()->interactable())
+      << "the side shown is not pressable";
+
+  ASSERT_TRUE(da.Click(block + "HumanButton"));
+  EXPECT_TRUE(da.IsVisible(block + "HumanBlock"));
+  EXPECT_FALSE(da.IsVisible(block + "DovedozozBlock"));
+  EXPECT_TRUE(da.IsVisible("StartPanel/NameBlock"));
+  EXPECT_TRUE(modelShown(0));
+  EXPECT_FALSE(modelShown(1));
+
+  // The next visit of the menu opens on the human.
+  a.Scenes().LoadScene("Menu");
+  ASSERT_NO_FATAL_FAILURE(ToStart(da));
+  EXPECT_TRUE(da.IsVisible(block + "HumanBlock"));
+  EXPECT_FALSE(da.IsVisible(block + "DovedozozBlock"));
+  EXPECT_TRUE(modelShown(0));
 }
 
 TEST_F(MenuFlow, TheRoomListShowsAnOpenRoomAndJoinsIt) {

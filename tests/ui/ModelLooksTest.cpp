@@ -126,6 +126,12 @@ TEST(ModelLooks, TheMenuStagesFiguresWearTheMatchCharactersLookAndStandLit) {
   InterfaceModelSpot& shop = *StandOf(app, "ShopModels")->GetSpot(0);
   shop.SetEquipView(ShopItemType::Outerwear, "sweatshirt01");
   EXPECT_TRUE(Shows(*shop.playerModel.Get(), "Model/sweatshirt01"));
+  // Under the worn hat (panama01) a previewed hair shows as it would be worn: without the hat.
+  shop.UpdateViewLocal();
+  EXPECT_TRUE(Shows(*shop.playerModel.Get(), "Model/panama01"));
+  shop.SetEquipView(ShopItemType::Hair, "hair02_01");
+  EXPECT_FALSE(Shows(*shop.playerModel.Get(), "Model/panama01")) << "the hat is off for the hair's preview";
+  EXPECT_TRUE(Shows(*shop.playerModel.Get(), "Model/hair02_01"));
   InterfaceModelSpot& seat = *StandOf(app, "LobbyModels")->GetSpot(3);
   seat.ShowModel(3);
   seat.UpdateView({BoostType::Armor}, {{ShopItemType::Pants, "shorts01"}, {ShopItemType::Weapon, "machete_0"}});

@@ -239,6 +239,8 @@ TEST(NameScreen, RefusedCharactersAndOverLongNamesAreCleanedAtTheFieldAndNeverSt
   ASSERT_NO_FATAL_FAILURE(c.Open());
   std::string first = c.d().Read("StartPanel/NickNameText");
   EXPECT_FALSE(first.empty());  // a new player gets a nickname
+  // A first visit opens on the Dozivaduv's side; the name is on the human's.
+  ASSERT_TRUE(c.d().Click("StartPanel/CharacterSwitchBlock/HumanButton"));
   ASSERT_TRUE(c.d().Click("StartPanel/NameButton"));
   ASSERT_TRUE(c.d().IsVisible("NamePanel"));
   EXPECT_EQ(c.d().Read("NamePanel/NameField"), first);
@@ -286,10 +288,17 @@ class RewardScreen : public ::testing::TestWithParam<bool> {
     panel = &UiFactory::AddPanel<GameRewardPanel>(canvas, "GameRewardPanel");
     panel->Build();
     panel->gameObject().SetActive(false);
+    reward = &app.CreateGameObject("MatchReward").AddComponent<MatchReward>();
+  }
+  // The match's reward, opened as the match end opens it, and shown.
+  void ShowReward(int money, int exp, float multi) {
+    reward->Open(money, exp, multi);
+    panel->ShowReward(*reward);
   }
   TestClient client{{.name = "reward", .seed = 3, .setUp = UsePlayerDataLanguage}};
   App& app = client.app();
   GameRewardPanel* panel = nullptr;
+  MatchReward* reward = nullptr;
   ScreenDriver d{app};
 };
 
@@ -298,7 +307,7 @@ TEST_P(RewardScreen, TheDoubledRewardPaysOnceAndClosesThePanelWithOrWithoutTheAd
   int closed = 0;
   Subscription sub = panel->Closed.Subscribe([&] { ++closed; });
   PlayerData::SetMoney(1000);
-  panel->ShowReward(120, 50, 2.0f);
+  ShowReward(120, 50, 2.0f);
   EXPECT_EQ(d.Read("GameRewardPanel/NormalOffer/MoneyText"), "120");
   EXPECT_EQ(d.Read("GameRewardPanel/DoubleOffer/MoneyText"), "240");
   EXPECT_EQ(d.Read("GameRewardPanel/DoubleOffer/ExpText"), "100");
@@ -317,7 +326,7 @@ TEST_P(RewardScreen, TheDoubledRewardPaysOnceAndClosesThePanelWithOrWithoutTheAd
 TEST_P(RewardScreen, TheNormalRewardShowsTheMoneyBoostInGreenAndPaysIt) {
   PlayerData::SetMoney(0);
   BoostManager::SetBoostTime(BoostType::Money, WallClock::Current().Now());
-  panel->ShowReward(120, 0, 1.5f);
+  ShowReward(120, 0, 1.5f);
   GameObject* text = d.Find("GameRewardPanel/NormalOffer/MoneyText");
   ASSERT_NE(text, nullptr);
   auto runs = text->GetComponent<Text>()->Runs();
