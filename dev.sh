@@ -11,7 +11,7 @@ PACKAGES=(
   nlohmann-json3-dev libspdlog-dev libfmt-dev libcli11-dev
   libsdl2-dev libimgui-dev libstb-dev libcurl4-openssl-dev libcpp-httplib-dev
   clang libclang-rt-14-dev clang-format
-  libopus-dev xvfb xauth libgl1-mesa-dri fonts-dejavu-core
+  libopus-dev libfribidi-dev xvfb xauth libgl1-mesa-dri fonts-dejavu-core
   libhiredis-dev redis-server
   python3
 )
@@ -35,11 +35,11 @@ cmd_deps() {
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
 }
 
-# build DIR TYPE [extra cmake args]; DOZ_TARGET names one target instead of all
+# build DIR TYPE [extra cmake args]
 configure_and_build() {
   local dir=$1 type=$2; shift 2
   cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" "$@" >/dev/null
-  cmake --build "$dir" -j "$(cores)" ${DOZ_TARGET:+--target "$DOZ_TARGET"}
+  cmake --build "$dir" -j "$(cores)"
 }
 
 cmd_build() {
@@ -49,7 +49,10 @@ cmd_build() {
     --debug) configure_and_build build-debug Debug ;;
     --asan) configure_and_build build-asan Debug -DDOZ_ASAN=ON ;;
     # What a packager builds: the shipped binaries at -O3, warnings as errors.
-    --release) DOZ_TARGET=binaries configure_and_build build-release Release ;;
+    --release)
+      cmake -S "$ROOT" -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+      cmake --build build-release -j "$(cores)" --target binaries
+      ;;
     *) echo "usage: ./dev.sh build [--debug|--asan|--release]" >&2; exit 2 ;;
   esac
 }
@@ -76,8 +79,7 @@ cmd_play() {
   cmd_deps
   cmd_build
   if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -x build/bin/dozivaduv ]; then
-    # Without arguments: a match at once, three bots in the other seats.
-    [ $# -gt 0 ] || set -- --bots 3
+    # Without arguments: the menu (Practice there plays with bots).
     exec ./build/bin/dozivaduv "$@"
   fi
   if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then

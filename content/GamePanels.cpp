@@ -25,6 +25,7 @@
 #include "ui/GameRewardPanel.h"
 #include "ui/LoadingPanel.h"
 #include "ui/MarkPanel.h"
+#include "ui/MatchPointer.h"
 #include "ui/MatchScreenStart.h"
 #include "ui/NewAchievementPanel.h"
 #include "ui/NoPlayersLeftPanel.h"
@@ -73,21 +74,22 @@ Panel& CagePanelTree(App& app, GameObject& parent) {
   view.keyButton = &UiFactory::AddButton(root, "KeyButton", Layout::At({0.5f, 1}, {0, -380}, {360, 90}), "cageUseKey",
                                          nullptr, UiColors::Accent);
   view.keyButton->gameObject().SetActive(false);
-  // As many buttons as the cage rules have, spread where a thumb finds them.
+  // As many buttons as the cage rules have, two by two in the middle of the
+  // view, clear of the display's columns and buttons on both sides.
   CagePanel* rules = app.GetInstance<CagePanel>();
   int count = rules ? static_cast<int>(rules->_releaseButtons.size()) : kCageReleaseButtons;
   for (int i = 0; i < count; ++i) {
-    float x = (i % 2 == 0 ? -1.0f : 1.0f) * (300 + 180.0f * static_cast<float>(i / 2 % 2));
-    float y = -120 - 170.0f * static_cast<float>(i / 2 % 3);
-    GameObject& at = UiFactory::Node(root, "ReleaseButton" + std::to_string(i), Layout::Center(x, y, 220, 120));
+    float x = (i % 2 == 0 ? -1.0f : 1.0f) * 115;
+    float y = -40 - 130.0f * static_cast<float>(i / 2 % 3);
+    GameObject& at = UiFactory::Node(root, "ReleaseButton" + std::to_string(i), Layout::Center(x, y, 200, 110));
     CagePanelView::ReleaseButtonView parts;
     parts.root = &at;
     Image& light =
-        UiFactory::AddImage(at, "Light", Layout::Center(0, 0, 300, 200), {1, 0.95f, 0.5f, 0.45f}, "shape:ring");
+        UiFactory::AddImage(at, "Light", Layout::Center(0, 0, 270, 180), {1, 0.95f, 0.5f, 0.45f}, "shape:ring");
     light.SetRaycastTarget(false);
     light.gameObject().SetActive(false);
     parts.light = &light.gameObject();
-    Image& ring = UiFactory::AddImage(at, "IdleRing", Layout::Center(0, 0, 250, 150), UiColors::White, "shape:ring");
+    Image& ring = UiFactory::AddImage(at, "IdleRing", Layout::Center(0, 0, 230, 140), UiColors::White, "shape:ring");
     ring.SetRaycastTarget(false);
     parts.idleRing = &ring.gameObject();
     parts.button = &UiFactory::AddButton(at, "Tap", Layout::Stretch(), "cageTap", nullptr, UiColors::Good);
@@ -164,7 +166,7 @@ void BuildGamePanels(App& app) {
   interact.gameObject().SetActive(false);
   ui.interactText = &interact;
 
-  GameObject& tasks = UiFactory::Node(screens, "TaskPanel", Layout::At({0, 1}, {170, -720}, {320, 280}));
+  GameObject& tasks = UiFactory::Node(screens, "TaskPanel", Layout::At({0, 1}, {170, -785}, {420, 144}));
   auto& taskPanel = tasks.AddComponent<TaskPanel>();
   taskPanel.Build();
   ui.taskPanel = &taskPanel;
@@ -180,7 +182,7 @@ void BuildGamePanels(App& app) {
   }
   game.scoreNotificationBlock = &scores;
 
-  GameObject& players = UiFactory::Node(screens, "PlayersPanel", Layout::At({0, 1}, {170, -540}, {320, 280}));
+  GameObject& players = UiFactory::Node(screens, "PlayersPanel", Layout::At({0, 1}, {170, -555}, {320, 220}));
   auto& playersPanel = players.AddComponent<PlayersPanel>();
   players.AddComponent<Image>().SetColor({0, 0, 0, 0.35f});
   playersPanel.Build();
@@ -276,6 +278,16 @@ void BuildGamePanels(App& app) {
   scores.gameObject().SetActive(true);
 
   app.CreateGameObject("MatchScreenStart").AddComponent<MatchScreenStart>();
+  // The desktop's mouse looks around unless one of these asks for a click.
+  // The help at the start does not: the first seconds are for looking
+  // around; Escape (or its timer) closes it.
+  auto& pointer = app.CreateGameObject("MatchPointer").AddComponent<MatchPointer>();
+  for (Panel* p : std::initializer_list<Panel*>{&mark, &respawn, game.cagePanel.Get(), &gameMenu, &settings, &board,
+                                                &dovedozozBoard, &noPlayers, &reward})
+    pointer.pointerPanels.emplace_back(p);
+  pointer.gameMenuPanel = &gameMenu;
+  pointer.settingsPanel = &settings;
+  pointer.escapeCloses.emplace_back(&tutorial);
 }
 
 }  // namespace doz

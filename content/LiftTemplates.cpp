@@ -273,8 +273,8 @@ GameObject& BuildLift(App& app, const LiftData& d) {
   reach.SetRadius(0.9f);
   reach.SetIsTrigger(true);
   auto& button = buttonObject.AddComponent<LiftControl>();
-  button.data.name = "Лифт";
-  button.data.action = "Вызвать";
+  button.data.name = "interactLift";
+  button.data.action = "interactCallLift";
   GameObject& knob = Child(app, buttonObject.transform(), "Button");
   knob.AddComponent<MeshRenderer>(PrimitiveMesh::Box, Vec3(0.16f, 0.16f, 0.06f), "LiftButton");
   button._buttonView = &knob.transform();
@@ -297,6 +297,7 @@ GameObject& BuildLift(App& app, const LiftData& d) {
     socket.requiredItemData.name = d.parts[i].name;
     socket.requiredItemData.icon = d.parts[i].icon;
     socket.data.name = d.parts[i].name;
+    socket.data.action = "interactSetPart";
     socket.taskIndex = static_cast<int32_t>(i);
     socket._placeItemSound = &Sound(s, "sfx/place_item");
     GameObject& stand = Child(app, s.transform(), "Stand", {0, 0.45f, 0});

@@ -487,7 +487,7 @@ void MatchDisplayLink::SetControls(bool dovedozoz) {
   _dovedozozControls = dovedozoz;
   if (GamePanel* g = Game()) g->SetPlayerUI(dovedozoz);
   UIManager* ui = UIManager::Instance();
-  if (TaskPanel* t = ui ? ui->taskPanel.Get() : nullptr) t->isDovedozoz = dovedozoz;
+  if (TaskPanel* t = ui ? ui->taskPanel.Get() : nullptr) t->SetDovedozoz(dovedozoz);
 }
 
 void MatchDisplayLink::DrawHud() {

@@ -86,8 +86,8 @@ void BuildDoor(App& app, Transform& doorway, glm::vec3 intoRoom, const MazeWorld
   doorObject.SetLayer(world::IgnoreRaycastLayer);
   Volume(doorObject, {0, w.doorHeight / 2, 0}, {w.doorWidth, w.doorHeight, 3.0f});
   auto& door = doorObject.AddComponent<Door>();
-  door.data.name = "Дверь";
-  door.data.action = "Открыть";
+  door.data.name = "interactDoor";
+  door.data.action = "interactOpen";
   door.animTime = tuning.animTime;
   door.rotationAmount = tuning.rotationAmount;
   door._sound = &Sound(doorObject, "sfx/door_open");

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "content/CharacterLook.h"
+#include "content/LootboxModel.h"
 #include "content/ModelLooks.h"
 #include "engine/App.h"
 #include "engine/GameObject.h"
@@ -41,7 +42,9 @@
 #include "ui/MenuPanel.h"
 #include "ui/NamePanel.h"
 #include "ui/NoInternetPanel.h"
+#include "ui/NoticePanel.h"
 #include "ui/OpenLootboxPanel.h"
+#include "ui/PracticePanel.h"
 #include "ui/SettingsPanel.h"
 #include "ui/ShopPanel.h"
 #include "ui/UIManager.h"
@@ -231,10 +234,10 @@ void BuildMenuPanels(App& app) {
     lootboxes.lootboxesVisual.push_back(&Piece(app, holder.transform(), "Lootbox" + std::to_string(i),
                                                PrimitiveMesh::Box, {0.5f, 0.4f, 0.4f},
                                                {0, 0.2f + 0.45f * static_cast<float>(i), 0}, "Wood"));
+  // The opening view stands apart from the stands, with its own camera.
   GameObject& openHolder = app.CreateGameObject("OpenLootboxHolder");
-  GameObject& box =
-      Piece(app, openHolder.transform(), "Lootbox", PrimitiveMesh::Box, {1, 0.8f, 0.8f}, {0, 0.4f, 0}, "Wood");
-  lootboxes.currentLootbox = &box.AddComponent<Lootbox>();
+  lootboxes.currentLootbox = &BuildLootboxView(app, openHolder, {-30, 0, 0});
+  lootboxes.openLootboxHolder = &openHolder;
   openHolder.SetActive(false);
 
   GameObject& managerGo = app.CreateGameObject("MenuManager");
@@ -257,6 +260,8 @@ void BuildMenuPanels(App& app) {
   start.Build();
   auto& roomList = UiFactory::AddPanel<RoomListPanel>(screens, "RoomListPanel", config.roomListRows);
   roomList.Build();
+  auto& practice = UiFactory::AddPanel<PracticePanel>(screens, "PracticePanel");
+  practice.Build();
   auto& privateGame = UiFactory::AddPanel<PrivateGamePanel>(screens, "PrivateGamePanel");
   privateGame.Build();
   auto& shop = UiFactory::AddPanel<ShopPanel>(screens, "ShopPanel");
@@ -291,10 +296,13 @@ void BuildMenuPanels(App& app) {
   loading.Build();
   auto& connection = UiFactory::AddPanel<ConnectionPanel>(screens, "ConnectionPanel");
   connection.Build();
+  auto& notice = UiFactory::AddPanel<NoticePanel>(screens, "NoticePanel");
+  notice.Build();
 
   menu.startPanel = &start;
   menu.roomListPanel = &roomList;
   menu.privateGamePanel = &privateGame;
+  menu.practicePanel = &practice;
   menu.shopPanel = &shop;
   menu.lobbyPanel = &lobby;
   menu.openLootboxPanel = &openLootbox;
@@ -310,6 +318,7 @@ void BuildMenuPanels(App& app) {
   menu.noInternetPanel = &noInternet;
   menu.loadingPanel = &loading;
   menu.connectionPanel = &connection;
+  menu.noticePanel = &notice;
 
   // The lobby seats show their players through the lobby stand's spots.
   for (int i = 0; i < LobbyPanel::Seats; ++i) {
@@ -323,8 +332,9 @@ void BuildMenuPanels(App& app) {
   }
 
   for (Panel* p : std::initializer_list<Panel*>{
-           &start, &roomList, &privateGame, &shop, &lobby, &openLootbox, &achievements, &boosts, &boostPacks, &settings,
-           &name, &region, &privateKey, &rewards, &initial, &noInternet, &loading, &connection, &menu})
+           &start,        &roomList, &practice,   &privateGame, &shop,       &lobby,  &openLootbox,
+           &achievements, &boosts,   &boostPacks, &settings,    &name,       &region, &privateKey,
+           &rewards,      &initial,  &noInternet, &loading,     &connection, &notice, &menu})
     p->gameObject().SetActive(false);
 }
 

@@ -120,7 +120,7 @@ void PlayerSensor::OnTriggerEnter(Collider& other) {
   if (!item) return;
   interactableObject = item;
   MatchHud& hud = MatchHud::Of(app());
-  hud.hint = item->data.name + " [E] " + item->data.action;
+  hud.hint = item->data.HintText();
   hud.hintShown = true;
   ShowActionButton(app(), true);
 }

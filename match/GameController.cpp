@@ -301,7 +301,7 @@ void GameController::PlayerPickUp(PickableObject& part) {
 
 void GameController::RespawnPlayer(bool lockCage) {
   PlayerManager* roster = PlayerManager::Instance();
-  if ((roster && roster->IsDovedozoz()) || IsFinalCutscene_) return;
+  if ((roster && roster->IsDovedozoz()) || _isFinalCutscene) return;
   PlayerController* pc = playerController.Get();
   if (!pc) return;
   IPlayerDisplay* display = PlayerPorts::Display(app());
@@ -379,7 +379,7 @@ Routine GameController::RespawnWhenFree(bool lockCage) {
   while (true) {
     co_await Wait(RespawnRetryDelay);
     PlayerController* pc = playerController.Get();
-    if (!pc || !pc->IsDead() || IsFinalCutscene_) break;
+    if (!pc || !pc->IsDead() || _isFinalCutscene) break;
     Generator2D* generator = Generator2D::Instance();
     RoomObject* room = generator ? generator->LastRespawnRoom.Get() : nullptr;
     if (!room && generator) room = generator->StartRoomObject();
@@ -387,7 +387,7 @@ Routine GameController::RespawnWhenFree(bool lockCage) {
   }
   _respawnWaiting = false;
   PlayerController* pc = playerController.Get();
-  if (pc && pc->IsDead() && !IsFinalCutscene_) RespawnPlayer(lockCage);
+  if (pc && pc->IsDead() && !_isFinalCutscene) RespawnPlayer(lockCage);
 }
 
 void GameController::OnCageTaken(Component& cage) {
@@ -414,6 +414,11 @@ void GameController::OnPlayerLeave(const NetPlayer& player) {
     d->RemovePrisonerView(player.ActorNumber);
   }
   MasterReturnLeaversParts();
+}
+
+void GameController::OnPlayersEscaped() {
+  _isFinalCutscene = true;
+  _isPlayersWin = true;
 }
 
 void GameController::MasterReturnLeaversParts() {

@@ -46,8 +46,6 @@ class GameController : public Component, public IMatchController {
   Ref<PlayerController> playerController;
   bool IsFirstDoorOpen = false;
   Ref<RespawnCage> CurrentCage;
-  bool IsFinalCutscene_ = false;
-  bool IsPlayersWin_ = false;
 
   // The position of the registered Dozivaduv, else of the local human.
   Vec3 PlayerTransformPosition() const;
@@ -61,14 +59,17 @@ class GameController : public Component, public IMatchController {
   void PlayerPickUp(PickableObject& part);
   // Master: every part carried by somebody who is no longer in the room goes back.
   void MasterReturnLeaversParts();
+  // The lift left with the humans: the escape cut-scene runs (no more deaths
+  // or respawns) and the humans won.
+  void OnPlayersEscaped();
 
   // IMatchController
   int32_t KeysAmount() const override { return _keysAmount; }
   void SetKeysAmount(int32_t keys) override;
   void UnlockCage() override;
   void EnablePlayerControls(bool enable) override;
-  bool IsPlayersWin() const override { return IsPlayersWin_; }
-  bool IsFinalCutscene() const override { return IsFinalCutscene_; }
+  bool IsPlayersWin() const override { return _isPlayersWin; }
+  bool IsFinalCutscene() const override { return _isFinalCutscene; }
   void SetPlayer(GameObject& character) override;
   void SetDovedozoz(GameObject& character) override;
   void OnCageTaken(Component& cage) override;
@@ -80,6 +81,8 @@ class GameController : public Component, public IMatchController {
   void OnDestroy() override;
 
  private:
+  bool _isFinalCutscene = false;
+  bool _isPlayersWin = false;
   Routine ShowTutorialLater();
   Routine StartAchievementLater();
   void OnPlayerLeave(const NetPlayer& player);

@@ -39,7 +39,7 @@ class InteractableObject : public Component, public IInteractable, public Trigge
  protected:
   void ShowHint(const std::string& text, bool actionButton);
   void HideHint();
-  std::string HintText() const { return data.name + " [E] " + data.action; }
+  std::string HintText() const { return data.HintText(); }
 
  private:
   net::ReplicatedView* _view = nullptr;

@@ -181,10 +181,7 @@ void Lift::Update() {
 void Lift::RpcEndGame() {
   if (HasOutcome()) return;
   GameController* gc = GameController::Instance();
-  if (gc) {
-    gc->IsFinalCutscene_ = true;
-    gc->IsPlayersWin_ = true;
-  }
+  if (gc) gc->OnPlayersEscaped();
   _isMoving = true;
   _moveTimer = _liftMoveTime;
   for (auto& d : _liftDoors)

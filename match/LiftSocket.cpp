@@ -51,7 +51,7 @@ void LiftSocket::OnTriggerEnter(Collider& other) {
   pc->SetInteractableObject(this);
   ICarriable* carried = pc->Carried();
   if (carried && carried->ItemName() == requiredItemData.name) {
-    ShowHint(" [E] Установить " + requiredItemData.name, true);
+    ShowHint(data.HintText(), true);
     pc->SetLiftSocket(this);
   }
 }

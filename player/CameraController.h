@@ -3,7 +3,13 @@
 // about the vertical axis, the pivot below it tilts, and the camera below the
 // pivot slides along its local z, pulled in when a wall comes between the
 // pivot and its resting place. One per match scene.
+//
+// Two guards keep the view out of the level: the pivot never lags into a wall
+// (the follow stops where a probe from the target meets one), and a camera
+// that a wall would cover jumps in front of it at once; only the way back
+// out is eased. A camera inside the target's body hides the target's meshes.
 #include <cstdint>
+#include <vector>
 
 #include "common/Types.h"
 #include "engine/Component.h"
@@ -11,6 +17,7 @@
 namespace doz {
 
 class Light;
+class MeshRenderer;
 
 class CameraController : public Component {
  public:
@@ -30,6 +37,9 @@ class CameraController : public Component {
   float cameraCollisionOffset = 0.2f;
   float minimumCollisionOffset = 0.2f;
   float horizontalOffset = 0;
+  // Closer than this to the pivot the target's own meshes are hidden, so the
+  // view never looks out of the character's head.
+  float hideTargetDistance = 0.9f;
 
   // State.
   float defaultPosition = 0;
@@ -41,6 +51,7 @@ class CameraController : public Component {
   float mouseXInput = 0;
   float mouseYInput = 0;
   Vec3 cameraTransformPosition{0};
+  bool targetHidden = false;
 
   void SetTarget(Transform* target) { targetTransform = target; }
 
@@ -49,6 +60,19 @@ class CameraController : public Component {
   void Update() override;
   void LateUpdate() override;
   void FixedUpdate() override;
+
+ private:
+  // The rig root's place: the smoothed follow, stopped short of a wall
+  // between the target and it.
+  Vec3 SafeFollow(const Transform& target, Vec3 smoothed) const;
+  // The local z the camera may take (negative): its resting place, or in
+  // front of a wall behind the pivot; sets currentHitDistance on a hit.
+  float CollisionTarget();
+  Vec3 ProbeDirection() const;
+  void ShowTarget(bool show);
+
+  std::vector<Ref<MeshRenderer>> _hidden;
+  Ref<Transform> _hiddenOf;
 };
 
 // The spot light that the camera carries (the lamp of a dark maze).

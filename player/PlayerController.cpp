@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
 
 #include "engine/App.h"
 #include "engine/GameObject.h"
@@ -13,11 +14,13 @@
 #include "engine/net/VectorWireTypes.h"
 #include "engine/physics/CharacterController.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "engine/render/MeshRenderer.h"
 #include "engine/ui/Widgets.h"
 #include "platform/VoiceRecorder.h"
 #include "player/BoostViewController.h"
 #include "player/CameraController.h"
 #include "player/EquipmentManager.h"
+#include "player/EquipmentView.h"
 #include "player/EquipmentViewController.h"
 #include "player/Health.h"
 #include "player/OnScreenHitIndicator.h"
@@ -570,7 +573,51 @@ void PlayerController::Die() {
   ToNormalMode();
 }
 
+void PlayerController::DressRagdoll() {
+  EquipmentViewController* equip = _equip.Get();
+  if (!equip) return;
+  std::map<std::string, std::string> material;  // bone -> the garment's material
+  std::vector<const MeshRenderer*> headWear;
+  for (EquipmentView* v : equip->gameObject().GetComponentsInChildren<EquipmentView>(true)) {
+    const MeshRenderer* m = v->GetComponent<MeshRenderer>();
+    if (!m || !v->gameObject().activeSelf()) continue;
+    switch (v->Slot()) {
+      case ShopItemType::Outerwear:
+        for (const char* bone : {"Spine", "ArmL", "ArmR"}) material[bone] = m->material();
+        break;
+      case ShopItemType::Pants:
+        for (const char* bone : {"Pelvis", "LegL", "LegR"}) material[bone] = m->material();
+        break;
+      case ShopItemType::Hat:
+      case ShopItemType::Hair: headWear.push_back(m); break;
+      default: break;
+    }
+  }
+  for (auto& ref : _ragdollLooks) {
+    GameObject* look = ref.Get();
+    Transform* bone = look ? look->transform().parent() : nullptr;
+    MeshRenderer* r = look ? look->GetComponent<MeshRenderer>() : nullptr;
+    if (!bone || !r) continue;
+    const std::string& name = bone->gameObject().name();
+    auto it = material.find(name);
+    r->SetMaterial(it != material.end() ? it->second : "Skin");
+    if (name != "Head") continue;
+    // Last death's hat goes; this one's comes, placed from the figure's
+    // root to the head bone's.
+    for (Transform* c : look->transform().children())
+      if (c->gameObject().name() == "HeadWear") app().Destroy(c->gameObject());
+    Vec3 headOnFigure = transform().InverseTransformPoint(bone->position());
+    for (const MeshRenderer* wear : headWear) {
+      GameObject& go = app().CreateGameObject("HeadWear");
+      go.transform().SetParent(&look->transform(), false);
+      auto& copy = go.AddComponent<MeshRenderer>(wear->mesh(), wear->size(), wear->material());
+      copy.SetCenter(wear->center() - headOnFigure);
+    }
+  }
+}
+
 void PlayerController::ActivateRagdoll(bool activate) {
+  if (activate) DressRagdoll();
   if (Animator* anim = _anim.Get()) anim->SetEnabled(!activate);
   RagdollController* ragdoll = _ragdoll.Get();
   if (ragdoll) ragdoll->EnableRagdoll(activate);

@@ -191,6 +191,9 @@ class PlayerController : public Component, public TriggerListener, public net::N
   void AnimationParameters(float dt);
   void PushToTalk(bool pressed);
   void ActivateRagdoll(bool activate);
+  // The fallen body wears what the character wore: each bone takes the
+  // material of the garment over it, a hat or hair sits on its head.
+  void DressRagdoll();
   void OnDeath(int32_t attackerId);
   void OnHealthDisplay(float hp, float delta);
   void OnArmorDisplay(float armor);

@@ -14,6 +14,7 @@ class MatchReward : public Component, public IShowAd {
   // moneyReward/expReward come from the roster; boosts are looked at here only.
   void Open(int moneyReward, int expReward, float doubleRewardMulti);
 
+  int MoneyReward() const { return _moneyReward; }
   int DoubleMoney() const;
   int DoubleExp() const;
   std::string NormalMoneyText() const { return WithBonus(_moneyReward, _boostMoney); }

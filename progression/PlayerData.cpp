@@ -21,6 +21,7 @@ const std::string kIsNameSet = "IsNameSet";
 const std::string kIsLanguageSelected = "IsLanguageSelected";
 const std::string kLanguage = "Language";
 const std::string kLookSense = "LookSense";
+const std::string kInvertLook = "InvertLook";
 const std::string kIsRated = "IsRated";
 const std::string kIsRegionSelected = "IsRegionSelected";
 const std::string kRegionSelected = "RegionSelected";
@@ -78,6 +79,12 @@ void PlayerData::SetLanguage(int code) { WriteInt(kLanguage, code); }
 float PlayerData::LookSense() { return Store().GetFloat(kLookSense, 1.0f); }
 void PlayerData::SetLookSense(float value) {
   Store().SetFloat(kLookSense, value);
+  Flush(Store());
+}
+
+bool PlayerData::InvertLook() { return Store().GetInt(kInvertLook, 0) != 0; }
+void PlayerData::SetInvertLook(bool value) {
+  Store().SetInt(kInvertLook, value ? 1 : 0);
   Flush(Store());
 }
 void PlayerData::SetIsRated(bool value) { WriteFlag(kIsRated, value); }

@@ -38,6 +38,9 @@ class PlayerData {
   static void SetLanguage(int code);
   static float LookSense();
   static void SetLookSense(float value);
+  // Up on the mouse or the stick looks down ("InvertLook").
+  static bool InvertLook();
+  static void SetInvertLook(bool value);
   static void SetIsRated(bool value);
   static void SetIsRegionSelected(bool value);
   static void SetRegionSelected(const std::string& region);

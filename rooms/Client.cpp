@@ -7,17 +7,11 @@
 
 #include "rooms/Batch.h"
 #include "rooms/EnetTransport.h"
-#include "rooms/OsRandom.h"
 
 namespace rooms {
 
 Client::Client(ClientConfig config, ClientListener& listener) : _config(std::move(config)), _listener(listener) {
   _main.client = this;
-  _clientKey.resize(16);
-  if (auto filled = FillOsRandom(_clientKey); !filled) {
-    Log(LogLevel::Error, fmt::format("no key for this client ({}): it cannot follow redirects", filled.Error()));
-    _clientKey.clear();
-  }
 }
 
 Client::~Client() {
@@ -313,6 +307,8 @@ void Client::Handle(Message& m) {
       if (_state != ClientState::Connecting) return;
       _region = m.text;
       _nodeName = m.name;
+      // The key this node's redirect tickets are bound to, shown to the room's node when one is followed.
+      _clientKey = m.payload;
       _state = ClientState::ConnectedToMaster;
       _listener.OnConnectedToMaster();
       break;
@@ -511,6 +507,7 @@ void Client::ServiceHop() {
     switch (m.kind) {
       case Kind::Welcome:
         _hop->welcomed = true;
+        _hop->handedKey = m.payload;
         _region = m.text;
         _nodeName = m.name;
         _hop->transport->Send(Encode(_hop->operation), Channel::Reliable);
@@ -526,6 +523,7 @@ void Client::ServiceHop() {
         rest.push_front(std::move(in));
         if (_transport) Retire(std::move(_transport), true);
         _transport = std::move(_hop->transport);
+        _clientKey = std::move(_hop->handedKey);
         _hop.reset();
         ++_redirects;
         _inbox = std::move(rest);

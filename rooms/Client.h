@@ -182,6 +182,7 @@ class Client {
     std::unique_ptr<ClientTransport> transport;
     Inbox inbox;
     bool welcomed = false;
+    Bytes handedKey;  // the room's node's, taken on arrival
     bool originLost = false;
     DisconnectCause originCause = DisconnectCause::None;
   };
@@ -207,7 +208,8 @@ class Client {
   std::vector<std::unique_ptr<Retired>> _retired;
   // The last room operation sent, to repeat where a redirect points.
   Message _operation;
-  // Sent in the handshake; redirect tickets are bound to it.
+  // Handed out by the node in its Welcome (its redirect tickets are bound to
+  // it) and shown in the handshake with the room's node a redirect points to.
   Bytes _clientKey;
   std::string _nodeName;
   PropertyTable _roomProperties;

@@ -45,7 +45,15 @@ struct DirectoryNode {
 enum class ClaimResult {
   Granted,      // the name is this node's now
   Taken,        // another node holds a room of that name
-  Unavailable,  // the directory cannot be reached: the node goes on alone
+  Unavailable,  // the directory cannot be reached: no name is given out meanwhile
+};
+
+// A room of this node whose name the directory holds for another node: made
+// on both while one of them could not reach the store (its record expired
+// meanwhile). The directory's holder keeps the name; this node ends its room.
+struct DirectoryConflict {
+  std::string name;
+  std::string holder;  // the node the directory holds the name for
 };
 
 // The directory's counters for the metrics endpoint.
@@ -79,6 +87,11 @@ class Directory {
 
   // Runs the answers that came in. True when the view of the other nodes changed.
   virtual bool Poll() = 0;
+  // The store is not known to be away: a name can be claimed or looked up
+  // across the service (before the first attempt to reach it, the claim waits for that).
+  virtual bool Reachable() const = 0;
+  // The conflicts found since the last call (see DirectoryConflict).
+  virtual std::vector<DirectoryConflict> TakeConflicts() = 0;
   // The other live nodes' visible rooms and the nodes themselves, as last read.
   virtual const std::vector<DirectoryRoom>& OtherRooms() const = 0;
   virtual const std::vector<DirectoryNode>& OtherNodes() const = 0;

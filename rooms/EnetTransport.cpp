@@ -4,8 +4,10 @@
 #include <enet/enet.h>
 #include <fmt/format.h>
 #include <linux/sock_diag.h>
+#include <malloc.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <charconv>
@@ -235,8 +237,30 @@ class AckHold {
 
 // ---------------------------------------------------------------- server
 
+size_t DefaultMaxPeers(const EnetServerConfig& config) {
+  long pages = sysconf(_SC_PHYS_PAGES), pageBytes = sysconf(_SC_PAGESIZE);
+  if (pages <= 0 || pageBytes <= 0) return kMaxPeersPerSocket;
+  const double memory = static_cast<double>(pages) * static_cast<double>(pageBytes);
+  // ENet's window and its peer record, over what the queues here bound.
+  const double perPeer =
+      static_cast<double>(config.maxQueuedBytesPerPeer + config.maxQueuedStateBytesPerPeer + 64 * 1024);
+  return std::clamp<size_t>(static_cast<size_t>(memory / 2 / perPeer), 64, kMaxPeersPerSocket);
+}
+
+namespace {
+EnetServerConfig Sized(EnetServerConfig config) {
+  if (config.maxPeers == 0) config.maxPeers = DefaultMaxPeers(config);
+  config.maxPeers = std::min(config.maxPeers, kMaxPeersPerSocket);
+  return config;
+}
+ServerConfig Bounded(ServerConfig core, const EnetServerConfig& net) {
+  core.maxConnections = net.maxPeers;
+  return core;
+}
+}  // namespace
+
 EnetServer::EnetServer(EnetServerConfig config, ServerConfig core)
-    : _config(std::move(config)), _core(std::move(core), *this) {
+    : _config(Sized(std::move(config))), _core(Bounded(std::move(core), _config), *this) {
   // A no-op on the platforms we build for; kept for the library's contract.
   enet_initialize();
 }
@@ -253,7 +277,7 @@ doz::Result<void> EnetServer::Start() {
       enet_address_set_host(&address, _config.bind.c_str()) != 0)
     return doz::Failure(fmt::format("cannot resolve bind address '{}'", _config.bind));
   address.port = _config.port;
-  _host = enet_host_create(&address, _config.maxPeers, kChannels, 0, 0);
+  _host = enet_host_create(&address, _config.maxPeers + kRefusalSlots, kChannels, 0, 0);
   if (!_host) return doz::Failure(fmt::format("cannot bind {}:{}", _config.bind, _config.port));
   // Two messages in reassembly per peer: an honest client sends one large call at a time.
   BoundHost(_host, _core.config().limits, 2);
@@ -333,6 +357,8 @@ void EnetServer::Service(uint32_t timeoutMs) {
   _stats.datagramsOut = _host->totalSentPackets;
   for (ConnId id : _waiting)
     if (auto it = _peers.find(id); it != _peers.end()) it->second.handed = 0;
+  WatchAfterFlush();
+  TrimWhenEmptied();
   ++_stats.passes;
   Steer();
 }
@@ -432,7 +458,7 @@ size_t EnetServer::Room(const PeerQueue& q) const {
   const ENetPeer* peer = q.peer;
   size_t window = std::max<size_t>(
       static_cast<size_t>(peer->packetThrottle) * peer->windowSize / ENET_PEER_PACKET_THROTTLE_SCALE, peer->mtu);
-  size_t inFlight = peer->reliableDataInTransit + q.handed;
+  size_t inFlight = peer->reliableDataInTransit + q.enetQueued + q.handed;
   return inFlight < window ? window - inFlight : 0;
 }
 
@@ -444,6 +470,44 @@ void EnetServer::Hand(PeerQueue& q, std::span<const uint8_t> bytes, Channel chan
   }
   if (channel == Channel::Reliable) q.handed += bytes.size();
   ++_stats.packetsOut;
+  if (!q.watched) {
+    q.watched = true;
+    _watched.push_back(static_cast<ConnId>(reinterpret_cast<uintptr_t>(q.peer->data)));
+  }
+}
+
+// What ENet still holds unsent for the clients handed traffic: its queues
+// count against their bounds, as the node's own do (a window's worth of a
+// large message waits there in fragments, and handing more on every pass
+// would grow it without end).
+void EnetServer::WatchAfterFlush() {
+  _stats.enetQueuedBytes = 0;
+  std::erase_if(_watched, [&](ConnId id) {
+    auto it = _peers.find(id);
+    if (it == _peers.end()) return true;
+    PeerQueue& q = it->second;
+    size_t held = 0;
+    for (ENetListIterator i = enet_list_begin(&q.peer->outgoingCommands); i != enet_list_end(&q.peer->outgoingCommands);
+         i = enet_list_next(i))
+      held += reinterpret_cast<ENetOutgoingCommand*>(i)->fragmentLength;
+    q.enetQueued = held;
+    _stats.enetQueuedBytes += held;
+    if (q.reliableBytes + held > _config.maxQueuedBytesPerPeer) Overflow(id, q);
+    q.watched = held > 0;
+    return !q.watched;
+  });
+}
+
+// glibc keeps what it freed for reuse: after a crowd has left (or a backlog
+// drained) the node gives the memory back, so that it returns to its idle
+// figure. At most every two seconds, and only then.
+void EnetServer::TrimWhenEmptied() {
+  _peakConnections = std::max(_peakConnections, _peers.size());
+  if (_passTime - _lastTrim < 2) return;
+  _lastTrim = _passTime;
+  if (_peers.size() * 2 > _peakConnections && _peers.size() + 64 > _peakConnections) return;
+  malloc_trim(0);
+  _peakConnections = _peers.size();
 }
 
 // Hands the queue over in frames (or one by one to a client that reads no
@@ -497,7 +561,7 @@ void EnetServer::Send(ConnId conn, const SharedBytes& bytes, Channel channel) {
   if (channel == Channel::Reliable) {
     q.reliable.push_back({bytes, _passTime});
     q.reliableBytes += bytes->size();
-    if (q.reliableBytes > _config.maxQueuedBytesPerPeer) Overflow(conn, q);
+    if (q.reliableBytes + q.enetQueued > _config.maxQueuedBytesPerPeer) Overflow(conn, q);
     return;
   }
   q.states.push_back({bytes, _passTime});
@@ -511,11 +575,18 @@ void EnetServer::Send(ConnId conn, const SharedBytes& bytes, Channel channel) {
   }
 }
 
+void EnetServer::ShedStates(PeerQueue& q) {
+  _stats.statesShed += q.states.size();
+  _stats.queuedBytes -= q.stateBytes;
+  q.states.clear();
+  q.stateBytes = 0;
+}
+
 void EnetServer::Overflow(ConnId conn, PeerQueue& q) {
   ++_stats.peersOverflowed;
   if (const LogFn& log = _core.config().log)
     log(LogLevel::Warning, fmt::format("disconnecting connection {}: {} bytes wait to be sent to it, the bound is {}",
-                                       conn, q.reliableBytes, _config.maxQueuedBytesPerPeer));
+                                       conn, q.reliableBytes + q.enetQueued, _config.maxQueuedBytesPerPeer));
   _stats.queuedBytes -= q.reliableBytes + q.stateBytes;
   q.reliable.clear();
   q.states.clear();
@@ -532,8 +603,12 @@ void EnetServer::Pump() {
     if (it == _peers.end()) return true;
     PeerQueue& q = it->second;
     HandQueue(q, q.reliable, q.reliableBytes, Channel::Reliable, true);
-    // States wait behind reliable traffic the window holds back: the link is full.
-    if (q.reliable.empty()) HandQueue(q, q.states, q.stateBytes, Channel::Unreliable, false);
+    // States wait behind reliable traffic the window holds back: the link is full. A client
+    // past the slow bound gets none: unreliable traffic is the first it loses.
+    if (q.reliable.empty() && Backlog(id) <= _config.slowPeerBytes)
+      HandQueue(q, q.states, q.stateBytes, Channel::Unreliable, false);
+    else if (Backlog(id) > _config.slowPeerBytes && !q.states.empty())
+      ShedStates(q);
     if (!q.reliable.empty() || !q.states.empty()) return false;
     q.listed = false;
     if (q.closing) {
@@ -550,7 +625,7 @@ size_t EnetServer::Backlog(ConnId conn) const {
   auto it = _peers.find(conn);
   if (it == _peers.end()) return 0;
   const PeerQueue& q = it->second;
-  return q.peer->reliableDataInTransit + q.handed + q.reliableBytes;
+  return q.peer->reliableDataInTransit + q.enetQueued + q.handed + q.reliableBytes;
 }
 
 void EnetServer::Goodbye(ConnId conn) {

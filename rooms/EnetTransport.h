@@ -21,13 +21,21 @@ namespace rooms {
 
 class AckHold;
 
+// One ENet socket names its peers in 12 bits; a few of its slots are kept to
+// tell connections past the bound that the node is full.
+constexpr size_t kPeerSlotsPerSocket = 4095;
+constexpr size_t kRefusalSlots = 32;
+constexpr size_t kMaxPeersPerSocket = kPeerSlotsPerSocket - kRefusalSlots;
+
 struct EnetServerConfig {
   std::string bind = "127.0.0.1";
   uint16_t port = 7777;  // 0: any free port
-  size_t maxPeers = 4000;
+  // Connections held at once; 0: sized to the machine (DefaultMaxPeers). One
+  // past it is refused with "Server full", not left without an answer.
+  size_t maxPeers = 0;
   // A client that stops answering for this long is timed out and leaves its room.
   uint32_t peerTimeoutMs = 10000;
-  // What waits to be sent to one client past ENet's window. Reliable messages
+  // What waits to be sent to one client, here and in ENet. Reliable messages
   // over the bound mean the client does not take its traffic: it is
   // disconnected. Unreliable states over theirs are shed, the oldest first.
   // (Calls stop being queued for a client long before: ServerConfig::admitBacklogBytes.)
@@ -45,6 +53,10 @@ struct EnetServerConfig {
   size_t socketBufferBytes = 4 * 1024 * 1024;
   // How long a client that said goodbye has to close its connection itself.
   double goodbyeGraceSeconds = 2;
+  // A client with more than this waiting for it (here and in ENet) gets no
+  // unreliable states: they are the first traffic a slow client loses; past
+  // `maxQueuedBytesPerPeer` of reliable traffic it is disconnected.
+  size_t slowPeerBytes = 128 * 1024;
   // What waits unread in the socket is the measure of a node past its
   // capacity: from `admitFrom` of the socket's buffer on, the node takes in a
   // shrinking share of its players' calls and states, none at `admitNone`
@@ -55,6 +67,10 @@ struct EnetServerConfig {
   // reading alone, and the socket must not fill while the share comes down.
   double admitFrom = 0.25, admitNone = 0.5;
 };
+
+// What this machine holds: half its memory at every client's bounds (what may
+// wait for it, and ENet's own), at most what one socket names.
+size_t DefaultMaxPeers(const EnetServerConfig& config);
 
 // How long relayed messages waited in the server, from the pass that received
 // them to their hand-over to the network: cumulative counts per upper bound.
@@ -79,6 +95,7 @@ struct EnetServerStats {
   uint64_t packetsIn = 0;
   uint64_t statesShed = 0;       // unreliable states dropped, the oldest first, for a backed-up client
   uint64_t peersOverflowed = 0;  // clients disconnected for not taking their reliable traffic
+  size_t enetQueuedBytes = 0;    // handed to ENet and not on the wire yet, over all clients, at the last flush
   uint64_t passes = 0;           // service passes (each ends with one flush)
   uint64_t datagramsIn = 0;      // UDP datagrams read
   uint64_t datagramsOut = 0;     // UDP datagrams sent, resends and acknowledgements included
@@ -102,6 +119,7 @@ class EnetServer : public ServerOutput {
   // Waits up to `timeoutMs` for traffic, then handles everything that arrived.
   void Service(uint32_t timeoutMs);
   uint16_t Port() const;
+  size_t MaxPeers() const { return _config.maxPeers; }
   ServerCore& Core() { return _core; }
   const ServerCore& Core() const { return _core; }
 
@@ -131,9 +149,11 @@ class EnetServer : public ServerOutput {
     size_t reliableBytes = 0;
     std::deque<Waiting> states;
     size_t stateBytes = 0;
-    size_t handed = 0;     // reliable bytes given to ENet in this pass, not on the wire yet
-    bool listed = false;   // in _waiting
-    bool closing = false;  // goodbye once the queue has drained
+    size_t handed = 0;      // reliable bytes given to ENet in this pass, not on the wire yet
+    size_t enetQueued = 0;  // bytes ENet held unsent for this client after the last flush
+    bool listed = false;    // in _waiting
+    bool closing = false;   // goodbye once the queue has drained
+    bool watched = false;   // in _watched
   };
   void HandleEvent(void* event);
   size_t Room(const PeerQueue& q) const;
@@ -141,6 +161,9 @@ class EnetServer : public ServerOutput {
   void HandQueue(PeerQueue& q, std::deque<Waiting>& queue, size_t& queued, Channel channel, bool windowed);
   void Pump();
   void Overflow(ConnId conn, PeerQueue& q);
+  void ShedStates(PeerQueue& q);
+  void WatchAfterFlush();
+  void TrimWhenEmptied();
   int ReadAll(void* event, int r, double until);
   void Steer();
   void Admit();
@@ -149,7 +172,10 @@ class EnetServer : public ServerOutput {
   ENetHost* _host = nullptr;
   std::unique_ptr<AckHold> _acks;
   std::unordered_map<ConnId, PeerQueue> _peers;
-  std::vector<ConnId> _waiting;                      // clients with something queued
+  std::vector<ConnId> _waiting;  // clients with something queued
+  std::vector<ConnId> _watched;  // clients handed traffic this pass, or still holding some in ENet
+  size_t _peakConnections = 0;   // since the last time memory was given back
+  double _lastTrim = 0;
   std::vector<std::pair<ConnId, double>> _goodbyes;  // clients that said goodbye, and when they are closed here
   ConnId _nextConn = 1;
   double _passTime = 0;

@@ -33,6 +33,8 @@ std::string PrometheusText(const MetricsSnapshot& s) {
   Metric(out, "dozivaduv_rooms", "gauge", "Rooms open on this node.", s.rooms);
   Metric(out, "dozivaduv_players", "gauge", "Players in rooms on this node.", s.core.players);
   Metric(out, "dozivaduv_connections", "gauge", "Client connections.", s.connections);
+  Metric(out, "dozivaduv_connections_refused_full_total", "counter",
+         "Connections refused because the node held its bound of connections (--max-peers).", s.core.refusedFull);
   Metric(out, "dozivaduv_messages_in_total", "counter", "Messages received from clients.", s.core.messagesIn);
   Metric(out, "dozivaduv_bytes_in_total", "counter", "Bytes of the messages received from clients.", s.core.bytesIn);
   Metric(out, "dozivaduv_messages_out_total", "counter", "Messages relayed, one per receiver.", s.core.deliveries);
@@ -53,6 +55,8 @@ std::string PrometheusText(const MetricsSnapshot& s) {
   Metric(out, "dozivaduv_acks_held_total", "counter",
          "Times a client's acknowledgements waited to leave with the pass's data.", s.net.acksHeld);
   Metric(out, "dozivaduv_queued_bytes", "gauge", "Bytes waiting past the clients' windows.", s.net.queuedBytes);
+  Metric(out, "dozivaduv_enet_queued_bytes", "gauge",
+         "Bytes handed to ENet and not yet on the wire, at the last flush.", s.net.enetQueuedBytes);
   Metric(out, "dozivaduv_busy_notices_total", "counter", "Senders told that their receivers are backed up.",
          s.core.busyNotices);
   out +=

@@ -229,6 +229,7 @@ void Fields(Io& io, Message& m, const Limits& limits) {
       io.I16(m.code);
       io.Str(m.text);
       io.Str(m.name);
+      io.Blob(m.payload);  // the key this node's redirect tickets are bound to
       break;
     case Kind::Redirect:
       io.I16(m.code);  // the operation to repeat there: CreateRoom, JoinRoom or JoinRandom

@@ -16,7 +16,7 @@
 
 namespace rooms {
 
-constexpr uint16_t kProtocolVersion = 2;
+constexpr uint16_t kProtocolVersion = 3;
 
 // Each player creates view ids in its own block: [id * kViewIdsPerPlayer, (id+1) * kViewIdsPerPlayer).
 // Player ids are never reused in a room, so ids never collide, also after a

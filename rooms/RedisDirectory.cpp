@@ -12,6 +12,7 @@
 #include "rooms/Codec.h"
 #include "rooms/EnetTransport.h"
 #include "rooms/Hmac.h"
+#include "rooms/LogText.h"
 #include "rooms/OsRandom.h"
 
 namespace rooms {
@@ -20,6 +21,7 @@ namespace {
 
 constexpr char kNodePrefix[] = "dozivaduv:node:";
 constexpr char kRoomPrefix[] = "dozivaduv:room:";
+constexpr char kConflictPrefix[] = "dozivaduv:conflicts:";
 constexpr char kRecordVersion[] = "1";
 
 // Writes a record unless another node owns it. A record of this node's name
@@ -383,6 +385,61 @@ bool RedisDirectory::Poll() {
   return true;
 }
 
+bool RedisDirectory::Reachable() const {
+  std::lock_guard lock(_mutex);
+  return !_unreachable;
+}
+
+std::vector<DirectoryConflict> RedisDirectory::TakeConflicts() {
+  std::lock_guard lock(_mutex);
+  std::vector<DirectoryConflict> out;
+  out.swap(_conflicts);
+  return out;
+}
+
+// This node's room of record `key` has its name held for another node: the
+// room is not this node's to publish any more, the loop ends it, and the
+// holder is told through its notice list.
+void RedisDirectory::Conflict(Store& store, const std::string& key) {
+  auto mine = _mine.find(key);
+  if (mine == _mine.end()) return;
+  DirectoryConflict conflict{mine->second.name, {}};
+  _mine.erase(mine);
+  if (auto holder = store.Pipeline({{"HGET", key, "node"}});
+      holder && (*holder)[0].type == REDIS_REPLY_STRING && IsValidNodeName((*holder)[0].str)) {
+    conflict.holder = (*holder)[0].str;
+    const std::string notices = kConflictPrefix + conflict.holder;
+    (void)store.Pipeline(
+        {{"RPUSH", notices, _config.node + " " + key.substr(sizeof kRoomPrefix - 1)}, {"PEXPIRE", notices, "60000"}});
+  }
+  std::lock_guard lock(_mutex);
+  ++_stats.conflicts;
+  _conflicts.push_back(std::move(conflict));
+}
+
+// Notices "NODE HASH" from nodes that ended their room of a name this node holds.
+void RedisDirectory::HeardOfConflicts(const std::vector<std::string>& notices) {
+  for (const std::string& notice : notices) {
+    size_t space = notice.find(' ');
+    std::string node = notice.substr(0, space);
+    if (space == std::string::npos || !IsValidNodeName(node)) continue;
+    std::string hash = notice.substr(space + 1);
+    auto mine = _mine.find(kRoomPrefix + hash);
+    // A hidden room's name is its key: only a visible room is named.
+    std::string which = mine != _mine.end() && mine->second.isVisible
+                            ? fmt::format("room '{}'", EscapeForLog(mine->second.name))
+                            : fmt::format("room record {}", hash.substr(0, 12));
+    {
+      std::lock_guard lock(_mutex);
+      ++_stats.conflicts;
+    }
+    Log(LogLevel::Warning,
+        fmt::format("{}: node '{}' had a room of the same name, made while it could not reach the lobby directory; "
+                    "this node keeps the name and '{}' ended its room",
+                    which, node, node));
+  }
+}
+
 DirectoryStats RedisDirectory::Stats() const {
   std::lock_guard lock(_mutex);
   return _stats;
@@ -417,6 +474,7 @@ void RedisDirectory::Run() {
         {
           std::lock_guard lock(_mutex);
           _stats.connected = true;
+          _unreachable = false;
           ++_stats.connects;
           _selfChanged = true;
         }
@@ -428,6 +486,7 @@ void RedisDirectory::Run() {
       } else {
         std::lock_guard lock(_mutex);
         ++_stats.failures;
+        _unreachable = true;
         if (!downTold)
           Log(LogLevel::Warning,
               fmt::format("cannot reach the lobby directory at {}:{} ({}); this node serves its own rooms and "
@@ -483,6 +542,7 @@ void RedisDirectory::Lost(Store& store, const std::string& why) {
   store.Close();
   std::lock_guard lock(_mutex);
   _stats.connected = false;
+  _unreachable = true;
   ++_stats.failures;
   Log(LogLevel::Warning,
       fmt::format("lost the lobby directory at {}:{} ({}); this node serves its own rooms and keeps trying",
@@ -566,11 +626,7 @@ bool RedisDirectory::Process(Store& store, std::deque<Job>& jobs) {
         if (outcome == 1) _mine[key] = job.room;
         Answer(job.id, outcome == 1 ? ClaimResult::Granted : ClaimResult::Taken);
       } else if (outcome == 0) {
-        std::lock_guard lock(_mutex);
-        ++_stats.conflicts;
-        Log(LogLevel::Warning, fmt::format("room record {} belongs to another node: that name was taken while this "
-                                           "node could not reach the directory",
-                                           key.substr(sizeof kRoomPrefix - 1, 12)));
+        Conflict(store, key);
       }
     } else if (job.type == Job::Find) {
       std::optional<DirectoryRoom> found;
@@ -621,19 +677,21 @@ bool RedisDirectory::Heartbeat(Store& store) {
     commands.push_back(std::move(c));
     keys.push_back(key);
   }
+  // What nodes that ended a room of a name held here left for this one.
+  commands.push_back({"LPOP", kConflictPrefix + _config.node, "64"});
   auto replies = store.Pipeline(commands);
   if (!replies) {
     Lost(store, replies.Error());
     return false;
   }
+  if (const Store::Reply& notices = replies->back(); notices.type == REDIS_REPLY_ARRAY)
+    HeardOfConflicts(notices.Strings());
+  replies->pop_back();
   if ((*replies)[0].IsError() || (*replies)[0].integer != 1)
     Log(LogLevel::Warning, fmt::format("the node record '{}{}' is not this node's: {}", kNodePrefix, _config.node,
                                        (*replies)[0].IsError() ? (*replies)[0].str : "another record is there"));
   for (size_t i = 1; i < replies->size(); ++i)
-    if (!(*replies)[i].IsError() && (*replies)[i].integer == 0) {
-      std::lock_guard lock(_mutex);
-      ++_stats.conflicts;
-    }
+    if (!(*replies)[i].IsError() && (*replies)[i].integer == 0) Conflict(store, keys[i - 1]);
   return true;
 }
 

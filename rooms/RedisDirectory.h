@@ -13,6 +13,12 @@
 // one that restarts under the same name removes what its last run left.
 // A second thread checks that each other node answers at the address it
 // advertises; the rooms of a node that does not are left out.
+//
+// Duplicates: a node that could not reach the store for longer than the TTL
+// lost its records, and another node may have claimed one of its names
+// meanwhile. When it is back, the store's holder keeps the name (one rule, the
+// same on every node): the other node hears it as a conflict, ends its room
+// and leaves a notice in "dozivaduv:conflicts:HOLDER" that the holder logs.
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -81,6 +87,8 @@ class RedisDirectory : public Directory {
   void Claim(const DirectoryRoom& room, std::function<void(ClaimResult)> done) override;
   void Find(const std::string& name, std::function<void(std::optional<DirectoryRoom>)> done) override;
   bool Poll() override;
+  bool Reachable() const override;
+  std::vector<DirectoryConflict> TakeConflicts() override;
   const std::vector<DirectoryRoom>& OtherRooms() const override { return _rooms; }
   const std::vector<DirectoryNode>& OtherNodes() const override { return _nodes; }
   const DirectoryNode* Self() const override { return _selfRead ? &*_selfRead : nullptr; }
@@ -127,6 +135,8 @@ class RedisDirectory : public Directory {
   bool Heartbeat(Store& store);
   bool Refresh(Store& store);
   bool PutRecord(Store& store, const DirectoryRoom& room, bool claim, int& outcome);
+  void Conflict(Store& store, const std::string& key);
+  void HeardOfConflicts(const std::vector<std::string>& notices);
   std::vector<std::string> RoomFields(const DirectoryRoom& room) const;
   std::optional<DirectoryRoom> ParseRoom(const std::string& key, const std::vector<std::string>& flat,
                                          const std::string& askedName);
@@ -146,6 +156,10 @@ class RedisDirectory : public Directory {
   bool _selfChanged = false;
   std::map<std::string, Peer> _peers;  // guarded by _mutex: the prober reads and marks them
   DirectoryStats _stats;
+  // Set once an attempt to reach the store failed, cleared when it is reached: before the first
+  // attempt a claim waits for it instead of being refused.
+  bool _unreachable = false;
+  std::vector<DirectoryConflict> _conflicts;
 
   // Worker only.
   std::unordered_map<std::string, DirectoryRoom> _mine;  // by record key

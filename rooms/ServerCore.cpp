@@ -10,6 +10,7 @@
 #include <set>
 #include <unordered_map>
 
+#include "rooms/Admission.h"
 #include "rooms/Batch.h"
 #include "rooms/LogText.h"
 #include "rooms/OsRandom.h"
@@ -56,6 +57,7 @@ struct LogGate {
 
 // A client key longer than any client makes.
 constexpr size_t kMaxClientKeyBytes = 64;
+constexpr size_t kHandedKeyBytes = 16;
 
 // 80 bits in lower-case base32: a name nobody guesses.
 constexpr char kNameAlphabet[] = "abcdefghijklmnopqrstuvwxyz234567";
@@ -78,10 +80,14 @@ struct ServerCore::Impl {
     // A room operation waits for the directory; `opSeq` tells its answer from a stale one.
     bool pending = false;
     uint64_t opSeq = 0;
-    Bytes clientKey;  // from the handshake: what redirect tickets are bound to
+    // Redirect tickets bind to a key the issuing node hands out in its Welcome
+    // (`handedKey`, random, never the client's choice); the client shows it in
+    // its Hello to the room's node (`presentedKey`), where the ticket is taken.
+    Bytes handedKey, presentedKey;
     Room* room = nullptr;
     int32_t playerId = -1;
-    double tokens = 0, stateTokens = 0, lastRefill = 0, lastDropLog = -1e300;
+    RateBuckets rate;
+    double lastDropLog = -1e300;
     double lastRateTold = -1e300, lastBusyTold = -1e300, lastShedTold = -1e300;
     uint64_t droppedSinceLog = 0;
     LogGate gate;
@@ -160,9 +166,11 @@ struct ServerCore::Impl {
   uint64_t messagesIn = 0;
   uint64_t bytesIn = 0;
   uint64_t busyNotices = 0;
-  // The share of calls and states the node takes in (1: all); what is over
-  // it is refused evenly over time: `admitted` carries the fraction between calls.
-  double admission = 1, admitted = 0;
+  uint64_t refusedFull = 0, refusedFullUntold = 0;
+  double lastFullLog = -1e300;
+  // Each client's rate, and the share of calls and states the node takes in.
+  rooms::Admission admission{
+      AdmissionRates{config.messagesPerSecond, config.messageBurst, config.statesPerSecond, config.stateBurst}};
   uint64_t dropped[static_cast<size_t>(DropCause::Count)] = {};
   // The cluster's part: tickets, names being claimed, the other nodes' rooms the lobby was shown.
   std::unique_ptr<TicketBook> tickets;
@@ -344,11 +352,7 @@ struct ServerCore::Impl {
     if (kind != static_cast<uint8_t>(Kind::Rpc) && kind != static_cast<uint8_t>(Kind::State) &&
         kind != static_cast<uint8_t>(Kind::Voice))
       return true;
-    admitted += admission;
-    if (admitted >= 1) {
-      admitted -= 1;
-      return true;
-    }
+    if (admission.TakeShare()) return true;
     RefuseBusy(c);
     return false;
   }
@@ -364,19 +368,11 @@ struct ServerCore::Impl {
 
   bool TakeToken(Conn& c, Channel channel) {
     double now = Now();
-    double dt = std::max(0.0, now - c.lastRefill);
-    c.lastRefill = now;
-    c.tokens = std::min(config.messageBurst, c.tokens + dt * config.messagesPerSecond);
-    c.stateTokens = std::min(config.stateBurst, c.stateTokens + dt * config.statesPerSecond);
-    double& bucket = channel == Channel::Unreliable ? c.stateTokens : c.tokens;
-    if (bucket >= 1.0) {
-      bucket -= 1.0;
-      return true;
-    }
+    if (admission.Take(c.rate, channel, now)) return true;
     // A flood gets one line per second and one notice per log window, not one per message.
     ++c.droppedSinceLog;
     ++dropped[kDropRate];
-    double bound = channel == Channel::Unreliable ? config.statesPerSecond : config.messagesPerSecond;
+    double bound = admission.RateOf(channel);
     if (now - c.lastDropLog >= 1.0) {
       ConnLog(c, LogLevel::Warning, [&] {
         return fmt::format("dropped {} message(s) from {}: over the bound of {} messages per second", c.droppedSinceLog,
@@ -424,9 +420,50 @@ struct ServerCore::Impl {
                        room.cacheBytes, config.maxBufferedBytesPerRoom);
   }
 
+  // Room names and nicknames follow one rule: at most `maxRoomNameBytes`, no
+  // control character (every client shows them, and the log writes them).
+  // The refusal the client hears when `text` breaks it ("Nickname holds a
+  // control character"), after the connection's log line; empty when it fits.
+  std::string NameProblem(Conn& c, Kind operation, std::string_view what, const std::string& text) {
+    std::string why;
+    if (text.size() > config.maxRoomNameBytes)
+      why = fmt::format("{} over {} bytes", what, config.maxRoomNameBytes);
+    else if (FindControlCharacter(text) != std::string::npos)
+      why = fmt::format("{} holds a control character", what);
+    else
+      return why;
+    Drop(c, fmt::format("{} '{}'", KindName(operation), EscapeForLog(text.substr(0, config.maxRoomNameBytes))), why);
+    return why;
+  }
+
   // ---------------------------------------------------------------- connections
 
+  // A connection past what the node holds is told so; one line per log window counts them.
+  void RefuseFull(ConnId id) {
+    ++refusedFull;
+    ++refusedFullUntold;
+    LogFull();
+    ++deliveries;
+    out.Send(
+        id,
+        std::make_shared<const Bytes>(Encode(Message{
+            .kind = Kind::Refused,
+            .code = kServerFull,
+            .text = fmt::format("Server full: this node holds its bound of {} connections", config.maxConnections)})),
+        Channel::Reliable);
+    out.Close(id);
+  }
+  void LogFull() {
+    double now = Now();
+    if (refusedFullUntold == 0 || now - lastFullLog < config.logWindowSeconds) return;
+    lastFullLog = now;
+    Log(LogLevel::Warning, fmt::format("refused {} connection(s): the node holds its bound of {} connections",
+                                       refusedFullUntold, config.maxConnections));
+    refusedFullUntold = 0;
+  }
+
   void OnConnect(ConnId id, std::string_view addressView) {
+    if (config.maxConnections > 0 && conns.size() >= config.maxConnections) return RefuseFull(id);
     std::string address(addressView);
     if (!address.empty()) {
       AddressUse& a = addresses[address];
@@ -448,9 +485,7 @@ struct ServerCore::Impl {
     Conn c;
     c.id = id;
     c.address = std::move(address);
-    c.tokens = config.messageBurst;
-    c.stateTokens = config.stateBurst;
-    c.lastRefill = Now();
+    c.rate = admission.Full(Now());
     conns[id] = std::move(c);
     Log(LogLevel::Debug, fmt::format("connection {} opened", id));
   }
@@ -502,7 +537,7 @@ struct ServerCore::Impl {
            DropCause::Oversize);
       return true;
     }
-    if (admission < 1 && c.room && !bytes.empty() && !Admit(c, bytes[0])) return true;
+    if (admission.Share() < 1 && c.room && !bytes.empty() && !Admit(c, bytes[0])) return true;
     Message m;
     if (auto decoded = Decode(bytes, config.limits, m); !decoded) {
       Drop(c, "a malformed message", decoded.Error(), DropCause::Malformed);
@@ -595,9 +630,34 @@ struct ServerCore::Impl {
       return true;
     });
     if (!heldConns.empty() || !heldAddresses.empty()) FlushHeld();
+    if (refusedFullUntold) LogFull();
     if (config.directory) {
       if (config.directory->Poll()) SyncRemoteListings();
+      for (const DirectoryConflict& conflict : config.directory->TakeConflicts()) EndDuplicate(conflict);
       PutNode();
+    }
+  }
+
+  // A room whose name the directory holds for another node (both were made
+  // while this node could not reach it): the holder keeps the name, this
+  // room ends, and its players are told why before they are back in the lobby.
+  void EndDuplicate(const DirectoryConflict& conflict) {
+    auto it = rooms.find(conflict.name);
+    if (it == rooms.end()) return;
+    Room& room = *it->second;
+    // A hidden room's name is its key: it is never logged.
+    std::string which = room.options.isVisible ? fmt::format("room '{}'", EscapeForLog(room.name)) : "a hidden room";
+    Log(LogLevel::Warning,
+        fmt::format("{}: node '{}' holds its name in the lobby directory (both were made while this node could not "
+                    "reach it); ending it here with {} player(s)",
+                    which, EscapeForLog(conflict.holder), room.players.size()));
+    std::vector<Conn*> players;
+    for (Player& p : room.players) players.push_back(p.conn);
+    for (Conn* c : players) {
+      Tell(*c,
+           "Your room was ended: a room of the same name was made on another server while this one could not "
+           "reach the lobby directory, and that one keeps the name");
+      LeaveRoom(*c, true);  // the last one out erases the room
     }
   }
 
@@ -618,13 +678,23 @@ struct ServerCore::Impl {
       return;
     }
     c.welcomed = true;
-    // A key longer than any client makes is not kept: tickets are then refused to this client.
-    if (m.payload.size() <= kMaxClientKeyBytes) c.clientKey = m.payload;
+    // A key no node hands out (too short or long, all zero) is not kept: a ticket is then refused to this client.
+    if (m.payload.size() >= TicketBook::kMinClientKeyBytes && m.payload.size() <= kMaxClientKeyBytes &&
+        std::any_of(m.payload.begin(), m.payload.end(), [](uint8_t b) { return b != 0; }))
+      c.presentedKey = m.payload;
+    if (tickets) {
+      c.handedKey.resize(kHandedKeyBytes);
+      if (auto filled = FillOsRandom(c.handedKey); !filled) {
+        Log(LogLevel::Error, fmt::format("no redirect key for connection {}: {}", c.id, filled.Error()));
+        c.handedKey.clear();
+      }
+    }
     Log(LogLevel::Debug, fmt::format("connection {} welcomed (application '{}')", c.id, EscapeForLog(m.name)));
     Send(c, Message{.kind = Kind::Welcome,
                     .code = static_cast<int16_t>(kProtocolVersion),
                     .name = config.directory ? config.directory->NodeName() : std::string(),
-                    .text = config.region});
+                    .text = config.region,
+                    .payload = c.handedKey});
   }
 
   doz::Result<std::string> GenerateName() {
@@ -687,8 +757,10 @@ struct ServerCore::Impl {
   // A ticket that came with an operation: taken, or the operation is refused with a line saying why.
   bool TakeTicket(Conn& c, Kind operation, const std::string& room, const Bytes& ticket) {
     std::string why = "this node serves alone";
-    if (tickets) {
-      auto taken = tickets->Redeem(ticket, operation, room, c.clientKey, WallNow());
+    if (tickets && c.presentedKey.empty()) {
+      why = "its handshake showed no key a node hands out";
+    } else if (tickets) {
+      auto taken = tickets->Redeem(ticket, operation, room, c.presentedKey, WallNow());
       if (taken) {
         ++cluster.ticketsTaken;
         return true;
@@ -708,7 +780,7 @@ struct ServerCore::Impl {
   // Sends the client to `node` with a ticket for the operation there.
   void RedirectTo(Conn& c, Kind operation, const std::string& node, const std::string& address,
                   const std::string& room) {
-    auto ticket = tickets->Issue(operation, node, room, c.clientKey, WallNow());
+    auto ticket = tickets->Issue(operation, node, room, c.handedKey, WallNow());
     if (!ticket) {
       ConnLog(c, LogLevel::Warning,
               [&] { return fmt::format("cannot send connection {} to node '{}': {}", c.id, node, ticket.Error()); });
@@ -776,11 +848,30 @@ struct ServerCore::Impl {
                          room.createdMs};
   }
 
+  // A name is unique across the service only through the directory: while
+  // it cannot be reached, no name is given out (an unnamed room needs none).
+  static constexpr const char* kNoDirectoryForCreate =
+      "The lobby directory cannot be reached: a named room cannot be made now (an unnamed one can)";
+  static constexpr const char* kNoDirectoryForJoin =
+      "The lobby directory cannot be reached: only this server's own rooms can be joined by name now";
+  void RefuseWithoutDirectory(Conn& c, Kind operation) {
+    ConnLog(c, LogLevel::Warning, [&] {
+      return fmt::format("refused {} of connection {}: the lobby directory cannot be reached", KindName(operation),
+                         c.id);
+    });
+    if (operation == Kind::CreateRoom)
+      Fail(c, operation, kInvalidOperation, kNoDirectoryForCreate);
+    else
+      Fail(c, operation, kGameDoesNotExist, kNoDirectoryForJoin);
+  }
+
   void HandleCreate(Conn& c, Message& m) {
     if (c.room) return Fail(c, Kind::CreateRoom, kInvalidOperation, "Already in a room");
     if (!Idle(c, Kind::CreateRoom)) return;
     bool redirected = !m.payload.empty();
     if (redirected && !TakeTicket(c, Kind::CreateRoom, m.name, m.payload)) return;
+    const bool named = !m.name.empty();
+    if (named && config.directory && !config.directory->Reachable()) return RefuseWithoutDirectory(c, Kind::CreateRoom);
     if (m.name.empty()) {
       // An unnamed room may be hidden: its name must not be guessable.
       do {
@@ -793,7 +884,7 @@ struct ServerCore::Impl {
       } while (rooms.count(m.name) || pendingNames.count(m.name));
     }
     if (!CheckCreate(c, m, !redirected)) return;
-    if (!config.directory) return CreateNow(c, m);
+    if (!config.directory || (!named && !config.directory->Reachable())) return CreateNow(c, m);
     // The name must be free on every node: the directory claims it first.
     if (!BeginLookup(c, Kind::CreateRoom)) return;
     pendingNames.insert(m.name);
@@ -807,13 +898,15 @@ struct ServerCore::Impl {
                          op->options.isVisible,
                          op->roomProperties,
                          static_cast<uint64_t>(WallNow() * 1000)};
-    config.directory->Claim(record, [this, id = c.id, seq = c.opSeq, op](ClaimResult result) {
+    config.directory->Claim(record, [this, id = c.id, seq = c.opSeq, op, named](ClaimResult result) {
       pendingNames.erase(op->name);
       Conn* c = EndLookup(id, seq);
       bool created = false;
       if (c && result == ClaimResult::Taken) {
         ++cluster.namesTaken;
         Fail(*c, Kind::CreateRoom, kGameIdAlreadyExists, "A game with the specified id already exist.");
+      } else if (c && result == ClaimResult::Unavailable && named) {
+        RefuseWithoutDirectory(*c, Kind::CreateRoom);
       } else if (c && !c->room && CheckCreate(*c, *op, false)) {
         CreateNow(*c, *op);
         created = true;
@@ -828,16 +921,9 @@ struct ServerCore::Impl {
       Fail(c, Kind::CreateRoom, code, std::move(text));
       return false;
     };
-    if (m.name.size() > config.maxRoomNameBytes) {
-      Drop(c, "CreateRoom",
-           fmt::format("room name of {} bytes over the bound of {} bytes", m.name.size(), config.maxRoomNameBytes));
-      return fail(kInvalidOperation, fmt::format("Room name over {} bytes", config.maxRoomNameBytes));
-    }
-    if (size_t at = FindControlCharacter(m.name); at != std::string::npos) {
-      Drop(c, fmt::format("CreateRoom '{}'", EscapeForLog(m.name)),
-           fmt::format("room name holds a control character at byte {}", at));
-      return fail(kInvalidOperation, "Room name holds a control character");
-    }
+    for (auto [what, text] : {std::pair<const char*, const std::string*>{"Room name", &m.name}, {"Nickname", &m.text}})
+      if (std::string why = NameProblem(c, Kind::CreateRoom, what, *text); !why.empty())
+        return fail(kInvalidOperation, why);
     if (rooms.count(m.name) || pendingNames.count(m.name))
       return fail(kGameIdAlreadyExists, "A game with the specified id already exist.");
     std::erase_if(m.roomProperties, [](const auto& entry) { return entry.second.IsNull(); });
@@ -898,14 +984,18 @@ struct ServerCore::Impl {
     if (!Idle(c, Kind::JoinRoom)) return;
     bool redirected = !m.payload.empty();
     if (redirected && !TakeTicket(c, Kind::JoinRoom, m.name, m.payload)) return;
+    if (std::string why = NameProblem(c, Kind::JoinRoom, "Nickname", m.text); !why.empty())
+      return Fail(c, Kind::JoinRoom, kInvalidOperation, why);
     if (auto it = rooms.find(m.name); it != rooms.end()) return HandleJoin(c, *it->second, m);
     if (!config.directory || redirected) return Fail(c, Kind::JoinRoom, kGameDoesNotExist, "Game does not exist");
+    if (!config.directory->Reachable()) return RefuseWithoutDirectory(c, Kind::JoinRoom);
     if (!BeginLookup(c, Kind::JoinRoom)) return;
     auto op = std::make_shared<Message>(std::move(m));
     config.directory->Find(op->name, [this, id = c.id, seq = c.opSeq, op](std::optional<DirectoryRoom> found) {
       Conn* c = EndLookup(id, seq);
       if (!c || c->room) return;
       if (auto it = rooms.find(op->name); it != rooms.end()) return HandleJoin(*c, *it->second, *op);
+      if (!found && !config.directory->Reachable()) return RefuseWithoutDirectory(*c, Kind::JoinRoom);
       if (!found || found->node == config.directory->NodeName())
         return Fail(*c, Kind::JoinRoom, kGameDoesNotExist, "Game does not exist");
       // The causes one node would give, without the trip to the other.
@@ -944,6 +1034,8 @@ struct ServerCore::Impl {
     if (!Idle(c, Kind::JoinRandom)) return;
     bool redirected = !m.payload.empty();
     if (redirected && !TakeTicket(c, Kind::JoinRandom, m.name, m.payload)) return;
+    if (std::string why = NameProblem(c, Kind::JoinRandom, "Nickname", m.text); !why.empty())
+      return fail(kInvalidOperation, why);
     PropertyTable props = JoinerProperties(m);
     size_t bytes = RecordBytes(1, m.text, props);
     if (std::string why = JoinerProblem(bytes, nullptr); !why.empty()) return fail(kInvalidOperation, why);
@@ -1109,6 +1201,8 @@ struct ServerCore::Impl {
     std::string nickname = p->nickname;
     PropertyTable props = p->properties;
     if (m.kind == Kind::SetNickname) {
+      if (std::string why = NameProblem(c, Kind::SetNickname, "Nickname", m.text); !why.empty())
+        return Tell(c, fmt::format("SetNickname refused: {}", why));
       nickname = m.text;
       out.flag = true;
       out.text = m.text;
@@ -1358,11 +1452,8 @@ void ServerCore::OnReceive(ConnId conn, std::span<const uint8_t> bytes, Channel 
 }
 void ServerCore::OnDisconnect(ConnId conn) { _impl->OnDisconnect(conn); }
 void ServerCore::Tick() { _impl->Tick(); }
-void ServerCore::SetAdmission(double share) {
-  _impl->admission = std::clamp(share, 0.0, 1.0);
-  if (_impl->admission >= 1) _impl->admitted = 0;
-}
-double ServerCore::Admission() const { return _impl->admission; }
+void ServerCore::SetAdmission(double share) { _impl->admission.SetShare(share); }
+double ServerCore::Admission() const { return _impl->admission.Share(); }
 
 const ServerConfig& ServerCore::config() const { return _impl->config; }
 size_t ServerCore::RoomCount() const { return _impl->rooms.size(); }
@@ -1385,6 +1476,7 @@ ServerStats ServerCore::Stats() const {
   s.ticketsTaken = c.ticketsTaken;
   s.ticketsRefused = c.ticketsRefused;
   s.namesTaken = c.namesTaken;
+  s.refusedFull = _impl->refusedFull;
   return s;
 }
 

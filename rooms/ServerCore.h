@@ -48,6 +48,9 @@ struct ServerConfig {
   // while the transport holds less than `replayBacklogBytes` unsent for it.
   size_t replayBytesPerPass = 64 * 1024;
   size_t replayBacklogBytes = 256 * 1024;
+  // Connections the node holds at once (0: no bound here); one over it is
+  // refused with "Server full" and a line, so a full node is never silent.
+  size_t maxConnections = 0;
   // Per source address (a LAN party never meets these; a host holding thousands does).
   size_t maxConnectionsPerAddress = 256;
   size_t maxRoomsPerAddress = 64;
@@ -102,7 +105,8 @@ struct ServerStats {
   // Clients sent to another node, by the operation they asked for.
   uint64_t redirectsCreate = 0, redirectsJoin = 0, redirectsRandom = 0;
   uint64_t ticketsTaken = 0, ticketsRefused = 0;
-  uint64_t namesTaken = 0;  // creates refused because another node has the name
+  uint64_t namesTaken = 0;   // creates refused because another node has the name
+  uint64_t refusedFull = 0;  // connections refused at the node's bound of connections
 };
 
 class ServerCore {

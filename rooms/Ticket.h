@@ -1,10 +1,11 @@
 #pragma once
 // Redirect tickets: when a room lives on another node, the node a client
 // reached hands it a ticket for that node. A ticket names the operation, the
-// node that takes it, the room and the client (by the key the client sent in
-// its Hello), lasts a few seconds, is sealed with the service's shared secret
-// and is taken once. Room and client appear only as keyed hashes: a ticket
-// read off the wire reveals neither a hidden room's key nor the client's.
+// node that takes it, the room and the client (by a random key the issuing
+// node handed the client in its Welcome, and the client shows in its Hello to
+// the room's node; never a key of the client's choosing), lasts a few seconds, is sealed with the service's shared
+// secret and is taken once. Room and client appear only as keyed hashes: a ticket read off the wire reveals neither a
+// hidden room's key nor the client's.
 #include <cstdint>
 #include <span>
 #include <string>

@@ -5,9 +5,13 @@
 
 namespace doz {
 
+// `name` and `action` are localization keys ("interactDoor", "interactOpen");
+// `name` is also what a lift socket matches a part by.
 struct InteractableObjectData {
   std::string name;
   std::string action;
+  // "<name> [E] <action>" in the player's language.
+  std::string HintText() const;
 };
 
 struct PickableObjectData : InteractableObjectData {

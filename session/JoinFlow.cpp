@@ -3,6 +3,7 @@
 #include "engine/App.h"
 #include "session/NetworkManager.h"
 #include "ui/MenuPanel.h"
+#include "ui/NoticePanel.h"
 
 namespace doz {
 
@@ -44,6 +45,11 @@ void JoinFlow::Finish(App& app, bool ok) {
   _onSuccess = nullptr;
   _onFailure = nullptr;
   if (next) next();
+  // A failure is said, with what to do, over the screen it returned to.
+  if (!ok)
+    if (MenuPanel* menu = MenuPanel::Instance())
+      if (auto* notice = dynamic_cast<NoticePanel*>(menu->noticePanel.Get()))
+        if (NetworkManager* network = app.GetInstance<NetworkManager>()) notice->ShowKey(network->LastFailureKey());
 }
 
 }  // namespace doz

@@ -4,6 +4,7 @@
 
 #include "engine/App.h"
 #include "engine/GameObject.h"
+#include "engine/KeyValueStore.h"
 #include "engine/net/RoomService.h"
 #include "progression/AchievementManager.h"
 #include "progression/LootboxManager.h"
@@ -15,6 +16,7 @@
 #include "session/NetworkManager.h"
 #include "ui/MenuPanel.h"
 #include "ui/UiFactory.h"
+#include "ui/UiPorts.h"
 
 namespace doz {
 
@@ -58,6 +60,14 @@ void LobbyPanel::Build(const std::string& minPlayersKey, const std::string& most
                                                    "waitingForPlayers", 36, UiColors::Muted)
                            .gameObject();
   _waitingIndicator->SetActive(false);
+  // The master's choice: bots in the empty seats (on a program that has them).
+  _fillBotsButton = &UiFactory::AddButton(
+      root, "FillBotsButton", Layout::At({1, 0}, {-40, 40}, {460, 90}), "lobbyFillWithBots",
+      [this] { OnFillBotsClicked(); }, UiColors::Accent, 30);
+  _fillBotsButton->gameObject().SetActive(false);
+  _fillBotsMessage =
+      &UiFactory::AddText(root, "FillBotsMessage", Layout::At({1, 0}, {-40, 140}, {700, 60}), "", 26, UiColors::Bad);
+  _fillBotsMessage->gameObject().SetActive(false);
   UiFactory::AddButton(
       root, "ExitButton", Layout::At({0, 0}, {40, 40}, {260, 90}), "exit", [this] { OnExitClicked(); }, UiColors::Bad);
 
@@ -113,6 +123,12 @@ void LobbyPanel::Hide() {
 }
 
 void LobbyPanel::Update() {
+  if (Button* fill = _fillBotsButton.Get()) {
+    NetworkManager* network = app().GetInstance<NetworkManager>();
+    bool can = UiPorts::BotHost(app()) && network && network->InRoom() && network->IsMaster() && !_isStarting &&
+               network->Players().size() < static_cast<size_t>(Seats);
+    if (fill->gameObject().activeSelf() != can) fill->gameObject().SetActive(can);
+  }
   if (_isLobbyManagerReady) return;
   if (LobbyManager* manager = app().GetInstance<LobbyManager>(); manager && !manager->IsDestroyed()) Bind(*manager);
 }
@@ -208,6 +224,17 @@ void LobbyPanel::OnExitClicked() {
   if (NetworkManager* network = app().GetInstance<NetworkManager>()) network->LeaveRoom();
   Hide();
   if (MenuPanel* menu = MenuPanel::Instance()) MenuPanel::ShowPanel(menu->startPanel);
+}
+
+void LobbyPanel::OnFillBotsClicked() {
+  IBotHost* host = UiPorts::BotHost(app());
+  Text* message = _fillBotsMessage.Get();
+  if (!host) return;
+  Result<int> added = host->FillEmptySeats(app().Store().GetString(BotSkillKey, "normal"));
+  if (message) {
+    message->gameObject().SetActive(!added);
+    if (!added) UiFactory::SetLocalizedKey(*message, added.Error());
+  }
 }
 
 void LobbyPanel::OnCopyClicked() {

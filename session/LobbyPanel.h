@@ -49,6 +49,8 @@ class LobbyPanel : public Panel {
   void OnReadyClicked();
   void OnExitClicked();
   void OnCopyClicked();
+  // The master's bots for the empty seats (the program's bot host).
+  void OnFillBotsClicked();
   void OnPublicClicked();
   void MasterStartGame();
   void OnSceneLoading();
@@ -67,6 +69,8 @@ class LobbyPanel : public Panel {
   Ref<GameObject> _waitingIndicator;
   Ref<GameObject> _privateGameBlock;
   Ref<Button> _publicButton;
+  Ref<Button> _fillBotsButton;
+  Ref<Text> _fillBotsMessage;
   Ref<Text> _privateKeyText;
   Ref<GameObject> _minPlayersText, _mostReadyText;
   bool _isLobbyManagerReady = false;

@@ -89,9 +89,10 @@ void NetworkManager::Awake() {
   _subscriptions.push_back(s.leftLobby.Subscribe([this] { ClearRoomCache(); }));
   _subscriptions.push_back(s.joinedRoom.Subscribe([this] { OnJoinedRoom(); }));
   _subscriptions.push_back(s.createdRoom.Subscribe([this] { OnCreatedRoom(); }));
-  _subscriptions.push_back(s.joinRoomFailed.Subscribe([this](int16_t, const std::string&) {
+  _subscriptions.push_back(s.joinRoomFailed.Subscribe([this](int16_t code, const std::string&) {
     // The request is over: its countdown must not report it a second time.
     _isConnectingToRoom = false;
+    _lastFailureKey = FailureKey(code);
     JoinFailedEvent().Raise();
   }));
   _subscriptions.push_back(s.joinRandomFailed.Subscribe([this](int16_t, const std::string&) { OnJoinRandomFailed(); }));
@@ -122,12 +123,14 @@ void NetworkManager::Update() {
     _timeoutTimer -= dt;
     if (_timeoutTimer <= 0) {
       _isConnectingToMaster = false;
+      _lastFailureKey = "failureNoService";
       MasterFailedEvent().Raise();
     }
   } else if (_isConnectingToRoom) {
     _timeoutTimer -= dt;
     if (_timeoutTimer <= 0) {
       _isConnectingToRoom = false;
+      _lastFailureKey = "failureTimeout";
       JoinFailedEvent().Raise();
       JoinRandomFailedEvent().Raise();
     }
@@ -241,7 +244,10 @@ void NetworkManager::JoinRandomRoom() {
   Shared(app()).isPrivateRoom = false;
   _isConnectingToRoom = Service().Client().JoinRandomRoom();
   _timeoutTimer = _connectionTimeout;
-  if (!_isConnectingToRoom) JoinRandomFailedEvent().Raise();
+  if (!_isConnectingToRoom) {
+    _lastFailureKey = NotStartedKey();
+    JoinRandomFailedEvent().Raise();
+  }
 }
 
 bool NetworkManager::CreateRoom() {
@@ -268,7 +274,10 @@ void NetworkManager::CreatePrivateRoom(const std::string& key) {
                              .broadcastPropsChangeToAll = true};
   _isConnectingToRoom = Service().Client().CreateRoom(key, options);
   _timeoutTimer = _connectionTimeout;
-  if (!_isConnectingToRoom) JoinFailedEvent().Raise();
+  if (!_isConnectingToRoom) {
+    _lastFailureKey = NotStartedKey();
+    JoinFailedEvent().Raise();
+  }
 }
 
 void NetworkManager::JoinPrivateRoom(const std::string& key) {
@@ -281,7 +290,10 @@ void NetworkManager::JoinRoom(const std::string& name) {
   InitPlayer();
   _isConnectingToRoom = Service().Client().JoinRoom(name);
   _timeoutTimer = _connectionTimeout;
-  if (!_isConnectingToRoom) JoinFailedEvent().Raise();
+  if (!_isConnectingToRoom) {
+    _lastFailureKey = NotStartedKey();
+    JoinFailedEvent().Raise();
+  }
 }
 
 void NetworkManager::JoinListedRoom(const std::string& name) {
@@ -348,12 +360,31 @@ void NetworkManager::OnCreatedRoom() {
 void NetworkManager::OnJoinRandomFailed() {
   _isConnectingToRoom = CreateRoom();
   _timeoutTimer = _connectionTimeout;
-  if (!_isConnectingToRoom) JoinRandomFailedEvent().Raise();
+  if (!_isConnectingToRoom) {
+    _lastFailureKey = NotStartedKey();
+    JoinRandomFailedEvent().Raise();
+  }
+}
+
+std::string NetworkManager::FailureKey(int16_t code) {
+  switch (code) {
+    case rooms::kGameFull: return "failureRoomFull";
+    case rooms::kGameClosed: return "failureRoomClosed";
+    case rooms::kGameDoesNotExist: return "failureNoSuchRoom";
+    case rooms::kServerFull: return "failureServerFull";
+    case rooms::kGameIdAlreadyExists: return "failureRoomExists";
+    default: return "failureRefused";
+  }
+}
+
+std::string NetworkManager::NotStartedKey() const {
+  return IsServiceConnected() ? "failureRefused" : "failureNoService";
 }
 
 void NetworkManager::OnCreateRoomFailed(int16_t code, const std::string& message) {
   app().Log().Error("Failed to create a room. Code: '{}', msg: '{}'", code, message);
   _isConnectingToRoom = false;
+  _lastFailureKey = FailureKey(code);
   JoinRandomFailedEvent().Raise();
   JoinFailedEvent().Raise();
   Report("CreateRoomFailed", "errorMessage", message);

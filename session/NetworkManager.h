@@ -47,6 +47,10 @@ class NetworkManager : public Component {
   // A connection to the service, or a room request, was started and its time-out runs.
   bool IsConnectingToMaster() const { return _isConnectingToMaster; }
   bool IsConnectingToRoom() const { return _isConnectingToRoom; }
+  // The localization key that says why the last connection or room request
+  // failed and what to do ("failureRoomFull", "failureNoService", ...).
+  const std::string& LastFailureKey() const { return _lastFailureKey; }
+  static std::string FailureKey(int16_t roomErrorCode);
 
   // --- queries ---
   bool IsServiceConnected() const;
@@ -86,6 +90,8 @@ class NetworkManager : public Component {
   void OnDestroy() override;
 
  private:
+  // Why a request could not even start: no connection, or a refusal.
+  std::string NotStartedKey() const;
   net::RoomService& Service() const;
   void InitPlayer();
   bool CreateRoom();
@@ -114,6 +120,7 @@ class NetworkManager : public Component {
   float _timeoutTimer = 0.0f;
   bool _isConnectingToMaster = false;
   bool _isConnectingToRoom = false;
+  std::string _lastFailureKey = "failureRefused";
   std::vector<NetPlayer> _players;
   bool _isPlayerListInit = false;
   // By room name, in the order names were first added.

@@ -45,10 +45,16 @@ void StartPanel::Build() {
       root, "RegionButton", Layout::At({1, 1}, {-30, -30}, {300, 80}), "", [this] { OnRegionClick(); },
       UiColors::Frame);
   _regionText = &UiFactory::AddText(region.gameObject(), "RegionText", Layout::Stretch(4), "", 30);
+  // Under the region: while no room service answers, what that means and what to do.
+  _offlineText = &UiFactory::AddLocalizedText(root, "OfflineText", Layout::At({0.5f, 1}, {0, -130}, {760, 90}),
+                                              "statusOffline", 26, UiColors::Bad)
+                      .gameObject();
+  _offlineText->SetActive(false);
 
   auto play = [&](const char* n, const char* key, float y, std::function<void()> f) {
     UiFactory::AddButton(root, n, Layout::At({1, 0.5f}, {-60, y}, {520, 110}), key, std::move(f), UiColors::Accent, 40);
   };
+  play("PracticeButton", "practiceButton", 300, [this] { OnPracticeClick(); });
   play("QuickJoinButton", "quickJoin", 150, [this] { OnJoinButtonClick(); });
   play("RoomListButton", "roomList", 0, [this] { OnRoomListClick(); });
   play("PrivateGameButton", "privateGame", -150, [this] { OnPrivateGameClick(); });
@@ -90,6 +96,12 @@ void StartPanel::Show() {
       RefreshLootboxButton();
     }
   }
+}
+
+void StartPanel::Update() {
+  NetworkManager* network = app().GetInstance<NetworkManager>();
+  bool offline = network && !network->IsServiceConnected() && !network->IsConnectingToMaster();
+  if (GameObject* t = _offlineText.Get(); t && t->activeSelf() != offline) t->SetActive(offline);
 }
 
 void StartPanel::Hide() {
@@ -184,6 +196,7 @@ void SwitchTo(StartPanel& start, Ref<Panel> MenuPanel::*which, bool hideStart) {
 }
 }  // namespace
 
+void StartPanel::OnPracticeClick() { SwitchTo(*this, &MenuPanel::practicePanel, true); }
 void StartPanel::OnShopClick() { SwitchTo(*this, &MenuPanel::shopPanel, true); }
 void StartPanel::OnBoostsClick() { SwitchTo(*this, &MenuPanel::boostPanel, true); }
 void StartPanel::OnSettingsClick() { SwitchTo(*this, &MenuPanel::settingsPanel, true); }

@@ -27,6 +27,8 @@ class StartPanel : public Panel {
   void OnJoinButtonClick();
   void OnRoomListClick();
   void OnPrivateGameClick();
+  void OnPracticeClick();
+  void Update() override;
   void OnShopClick();
   void OnBoostsClick();
   void OnSettingsClick();
@@ -44,6 +46,7 @@ class StartPanel : public Panel {
 
   Ref<Text> _nickNameText;
   Ref<Text> _regionText;
+  Ref<GameObject> _offlineText;
   Ref<Button> _lootboxesBtn;
   Ref<Text> _lootboxCountText;
   Ref<MenuCharacterSwitchBlock> _characterSwitch;

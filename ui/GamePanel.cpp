@@ -76,7 +76,7 @@ void GamePanel::Build() {
   armor->SetActive(false);
 
   // Keys, above the bars.
-  GameObject& keys = UiFactory::Node(root, "KeysIndicator", Layout::At({0, 0}, {220, 150}, {360, 50}));
+  GameObject& keys = UiFactory::Node(root, "KeysIndicator", Layout::At({0, 0}, {600, 60}, {360, 50}));
   auto& indicator = keys.AddComponent<KeysIndicator>();
   for (int k = 0; k < 5; ++k) {
     Image& key =
@@ -160,7 +160,8 @@ void GamePanel::Build() {
 
   // The Dozivaduv's respawn block (why the ghost cannot take solid form yet,
   // and the button that lets it when it can), lower centre.
-  GameObject& respawn = UiFactory::Node(root, "DovedozozRespawnBlock", Layout::At({0.5f, 0}, {0, 320}, {700, 220}));
+  // Low in the middle, under the view: the monster sees where it goes while a ghost.
+  GameObject& respawn = UiFactory::Node(root, "DovedozozRespawnBlock", Layout::At({0.5f, 0}, {0, 30}, {700, 200}));
   respawn.AddComponent<Image>().SetColor(UiColors::Backdrop);
   dovedozozRespawnStatusText = &UiFactory::AddText(respawn, "StatusText", Layout::TopBand(10, 60), "", 30);
   dovedozozRespawnTimerText = &UiFactory::AddText(respawn, "TimerText", Layout::Center(0, 10, 400, 50), "", 34);
@@ -218,6 +219,7 @@ void GamePanel::SetPlayerUI(bool isDovedozoz) {
   };
   show(dovedozozRespawnBlock, false);
   show(reviveButton, false);
+  if (TutorialPanel* help = tutorialPanel.Get()) help->SetRole(isDovedozoz);
   show(dovedozozScorePanel, true);
   // The Dozivaduv's controller shows its buttons when they apply.
   showButton(dovedozozAoeButton, false);

@@ -25,6 +25,7 @@ void GameRewardPanel::Build() {
   };
   GameObject& normal = offer("NormalOffer", -320, _normalMoneyText, _normalExpText);
   GameObject& doubled = offer("DoubleOffer", 320, _doubleMoneyText, _doubleExpText);
+  _doubleOffer = &doubled;
   _normalButton = &UiFactory::AddButton(normal, "NormalButton", Layout::At({0.5f, 0}, {0, 30}, {400, 90}), "rewardTake",
                                         nullptr, UiColors::Good);
   _doubleButton = &UiFactory::AddButton(doubled, "DoubleButton", Layout::At({0.5f, 0}, {0, 30}, {400, 90}),
@@ -39,6 +40,8 @@ void GameRewardPanel::ShowReward(MatchReward& reward) {
   if (Button* b = _doubleButton.Get()) UiFactory::SetOnClick(*b, [this] { OnDoubleButton(); });
   _reward = &reward;
   _paid = reward.Hidden.Subscribe([this] { OnPaid(); });
+  // No money won: a video would double nothing worth it, so none is offered.
+  if (GameObject* d = _doubleOffer.Get()) d->SetActive(reward.MoneyReward() > 0);
   Refresh();
 }
 

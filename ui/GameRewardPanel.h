@@ -33,6 +33,7 @@ class GameRewardPanel : public Panel {
   Subscription _paid;
   Ref<Text> _normalMoneyText, _normalExpText, _doubleMoneyText, _doubleExpText;
   Ref<Button> _normalButton, _doubleButton;
+  Ref<GameObject> _doubleOffer;
 };
 
 }  // namespace doz

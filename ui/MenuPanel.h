@@ -25,6 +25,9 @@ class MenuPanel : public Panel {
   Ref<Panel> privateKeyPanel;
   Ref<Panel> privateGamePanel;
   Ref<Panel> roomListPanel;
+  Ref<Panel> practicePanel;
+  // Says what went wrong (NoticePanel), over every other screen.
+  Ref<Panel> noticePanel;
   Ref<Panel> openLootboxPanel;
   Ref<Panel> shopPanel;
   Ref<GameObject> addMoneyPanel;

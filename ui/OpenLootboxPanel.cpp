@@ -13,7 +13,8 @@ namespace doz {
 void OpenLootboxPanel::Build() {
   GameObject& root = gameObject();
   // The whole screen is the tap area; the buttons lie on top of it.
-  UiFactory::AddButton(root, "TapArea", Layout::Stretch(), "", [this] { OnTap(); }, {0, 0, 0, 0.6f});
+  // Tap anywhere; the chest behind stays in sight.
+  UiFactory::AddButton(root, "TapArea", Layout::Stretch(), "", [this] { OnTap(); }, {0, 0, 0, 0.12f});
   _amountText = &UiFactory::AddText(root, "AmountText", Layout::TopBand(30, 70), "", 40);
   _openLabel = &UiFactory::AddLocalizedText(root, "OpenLabel", Layout::Center(0, -250, 900, 70), "lootboxTapToOpen", 40,
                                             UiColors::Accent)

@@ -12,12 +12,12 @@ void PlayersPanel::Build(int rows) {
   GameObject& root = gameObject();
   _views.clear();
   for (int i = 0; i < rows; ++i) {
-    GameObject& row = UiFactory::Node(root, "Row" + std::to_string(i), Layout::TopBand(10 + 44.0f * i, 40));
+    GameObject& row = UiFactory::Node(root, "Row" + std::to_string(i), Layout::TopBand(8 + 34.0f * i, 32));
     PlayerListView v;
     v.Row = &row;
-    v.NameText = &UiFactory::AddText(row, "NameText", Layout::At({0, 0.5f}, {10, 0}, {220, 40}), "", 24);
+    v.NameText = &UiFactory::AddText(row, "NameText", Layout::At({0, 0.5f}, {10, 0}, {220, 32}), "", 22);
     v.NameText->gameObject().GetComponent<RectTransform>()->SetPivot({0, 0.5f});
-    v.CountText = &UiFactory::AddText(row, "CountText", Layout::At({1, 0.5f}, {-10, 0}, {90, 40}), "", 24);
+    v.CountText = &UiFactory::AddText(row, "CountText", Layout::At({1, 0.5f}, {-10, 0}, {90, 32}), "", 22);
     v.CountText->gameObject().GetComponent<RectTransform>()->SetPivot({1, 0.5f});
     row.SetActive(false);
     _views.push_back(v);

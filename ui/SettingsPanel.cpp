@@ -34,7 +34,12 @@ const std::vector<int>& SettingsPanel::LanguageCodes() {
 }
 
 void LanguageButton::SetSelected(bool selected) {
-  if (Text* t = _text.Get()) t->gameObject().SetActive(selected);
+  // Every button keeps its name (a player looks for his own language); the
+  // selected one is the white one in the frame.
+  if (Text* t = _text.Get()) {
+    t->gameObject().SetActive(true);
+    t->SetColor(selected ? UiColors::Black : UiColors::White);
+  }
   if (GameObject* f = _frame.Get()) f->SetActive(selected);
   if (Image* bg = _background.Get()) bg->SetColor(selected ? UiColors::White : UiColors::Black);
 }
@@ -63,6 +68,13 @@ void SettingsPanel::Build() {
     PlayerData::SetLookSense(v);
   });
   if (Slider* s = _sensitivity.Get()) s->SetRange(0.1f, 3.0f);
+  // Invert look: a switch beside the sensitivity, its mark shown when on.
+  _invert = &UiFactory::AddButton(
+      root, "InvertLookButton", Layout::Center(700, 100, 300, 70), "settingsInvertLook", [this] { OnInvertLook(); },
+      UiColors::Frame, 26);
+  _invertMark =
+      &UiFactory::AddImage(_invert->gameObject(), "Mark", Layout::At({0, 0.5f}, {8, 0}, {16, 50}), UiColors::Good)
+           .gameObject();
 
   UiFactory::AddLocalizedText(root, "LanguageLabel", Layout::Center(0, 0, 600, 60), "settingsLanguage", 34);
   _buttons.clear();
@@ -110,6 +122,7 @@ void SettingsPanel::Show() {
     if (Slider* s = _sound.Get()) s->SetValueWithoutNotify(app().Store().GetFloat("SoundVolume", 1));
   }
   if (Slider* s = _sensitivity.Get()) s->SetValueWithoutNotify(PlayerData::LookSense());
+  ShowInvertLook();
   SelectLanguage(PlayerData::IsLanguageSelected() ? PlayerData::Language() : app().Device().systemLanguage);
   ShowQuality(static_cast<int>(StoredRenderQuality(app().Store())));
 }
@@ -140,6 +153,17 @@ void SettingsPanel::SelectLanguage(int code) {
 void SettingsPanel::OnLanguageClicked(int code) {
   UiLanguage::Switch(app(), code);
   SelectLanguage(code);
+}
+
+void SettingsPanel::OnInvertLook() {
+  App::CurrentScope scope(app());
+  PlayerData::SetInvertLook(!PlayerData::InvertLook());
+  ShowInvertLook();
+}
+
+void SettingsPanel::ShowInvertLook() {
+  App::CurrentScope scope(app());
+  if (GameObject* mark = _invertMark.Get()) mark->SetActive(PlayerData::InvertLook());
 }
 
 void SettingsPanel::OnBack() {

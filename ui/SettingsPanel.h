@@ -1,8 +1,8 @@
 #pragma once
-// The settings: voice and sound volumes, look sensitivity, the language
-// among the eight and the picture quality (low, medium, high; kept in the
-// profile, the renderer takes it at once). Picking a language redraws every
-// text at once.
+// The settings: voice and sound volumes, look sensitivity and inversion, the
+// language among the eight and the picture quality (low, medium, high; kept
+// in the profile, the renderer takes it at once). Picking a language redraws
+// every text at once.
 #include <vector>
 
 #include "engine/Ref.h"
@@ -40,6 +40,8 @@ class SettingsPanel : public Panel {
   void OnLanguageClicked(int code);
   void SelectLanguage(int code);
   void OnBack();
+  // Flips the invert-look setting of the profile.
+  void OnInvertLook();
   int SelectedLanguage() const { return _selected; }
   // 0 low, 1 medium, 2 high.
   void OnQualityClicked(int level);
@@ -47,7 +49,10 @@ class SettingsPanel : public Panel {
 
  private:
   std::vector<Ref<LanguageButton>> _buttons;
+  void ShowInvertLook();
   Ref<Slider> _voice, _sound, _sensitivity;
+  Ref<Button> _invert;
+  Ref<GameObject> _invertMark;
   int _selected = 10;
   std::vector<Ref<Image>> _qualityButtons;
   int _quality = 1;

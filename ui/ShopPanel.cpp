@@ -52,14 +52,15 @@ void ShopPanel::Build() {
     _tabs.push_back(&tab);
   }
 
+  // Rows of 90 units: the last one ends above the buy button, on a 4:3 screen too.
   auto list = [&](const char* name, const char* titleKey, float x, std::vector<Row>& rows, bool offers) {
     GameObject& l = UiFactory::Node(root, name, Layout::At({0, 1}, {x, -130}, {560, 880}));
     UiFactory::AddLocalizedText(l, "Title", Layout::TopBand(0, 50), titleKey, 30, UiColors::Muted);
     rows.clear();
     for (int i = 0; i < Rows; ++i) {
       std::string rowName = std::string(offers ? "Offer" : "Owned") + std::to_string(i);
-      Button& b = UiFactory::AddButton(l, rowName, Layout::TopBand(60 + 102.0f * static_cast<float>(i), 94), "",
-                                       nullptr, UiColors::Frame);
+      Button& b = UiFactory::AddButton(l, rowName, Layout::TopBand(60 + 90.0f * static_cast<float>(i), 84), "", nullptr,
+                                       UiColors::Frame);
       Row r;
       r.button = &b;
       r.background = b.GetComponent<Image>();
@@ -69,7 +70,7 @@ void ShopPanel::Build() {
       if (offers) {
         r.price = &UiFactory::AddText(b.gameObject(), "PriceText", Layout::At({1, 0.5f}, {-12, 14}, {140, 50}), "", 28,
                                       UiColors::Accent);
-        r.level = &UiFactory::AddText(b.gameObject(), "LevelText", Layout::At({0, 0.5f}, {95, -24}, {300, 40}), "", 22,
+        r.level = &UiFactory::AddText(b.gameObject(), "LevelText", Layout::At({0, 0.5f}, {95, -22}, {300, 40}), "", 22,
                                       UiColors::Muted);
       } else {
         r.equippedMark = &UiFactory::AddImage(b.gameObject(), "EquippedMark", Layout::At({1, 0.5f}, {-12, 0}, {44, 44}),

@@ -18,6 +18,7 @@ void TaskView::Show(const std::string& key, const std::string& icon, Color iconC
 }
 
 void TaskPanel::Build(int items) {
+  // Rows of 36 units: four fit the list's place above the bars.
   GameObject& root = gameObject();
   GameObject& simple = UiFactory::Node(root, "SimpleTaskBlock", Layout::TopBand(0, 50));
   simple.AddComponent<Image>().SetColor({0, 0, 0, 0.4f});
@@ -28,11 +29,11 @@ void TaskPanel::Build(int items) {
   GameObject& block = UiFactory::Node(root, "ItemBlock", Layout::Stretch());
   _items.clear();
   for (int i = 0; i < items; ++i) {
-    GameObject& row = UiFactory::Node(block, "Task" + std::to_string(i), Layout::TopBand(56.0f * i, 52));
+    GameObject& row = UiFactory::Node(block, "Task" + std::to_string(i), Layout::TopBand(36.0f * i, 34));
     auto& view = row.AddComponent<TaskView>();
-    view._icon = &UiFactory::AddImage(row, "Icon", Layout::At({0, 0.5f}, {28, 0}, {44, 44}), UiColors::White);
-    view._text = &UiFactory::AddLocalizedText(row, "Text", Layout::At({0, 0.5f}, {200, 0}, {300, 48}), "", 24);
-    GameObject& strike = UiFactory::Node(row, "Strike", Layout::At({0, 0.5f}, {200, 0}, {300, 3}));
+    view._icon = &UiFactory::AddImage(row, "Icon", Layout::At({0, 0.5f}, {4, 0}, {30, 30}), UiColors::White);
+    view._text = &UiFactory::AddLocalizedText(row, "Text", Layout::At({0, 0.5f}, {44, 0}, {370, 34}), "", 22);
+    GameObject& strike = UiFactory::Node(row, "Strike", Layout::At({0, 0.5f}, {44, 0}, {370, 3}));
     strike.AddComponent<Image>().SetColor(UiColors::White);
     strike.SetActive(false);
     view._strike = &strike;
@@ -40,10 +41,28 @@ void TaskPanel::Build(int items) {
     _items.emplace_back(&view);
   }
   _itemBlock = &block;
+  GameObject& own = UiFactory::Node(root, "DovedozozTask", Layout::TopBand(0, 70));
+  own.AddComponent<Image>().SetColor({0, 0, 0, 0.4f});
+  UiFactory::AddLocalizedText(own, "Text", Layout::Stretch(6), _dovedozozTaskKey, 22);
+  own.SetActive(false);
+  _dovedozozTask = &own;
+}
+
+void TaskPanel::SetDovedozoz(bool dovedozoz) {
+  isDovedozoz = dovedozoz;
+  if (GameObject* own = _dovedozozTask.Get()) own->SetActive(dovedozoz);
+  if (!dovedozoz) return;
+  if (GameObject* s = _simpleTaskBlock.Get()) s->SetActive(false);
+  if (GameObject* b = _itemBlock.Get()) b->SetActive(false);
 }
 
 void TaskPanel::UpdateTasksItems(const std::vector<TaskLine>& tasks) {
   if (GameObject* s = _simpleTaskBlock.Get()) s->SetActive(false);
+  // The humans' parts are not the monster's tasks.
+  if (isDovedozoz && _dovedozozTask) {
+    if (GameObject* b = _itemBlock.Get()) b->SetActive(false);
+    return;
+  }
   if (GameObject* b = _itemBlock.Get()) b->SetActive(true);
   for (auto& v : _items)
     if (TaskView* view = v.Get()) view->gameObject().SetActive(false);

@@ -32,16 +32,20 @@ class TaskView : public Component {
 
 class TaskPanel : public Panel {
  public:
-  // True on the Dozivaduv's client: the simple-task block stays hidden.
+  // True on the Dozivaduv's client: the simple-task block and the humans'
+  // item tasks stay hidden; its own task shows instead.
   bool isDovedozoz = false;
+  std::string _dovedozozTaskKey = "taskDovedozozHunt";
 
-  void Build(int items = 5);
+  void Build(int items = 4);
   void UpdateTasksItems(const std::vector<TaskLine>& tasks);
   void ShowTaskText(const std::string& text);
+  void SetDovedozoz(bool dovedozoz);
 
  private:
   Ref<GameObject> _simpleTaskBlock, _itemBlock;
   Ref<Text> _simpleTaskText;
+  Ref<GameObject> _dovedozozTask;
   std::vector<Ref<TaskView>> _items;
 };
 

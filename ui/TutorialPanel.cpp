@@ -13,9 +13,9 @@ void TutorialPanel::Build() {
   GameObject& root = gameObject();
   UiFactory::AddImage(root, "Background", Layout::Center(0, 0, 1300, 560), UiColors::Backdrop).SetRaycastTarget(false);
   UiFactory::AddLocalizedText(root, "Title", Layout::Center(0, 220, 1200, 80), "tutorialTitle", 48, UiColors::Accent);
-  UiFactory::AddLocalizedText(root, "HumanText", Layout::Center(0, 60, 1200, 200), "tutorialHuman", 30);
+  _humanText = &UiFactory::AddLocalizedText(root, "HumanText", Layout::Center(0, 60, 1200, 200), "tutorialHuman", 30);
   _dovedozozText = &UiFactory::AddText(root, "DovedozozText", Layout::Center(0, -120, 1200, 140), "", 30);
-  UiFactory::AddButton(root, "CloseButton", Layout::Center(0, -230, 300, 80), "close", [this] { Hide(); });
+  UiFactory::AddButton(root, "CloseButton", Layout::Center(0, -230, 300, 80), "closeEsc", [this] { Hide(); });
 }
 
 void TutorialPanel::Show() {
@@ -23,13 +23,19 @@ void TutorialPanel::Show() {
   Refresh();
 }
 
+void TutorialPanel::SetRole(bool dovedozoz) {
+  _dovedozoz = dovedozoz;
+  Refresh();
+}
+
 void TutorialPanel::Refresh() {
+  if (Text* human = _humanText.Get()) human->gameObject().SetActive(!_dovedozoz);
   Text* t = _dovedozozText.Get();
   if (!t) return;
   App::CurrentScope scope(app());
   IMatchSession* session = MatchPorts::Session(app());
   std::string kills = std::to_string(session ? session->DovedozozKillsRequired() : 0);
-  std::string text = LocalizationManager::GetText(_dovedozozTextKey);
+  std::string text = LocalizationManager::GetText(_dovedozoz ? _monsterTextKey : _dovedozozTextKey);
   for (size_t at = text.find("777"); at != std::string::npos; at = text.find("777", at + kills.size()))
     text.replace(at, 3, kills);
   t->SetText(text);

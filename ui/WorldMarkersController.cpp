@@ -47,7 +47,10 @@ void WorldSpaceMarker::Place(glm::vec3 from, const ScreenProjection& projection,
   if (auto* rect = view->GetComponent<RectTransform>()) {
     glm::vec2 pos{projection.pixelSize.x > 0 ? screen.x / projection.pixelSize.x * rectSize.x : 0,
                   projection.pixelSize.y > 0 ? screen.y / projection.pixelSize.y * rectSize.y : 0};
-    rect->SetAnchoredPosition({std::clamp(pos.x, 0.0f, rectSize.x), std::clamp(pos.y, 0.0f, rectSize.y)});
+    // Kept inside the screen whole: a marker at an edge is not cut in half.
+    glm::vec2 half = glm::min(rect->sizeDelta() * scale * 0.5f, rectSize * 0.5f);
+    rect->SetAnchoredPosition(
+        {std::clamp(pos.x, half.x, rectSize.x - half.x), std::clamp(pos.y, half.y, rectSize.y - half.y)});
   }
   view->transform().SetLocalScale({scale, scale, 1});
   // Hidden, not released: the marker keeps its target.

@@ -10,6 +10,7 @@
 #include "apps/dozivaduv/BotSeats.h"
 #include "apps/dozivaduv/DisplaySettings.h"
 #include "apps/dozivaduv/LookCheckScenes.h"
+#include "apps/dozivaduv/MenuBots.h"
 #include "apps/dozivaduv/RenderCheckScene.h"
 #include "apps/dozivaduv/SystemLanguage.h"
 #include "content/Content.h"
@@ -18,6 +19,7 @@
 #include "engine/net/RoomService.h"
 #include "platform/desktop/DesktopClient.h"
 #include "progression/PlayerData.h"
+#include "services/LocalizationManager.h"
 
 namespace {
 
@@ -62,11 +64,11 @@ int main(int argc, char** argv) {
   group->add_option("--ui-dump", uiDump, "write the widget trees as text at exit");
   auto* botsOption = group->add_option("--bots", bots, "start a match at once, with N bots (1..5) in the other seats")
                          ->check(CLI::Range(1, 5));
-  group->add_flag("--play-dozivaduv", playDozivaduv, "with --bots: the player is the Dozivaduv (else a bot is)")
-      ->needs(botsOption);
-  group->add_option("--bot-skill", botSkill, "with --bots: how well the bots play (easy, normal or hard)")
-      ->check(CLI::IsMember({"easy", "normal", "hard"}))
+  cli.add_option("--bot-skill", botSkill,
+                 "how well the bots play: easy, normal or hard (--bots, and Practice's first choice)")
       ->capture_default_str()
+      ->check(CLI::IsMember({"easy", "normal", "hard"}));
+  group->add_flag("--play-dozivaduv", playDozivaduv, "with --bots: the player is the Dozivaduv (else a bot is)")
       ->needs(botsOption);
   CLI11_PARSE(cli, argc, argv);
 
@@ -91,6 +93,9 @@ int main(int argc, char** argv) {
     config.dataDir = pref;
     SDL_free(pref);
   }
+  // The bot seats own the loopback network the player's room service is
+  // connected through: declared first, they go after the player's client.
+  std::unique_ptr<doz::app::BotSeats> seats;
   doz::App app(config);
   doz::App::CurrentScope current(app);
   if (frameTime > 0) app.SetFixedFrameTime(frameTime);
@@ -134,7 +139,6 @@ int main(int argc, char** argv) {
   app.Device().microphonePermission = display.microphoneAllowed;
 
   // The room service before the game asks for it, so the game finds this one.
-  std::unique_ptr<doz::app::BotSeats> seats;
   if (bots > 0) {
     doz::app::BotSeatsConfig b;
     b.bots = bots;
@@ -160,7 +164,20 @@ int main(int argc, char** argv) {
   options.uiDump = uiDump;
   options.sound = !mute;
   options.microphoneAllowed = display.microphoneAllowed;
-  if (seats) options.afterFrame = [&seats] { seats->Step(); };
+  // Without --bots the menu's Practice and the lobby bring bots on the player's choice.
+  std::unique_ptr<doz::app::MenuBots> menuBots;
+  if (!seats) {
+    menuBots = std::make_unique<doz::app::MenuBots>(app, seed.value_or(1));
+    if (!app.Store().HasKey(doz::BotSkillKey)) app.Store().SetString(doz::BotSkillKey, botSkill);
+  }
+  options.afterFrame = [&seats, &menuBots, &app] {
+    if (seats) seats->Step();
+    if (menuBots) menuBots->Tick(app.Time().deltaTime());
+  };
+  options.localize = [&app](const std::string& key) {
+    doz::App::CurrentScope scope(app);
+    return doz::LocalizationManager::GetText(key);
+  };
   auto client = doz::desktop::DesktopClient::Create(app, options);
   if (!client) {
     app.Log().Error("dozivaduv: {}", client.Error());

@@ -1,5 +1,4 @@
 // dozivaduv-roomd: the realtime room service over ENet.
-#include <httplib.h>
 #include <signal.h>
 #include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
@@ -7,17 +6,17 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
-#include <mutex>
 #include <sstream>
-#include <thread>
 
 #include "rooms/EnetTransport.h"
 #include "rooms/Metrics.h"
+#include "rooms/MetricsEndpoint.h"
 #include "rooms/RedisDirectory.h"
 
 namespace {
@@ -57,6 +56,18 @@ int main(int argc, char** argv) {
   cli.add_option("--bind", net.bind, "address to bind")->capture_default_str();
   cli.add_option("--region", core.region, "region label given to clients")->capture_default_str();
   cli.add_option("--max-rooms", core.maxRooms, "most rooms at once")->capture_default_str()->check(CLI::PositiveNumber);
+  cli.add_option("--max-peers", net.maxPeers,
+                 fmt::format("most client connections at once (default: sized to this machine's memory, at most {})",
+                             rooms::kMaxPeersPerSocket))
+      ->check([](const std::string& text) {
+        size_t n = 0;
+        auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+        if (ec != std::errc() || end != text.data() + text.size() || n == 0)
+          return std::string("not a positive number");
+        if (n > rooms::kMaxPeersPerSocket)
+          return fmt::format("{} is over the {} connections one socket holds", n, rooms::kMaxPeersPerSocket);
+        return std::string();
+      });
   cli.add_option("--max-connections-per-address", core.maxConnectionsPerAddress,
                  "most connections from one address at once")
       ->capture_default_str()
@@ -170,6 +181,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   log->info("listening on {}:{}", net.bind, server.Port());
+  log->info("holds at most {} connections{}", server.MaxPeers(),
+            net.maxPeers == 0 ? " (sized to this machine; --max-peers sets it)" : "");
   if (directory) {
     if (cluster.advertise.empty()) {
       if (net.bind == "0.0.0.0" || net.bind == "::") {
@@ -187,37 +200,26 @@ int main(int argc, char** argv) {
               cluster.advertise, cluster.redis.host, cluster.redis.port);
   }
 
-  // The endpoint answers on its own thread from a snapshot the service loop
-  // refreshes; the server's state is only ever touched by the loop.
-  std::mutex snapshotMutex;
-  rooms::MetricsSnapshot snapshot = rooms::TakeSnapshot(server, directory.get());
-  httplib::Server metrics;
-  std::thread metricsThread;
+  // The endpoint answers on a worker of its own from the text the service loop
+  // publishes; the server's state is only ever touched by the loop.
+  std::unique_ptr<rooms::MetricsEndpoint> metrics;
   if (!metricsAddress.empty()) {
-    metrics.Get("/metrics", [&](const httplib::Request&, httplib::Response& response) {
-      rooms::MetricsSnapshot copy;
-      {
-        std::lock_guard lock(snapshotMutex);
-        copy = snapshot;
-      }
-      response.set_content(rooms::PrometheusText(copy), "text/plain; version=0.0.4");
-    });
-    if (!metrics.bind_to_port(metricsHost, metricsPort)) {
-      log->error("cannot serve metrics on {}:{}", metricsHost, metricsPort);
+    metrics = std::make_unique<rooms::MetricsEndpoint>(
+        rooms::MetricsEndpointConfig{.host = metricsHost, .port = metricsPort, .log = core.log});
+    metrics->Publish(rooms::PrometheusText(rooms::TakeSnapshot(server, directory.get())));
+    if (auto started = metrics->Start(); !started) {
+      log->error("{}", started.Error());
       return 1;
     }
-    metricsThread = std::thread([&] { metrics.listen_after_bind(); });
-    log->info("metrics on http://{}:{}/metrics", metricsHost, metricsPort);
+    log->info("metrics on http://{}:{}/metrics", metricsHost, metrics->Port());
   }
   auto lastSnapshot = std::chrono::steady_clock::now();
 
   for (;;) {
     server.Service(10);
-    if (metricsThread.joinable() && std::chrono::steady_clock::now() - lastSnapshot > std::chrono::milliseconds(250)) {
+    if (metrics && std::chrono::steady_clock::now() - lastSnapshot > std::chrono::milliseconds(250)) {
       lastSnapshot = std::chrono::steady_clock::now();
-      rooms::MetricsSnapshot fresh = rooms::TakeSnapshot(server, directory.get());
-      std::lock_guard lock(snapshotMutex);
-      snapshot = fresh;
+      metrics->Publish(rooms::PrometheusText(rooms::TakeSnapshot(server, directory.get())));
     }
     signalfd_siginfo info;
     if (read(sigFd, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
@@ -226,10 +228,7 @@ int main(int argc, char** argv) {
     }
   }
   close(sigFd);
-  if (metricsThread.joinable()) {
-    metrics.stop();
-    metricsThread.join();
-  }
+  if (metrics) metrics->Stop();
   log->info("stopped with {} room(s) and {} connection(s) open", server.Core().RoomCount(),
             server.Core().ConnectionCount());
   return 0;

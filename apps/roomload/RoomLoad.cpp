@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -75,7 +76,20 @@ struct Slots {
 
 struct LoadClient : rooms::ClientListener {
   LoadClient(Shared& s, Histogram& h, Slots& sl)
-      : shared(s), histogram(h), slots(sl), client(rooms::ClientConfig{"roomload", "", {}, {}}, *this) {}
+      : shared(s),
+        histogram(h),
+        slots(sl),
+        client(rooms::ClientConfig{.appId = "roomload",
+                                   .log =
+                                       [this](rooms::LogLevel level, std::string_view text) {
+                                         // The server's own words when it refuses the connection.
+                                         constexpr std::string_view kRefused = "refused the connection: ";
+                                         size_t at = text.find(kRefused);
+                                         if (level == rooms::LogLevel::Error && refused.empty() &&
+                                             at != std::string_view::npos)
+                                           refused = text.substr(at + kRefused.size());
+                                       }},
+               *this) {}
   void OnRpc(const rooms::Message& m) override {
     if (m.args.size() < 2) return;
     const int32_t* sentUs = m.args[0].As<int32_t>();
@@ -99,7 +113,7 @@ struct LoadClient : rooms::ClientListener {
   rooms::Client client;
   Clock::time_point nextSend, nextFrame;
   uint64_t sent = 0, delivered = 0;
-  std::string lost;
+  std::string lost, refused;
 };
 
 double CpuSeconds(int pid) {
@@ -117,6 +131,16 @@ double CpuSeconds(int pid) {
   }
   return (utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
+
+// The kernel's run-queue wait of one thread (seconds it was ready to run and had no core); -1 when unknown.
+double WaitSeconds(const std::string& schedstat) {
+  std::ifstream in(schedstat);
+  double runNs = 0, waitNs = -1;
+  if (!(in >> runNs >> waitNs)) return -1;
+  return waitNs / 1e9;
+}
+// A server's service loop is its main thread.
+double ServerWaitSeconds(int pid) { return WaitSeconds(fmt::format("/proc/{}/schedstat", pid)); }
 
 long RssKb(int pid) {
   std::ifstream in(fmt::format("/proc/{}/status", pid));
@@ -148,7 +172,16 @@ struct Worker {
   Histogram histogram;
   Slots slots;
   std::string failure;
+  std::atomic<long> tid{0};
+  double Wait() const { return WaitSeconds(fmt::format("/proc/self/task/{}/schedstat", tid.load())); }
 };
+
+// Each of the load's threads' run-queue wait so far.
+std::vector<double> LoadWaits(const std::vector<std::unique_ptr<Worker>>& workers) {
+  std::vector<double> waits;
+  for (auto& w : workers) waits.push_back(w->Wait());
+  return waits;
+}
 
 }  // namespace
 
@@ -169,6 +202,7 @@ doz::Result<LoadFigures> RunLoad(const LoadConfig& config) {
 
   auto run = [&](int t) {
     Worker& w = *workers[static_cast<size_t>(t)];
+    w.tid = static_cast<long>(syscall(SYS_gettid));
     for (int r = t; r < config.rooms; r += threads)
       for (int p = 0; p < config.players; ++p) {
         w.clients.push_back(std::make_unique<LoadClient>(shared, w.histogram, w.slots));
@@ -190,13 +224,17 @@ doz::Result<LoadFigures> RunLoad(const LoadConfig& config) {
       }
       return done();
     };
-    // Connect, then each room's creator, then its joiners.
+    // Connect, then each room's creator, then its joiners. A client lost on the way ends the wait.
+    auto anyLost = [&] {
+      return std::any_of(w.clients.begin(), w.clients.end(), [](auto& c) { return !c->lost.empty(); });
+    };
     bool ok = until(
-        [&] {
-          return std::all_of(w.clients.begin(), w.clients.end(),
-                             [](auto& c) { return c->client.IsConnectedAndReady(); });
-        },
-        20);
+                  [&] {
+                    return anyLost() || std::all_of(w.clients.begin(), w.clients.end(),
+                                                    [](auto& c) { return c->client.IsConnectedAndReady(); });
+                  },
+                  20) &&
+              !anyLost();
     for (size_t i = 0; ok && i < w.clients.size(); i += static_cast<size_t>(config.players))
       w.clients[i]->client.CreateRoom(fmt::format("load-{}-{}", t, i), {});
     ok = ok && until(
@@ -215,18 +253,31 @@ doz::Result<LoadFigures> RunLoad(const LoadConfig& config) {
                    },
                    20);
     if (!ok) {
-      size_t lost = 0;
-      std::string cause;
-      for (auto& c : w.clients)
-        if (!c->lost.empty()) {
+      // The others settle a moment, so that the count says all that went wrong.
+      until(
+          [&] {
+            return std::all_of(w.clients.begin(), w.clients.end(),
+                               [](auto& c) { return !c->lost.empty() || c->client.IsConnectedAndReady(); });
+          },
+          1.0);
+      size_t lost = 0, refused = 0, unconnected = 0;
+      std::string cause, refusal;
+      for (auto& c : w.clients) {
+        if (!c->refused.empty()) {
+          ++refused;
+          refusal = c->refused;
+        } else if (!c->lost.empty()) {
           ++lost;
           cause = c->lost;
         }
-      w.failure = lost == 0 ? "clients did not all reach their rooms in time"
-                            : fmt::format(
-                                  "{} client(s) were disconnected ({}); a load from one host may need the "
-                                  "server's --max-connections-per-address raised",
-                                  lost, cause);
+        unconnected += c->lost.empty() && c->client.State() == rooms::ClientState::Connecting;
+      }
+      // Say what the server said; guess at a bound only when it said nothing.
+      w.failure = refused > 0 ? fmt::format("{} client(s) refused by the server: {}", refused, refusal)
+                  : lost > 0  ? fmt::format("{} client(s) were disconnected ({})", lost, cause)
+                  : unconnected > 0
+                      ? fmt::format("{} client(s) got no answer to their connect within 20 s", unconnected)
+                      : std::string("clients did not all reach their rooms in time");
     }
     ++ready;
     while (!go) {
@@ -288,6 +339,8 @@ doz::Result<LoadFigures> RunLoad(const LoadConfig& config) {
   if (failure.empty()) {
     std::this_thread::sleep_for(std::chrono::seconds(1));  // warm-up
     double cpu0 = OverServers(config.serverPids, CpuSeconds);
+    double serverWait0 = OverServers(config.serverPids, ServerWaitSeconds);
+    std::vector<double> loadWait0 = LoadWaits(workers);
     auto t0 = Clock::now();
     shared.slotUs = static_cast<int64_t>(config.slotMs * 1000);
     shared.lateMs = config.lateMs;
@@ -307,6 +360,12 @@ doz::Result<LoadFigures> RunLoad(const LoadConfig& config) {
     f.seconds = std::chrono::duration<double>(Clock::now() - t0).count();
     double cpu1 = OverServers(config.serverPids, CpuSeconds);
     if (cpu0 >= 0 && cpu1 >= 0) f.serverCpu = (cpu1 - cpu0) / f.seconds;
+    double serverWait1 = OverServers(config.serverPids, ServerWaitSeconds);
+    if (serverWait0 >= 0 && serverWait1 >= 0) f.serverWaitSeconds = serverWait1 - serverWait0;
+    std::vector<double> loadWait1 = LoadWaits(workers);
+    for (size_t i = 0; i < loadWait1.size(); ++i)
+      if (loadWait0[i] >= 0 && loadWait1[i] >= 0)
+        f.loadWaitSeconds = std::max(f.loadWaitSeconds, loadWait1[i] - loadWait0[i]);
     f.serverRssKb = OverServers(config.serverPids, RssKb);
     f.serverRssBeforeKb = rssBefore;
   }
@@ -334,8 +393,13 @@ doz::Result<LoadFigures> RunLoad(const LoadConfig& config) {
     }
   }
   f.expected = f.sent * static_cast<uint64_t>(config.players - 1);
+  f.offered = static_cast<uint64_t>(static_cast<double>(f.clients) * config.rate * f.seconds + 0.5);
   f.deliveriesPerSecond = static_cast<double>(f.delivered) / f.seconds;
   f.deliveryRatio = f.expected ? static_cast<double>(f.delivered) / static_cast<double>(f.expected) : 0;
+  // A client may send a call more than its share (its first calls are spread over one period).
+  const double offeredDeliveries = static_cast<double>(std::max(f.offered, f.sent)) * (config.players - 1);
+  f.offeredRatio = offeredDeliveries > 0 ? static_cast<double>(f.delivered) / offeredDeliveries : 0;
+  f.sentRatio = f.offered ? std::min(1.0, static_cast<double>(f.sent) / static_cast<double>(f.offered)) : 1;
   f.p50Ms = all.Quantile(0.5);
   f.p99Ms = all.Quantile(0.99);
   f.p999Ms = all.Quantile(0.999);

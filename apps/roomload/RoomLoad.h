@@ -42,12 +42,22 @@ struct LoadSlot {
 
 struct LoadFigures {
   int clients = 0;
-  uint64_t sent = 0;       // calls sent in the measured time
+  uint64_t offered = 0;    // calls the clients were to send in the measured time: clients x rate x seconds
+  uint64_t sent = 0;       // calls sent in the measured time (fewer when the load's own cores fell behind)
   uint64_t expected = 0;   // sent x (players - 1)
   uint64_t delivered = 0;  // of those, arrived by the end of the drain
   double seconds = 0;
   double deliveriesPerSecond = 0;
-  double deliveryRatio = 0;
+  double deliveryRatio = 0;  // delivered of expected (what was sent)
+  double offeredRatio = 0;   // delivered of offered x (players - 1): what the node did with the load it was given
+  double sentRatio = 0;      // sent of offered
+  // The load kept up when it sent at least this share of what it offered; else its figures say little of the node.
+  static constexpr double kKeptUp = 0.98;
+  bool KeptUp() const { return sentRatio >= kKeptUp; }
+  // Seconds the machine kept the servers' service loops and the load's busiest thread waiting for a core in the
+  // measured time (the kernel's run-queue wait); -1 when not known. A wall-clock bound is fair only net of these.
+  double serverWaitSeconds = -1;
+  double loadWaitSeconds = -1;
   double p50Ms = 0, p99Ms = 0, p999Ms = 0, maxMs = 0;
   double serverCpu = -1;  // fraction of one core, over all the servers; -1 when not measured
   // The servers' resident memory before the clients connected and at the end of the measured time (KiB, summed).

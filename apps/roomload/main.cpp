@@ -62,20 +62,35 @@ int main(int argc, char** argv) {
     slotsJson += fmt::format("{}[{}, {}, {}]", slotsJson.empty() ? "" : ", ", slot.expected, slot.delivered, slot.late);
   if (json) {
     fmt::print(
-        "{{\"clients\": {}, \"seconds\": {:.3f}, \"sent\": {}, \"expected\": {}, \"delivered\": {}, "
-        "\"deliveries_per_s\": {:.1f}, \"delivery_ratio\": {:.6f}, \"p50_ms\": {:.3f}, \"p99_ms\": {:.3f}, "
-        "\"p999_ms\": {:.3f}, \"max_ms\": {:.3f}, \"server_cpu\": {:.3f}, \"server_rss_before_kb\": {}, "
-        "\"server_rss_kb\": {}, \"disconnected\": {}, \"slot_ms\": {}, \"timeline\": [{}]}}\n",
-        f.clients, f.seconds, f.sent, f.expected, f.delivered, f.deliveriesPerSecond, f.deliveryRatio, f.p50Ms, f.p99Ms,
-        f.p999Ms, f.maxMs, f.serverCpu, f.serverRssBeforeKb, f.serverRssKb, f.disconnected, config.slotMs, slotsJson);
+        "{{\"clients\": {}, \"seconds\": {:.3f}, \"offered\": {}, \"sent\": {}, \"sent_ratio\": {:.6f}, "
+        "\"kept_up\": {}, \"expected\": {}, \"delivered\": {}, \"deliveries_per_s\": {:.1f}, "
+        "\"delivery_ratio\": {:.6f}, \"offered_ratio\": {:.6f}, \"p50_ms\": {:.3f}, \"p99_ms\": {:.3f}, "
+        "\"p999_ms\": {:.3f}, \"max_ms\": {:.3f}, \"server_cpu\": {:.3f}, \"server_wait_s\": {:.3f}, "
+        "\"load_wait_s\": {:.3f}, \"server_rss_before_kb\": {}, \"server_rss_kb\": {}, \"disconnected\": {}, "
+        "\"slot_ms\": {}, \"timeline\": [{}]}}\n",
+        f.clients, f.seconds, f.offered, f.sent, f.sentRatio, f.KeptUp() ? "true" : "false", f.expected, f.delivered,
+        f.deliveriesPerSecond, f.deliveryRatio, f.offeredRatio, f.p50Ms, f.p99Ms, f.p999Ms, f.maxMs, f.serverCpu,
+        f.serverWaitSeconds, f.loadWaitSeconds, f.serverRssBeforeKb, f.serverRssKb, f.disconnected, config.slotMs,
+        slotsJson);
+    if (!f.KeptUp())
+      fmt::print(stderr, "roomload: the load could not keep up: it sent {:.1f}% of the offered calls\n",
+                 100 * f.sentRatio);
   } else {
     fmt::print("{} clients in {} rooms, {} calls/s each of {} bytes, {} ms frames, {:.1f} s measured\n", f.clients,
                config.rooms, config.rate, config.bytes, config.frameMs, f.seconds);
-    fmt::print("deliveries/s {:.0f}  delivered {:.3f}% ({} of {})\n", f.deliveriesPerSecond, 100 * f.deliveryRatio,
-               f.delivered, f.expected);
+    fmt::print("offered {} calls, sent {} ({:.2f}%)\n", f.offered, f.sent, 100 * f.sentRatio);
+    fmt::print("deliveries/s {:.0f}  delivered {:.3f}% of the offered load ({:.3f}% of what was sent: {} of {})\n",
+               f.deliveriesPerSecond, 100 * f.offeredRatio, 100 * f.deliveryRatio, f.delivered, f.expected);
+    if (!f.KeptUp())
+      fmt::print(
+          "the load could not keep up: it sent {:.1f}% of the offered calls (its threads waited {:.2f} s for a core); "
+          "its figures say more of this machine than of the node: give it more cores or --threads\n",
+          100 * f.sentRatio, f.loadWaitSeconds);
     fmt::print("latency p50 {:.2f} ms  p99 {:.2f} ms  p999 {:.2f} ms  max {:.2f} ms\n", f.p50Ms, f.p99Ms, f.p999Ms,
                f.maxMs);
-    if (f.serverCpu >= 0) fmt::print("server CPU {:.1f}% of one core\n", 100 * f.serverCpu);
+    if (f.serverCpu >= 0)
+      fmt::print("server CPU {:.1f}% of one core (its loop waited {:.2f} s for a core)\n", 100 * f.serverCpu,
+                 f.serverWaitSeconds);
     if (f.serverRssKb >= 0 && f.serverRssBeforeKb >= 0)
       fmt::print("server memory {:.1f} MiB ({:.1f} MiB before the clients), {:.1f} KiB per client\n",
                  f.serverRssKb / 1024.0, f.serverRssBeforeKb / 1024.0,

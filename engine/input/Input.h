@@ -40,6 +40,12 @@ class Input {
   // Scale of mouse and look-pad deltas into the "Mouse" axes.
   void SetLookSensitivity(float s) { _lookSensitivity = s; }
 
+  // The game's wish for the pointer: held for looking (a match with no
+  // screen asking for a click) or free for clicking. A desktop captures the
+  // mouse while it is held; touch screens have no pointer to hold.
+  void SetPointerLocked(bool locked) { _pointerLocked = locked; }
+  bool PointerLocked() const { return _pointerLocked; }
+
   // Takes the feeds into the frame's state. Called by the input hook.
   void Sample();
 
@@ -52,6 +58,7 @@ class Input {
   std::bitset<KeyCodeCount> _held, _down, _up;
   glm::vec2 _mouse{0};
   float _lookSensitivity = 1.0f;
+  bool _pointerLocked = false;
   float _horizontal = 0, _vertical = 0, _mouseX = 0, _mouseY = 0;
   Subscription _hook;
 };

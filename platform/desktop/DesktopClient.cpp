@@ -19,6 +19,7 @@
 #include "platform/desktop/DesktopAudio.h"
 #include "platform/desktop/DesktopInput.h"
 #include "platform/desktop/GlRenderer.h"
+#include "platform/desktop/KeyBindings.h"
 #include "platform/desktop/ProceduralTextures.h"
 #include "platform/desktop/Screenshot.h"
 #include "platform/desktop/SdlClipboard.h"
@@ -31,9 +32,9 @@ namespace doz::desktop {
 // ------------------------------------------------------------ input script
 
 Result<std::vector<ScriptStep>> ParseInputScript(const std::string& text) {
-  static const std::pair<const char*, size_t> kCommands[] = {{"key-down", 1},   {"key-up", 1}, {"click", 2},
-                                                             {"move", 2},       {"look", 2},   {"type", 1},
-                                                             {"screenshot", 1}, {"dump", 1},   {"quit", 0}};
+  static const std::pair<const char*, size_t> kCommands[] = {
+      {"key-down", 1}, {"key-up", 1}, {"click", 2},      {"move", 2}, {"look", 2},
+      {"turn", 2},     {"type", 1},   {"screenshot", 1}, {"dump", 1}, {"quit", 0}};
   std::vector<ScriptStep> steps;
   std::istringstream in(text);
   std::string line;
@@ -98,6 +99,7 @@ DesktopClient::~DesktopClient() {
   if (_voice) VoiceService::Of(_app).Install(std::make_unique<NullVoiceRecorder>());
   // The sound card goes before the bank it reads clips from.
   AudioSystem::Of(_app).SetBackend(nullptr);
+  _controlsSubscriptions.clear();
   _input.reset();
   _renderer.reset();
   _ui.reset();
@@ -126,6 +128,9 @@ Result<std::unique_ptr<DesktopClient>> DesktopClient::Create(App& app, DesktopOp
   if (!window) return Failure(window.Error());
   c->_window = std::move(*window);
   app.Log().Info("Desktop: OpenGL {}", c->_window->GlVersion());
+  if (const WindowPlacement& at = c->_window->Placement(); at.shrunk)
+    app.Log().Warning("Desktop: a {}x{} window does not fit on any screen; it opens at {}x{}.",
+                      c->_options.window.width, c->_options.window.height, at.width, at.height);
   // The private key's Copy and the paste check reach the system's clipboard.
   ClipboardService::Of(app).Install(std::make_unique<SdlClipboard>());
   // The surfaces' patterns must all be known: a typing error in the table is found at start.
@@ -139,7 +144,10 @@ Result<std::unique_ptr<DesktopClient>> DesktopClient::Create(App& app, DesktopOp
   c->_ui = std::make_unique<UiDrawer>(app);
   c->_ui->LoadFonts("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
                     "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf");
-  c->_input = std::make_unique<DesktopInput>(Input::Of(app), *c->_ui, c->_window->Handle());
+  c->_keys = std::make_unique<KeyBindings>();
+  for (const std::string& refused : c->_keys->Load(app.Store()))
+    app.Log().Warning("Controls: the stored key binding {} is not used; the default stays.", refused);
+  c->_input = std::make_unique<DesktopInput>(Input::Of(app), *c->_ui, c->_window->Handle(), *c->_keys);
 
   c->_sounds = std::make_unique<SoundBank>(app.Resources().Root(), app.Log());
   if (c->_options.sound)
@@ -192,31 +200,112 @@ void DesktopClient::BuildOverlays() {
   fpsText.SetColor({0.9f, 0.95f, 0.6f, 1});
   _overlayText = &fpsText;
 
-  const auto& bindings = ControlBindings();
-  float rowH = 40, height = rowH * static_cast<float>(bindings.size() + 1) + 30;
+  // Two columns: the actions the player can move to other keys (press the
+  // key's button, then the new key), and the fixed ones.
+  const auto& actions = _keys->Actions();
+  float rowH = 52, top = -110;
+  float height = rowH * static_cast<float>(actions.size()) - top + 40;
   GameObject& panel = AddWidget(_app, root.transform(), "ControlsPanel", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f},
-                                {0, 0}, {1300, height});
-  panel.AddComponent<Image>().SetColor({0.03f, 0.03f, 0.05f, 0.88f});
-  GameObject& title = AddWidget(_app, panel.transform(), "Title", {0, 1}, {1, 1}, {0.5f, 1}, {0, -12}, {0, rowH});
+                                {0, 0}, {1600, height});
+  panel.AddComponent<Image>().SetColor({0.03f, 0.03f, 0.05f, 0.94f});
+  GameObject& title = AddWidget(_app, panel.transform(), "Title", {0, 1}, {1, 1}, {0.5f, 1}, {0, -18}, {-40, 60});
   auto& titleText = title.AddComponent<Text>();
-  titleText.SetText("<b>Controls</b>  (F1 to close)");
-  titleText.SetFontSize(30);
-  for (size_t i = 0; i < bindings.size(); ++i) {
-    float y = -20 - rowH * static_cast<float>(i + 1);
-    GameObject& action = AddWidget(_app, panel.transform(), "Action" + std::to_string(i), {0, 1}, {0.45f, 1}, {0.5f, 1},
-                                   {0, y}, {0, rowH});
-    auto& at = action.AddComponent<Text>();
-    at.SetText(bindings[i].action);
-    at.SetFontSize(22);
-    at.SetColor({0.95f, 0.8f, 0.5f, 1});
-    GameObject& keys = AddWidget(_app, panel.transform(), "Keys" + std::to_string(i), {0.38f, 1}, {1, 1}, {0.5f, 1},
-                                 {0, y}, {0, rowH});
-    auto& kt = keys.AddComponent<Text>();
-    kt.SetText(bindings[i].keys);
-    kt.SetFontSize(22);
+  titleText.SetFontSize(34);
+  _controlsRows.push_back({&titleText, "controlsTitle", -1});
+  auto label = [&](Transform& parent, const std::string& name, glm::vec2 at, glm::vec2 size, const std::string& key,
+                   Color color, int action) -> Text& {
+    GameObject& go = AddWidget(_app, parent, name, {0, 1}, {0, 1}, {0, 1}, at, size);
+    auto& t = go.AddComponent<Text>();
+    t.SetFontSize(24);
+    t.SetColor(color);
+    _controlsRows.push_back({&t, key, action});
+    return t;
+  };
+  Color gold{0.95f, 0.8f, 0.5f, 1}, white{1, 1, 1, 1};
+  for (size_t i = 0; i < actions.size(); ++i) {
+    float y = top - rowH * static_cast<float>(i);
+    label(panel.transform(), "Action" + std::to_string(i), {30, y}, {420, rowH - 6}, actions[i].label, gold, -1);
+    GameObject& key = AddWidget(_app, panel.transform(), "Key" + std::to_string(i), {0, 1}, {0, 1}, {0, 1}, {470, y},
+                                {300, rowH - 8});
+    key.AddComponent<Image>().SetColor({0.25f, 0.3f, 0.4f, 1});
+    auto& button = key.AddComponent<Button>();
+    int action = static_cast<int>(i);
+    _controlsSubscriptions.push_back(button.onClick.Subscribe([this, action] { StartRebind(action); }));
+    GameObject& keyLabel = AddWidget(_app, key.transform(), "Label", {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
+    auto& kt = keyLabel.AddComponent<Text>();
+    kt.SetFontSize(24);
+    _controlsRows.push_back({&kt, "", action});
   }
+  struct Fixed {
+    const char* action;
+    const char* keys;
+  };
+  const Fixed fixed[] = {{"controlsLook", "controlsLookKeys"},   {"controlsFreeCursor", "controlsFreeCursorKeys"},
+                         {"controlsMenu", "controlsMenuKeys"},   {"controlsFullscreen", "controlsFullscreenKeys"},
+                         {"controlsPanel", "controlsPanelKeys"}, {"controlsPad", "controlsPadKeys"}};
+  for (size_t i = 0; i < std::size(fixed); ++i) {
+    float y = top - rowH * static_cast<float>(i) * 1.6f;
+    label(panel.transform(), std::string("Fixed") + std::to_string(i), {830, y}, {340, rowH - 6}, fixed[i].action, gold,
+          -1);
+    label(panel.transform(), std::string("FixedKeys") + std::to_string(i), {1180, y}, {390, rowH * 1.5f}, fixed[i].keys,
+          white, -1);
+  }
+  GameObject& reset = AddWidget(_app, panel.transform(), "ResetButton", {1, 0}, {1, 0}, {1, 0}, {-30, 24}, {380, rowH});
+  reset.AddComponent<Image>().SetColor({0.5f, 0.25f, 0.2f, 1});
+  auto& resetButton = reset.AddComponent<Button>();
+  _controlsSubscriptions.push_back(resetButton.onClick.Subscribe([this] {
+    _keys->ResetAll();
+    _keys->Save(_app.Store());
+    RefreshControls();
+  }));
+  GameObject& resetLabel = AddWidget(_app, reset.transform(), "Label", {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
+  auto& rl = resetLabel.AddComponent<Text>();
+  rl.SetFontSize(24);
+  _controlsRows.push_back({&rl, "controlsReset", -1});
   panel.SetActive(false);
   _controlsPanel = &panel;
+}
+
+std::string DesktopClient::Localize(const std::string& key) const {
+  return _options.localize ? _options.localize(key) : key;
+}
+
+// The key's name as the player reads it: letters as they are, the few named
+// keys from the table.
+std::string DesktopClient::KeyName(SDL_Keycode key) const {
+  switch (key) {
+    case SDLK_SPACE: return Localize("keySpace");
+    case SDLK_LSHIFT: return Localize("keyLeftShift");
+    case SDLK_RSHIFT: return Localize("keyRightShift");
+    case SDLK_LCTRL: return Localize("keyLeftCtrl");
+    case SDLK_RCTRL: return Localize("keyRightCtrl");
+    case SDLK_LALT: return Localize("keyLeftAlt");
+    case SDLK_RALT: return Localize("keyRightAlt");
+    default: return SDL_GetKeyName(key);
+  }
+}
+
+void DesktopClient::RefreshControls() {
+  for (const ControlsRow& row : _controlsRows) {
+    Text* t = row.text.Get();
+    if (!t) continue;
+    if (!row.key.empty())
+      t->SetText(Localize(row.key));
+    else if (row.action == _rebinding)
+      t->SetText(Localize("controlsPressKey"));
+    else
+      t->SetText(KeyName(_keys->BoundKey(static_cast<size_t>(row.action))));
+  }
+}
+
+void DesktopClient::StartRebind(int action) {
+  _rebinding = action;
+  RefreshControls();
+  _input->CaptureKeyFor(action, [this](bool bound) {
+    _rebinding = -1;
+    if (bound) _keys->Save(_app.Store());
+    RefreshControls();
+  });
 }
 
 void DesktopClient::UpdateOverlay() {
@@ -316,6 +405,12 @@ void DesktopClient::InjectScript() {
       SDL_PushEvent(&press);
       _deferred.push_back({_frameIndex + 1, drag});
       _deferred.push_back({_frameIndex + 2, release});
+    } else if (s.command == "turn") {
+      e.type = SDL_MOUSEMOTION;
+      e.motion.windowID = windowId;
+      e.motion.xrel = static_cast<int>(num(0));
+      e.motion.yrel = static_cast<int>(num(1));
+      SDL_PushEvent(&e);
     } else if (s.command == "type") {
       e.type = SDL_TEXTINPUT;
       e.text.windowID = windowId;
@@ -388,7 +483,12 @@ int DesktopClient::Run() {
       if (!_input->Handle(e)) _quit = true;
     }
     if (_input->ControlsRequested())
-      if (GameObject* panel = _controlsPanel.Get()) panel->SetActive(!panel->activeSelf());
+      if (GameObject* panel = _controlsPanel.Get()) {
+        panel->SetActive(!panel->activeSelf());
+        // Opened in the language of the moment.
+        if (panel->activeSelf()) RefreshControls();
+      }
+    _input->SetPanelOpen(_controlsPanel.Get() && _controlsPanel.Get()->activeSelf());
     _ui->FitCanvases(_window->Width(), _window->Height());
     // The cameras learn the picture's real size (the crosshair's projection reads it).
     for (Camera* cam : _app.FindObjectsOfType<Camera>())

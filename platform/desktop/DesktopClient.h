@@ -34,6 +34,7 @@ namespace doz::desktop {
 class DesktopAudio;
 class DesktopInput;
 class GlRenderer;
+class KeyBindings;
 class SoundBank;
 class UiDrawer;
 class VoiceChat;
@@ -46,6 +47,9 @@ struct DesktopOptions {
   std::filesystem::path uiDump;       // the widget trees, written at exit
   bool sound = true;
   bool microphoneAllowed = true;
+  // The shell's own texts (the controls panel) by localization key; without
+  // it the keys show.
+  std::function<std::string(const std::string& key)> localize;
   // After each of the App's frames, before the picture is shown: other
   // clients of this process take their frames here (the bots of --bots).
   std::function<void()> afterFrame;
@@ -55,6 +59,7 @@ struct DesktopOptions {
 //   key-down NAME | key-up NAME        SDL key names ("W", "Left Shift", "Space")
 //   click X Y | move X Y                 window points
 //   look DX DY                           relative mouse motion with the look button held
+//   turn DX DY                           relative mouse motion alone (the match's mouse look)
 //   type TEXT                            text typed into the focused field
 //   screenshot FILE | dump FILE          written at the end of that frame
 //   quit
@@ -85,6 +90,18 @@ class DesktopClient {
   void WriteArtifacts();
   void BuildOverlays();
   void UpdateOverlay();
+  void RefreshControls();
+  void StartRebind(int action);
+  std::string Localize(const std::string& key) const;
+  std::string KeyName(SDL_Keycode key) const;
+
+  // A text of the controls panel: a localization key, or (key empty) the key
+  // name of an action.
+  struct ControlsRow {
+    Ref<Text> text;
+    std::string key;
+    int action = -1;
+  };
 
   App& _app;
   DesktopOptions _options;
@@ -93,6 +110,7 @@ class DesktopClient {
   std::unique_ptr<FrameBuilder> _builder;
   std::unique_ptr<GlRenderer> _renderer;
   std::unique_ptr<UiDrawer> _ui;
+  std::unique_ptr<KeyBindings> _keys;
   std::unique_ptr<DesktopInput> _input;
   std::unique_ptr<SoundBank> _sounds;
   VoiceChat* _voice = nullptr;  // owned by the App's voice service
@@ -106,6 +124,9 @@ class DesktopClient {
   bool _quit = false;
   bool _failed = false;
   Ref<GameObject> _controlsPanel;
+  std::vector<ControlsRow> _controlsRows;
+  std::vector<Subscription> _controlsSubscriptions;
+  int _rebinding = -1;
   Ref<Text> _overlayText;
   std::chrono::steady_clock::time_point _fpsWindowStart;
   int _fpsFrames = 0;

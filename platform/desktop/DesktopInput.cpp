@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "engine/input/Input.h"
+#include "platform/desktop/KeyBindings.h"
 #include "platform/desktop/UiDrawer.h"
 
 namespace doz::desktop {
@@ -43,27 +44,8 @@ KeyCode ControllerKey(uint8_t button) {
 
 }  // namespace
 
-const std::vector<ControlBinding>& ControlBindings() {
-  static const std::vector<ControlBinding> kBindings = {
-      {"Move", "W A S D / arrows / left stick"},
-      {"Look", "mouse with right button held, Tab to keep it / right stick"},
-      {"Attack (hold)", "Space / RB"},
-      {"Use, open, pick up; the monster's head", "E / A"},
-      {"Sprint (hold)", "Left Shift / LB"},
-      {"Drop; the monster's area attack (hold)", "Q / X"},
-      {"The monster: ghost or solid", "G / D-pad up"},
-      {"Respawn", "R / B"},
-      {"Push to talk (hold)", "T / Y"},
-      {"Show / hide outlines", "O / P"},
-      {"Menu", "Escape / Back"},
-      {"Fullscreen", "F11"},
-      {"This panel", "F1"},
-  };
-  return kBindings;
-}
-
-DesktopInput::DesktopInput(Input& input, UiDrawer& ui, SDL_Window* window)
-    : _input(input), _ui(ui), _window(window), _feed(input) {
+DesktopInput::DesktopInput(Input& input, UiDrawer& ui, SDL_Window* window, KeyBindings& keys)
+    : _input(input), _ui(ui), _window(window), _keys(keys), _feed(input) {
   if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0)
     for (int i = 0; i < SDL_NumJoysticks(); ++i) OpenController(i);
   SDL_StartTextInput();
@@ -81,7 +63,39 @@ void DesktopInput::OpenController(int deviceIndex) {
     _controllers[SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(c))] = c;
 }
 
-void DesktopInput::SetCaptured(bool on) { SDL_SetRelativeMouseMode(on ? SDL_TRUE : SDL_FALSE); }
+void DesktopInput::SetCaptured(bool on) {
+  bool was = SDL_GetRelativeMouseMode() == SDL_TRUE;
+  if (was == on) return;
+  SDL_SetRelativeMouseMode(on ? SDL_TRUE : SDL_FALSE);
+  if (!on) {
+    // The cursor comes back in the middle, near the buttons that asked for it.
+    int w = 0, h = 0;
+    SDL_GetWindowSize(_window, &w, &h);
+    SDL_WarpMouseInWindow(_window, w / 2, h / 2);
+  }
+}
+
+void DesktopInput::CaptureKeyFor(int action, std::function<void(bool)> done) {
+  _captureFor = action;
+  _captured = std::move(done);
+}
+
+// A key for the game: through the player's bindings, so the game reads the
+// action's own key code whatever key carries it.
+bool DesktopInput::HandleKey(const SDL_Event& e) {
+  SDL_Event mapped = e;
+  mapped.key.keysym.sym = _keys.Translate(e.key.keysym.sym);
+  if (mapped.key.keysym.sym == SDLK_UNKNOWN) return true;
+  _feed.HandleEvent(mapped);
+  return true;
+}
+
+void DesktopInput::UpdateHold() {
+  bool wanted = _input.PointerLocked() && !_panelOpen;
+  if (!wanted) _freed = false;
+  _held = wanted && !_freed;
+  SetCaptured(_held || _looking);
+}
 
 bool DesktopInput::Handle(const SDL_Event& e) {
   int w = 0, h = 0;
@@ -110,14 +124,20 @@ bool DesktopInput::Handle(const SDL_Event& e) {
         if (e.key.keysym.sym == SDLK_ESCAPE) _ui.ClearFocus();
         return true;
       }
-      if (e.key.keysym.sym == SDLK_F1 && !e.key.repeat) _controlsToggled = true;
-      if (e.key.keysym.sym == SDLK_TAB && !e.key.repeat) {
-        _captured = !_captured;
-        SetCaptured(_captured || _looking);
+      if (_captureFor >= 0 && !e.key.repeat) {
+        // Rebinding: this key is the answer, not a game key.
+        bool bound = e.key.keysym.sym != SDLK_ESCAPE && _keys.Bind(static_cast<size_t>(_captureFor), e.key.keysym.sym);
+        _captureFor = -1;
+        if (auto done = std::exchange(_captured, nullptr)) done(bound);
+        return true;
       }
-      _feed.HandleEvent(e);
-      return true;
-    case SDL_KEYUP: _feed.HandleEvent(e); return true;
+      if (e.key.keysym.sym == SDLK_F1 && !e.key.repeat) _controlsToggled = true;
+      if (e.key.keysym.sym == SDLK_TAB && !e.key.repeat && _input.PointerLocked()) {
+        _freed = !_freed;
+        UpdateHold();
+      }
+      return HandleKey(e);
+    case SDL_KEYUP: return HandleKey(e);
     case SDL_MOUSEBUTTONDOWN:
       if (e.button.button == SDL_BUTTON_RIGHT) {
         _looking = true;
@@ -131,7 +151,7 @@ bool DesktopInput::Handle(const SDL_Event& e) {
     case SDL_MOUSEBUTTONUP:
       if (e.button.button == SDL_BUTTON_RIGHT) {
         _looking = false;
-        SetCaptured(_captured);
+        UpdateHold();
       }
       if (e.button.button == SDL_BUTTON_LEFT) _ui.PointerUp();
       _feed.HandleEvent(e);
@@ -147,6 +167,7 @@ bool DesktopInput::Handle(const SDL_Event& e) {
 }
 
 void DesktopInput::BeginFrame() {
+  UpdateHold();
   glm::vec2 move(0), look(0);
   for (auto& [id, c] : _controllers) {
     move += glm::vec2(Stick(c, SDL_CONTROLLER_AXIS_LEFTX), -Stick(c, SDL_CONTROLLER_AXIS_LEFTY));

@@ -11,6 +11,7 @@
 #include "engine/App.h"
 #include "engine/ui/RectTransform.h"
 #include "platform/desktop/FrameBuilder.h"
+#include "platform/desktop/TextShaper.h"
 
 namespace doz::desktop {
 
@@ -80,6 +81,8 @@ bool HasContains(const std::string& s, std::initializer_list<const char*> words)
   return false;
 }
 
+constexpr float kPlateNear = 3.0f, kPlateFar = 14.0f;
+
 bool IsRootCanvas(const Canvas& c) {
   for (Transform* p = c.transform().parent(); p; p = p->parent())
     if (p->gameObject().GetComponent<Canvas>()) return false;
@@ -92,7 +95,12 @@ UiDrawer::UiDrawer(App& app) : _app(app) {}
 
 void UiDrawer::LoadFonts(const std::string& regular, const std::string& bold) {
   ImGuiIO& io = ImGui::GetIO();
-  static const ImWchar kRanges[] = {0x0020, 0x00FF, 0x0100, 0x017F, 0x0400, 0x052F, 0x2000, 0x206F, 0};
+  // The eight languages' scripts: Latin with its accents, Cyrillic, Arabic
+  // with the joined forms the shaper gives, and the punctuation, arrows and
+  // signs the texts use.
+  static const ImWchar kRanges[] = {0x0020, 0x024F, 0x0300, 0x036F, 0x0400, 0x052F, 0x0600, 0x06FF,
+                                    0x1E00, 0x1EFF, 0x2000, 0x206F, 0x20A0, 0x20CF, 0x2100, 0x22FF,
+                                    0x2500, 0x25FF, 0xFB50, 0xFDFF, 0xFE70, 0xFEFF, 0};
   std::error_code ec;
   if (!regular.empty() && std::filesystem::exists(regular, ec))
     _font = io.Fonts->AddFontFromFileTTF(regular.c_str(), 36.0f, nullptr, kRanges);
@@ -137,8 +145,11 @@ void UiDrawer::Draw(int width, int height, const ViewSetup& view) {
     if (std::abs(ndc.x) > 1.2f || std::abs(ndc.y) > 1.2f) continue;
     float depth = glm::dot(at - view.position, view.forward);
     if (depth >= view.farPlane) continue;
-    // Pixels per metre at that depth, times the canvas's own scale (units to metres).
-    float perMetre = view.projection[1][1] * static_cast<float>(height) * 0.5f / std::max(depth, 0.05f);
+    // Pixels per metre at that depth, times the canvas's own scale (units to
+    // metres). A plate keeps a readable size: never larger than at 3 m (a
+    // name beside the camera would fill the screen), never smaller than at 14 m.
+    float perMetre =
+        view.projection[1][1] * static_cast<float>(height) * 0.5f / std::clamp(depth, kPlateNear, kPlateFar);
     float s = perMetre * c->transform().lossyScale().x;
     Mapping m;
     m.k = {s, s};
@@ -238,11 +249,16 @@ void UiDrawer::DrawTree(ImDrawList& dl, const GameObject& go, const Mapping& par
       float size = std::max(8.0f, std::min(b.y - a.y, 48 * pixelScale) * 0.6f);
       ImVec2 pos(a.x + size * 0.4f, (a.y + b.y) / 2 - size / 2);
       dl.PushClipRect(a, b, true);
-      dl.AddText(font, size, pos, IM_COL32(240, 240, 240, 255), f->text().c_str());
+      std::string shown = TextShaper::VisualLine(f->text());
+      // Dark letters on a light field, light ones on a dark field.
+      const Image* back = go.GetComponent<Image>();
+      Color bc = back ? back->color() : Color{0, 0, 0, 0};
+      bool light = bc.a > 0.5f && (0.3f * bc.r + 0.59f * bc.g + 0.11f * bc.b) > 0.6f;
+      ImU32 ink = light ? IM_COL32(20, 20, 28, 255) : IM_COL32(240, 240, 240, 255);
+      dl.AddText(font, size, pos, ink, shown.c_str());
       if (focused && (_frame / 30) % 2 == 0) {
-        float w = font->CalcTextSizeA(size, FLT_MAX, 0, f->text().c_str()).x;
-        dl.AddLine(ImVec2(pos.x + w + 2, pos.y), ImVec2(pos.x + w + 2, pos.y + size), IM_COL32(240, 240, 240, 255),
-                   std::max(1.0f, size / 16));
+        float w = font->CalcTextSizeA(size, FLT_MAX, 0, shown.c_str()).x;
+        dl.AddLine(ImVec2(pos.x + w + 2, pos.y), ImVec2(pos.x + w + 2, pos.y + size), ink, std::max(1.0f, size / 16));
       }
       dl.PopClipRect();
     }
@@ -296,6 +312,18 @@ void UiDrawer::DrawText(ImDrawList& dl, const Text& text, glm::vec2 mn, glm::vec
       widths.back() += w;
       i = j;
     }
+  }
+  // A line with right-to-left script is drawn as one piece in display order
+  // (in its first piece's colour).
+  for (size_t l = 0; l < lines.size(); ++l) {
+    std::string all;
+    for (const Piece& p : lines[l]) all += p.text;
+    if (lines[l].empty() || !TextShaper::HasRightToLeft(all)) continue;
+    Piece one = lines[l].front();
+    one.text = TextShaper::VisualLine(all);
+    one.width = measure(one.text, one.bold);
+    lines[l] = {one};
+    widths[l] = one.width;
   }
   float lineHeight = size * 1.15f;
   float y = (mn.y + mx.y) / 2 - lineHeight * static_cast<float>(lines.size()) / 2;

@@ -5,9 +5,27 @@
 #include <backends/imgui_impl_sdl.h>
 #include <imgui.h>
 
+#include <algorithm>
+
 #include "platform/desktop/GlFunctions.h"
 
 namespace doz::desktop {
+
+WindowPlacement PlaceWindow(int width, int height, const std::vector<ScreenArea>& screens) {
+  WindowPlacement p{0, width, height, false};
+  for (size_t i = 0; i < screens.size(); ++i)
+    if (width <= screens[i].w && height <= screens[i].h) {
+      p.display = static_cast<int>(i);
+      return p;
+    }
+  if (screens.empty() || screens[0].w <= 0 || screens[0].h <= 0) return p;
+  // A margin for the window's frame, the shape kept.
+  double scale = std::min(0.95 * screens[0].w / width, 0.95 * screens[0].h / height);
+  p.width = std::max(1, static_cast<int>(width * scale));
+  p.height = std::max(1, static_cast<int>(height * scale));
+  p.shrunk = true;
+  return p;
+}
 
 Result<std::unique_ptr<Window>> Window::Open(const WindowOptions& o) {
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
@@ -20,8 +38,16 @@ Result<std::unique_ptr<Window>> Window::Open(const WindowOptions& o) {
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (o.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   std::unique_ptr<Window> w(new Window());
-  w->_window =
-      SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.width, o.height, flags);
+  std::vector<ScreenArea> screens;
+  for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
+    SDL_Rect r{};
+    if (SDL_GetDisplayUsableBounds(i, &r) != 0 && SDL_GetDisplayBounds(i, &r) != 0) continue;
+    screens.push_back({r.x, r.y, r.w, r.h});
+  }
+  w->_placement = o.fullscreen ? WindowPlacement{0, o.width, o.height, false} : PlaceWindow(o.width, o.height, screens);
+  const WindowPlacement& at = w->_placement;
+  w->_window = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED_DISPLAY(at.display),
+                                SDL_WINDOWPOS_CENTERED_DISPLAY(at.display), at.width, at.height, flags);
   if (!w->_window) return Failure(std::string("cannot open a window: ") + SDL_GetError());
   w->_gl = SDL_GL_CreateContext(w->_window);
   if (!w->_gl) return Failure(std::string("no OpenGL 3.3 core context: ") + SDL_GetError());

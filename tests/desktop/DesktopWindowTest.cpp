@@ -155,12 +155,15 @@ class DesktopWindowTest : public ::testing::Test {
       argv.insert(argv.end(), {"--input-script", file.string()});
     }
     argv.insert(argv.end(), args.begin(), args.end());
+    // Software GL on a small machine draws a match frame slowly: the tests that
+    // do not judge the look draw at the low quality.
+    if (std::find(args.begin(), args.end(), "--quality") == args.end()) argv.insert(argv.end(), {"--quality", "low"});
     auto r = RunProgram(argv,
                         {{"DISPLAY", _display->Name()},
                          {"LIBGL_ALWAYS_SOFTWARE", "1"},
                          {"SDL_AUDIODRIVER", "dummy"},
                          {"SDL_VIDEODRIVER", "x11"}},
-                        std::chrono::seconds(90));
+                        std::chrono::seconds(300));
     return r;
   }
 
@@ -411,6 +414,171 @@ TEST_F(DesktopWindowTest, TheDozivaduvWalksTheLitMazeWithTheWholeMap) {
   auto mapAfter = FindWidget(walked, {"GamePanel", "MiniMap", "MapRoot"});
   ASSERT_TRUE(mapBefore && mapAfter);
   EXPECT_NE(mapBefore->line, mapAfter->line);
+}
+
+// ---------------------------------------------------------------- the first minutes of a new player
+
+// The menu's Practice: a seat count and a skill, Start, and a match with bots.
+TEST_F(DesktopWindowTest, PracticeFromTheMenuStartsAMatchWithBots) {
+  fs::path panel = Artifact("practice.png"), panelDump = Artifact("practice-ui.txt");
+  fs::path match = Artifact("practice-match.png"), matchDump = Artifact("practice-match-ui.txt");
+  auto [px, py] = CanvasToPixel(1600, 840);       // Practice with bots
+  auto [mx, my] = CanvasToPixel(960 + 300, 690);  // one more player
+  auto [hx, hy] = CanvasToPixel(960 + 510, 540);  // hard
+  auto [sx, sy] = CanvasToPixel(960, 240);        // Start
+  std::ostringstream script;
+  script << "330 click " << px << " " << py << "\n"
+         << "334 click " << mx << " " << my << "\n"
+         << "336 click " << hx << " " << hy << "\n"
+         << "338 screenshot " << panel.string() << "\n338 dump " << panelDump.string() << "\n"
+         << "340 click " << sx << " " << sy << "\n"
+         << "520 screenshot " << match.string() << "\n520 dump " << matchDump.string() << "\n";
+  auto r = Game({"--frames", "521", "--frame-time", "0.0333"}, script.str());
+  ASSERT_EQ(r.status, 0) << r.output;
+  std::string ui = ReadFile(panelDump);
+  ASSERT_NE(ui.find("    PracticePanel rect="), std::string::npos) << ui;
+  EXPECT_NE(ui.find("Text(\"Practice with bots\")"), std::string::npos) << ui;
+  auto seats = FindWidget(ui, {"PracticePanel", "SeatsText"});
+  ASSERT_TRUE(seats) << ui;
+  EXPECT_NE(seats->line.find("Text(\"5\")"), std::string::npos) << seats->line;
+  EXPECT_NE(r.output.find("Bots: practice for 5 players, 4 bots (hard)."), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("Scene \"Maze\" loaded"), std::string::npos) << r.output;
+  std::string inMatch = ReadFile(matchDump);
+  EXPECT_NE(inMatch.find("  GamePanel rect="), std::string::npos) << inMatch;
+  auto pic = Picture::Load(match);
+  ASSERT_TRUE(pic) << r.output;
+  EXPECT_GT(pic->Colours(300, 100, 980, 620), 30u);
+}
+
+// In a match the mouse looks around without a button; Escape closes the help,
+// then opens the game menu, whose buttons take the clicks (the cursor is
+// free while a screen asks for one), and closes it again.
+TEST_F(DesktopWindowTest, MouseLookByDefaultAndEscapeForTheGameMenu) {
+  fs::path a = Artifact("look-before.png"), b = Artifact("look-after.png"), menuShot = Artifact("game-menu.png");
+  fs::path help = Artifact("help-ui.txt"), helpClosed = Artifact("help-closed-ui.txt"), menu = Artifact("menu-ui.txt"),
+           back = Artifact("back-ui.txt"), again = Artifact("again-ui.txt"), closed = Artifact("closed-ui.txt");
+  auto [bx, by] = CanvasToPixel(960, 330);  // the game menu's Back
+  std::ostringstream script;
+  script << "299 dump " << help.string() << "\n"
+         << "300 key-down Escape\n301 key-up Escape\n305 dump " << helpClosed.string() << "\n"
+         << "306 screenshot " << a.string() << "\n307 turn 400 0\n316 screenshot " << b.string() << "\n"
+         << "320 key-down Escape\n321 key-up Escape\n326 dump " << menu.string() << "\n"
+         << "326 screenshot " << menuShot.string() << "\n"
+         << "328 click " << bx << " " << by << "\n332 dump " << back.string() << "\n"
+         << "334 key-down Escape\n335 key-up Escape\n338 dump " << again.string() << "\n"
+         << "340 key-down Escape\n341 key-up Escape\n344 dump " << closed.string() << "\n";
+  auto r = Game({"--bots", "1", "--seed", "3", "--frames", "346", "--frame-time", "0.0333"}, script.str());
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_NE(ReadFile(help).find("TutorialPanel rect="), std::string::npos) << "no help at the start";
+  EXPECT_NE(ReadFile(helpClosed).find("TutorialPanel (inactive)"), std::string::npos) << ReadFile(helpClosed);
+  auto p = Picture::Load(a), q = Picture::Load(b);
+  ASSERT_TRUE(p && q) << r.output;
+  EXPECT_GT(Difference(*p, *q, 300, 150, 980, 600), 2.0) << "the mouse alone did not turn the view";
+  EXPECT_NE(ReadFile(menu).find("GameMenuPanel rect="), std::string::npos) << ReadFile(menu);
+  EXPECT_NE(ReadFile(back).find("GameMenuPanel (inactive)"), std::string::npos) << "Back was not clicked";
+  EXPECT_NE(ReadFile(again).find("GameMenuPanel rect="), std::string::npos) << ReadFile(again);
+  EXPECT_NE(ReadFile(closed).find("GameMenuPanel (inactive)"), std::string::npos) << ReadFile(closed);
+}
+
+// Pressed against a wall, then into a corner, and turned round: the camera
+// stays in front of the walls, so the view is never a black screen.
+TEST_F(DesktopWindowTest, TheCameraAgainstAWallAndInACornerNeverShowsABlackScreen) {
+  std::vector<fs::path> shots;
+  std::ostringstream script;
+  // The help closed first, so nothing covers the view.
+  script << "110 key-down Escape\n111 key-up Escape\n"
+         << "120 key-down W\n200 key-up W\n201 key-down A\n240 key-up A\n241 key-down S\n250 key-up S\n";
+  for (int i = 0; i < 6; ++i) {
+    int f = 252 + i * 8;
+    shots.push_back(Artifact("wall-" + std::to_string(i) + ".png"));
+    script << f << " turn 300 0\n" << f + 6 << " screenshot " << shots.back().string() << "\n";
+  }
+  auto r = Game({"--bots", "1", "--seed", "5", "--frames", "302", "--frame-time", "0.0333"}, script.str());
+  ASSERT_EQ(r.status, 0) << r.output;
+  for (const fs::path& shot : shots) {
+    SCOPED_TRACE(shot.filename().string());
+    auto pic = Picture::Load(shot);
+    ASSERT_TRUE(pic) << r.output;
+    // The 3D part between the display's columns: lit, with shading.
+    EXPECT_GT(pic->MeanBrightness(420, 120, 860, 600), 12.0);
+    EXPECT_GT(pic->Colours(420, 120, 860, 600), 20u);
+  }
+}
+
+// The settings in each of the eight languages: every language button named,
+// the texts in that language; Arabic drawn with its own letters.
+TEST_F(DesktopWindowTest, TheSettingsScreenInEveryLanguage) {
+  const int codes[] = {10, 30, 14, 15, 34, 1, 28, 20};
+  auto [gx, gy] = CanvasToPixel(1140, 80);  // Settings
+  std::ostringstream script;
+  script << "330 click " << gx << " " << gy << "\n";
+  std::vector<fs::path> shots, dumps;
+  for (int i = 0; i < 8; ++i) {
+    auto [lx, ly] = CanvasToPixel(330 + 180.0f * i, 420);
+    int f = 334 + 4 * i;
+    shots.push_back(Artifact("settings-" + std::to_string(codes[i]) + ".png"));
+    dumps.push_back(Artifact("settings-" + std::to_string(codes[i]) + ".txt"));
+    script << f << " click " << lx << " " << ly << "\n"
+           << f + 2 << " screenshot " << shots.back().string() << "\n"
+           << f + 2 << " dump " << dumps.back().string() << "\n";
+  }
+  auto r = Game({"--frames", "370", "--frame-time", "0.0333"}, script.str());
+  ASSERT_EQ(r.status, 0) << r.output;
+  std::set<std::string> titles;
+  for (int i = 0; i < 8; ++i) {
+    SCOPED_TRACE(codes[i]);
+    std::string ui = ReadFile(dumps[i]);
+    auto title = FindWidget(ui, {"SettingsPanel", "Title"});
+    ASSERT_TRUE(title) << ui;
+    titles.insert(title->line.substr(title->line.find("Text(")));
+    // The picked language is the framed button; every button shows a name.
+    EXPECT_EQ(FindWidget(ui, {"SettingsPanel", "Language_" + std::to_string(codes[i]), "Frame"})->line.find("inactive"),
+              std::string::npos);
+    auto pic = Picture::Load(shots[i]);
+    ASSERT_TRUE(pic);
+    for (int code : codes) {
+      auto label = FindWidget(ui, {"SettingsPanel", "Language_" + std::to_string(code), "Label"});
+      ASSERT_TRUE(label) << ui;
+      auto [x0, y1] = CanvasToPixel(label->x, label->y);
+      auto [x1, y0] = CanvasToPixel(label->x + label->w, label->y + label->h);
+      EXPECT_GT(pic->Colours(x0, y0, x1, y1), 2u) << "language " << code << " has no name on its button";
+    }
+    auto [tx0, ty1] = CanvasToPixel(title->x, title->y);
+    auto [tx1, ty0] = CanvasToPixel(title->x + title->w, title->y + title->h);
+    EXPECT_GT(pic->Colours(tx0, ty0, tx1, ty1), 2u);
+  }
+  EXPECT_EQ(titles.size(), 8u) << "a language left the title as it was";
+  // Arabic: its own letters (the joined forms), not the missing-glyph marks.
+  std::string arabic = ReadFile(dumps[5]);
+  auto title = FindWidget(arabic, {"SettingsPanel", "Title"});
+  EXPECT_NE(title->line.find("\xD8"), std::string::npos) << title->line;
+  auto ar = Picture::Load(shots[5]), en = Picture::Load(shots[0]);
+  auto [tx0, ty1] = CanvasToPixel(title->x, title->y);
+  auto [tx1, ty0] = CanvasToPixel(title->x + title->w, title->y + title->h);
+  EXPECT_GT(Difference(*ar, *en, tx0, ty0, tx1, ty1), 1.0);
+}
+
+// Locked in a cage (the respawn key), the player's clicks reach the release
+// buttons: the mouse that looked around is a cursor while the cage asks for
+// taps, and the taps open the cage long before time alone would (40 s).
+TEST_F(DesktopWindowTest, InTheCageTheClicksReachTheReleaseButtons) {
+  fs::path locked = Artifact("cage-ui.txt"), freed = Artifact("freed-ui.txt"), shot = Artifact("cage.png");
+  std::ostringstream script;
+  // The help closed, then the respawn key: a locked cage.
+  script << "300 key-down Escape\n301 key-up Escape\n310 key-down R\n311 key-up R\n";
+  script << "318 screenshot " << shot.string() << "\n318 dump " << locked.string() << "\n";
+  const std::pair<float, float> buttons[] = {{960 - 115, 500}, {960 + 115, 500}, {960 - 115, 370}, {960 + 115, 370}};
+  for (int f = 320; f < 470; f += 3)
+    for (auto [x, y] : buttons) {
+      auto [px, py] = CanvasToPixel(x, y);
+      script << f << " click " << px << " " << py << "\n";
+    }
+  script << "470 dump " << freed.string() << "\n";
+  auto r = Game({"--bots", "1", "--seed", "3", "--frames", "472", "--frame-time", "0.0333"}, script.str());
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_NE(ReadFile(locked).find("    CagePanel rect="), std::string::npos) << ReadFile(locked);
+  // Five seconds of taps, not forty of waiting.
+  EXPECT_NE(ReadFile(freed).find("    CagePanel (inactive)"), std::string::npos) << ReadFile(freed);
 }
 
 // ------------------------------------------------------------ the look of the match

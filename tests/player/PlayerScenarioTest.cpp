@@ -2,7 +2,9 @@
 // through the input layer.
 #include "engine/audio/AudioSource.h"
 #include "engine/physics/CharacterController.h"
+#include "engine/render/MeshRenderer.h"
 #include "player/AttackTrigger.h"
+#include "player/EquipmentView.h"
 #include "player/RagdollController.h"
 #include "player/Weapon.h"
 #include "tests/player/PlayerFixture.h"
@@ -316,6 +318,97 @@ TEST(PlayerScenario, ALateJoinerDrawsEveryCharactersLookFromTheBufferedViewData)
   for (const char* id : {"hair01_01", "trshirt01", "pants01", "boots01"})
     EXPECT_TRUE(aOnLate->Equip()->transform().Find(id)->gameObject().activeSelf()) << id;
   EXPECT_FALSE(aOnLate->Equip()->transform().Find("Body/Torso")->gameObject().activeSelf());
+}
+
+}  // namespace
+}  // namespace doz::test
+
+namespace doz::test {
+namespace {
+
+// Keys walk relative to the camera, and the character turns the way it goes:
+// away from the camera on W, after the camera has turned too; never toward it.
+TEST(PlayerScenario, TheCharacterTurnsTheWayItWalksRelativeToTheCamera) {
+  PlayerRig rig;
+  rig.Fill({"a", "b"});
+  PlayerController& a = *rig.clients[0].own;
+  App& app = *rig.clients[0].app;
+  auto flat = [](Vec3 v) {
+    v.y = 0;
+    return glm::length(v) > 1e-5f ? glm::normalize(v) : v;
+  };
+  auto camForward = [&] {
+    App::CurrentScope scope(app);
+    return flat(CameraController::Instance()->cameraTransform->forward());
+  };
+  for (float turn : {0.0f, 40.0f, -90.0f}) {
+    SCOPED_TRACE(turn);
+    // The mouse turns the rig (a few frames of look input).
+    for (int f = 0; f < 5; ++f) {
+      rig.In(0).AddMouseDelta(glm::vec2(turn / 5, 0));
+      rig.Tick();
+    }
+    Vec3 start = a.Position();
+    rig.In(0).SetKey(KeyCode::W, true);
+    rig.Tick(30);
+    rig.In(0).SetKey(KeyCode::W, false);
+    rig.Tick();
+    Vec3 walked = flat(a.Position() - start);
+    EXPECT_GT(glm::dot(walked, camForward()), 0.95f) << "W walked off the camera's forward";
+    EXPECT_GT(glm::dot(flat(a.transform().forward()), camForward()), 0.9f) << "the character does not face away";
+    // S walks toward the camera, facing where it goes.
+    rig.In(0).SetKey(KeyCode::S, true);
+    rig.Tick(30);
+    rig.In(0).SetKey(KeyCode::S, false);
+    rig.Tick();
+    EXPECT_LT(glm::dot(flat(a.transform().forward()), camForward()), -0.9f);
+  }
+}
+
+}  // namespace
+}  // namespace doz::test
+
+namespace doz::test {
+namespace {
+
+// The fallen body keeps the clothes: every bone under a worn garment takes
+// its material, and the head its hat or hair.
+TEST(PlayerScenario, TheDeadBodyKeepsTheClothes) {
+  PlayerRig rig;
+  rig.Fill({"a", "b"});
+  PlayerController& a = *rig.clients[0].own;
+  // Whatever the character wears now, by slot.
+  std::map<ShopItemType, std::string> worn;
+  for (EquipmentView* v : a.gameObject().GetComponentsInChildren<EquipmentView>(true)) {
+    if (!v->gameObject().activeSelf()) continue;
+    for (auto slot : {ShopItemType::Outerwear, ShopItemType::Pants, ShopItemType::Hat, ShopItemType::Hair})
+      if (v->Slot() == slot) v->gameObject().SetActive(false);
+  }
+  // Dress it: the first catalogue garment of each slot shown.
+  for (EquipmentView* v : a.gameObject().GetComponentsInChildren<EquipmentView>(true))
+    if (!worn.count(v->Slot()) && v->GetComponent<MeshRenderer>()) {
+      v->gameObject().SetActive(true);
+      worn[v->Slot()] = v->GetComponent<MeshRenderer>()->material();
+    }
+  ASSERT_TRUE(worn.count(ShopItemType::Outerwear) && worn.count(ShopItemType::Pants)) << "no garments to wear";
+  a.HealthComponent()->CmdDamage(500, kNoPlayer);
+  rig.Tick(6);
+  ASSERT_TRUE(a.IsDead());
+  std::map<std::string, std::string> bones;
+  size_t headWear = 0;
+  for (MeshRenderer* m : a.ragdollRoot->gameObject().GetComponentsInChildren<MeshRenderer>()) {
+    std::string bone = m->transform().parent()->gameObject().name();
+    if (m->gameObject().name() == "HeadWear") {
+      ++headWear;
+      continue;
+    }
+    bones[bone] = m->material();
+  }
+  EXPECT_EQ(bones["Spine"], worn[ShopItemType::Outerwear]);
+  EXPECT_EQ(bones["ArmL"], worn[ShopItemType::Outerwear]);
+  EXPECT_EQ(bones["LegR"], worn[ShopItemType::Pants]);
+  EXPECT_EQ(bones["Head"], "Skin");
+  EXPECT_EQ(headWear, worn.count(ShopItemType::Hat) + worn.count(ShopItemType::Hair));
 }
 
 }  // namespace

@@ -38,6 +38,8 @@ struct Recorder : ClientListener {
   void OnJoinedRoom() override { seen.push_back("joined"); }
   void OnPlayerEntered(const PlayerRecord& p) override { seen.push_back(fmt::format("entered:{}", p.nickname)); }
   void OnRpc(const Message& m) override { seen.push_back(fmt::format("rpc:{}:{}", m.name, m.sender)); }
+  void OnErrorInfo(const std::string& text) override { seen.push_back("error:" + text); }
+  void OnLeftRoom() override { seen.push_back("leftRoom"); }
   void OnDisconnected(DisconnectCause cause) override {
     lost = cause;
     seen.push_back(fmt::format("lost:{}", CauseName(cause)));
@@ -101,7 +103,13 @@ class RawClient : TransportEvents {
     }
     return std::nullopt;
   }
-  bool Welcomed() { return Wait(Kind::Welcome).has_value(); }
+  // The key the node handed out is kept: its tickets are bound to it.
+  bool Welcomed() {
+    auto welcome = Wait(Kind::Welcome);
+    if (welcome) handedKey = welcome->payload;
+    return welcome.has_value();
+  }
+  Bytes handedKey;
   void Bye() {
     Send(Message{.kind = Kind::Bye});
     _transport.Disconnect();
@@ -142,14 +150,15 @@ class Cluster : public ::testing::Test {
     EXPECT_NE(nodes[name]->port, 0u) << nodes[name]->Log();
     return *nodes[name];
   }
-  Player& Add(const std::string& node, const std::string& nickname = "p") {
+  Player& Add(const std::string& node, const std::string& nickname = "p", uint32_t timeoutMs = 1000) {
     players.push_back(std::make_unique<Player>(nickname));
     EXPECT_TRUE(players.back()->client->Connect(
-        std::make_unique<EnetClientTransport>("127.0.0.1", nodes.at(node)->port, 1000)));
+        std::make_unique<EnetClientTransport>("127.0.0.1", nodes.at(node)->port, timeoutMs)));
     return *players.back();
   }
-  Player& Ready(const std::string& node, const std::string& nickname = "p", bool lobby = false) {
-    Player& p = Add(node, nickname);
+  Player& Ready(const std::string& node, const std::string& nickname = "p", bool lobby = false,
+                uint32_t timeoutMs = 1000) {
+    Player& p = Add(node, nickname, timeoutMs);
     EXPECT_TRUE(Until([&] { return p.client->IsConnectedAndReady(); }));
     if (lobby) {
       p.client->JoinLobby();
@@ -169,6 +178,13 @@ class Cluster : public ::testing::Test {
     } while (std::chrono::steady_clock::now() < end);
     return done();
   }
+  // Seconds the machine kept these nodes' loops and this thread from a core so far: a
+  // bound in wall-clock time holds net of them.
+  double Withheld(std::initializer_list<const char*> names) {
+    double s = test::ThisThreadWaitSeconds();
+    for (const char* n : names) s += nodes.at(n)->WaitSeconds();
+    return s;
+  }
   // Time passes; every client is served meanwhile (a silent one would be timed out).
   void Wait(double seconds) {
     Until([] { return false; }, seconds);
@@ -187,8 +203,9 @@ class Cluster : public ::testing::Test {
                5) &&
            (Wait(0.7), true);
   }
-  Player& Create(const std::string& node, const std::string& room, RoomOptions options = {}, PropertyTable props = {}) {
-    Player& p = Ready(node, "creator-" + room);
+  Player& Create(const std::string& node, const std::string& room, RoomOptions options = {}, PropertyTable props = {},
+                 uint32_t timeoutMs = 1000) {
+    Player& p = Ready(node, "creator-" + room, false, timeoutMs);
     EXPECT_TRUE(p.client->CreateRoom(room, options, props));
     EXPECT_TRUE(Until([&] { return p.client->InRoom(); })) << p.rec.failText;
     return p;
@@ -308,18 +325,29 @@ TEST_F(Cluster, ATicketIsRefusedToAnotherClientForAnotherRoomForgedReusedOrLate)
   ASSERT_TRUE(Meshed());
   Create("c", "target");
   Create("c", "elsewhere");
-  const Bytes alice(16, 0xA1), mallory(16, 0x3E);
+  // Alice shows a key of her own choosing at A; the ticket is bound to the one A hands her.
+  const Bytes chosen(16, 0xA1);
+  Bytes alice, mallory;
 
   auto tick = [&] { Until([] { return true; }, 0); };
   auto ticketFor = [&](const std::string& room) {
-    RawClient asker(nodes["a"]->port, alice, tick);
+    RawClient asker(nodes["a"]->port, chosen, tick);
     EXPECT_TRUE(asker.Welcomed());
+    EXPECT_EQ(asker.handedKey.size(), 16u);
+    EXPECT_NE(asker.handedKey, chosen);
+    alice = asker.handedKey;
     asker.Send(Message{.kind = Kind::JoinRoom, .name = room, .text = "alice"});
     auto redirect = asker.Wait(Kind::Redirect);
     EXPECT_TRUE(redirect) << nodes["a"]->Log();
     asker.Bye();
     return redirect ? redirect->payload : Bytes{};
   };
+  {
+    RawClient other(nodes["a"]->port, Bytes{}, tick);
+    EXPECT_TRUE(other.Welcomed());
+    mallory = other.handedKey;  // a key A really handed out, to another client
+    other.Bye();
+  }
   Bytes ticket = ticketFor("target");
   ASSERT_EQ(ticket.size(), 106u);
 
@@ -335,6 +363,9 @@ TEST_F(Cluster, ATicketIsRefusedToAnotherClientForAnotherRoomForgedReusedOrLate)
   Bytes forged = ticket;
   forged[50] ^= 0x40;
   EXPECT_EQ(redeem(mallory, "target", ticket), "Redirect ticket refused: for another client");
+  EXPECT_EQ(redeem(chosen, "target", ticket), "Redirect ticket refused: for another client");
+  EXPECT_EQ(redeem(Bytes(16, 0), "target", ticket),
+            "Redirect ticket refused: its handshake showed no key a node hands out");
   EXPECT_EQ(redeem(alice, "elsewhere", ticket), "Redirect ticket refused: for another room");
   EXPECT_EQ(redeem(alice, "target", forged), "Redirect ticket refused: forged (its seal does not match)");
   EXPECT_EQ(redeem(alice, "target", ticket), "joined");
@@ -352,7 +383,7 @@ TEST_F(Cluster, ATicketIsRefusedToAnotherClientForAnotherRoomForgedReusedOrLate)
       ++n;
     return n;
   };
-  for (int i = 0; i < 40 && count(c.Log()) < 5; ++i) Wait(0.05);
+  for (int i = 0; i < 40 && count(c.Log()) < 7; ++i) Wait(0.05);
   std::string log = c.Log();
   size_t refusals = 0;
   for (size_t at = log.find("refused the redirect ticket"); at != std::string::npos;
@@ -362,7 +393,7 @@ TEST_F(Cluster, ATicketIsRefusedToAnotherClientForAnotherRoomForgedReusedOrLate)
     EXPECT_EQ(line.find("elsewhere"), std::string::npos) << line;
     ++refusals;
   }
-  EXPECT_EQ(refusals, 5u) << log;
+  EXPECT_EQ(refusals, 7u) << log;
 }
 
 TEST_F(Cluster, AKilledNodesRoomsLeaveEveryListingWithinTheTtlAndItsClientsSeeTheDisconnect) {
@@ -378,9 +409,10 @@ TEST_F(Cluster, AKilledNodesRoomsLeaveEveryListingWithinTheTtlAndItsClientsSeeTh
       Until([&] { return watchA.rec.Lists("doomed") && watchC.rec.Lists("doomed") && watchA.rec.Lists("survivor"); }));
   kill(nodes["b"]->Pid(), SIGKILL);
   auto killed = std::chrono::steady_clock::now();
+  const double waitBefore = Withheld({"a", "c"});
   ASSERT_TRUE(Until([&] { return !watchA.rec.Lists("doomed") && !watchC.rec.Lists("doomed"); }, 6));
   double gone = std::chrono::duration<double>(std::chrono::steady_clock::now() - killed).count();
-  EXPECT_LT(gone, 2.0 + 1.5) << "the TTL is 2 s, a refresh 0.5 s";
+  EXPECT_LT(gone, 2.0 + 1.5 + Withheld({"a", "c"}) - waitBefore) << "the TTL is 2 s, a refresh 0.5 s";
   EXPECT_TRUE(watchA.rec.Lists("survivor"));
   ASSERT_TRUE(Until([&] { return onB.rec.lost != DisconnectCause::None; }, 5));
   EXPECT_EQ(onB.rec.lost, DisconnectCause::Timeout);
@@ -390,7 +422,10 @@ TEST_F(Cluster, AKilledNodesRoomsLeaveEveryListingWithinTheTtlAndItsClientsSeeTh
   ASSERT_TRUE(Until([&] { return late.rec.Has("joinFailed:32758"); }));
 }
 
-TEST_F(Cluster, WithoutRedisNodesKeepRelayingAndCreatingAndTheListingsComeBackWhole) {
+// Without the directory no name can be known to be free across the service:
+// a named create, and a join by name of a room not on this node, fail with
+// that cause; relaying, joins of the node's own rooms and unnamed rooms go on.
+TEST_F(Cluster, WithoutRedisNodesRelayJoinTheirOwnAndMakeUnnamedRoomsButGiveOutNoNameAndTheListingsComeBackWhole) {
   RoomdProcess& a = Node("a");
   Node("b");
   ASSERT_TRUE(Meshed());
@@ -401,13 +436,30 @@ TEST_F(Cluster, WithoutRedisNodesKeepRelayingAndCreatingAndTheListingsComeBackWh
   ASSERT_TRUE(Until([&] { return guestA.client->InRoom(); }));
 
   redis->Stop();
-  Wait(1.5);
+  ASSERT_TRUE(Until([&] { return a.Log().find("lost the lobby directory") != std::string::npos; }, 5)) << a.Log();
   // Relaying needs no directory.
   hostA.client->Rpc(1, "RpcStill", Target::Others, -1, {});
   ASSERT_TRUE(Until([&] { return guestA.rec.Has("rpc:RpcStill:1"); }));
-  // Nor does a room of the node's own.
-  Player& during = Create("a", "made-alone");
-  EXPECT_TRUE(during.client->InRoom());
+  // Nor does a join of the node's own room, or a room without a name.
+  Player& late = Ready("a", "late");
+  late.client->JoinRoom("on-a");
+  ASSERT_TRUE(Until([&] { return late.client->InRoom(); })) << late.rec.failText;
+  Player& unnamed = Create("a", "");
+  EXPECT_TRUE(unnamed.client->InRoom());
+  const std::string unnamedName = unnamed.client->RoomName();
+  // A name could be another node's meanwhile: the create fails, saying why; so does a join of another node's room.
+  Player& named = Ready("a", "named");
+  named.client->CreateRoom("made-alone", {});
+  ASSERT_TRUE(Until([&] { return named.rec.failCode != 0; }));
+  EXPECT_FALSE(named.client->InRoom());
+  EXPECT_EQ(named.rec.failText,
+            "The lobby directory cannot be reached: a named room cannot be made now (an unnamed one can)");
+  Player& visitor = Ready("a", "visitor");
+  visitor.client->JoinRoom("on-b");
+  ASSERT_TRUE(Until([&] { return visitor.rec.failCode != 0; }));
+  EXPECT_EQ(visitor.rec.failCode, kGameDoesNotExist);
+  EXPECT_EQ(visitor.rec.failText,
+            "The lobby directory cannot be reached: only this server's own rooms can be joined by name now");
   Wait(1.5);
   auto lines = [](const std::string& log, const std::string& text) {
     size_t n = 0;
@@ -416,15 +468,67 @@ TEST_F(Cluster, WithoutRedisNodesKeepRelayingAndCreatingAndTheListingsComeBackWh
   };
   EXPECT_EQ(lines(a.Log(), "lost the lobby directory") + lines(a.Log(), "cannot reach the lobby directory"), 1u)
       << a.Log();
+  EXPECT_EQ(lines(a.Log(), "the lobby directory cannot be reached"), 2u) << a.Log();
 
   redis->Start();
   ASSERT_TRUE(redis->Ping());
   Player& watchB = Ready("b", "watch-b", true);
-  ASSERT_TRUE(Until([&] { return watchB.rec.Lists("on-a") && watchB.rec.Lists("made-alone"); }, 10)) << a.Log();
+  ASSERT_TRUE(Until([&] { return watchB.rec.Lists("on-a") && watchB.rec.Lists(unnamedName); }, 10)) << a.Log();
   EXPECT_TRUE(watchB.rec.Lists("on-b"));
-  EXPECT_EQ(watchB.rec.list["on-a"].playerCount, 2);
+  EXPECT_FALSE(watchB.rec.Lists("made-alone"));
+  EXPECT_EQ(watchB.rec.list["on-a"].playerCount, 3);
   EXPECT_NE(a.Log().find("reached the lobby directory at"), std::string::npos);
+  // With the directory back, the name is given out again.
+  named.rec.failCode = 0;
+  named.client->CreateRoom("made-alone", {});
+  ASSERT_TRUE(Until([&] { return named.client->InRoom(); })) << named.rec.failText;
   (void)hostB;
+}
+
+// A node held from running past the TTL loses its records; another node may
+// take one of its names meanwhile. When it runs again, the directory's holder
+// keeps the name: the other room ends, its players told, both nodes log it.
+TEST_F(Cluster, ANameMadeTwiceWhileANodeWasCutOffStaysWithTheDirectorysHolderAndTheOtherRoomEndsWithItsPlayersTold) {
+  RoomdProcess& a = Node("a", {"--timeout-ms", "15000"});
+  RoomdProcess& b = Node("b");
+  ASSERT_TRUE(Meshed());
+  Player& first = Create("a", "twice", {}, {}, 15000);
+  Player& firstGuest = Ready("a", "first-guest", false, 15000);
+  firstGuest.client->JoinRoom("twice");
+  ASSERT_TRUE(Until([&] { return firstGuest.client->InRoom(); }));
+  const std::string key = RedisDirectory::RoomKey("a test cluster secret, long enough", "twice");
+  ASSERT_EQ(redis->Everything().count(key), 1u);
+
+  kill(a.Pid(), SIGSTOP);
+  ASSERT_TRUE(Until([&] { return redis->Everything().count(key) == 0; }, 6)) << "the TTL is 2 s";
+  Player& second = Create("b", "twice");
+  ASSERT_TRUE(second.client->InRoom()) << second.rec.failText;
+  kill(a.Pid(), SIGCONT);
+
+  // Within a heartbeat or two once it runs; the bound is for a machine that gives the node little time.
+  ASSERT_TRUE(Until([&] { return !first.client->InRoom() && !firstGuest.client->InRoom(); }, 15)) << a.Log();
+  for (Player* p : {&first, &firstGuest}) {
+    EXPECT_TRUE(
+        p->rec.Has("error:Your room was ended: a room of the same name was made on another server while this "
+                   "one could not reach the lobby directory, and that one keeps the name"));
+    EXPECT_TRUE(p->rec.Has("leftRoom"));
+    EXPECT_TRUE(p->client->IsConnectedAndReady());
+  }
+  // (Each node's log reaches the test through a pipe: a line may trail what the clients saw.)
+  EXPECT_TRUE(Until(
+      [&] { return a.Log().find("room 'twice': node 'b' holds its name in the lobby directory") != std::string::npos; },
+      5))
+      << a.Log();
+  ASSERT_TRUE(
+      Until([&] { return b.Log().find("room 'twice': node 'a' had a room of the same name") != std::string::npos; }, 5))
+      << b.Log();
+  // The holder's room goes on and is the one the service knows.
+  EXPECT_TRUE(second.client->InRoom());
+  EXPECT_NE(redis->Everything()[key].find("node=b"), std::string::npos) << redis->Everything()[key];
+  Player& joiner = Ready("a", "joiner");
+  joiner.client->JoinRoom("twice");
+  ASSERT_TRUE(Until([&] { return joiner.client->InRoom(); })) << joiner.rec.failText;
+  EXPECT_EQ(joiner.client->NodeName(), "b");
 }
 
 TEST_F(Cluster, LeftoversOfARestartForeignRecordsAndANodeThatDoesNotAnswerAreLeftOut) {
@@ -455,8 +559,10 @@ TEST_F(Cluster, LeftoversOfARestartForeignRecordsAndANodeThatDoesNotAnswerAreLef
   ASSERT_EQ(redis->Everything().count(key), 1u);
   Node("b");
   auto restarted = std::chrono::steady_clock::now();
+  const double waitBefore = Withheld({"b"});
   ASSERT_TRUE(Until([&] { return redis->Everything().count(key) == 0; }, 5));
-  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - restarted).count(), 1.5);
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - restarted).count(),
+            1.5 + Withheld({"b"}) - waitBefore);
   ASSERT_TRUE(Until([&] { return !watch.rec.Lists("old-run-game"); }, 5));
 }
 

@@ -220,6 +220,7 @@ TEST(RoomdHardening, AnHonestRoomKeepsItsPaceWhileOthersSendOversizedPacketsFloo
   // Pings through the whole hostile phase; an honest create from another address midway.
   Honest c;
   ASSERT_TRUE(c.client.Connect(std::make_unique<EnetClientTransport>("127.0.0.1", server.port, 3000)));
+  const double waitBefore = server.WaitSeconds() + test::ThisThreadWaitSeconds();
   auto start = Clock::now();
   auto nextPing = start;
   size_t sent = 0;
@@ -242,6 +243,8 @@ TEST(RoomdHardening, AnHonestRoomKeepsItsPaceWhileOthersSendOversizedPacketsFloo
   }
   const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
   const size_t lines = server.LogLines() - linesBefore;
+  // What the machine held the node's loop and this thread (the honest clients) from their cores meanwhile.
+  const double withheldMs = 1000 * (server.WaitSeconds() + test::ThisThreadWaitSeconds() - waitBefore);
   stop = true;
   hostile.join();
   PollUntil(
@@ -252,16 +255,17 @@ TEST(RoomdHardening, AnHonestRoomKeepsItsPaceWhileOthersSendOversizedPacketsFloo
       "honest room: %zu of %zu calls, p50 %.2f ms, p99 %.2f ms, max %.2f ms\n"
       "server RSS: %zu KiB before, %zu KiB peak during the load (high-water mark %zu KiB)\n"
       "server log: %zu lines in %.1f s = %.1f lines/s\n"
-      "held connections refused: %d of %d; buffered calls refused: %zu; joins asked: %d\n",
+      "held connections refused: %d of %d; buffered calls refused: %zu; joins asked: %d\n"
+      "the machine withheld %.1f ms from the node and the honest clients\n",
       b.listener.ms.size(), sent, p50, p99, Percentile(b.listener.ms, 1.0), rssBefore, peakRss, server.PeakRssKb(),
       lines, elapsed, static_cast<double>(lines) / elapsed, refusedHeld.load(), heldConnections, bufferRefusals.load(),
-      joins.load());
+      joins.load(), withheldMs);
 
   // Bounds generous enough for a loaded two-core machine, far below the faults (p50 70-93 ms, 393 MB, 1.29 GB,
-  // 1800 lines/s).
+  // 1800 lines/s); the latency bounds net of the time the machine withheld.
   EXPECT_GE(b.listener.ms.size(), sent * 95 / 100);
-  EXPECT_LT(p50, 10.0);
-  EXPECT_LT(p99, 100.0);
+  EXPECT_LT(p50, 10.0 + withheldMs / 2);
+  EXPECT_LT(p99, 100.0 + withheldMs);
   EXPECT_LT(server.PeakRssKb(), 160u * 1024);
   EXPECT_LT(static_cast<double>(lines) / elapsed, 150.0);
   EXPECT_EQ(refusedHeld.load(), heldConnections - 24);

@@ -1,11 +1,13 @@
 #pragma once
 // dozivaduv-roomd as a child process for integration tests: its port read from
 // its "listening on" line, its log drained by a thread (a server that cannot
-// write its log would stall), and its memory read from /proc.
+// write its log would stall), and its memory and the time the machine kept it
+// waiting for a core read from /proc.
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -18,11 +20,25 @@
 
 namespace rooms::test {
 
+// The kernel's run-queue wait of a thread: seconds it was ready to run and had
+// no core (a busy machine's share of a wall-clock figure); 0 when unknown.
+inline double RunQueueWaitSeconds(const std::string& schedstat) {
+  std::ifstream in(schedstat);
+  double runNs = 0, waitNs = 0;
+  if (!(in >> runNs >> waitNs)) return 0;
+  return waitNs / 1e9;
+}
+inline double ThisThreadWaitSeconds() { return RunQueueWaitSeconds("/proc/thread-self/schedstat"); }
+
 class RoomdProcess {
  public:
   explicit RoomdProcess(std::vector<std::string> extraArgs = {}) {
     std::vector<std::string> args = {DOZ_ROOMD_PATH, "--port",       "0",    "--bind",      "127.0.0.1", "--region",
                                      "eu",           "--timeout-ms", "1000", "--log-level", "info"};
+    // A test's own time-out replaces the default.
+    if (std::find(extraArgs.begin(), extraArgs.end(), "--timeout-ms") != extraArgs.end())
+      args.erase(std::find(args.begin(), args.end(), "--timeout-ms"),
+                 std::find(args.begin(), args.end(), "--log-level"));
     args.insert(args.end(), extraArgs.begin(), extraArgs.end());
     int fds[2];
     if (pipe(fds) != 0) return;
@@ -71,6 +87,8 @@ class RoomdProcess {
   // The resident set's high-water mark in KiB (VmHWM); 0 when unknown.
   size_t PeakRssKb() const { return Status("VmHWM:"); }
   size_t RssKb() const { return Status("VmRSS:"); }
+  // The run-queue wait of its service loop (its main thread) so far.
+  double WaitSeconds() const { return RunQueueWaitSeconds("/proc/" + std::to_string(_pid) + "/schedstat"); }
   pid_t Pid() const { return _pid; }
   uint16_t port = 0;
 

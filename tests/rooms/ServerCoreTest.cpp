@@ -168,7 +168,7 @@ TEST_F(ServerRules, OversizedAndMalformedMessagesAreDroppedAndTheRoomGoesOn) {
   Peer& b = InRoom("r");
   a.tap->Send(Bytes(300 * 1024, 13), Channel::Reliable);
   a.tap->Send(Bytes{static_cast<uint8_t>(Kind::Rpc), 1, 2}, Channel::Reliable);
-  a.tap->Send(Bytes{static_cast<uint8_t>(Kind::Welcome), 1, 0, 0, 0, 0, 0, 0, 0, 0, 0}, Channel::Reliable);
+  a.tap->Send(Bytes{static_cast<uint8_t>(Kind::Welcome), 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, Channel::Reliable);
   Bytes longName =
       Encode(Message{.kind = Kind::Rpc, .viewId = 5, .target = Target::Others, .name = std::string(5000, 'x')});
   a.tap->Send(longName, Channel::Reliable);
@@ -556,6 +556,73 @@ TEST_F(ServerRules, RoomNamesAreBoundAndFreeOfControlCharactersAndLoggedEscaped)
   }
   EXPECT_EQ(LogCount("CreateRoom 'two\\nlines'"), 1u);
   for (auto& line : serverLog) EXPECT_EQ(line.find('\n'), std::string::npos) << line;
+}
+
+// A nickname is shown to every player and written in the log like a room name: the same rule, at every door.
+TEST_F(ServerRules, NicknamesFollowTheRoomNamesRuleAtCreateJoinRandomJoinAndRename) {
+  InRoom("hall");
+  struct Case {
+    std::string nickname;
+    bool accepted;
+  } cases[] = {
+      {"Mira", true},
+      {"\xD0\x9C\xD0\xB8\xD1\x80\xD0\xB0", true},
+      {std::string(128, 'm'), true},
+      {std::string(129, 'm'), false},
+      {"two\nlines", false},
+      {"bell\a", false},
+      {"next line \xC2\x85", false},
+  };
+  enum Door { Create, Join, Random, Rename };
+  for (Door door : {Create, Join, Random, Rename})
+    for (const Case& c : cases) {
+      Peer& p = door == Rename ? InRoom("hall") : Add();
+      Peer& other = *peers.front();
+      size_t renamesSeen = other.rec.Count("props:");
+      p.client.SetNickname(c.nickname);
+      if (door == Create) p.client.CreateRoom(fmt::format("room-of-{}", peers.size()), {});
+      if (door == Join) p.client.JoinRoom("hall");
+      if (door == Random) p.client.JoinRandomRoom();
+      Pump();
+      const std::string what = fmt::format("door {} nickname '{}'", static_cast<int>(door), EscapeForLog(c.nickname));
+      if (door == Rename) {
+        EXPECT_EQ(other.rec.Count("props:") > renamesSeen, c.accepted) << what;
+        EXPECT_EQ(p.rec.Count("error:SetNickname refused: Nickname"), c.accepted ? 0u : 1u) << what;
+      } else {
+        EXPECT_EQ(p.client.InRoom(), c.accepted) << what << ": " << p.rec.lastFailure;
+        if (!c.accepted) {
+          EXPECT_EQ(p.rec.lastFailure.rfind("Nickname ", 0), 0u) << what << ": " << p.rec.lastFailure;
+        }
+      }
+      if (p.client.InRoom()) {
+        p.client.LeaveRoom();
+        Pump();
+      }
+    }
+  for (auto& line : serverLog) EXPECT_EQ(line.find('\n'), std::string::npos) << line;
+}
+
+// The node's bound of connections refuses the next with the cause, and one line per log window counts them.
+TEST_F(ServerRules, ConnectionsPastTheNodesBoundAreRefusedWithTheCauseAndCountedInOneLine) {
+  ServerConfig cfg = Config();
+  cfg.maxConnections = 2;
+  Reset(cfg);
+  Add();
+  Peer& second = Add();
+  for (int i = 0; i < 3; ++i) {
+    Peer& extra = Add({}, false);
+    EXPECT_FALSE(extra.client.IsConnected());
+    EXPECT_EQ(extra.rec.Count("disconnected:DisconnectByServerLogic"), 1u);
+  }
+  EXPECT_EQ(LogCount("refused 1 connection(s): the node holds its bound of 2 connections"), 1u);
+  EXPECT_EQ(net->Server().Stats().refusedFull, 3u);
+  now += 11;
+  net->Server().Tick();
+  EXPECT_EQ(LogCount("refused 2 connection(s): the node holds its bound of 2 connections"), 1u);
+  // A place given back is a place again.
+  second.client.Disconnect();
+  Pump();
+  EXPECT_TRUE(Add().client.IsConnectedAndReady());
 }
 
 TEST_F(ServerRules, UnnamedRoomsGetNamesNobodyGuesses) {

@@ -261,6 +261,13 @@ TEST_F(MatchScreens, AMarkerFollowsItsTargetShrinksWithDistanceAndHidesBehindOrT
   glm::vec2 pos = m->View->GetComponent<RectTransform>()->anchoredPosition();
   EXPECT_NEAR(pos.x, 960, 0.5f);
   EXPECT_NEAR(pos.y, 540, 0.5f);
+  // Far to the side: held at the edge, the whole marker on the screen.
+  target.transform().SetPosition({40, 0, 10});
+  Frames(1);
+  auto* rect = m->View->GetComponent<RectTransform>();
+  float half = rect->sizeDelta().x * m->View->transform().localScale().x / 2;
+  EXPECT_NEAR(rect->anchoredPosition().x, 1920 - half, 0.5f);
+  EXPECT_GT(half, 1.0f);
   markers->HideMarker(target);
   EXPECT_EQ(markers->MarkerOf(target), nullptr);
   EXPECT_FALSE(m->View->activeSelf());

@@ -316,3 +316,33 @@ TEST_F(MenuFlow, TheRoomListShowsAnOpenRoomAndJoinsIt) {
 
 }  // namespace
 }  // namespace doz::test
+
+namespace doz::test {
+namespace {
+
+// A join that fails says why and what to do, over the screen it came from.
+TEST_F(MenuFlow, AKeyThatFindsNoRoomAndAFullRoomAreSaidWithWhatToDo) {
+  App& a = Client("a", "Mira");
+  ScreenDriver da(a);
+  ASSERT_NO_FATAL_FAILURE(ToStart(da));
+  ASSERT_TRUE(da.Click("StartPanel/PrivateGameButton"));
+  ASSERT_NO_FATAL_FAILURE(PassBoostOffer(da));
+  da.Type("PrivateGamePanel/KeyField", "ABCDEFGH");
+  ASSERT_TRUE(da.Click("PrivateGamePanel/ConnectButton"));
+  ASSERT_TRUE(Until([&] { return da.IsVisible("NoticePanel"); })) << da.Dump();
+  EXPECT_TRUE(da.IsVisible("PrivateGamePanel"));
+  EXPECT_EQ(da.Read("NoticePanel/Message"),
+            "No room has this key. Check the 8 letters with the player who made the room (the key is in his lobby).");
+  ASSERT_TRUE(da.Click("NoticePanel/OkButton"));
+  EXPECT_FALSE(da.IsVisible("NoticePanel"));
+
+  // Every refusal of the room service has its own words.
+  const std::pair<int16_t, const char*> refusals[] = {{rooms::kGameFull, "failureRoomFull"},
+                                                      {rooms::kGameClosed, "failureRoomClosed"},
+                                                      {rooms::kServerFull, "failureServerFull"},
+                                                      {-77, "failureRefused"}};
+  for (auto [code, key] : refusals) EXPECT_EQ(NetworkManager::FailureKey(code), key);
+}
+
+}  // namespace
+}  // namespace doz::test

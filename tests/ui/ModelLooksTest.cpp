@@ -8,6 +8,7 @@
 
 #include "common/Types.h"
 #include "content/Content.h"
+#include "content/LootboxModel.h"
 #include "content/ModelLooks.h"
 #include "engine/Scene.h"
 #include "engine/render/Camera.h"
@@ -17,6 +18,7 @@
 #include "player/EquipmentManager.h"
 #include "player/EquipmentView.h"
 #include "player/EquipmentViewController.h"
+#include "progression/Lootbox.h"
 #include "progression/ShopDataManager.h"
 #include "tests/support/TestClient.h"
 #include "ui/InterfaceModelSpot.h"
@@ -144,6 +146,36 @@ TEST(ModelLooks, TheMenuStagesFiguresWearTheMatchCharactersLookAndStandLit) {
   // The start stand's second figure is the Dozivaduv's.
   InterfaceModelSpot& monster = *StandOf(app, "StartModels")->GetSpot(1);
   EXPECT_NE(monster.playerModel->transform().Find("Head"), nullptr);
+}
+
+}  // namespace
+}  // namespace doz::test
+
+namespace doz::test {
+namespace {
+
+// The opening view's chest: it shakes, then its lid flips back and the glow
+// comes up; closing lowers the lid again. It has a camera of its own.
+TEST(LootboxView, OpeningShakesThenOpensTheLidAndClosingShutsIt) {
+  TestClient client({.name = "lootbox", .fixedFrameTime = 0.02f});
+  App& app = client.app();
+  App::CurrentScope scope(app);
+  GameObject& holder = app.CreateGameObject("OpenLootboxHolder");
+  Lootbox& box = BuildLootboxView(app, holder, {-30, 0, 0});
+  EXPECT_NE(holder.GetComponentInChildren<Camera>(), nullptr);
+  auto* motion = box.GetComponent<LootboxMotion>();
+  ASSERT_NE(motion, nullptr);
+  app.Tick();
+  box.Open();
+  for (int i = 0; i < 10; ++i) app.Tick();  // 0.2 s: still shaking
+  EXPECT_FLOAT_EQ(motion->LidAngle(), 0);
+  for (int i = 0; i < 40; ++i) app.Tick();
+  EXPECT_FLOAT_EQ(motion->LidAngle(), LootboxMotion::OpenAngle);
+  EXPECT_GT(motion->glow->intensity(), 1.0f);
+  box.Close();
+  for (int i = 0; i < 30; ++i) app.Tick();
+  EXPECT_FLOAT_EQ(motion->LidAngle(), 0);
+  EXPECT_FLOAT_EQ(motion->glow->intensity(), 0);
 }
 
 }  // namespace

@@ -192,13 +192,16 @@ TEST(SettingsScreen, SwitchingTheLanguageChangesEveryShownTextAtOnceAndIsKept) {
     EXPECT_TRUE(c.d().IsVisible("SettingsPanel/Language_30/Frame"));
     EXPECT_FALSE(c.d().IsVisible("SettingsPanel/Language_10/Frame"));
     auto russian = ShownLocalized(c.app());
-    size_t changed = 0;
+    size_t changed = 0, names = 0;
     for (auto& [key, text] : russian) {
       EXPECT_EQ(text, c.With([&] { return LocalizationManager::GetText(key); })) << key;
+      // Every language button shows its language's own name, in any language.
+      if (key.rfind("language_", 0) == 0) ++names;
       for (auto& [k, en] : english)
         if (k == key && en != text) ++changed;
     }
-    EXPECT_EQ(changed + 1, english.size());  // all but the selected language's own name
+    EXPECT_EQ(names, 8u);
+    EXPECT_EQ(changed + names, english.size());
     EXPECT_EQ(c.d().Read("SettingsPanel/Title"), "Настройки");
 
     // Screens not shown took the language too, composed texts included.

@@ -1,0 +1,93 @@
+#include "apps/dozivaduv/MenuBots.h"
+
+#include <algorithm>
+
+#include "content/Content.h"
+#include "engine/App.h"
+#include "engine/net/RoomService.h"
+#include "session/MyUtility.h"
+#include "session/NetworkManager.h"
+
+namespace doz::app {
+
+MenuBots::MenuBots(App& player, uint64_t seed) : _player(player), _seed(seed) { UiPorts::Of(_player).botHost = this; }
+
+MenuBots::~MenuBots() {
+  if (UiPorts::BotHost(_player) == this) UiPorts::Of(_player).botHost = nullptr;
+  // The bots go before the player's room service they are connected through.
+  _seats.reset();
+}
+
+Result<void> MenuBots::CheckSkill(const std::string& skill) {
+  if (std::find(std::begin(BotSkills), std::end(BotSkills), skill) == std::end(BotSkills)) {
+    _player.Log().Error("Bots: unknown skill \"{}\" (easy, normal or hard)", skill);
+    return Failure("practiceUnknownSkill");
+  }
+  _skill = skill;
+  return {};
+}
+
+void MenuBots::NewSeats(int matchSize) {
+  bots::BotSeatsConfig config;
+  config.matchSize = std::clamp(matchSize, 2, 6);
+  config.seed = _seed * 131 + static_cast<uint64_t>(++_round);
+  config.prepare = RegisterContent;
+  // Bots come on the master's choice only: Practice or the lobby's button.
+  config.fillWhenHostReady = false;
+  config.skill = _skill;
+  _seats = std::make_unique<bots::BotSeats>(_player, config);
+}
+
+Result<void> MenuBots::StartPractice(int seats, const std::string& skill) {
+  if (auto ok = CheckSkill(skill); !ok) return ok;
+  App::CurrentScope scope(_player);
+  NetworkManager* network = _player.GetInstance<NetworkManager>();
+  if (!network) return Failure("practiceUnavailable");
+  if (network->InRoom()) return Failure("practiceInRoom");
+  if (network->IsConnectingToRoom()) return Failure("practiceBusy");
+  if (seats < 2 || seats > 6) return Failure("practiceSeatsRange");
+  NewSeats(seats);
+  _practicePending = true;
+  _roomAsked = false;
+  _player.Log().Info("Bots: practice for {} players, {} bots ({}).", seats, seats - 1, _skill);
+  if (!network->IsServiceConnected() && !network->IsConnectingToMaster()) network->ConnectToService();
+  return {};
+}
+
+Result<int> MenuBots::FillEmptySeats(const std::string& skill) {
+  if (auto ok = CheckSkill(skill); !ok) return Failure(ok.Error());
+  App::CurrentScope scope(_player);
+  NetworkManager* network = _player.GetInstance<NetworkManager>();
+  if (!network || !network->InRoom()) return Failure("fillBotsNoRoom");
+  if (!network->IsMaster()) return Failure("fillBotsNotMaster");
+  // Bots already in this room keep their seats; new ones take the rest, at the skill chosen now.
+  if (!_seats || _seats->Count() == 0) NewSeats(6);
+  if (Result<void> set = _seats->SetSkill(_skill); !set) return Failure("practiceUnknownSkill");
+  Result<int> added = _seats->FillEmptySeats();
+  if (!added) {
+    _player.Log().Warning("Bots: no bots in the empty seats: {}", added.Error());
+    return Failure("fillBotsRefused");
+  }
+  _player.Log().Info("Bots: {} bot(s) ({}) take the empty seats.", *added, _skill);
+  return *added;
+}
+
+void MenuBots::Tick(float dt) {
+  if (_practicePending) {
+    App::CurrentScope scope(_player);
+    NetworkManager* network = _player.GetInstance<NetworkManager>();
+    if (!network) {
+      _practicePending = false;
+    } else if (network->InRoom()) {
+      _practicePending = false;
+      if (Result<void> started = _seats->StartWithBots(); !started)
+        _player.Log().Error("Bots: the practice match cannot start: {}", started.Error());
+    } else if (!_roomAsked && network->IsServiceConnected() && !network->IsConnectingToRoom()) {
+      network->CreatePrivateRoom(MyUtility::GetRandomString(_player, network->PrivateKeyLenght()));
+      _roomAsked = true;
+    }
+  }
+  if (_seats) _seats->Tick(dt);
+}
+
+}  // namespace doz::app
