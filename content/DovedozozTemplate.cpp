@@ -1,5 +1,6 @@
 #include "content/DovedozozTemplate.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "content/Builders.h"
@@ -37,6 +38,7 @@
 #include "player/MaterialSwitch.h"
 #include "services/SoundAction.h"
 #include "services/SoundPlayer.h"
+#include "session/PlayerManager.h"
 
 namespace doz {
 
@@ -84,7 +86,7 @@ GameObject& BuildBody(App& app, const MonsterData& data, const char* name, float
   Transform& rt = root.transform();
 
   root.AddComponent<net::ReplicatedView>();
-  root.AddComponent<net::TransformStream>();
+  root.AddComponent<net::TransformStream>().maxSpeed = std::max(t.runSpeed, t.ghostSpeed);
   auto& cc = root.AddComponent<CharacterController>();
   cc.SetRadius(t.capsuleRadius);
   cc.SetHeight(t.capsuleHeight);
@@ -290,8 +292,11 @@ void RegisterDovedozozTemplates(App& app) {
     return;
   }
   data->enemies = std::move(*enemies);
-  app.Templates().Register(DovedozozTemplateName, [data](App& a) -> GameObject& { return BuildDovedozoz(a, *data); });
-  app.Templates().Register(HunterTemplateName, [data](App& a) -> GameObject& { return BuildHunter(a, *data); });
+  app.Templates().Register(
+      DovedozozTemplateName, [data](App& a) -> GameObject& { return BuildDovedozoz(a, *data); },
+      PlayerManager::DovedozozSpawnRule(DovedozozTemplateName));
+  app.Templates().Register(
+      HunterTemplateName, [data](App& a) -> GameObject& { return BuildHunter(a, *data); }, SpawnRule::Master());
 }
 
 GameObject* PlaceHunter(App& app, Vec3 position, Quat rotation) {

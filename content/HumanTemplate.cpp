@@ -1,5 +1,6 @@
 #include "content/HumanTemplate.h"
 
+#include <algorithm>
 #include <memory>
 #include <set>
 
@@ -43,6 +44,7 @@
 #include "player/WeaponView.h"
 #include "services/AudioManager.h"
 #include "services/SoundAction.h"
+#include "session/PlayerManager.h"
 
 namespace doz {
 
@@ -126,7 +128,7 @@ GameObject& BuildHuman(App& app, const HumanData& data) {
   Transform& rt = root.transform();
 
   auto& view = root.AddComponent<net::ReplicatedView>();
-  root.AddComponent<net::TransformStream>();
+  root.AddComponent<net::TransformStream>().maxSpeed = std::max(t.runSpeed, t.sprintSpeed);
   root.AddComponent<VoiceSpeaker>();  // its player is heard from here
   auto& cc = root.AddComponent<CharacterController>();
   cc.SetRadius(t.capsuleRadius);
@@ -381,7 +383,9 @@ void RegisterHumanTemplates(App& app) {
     return;
   }
   data->look = std::move(*lookData);
-  app.Templates().Register(HumanTemplateName, [data](App& a) -> GameObject& { return BuildHuman(a, *data); });
+  app.Templates().Register(
+      HumanTemplateName, [data](App& a) -> GameObject& { return BuildHuman(a, *data); },
+      PlayerManager::PlayerSpawnRule());
   app.Templates().Register(CameraRigTemplateName,
                            [data](App& a) -> GameObject& { return BuildCameraRig(a, data->tuning); });
 }

@@ -1,5 +1,6 @@
 #include "content/ZombieTemplate.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "content/Builders.h"
@@ -95,7 +96,7 @@ GameObject& BuildZombie(App& app, const ZombieTuning& t) {
   Transform& rt = root.transform();
 
   auto& view = root.AddComponent<net::ReplicatedView>();
-  root.AddComponent<net::TransformStream>();
+  root.AddComponent<net::TransformStream>().maxSpeed = std::max(t.walkSpeed, t.runSpeed);
   auto& body = root.AddComponent<CapsuleCollider>();
   body.SetRadius(t.agentRadius);
   body.SetHeight(t.agentHeight);

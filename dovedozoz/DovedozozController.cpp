@@ -13,7 +13,6 @@
 #include "enemies/HunterHeadController.h"
 #include "enemies/HunterLookController.h"
 #include "enemies/HunterSoundController.h"
-#include "enemies/RemoteCaller.h"
 #include "engine/App.h"
 #include "engine/GameObject.h"
 #include "engine/input/Input.h"
@@ -108,49 +107,30 @@ void DovedozozController::Awake() {
   if (GameObject* fx = _aoeAttackFx.Get()) fx->SetActive(false);
 }
 
-bool DovedozozController::FromOwner(const char* method) {
-  net::ReplicatedView* view = View();
-  return !view || AcceptFromController(*view, method);
-}
-
 void DovedozozController::RegisterCalls() {
   net::ReplicatedView* view = View();
   if (_callsRegistered || !view) return;
   _callsRegistered = true;
-  view->On<bool>("RpcToGhostForm", [this](bool ghost) {
-    if (FromOwner("RpcToGhostForm")) RpcToGhostForm(ghost);
-  });
-  view->On<bool>("RpcCastAOE", [this](bool start) {
-    if (FromOwner("RpcCastAOE")) RpcCastAOE(start);
-  });
-  view->On<>("RpcAttackAOE", [this] {
-    if (FromOwner("RpcAttackAOE")) RpcAttackAOE();
-  });
-  view->On<int32_t, float, float>("RpcOnHealthChanged", [this](int32_t source, float health, float delta) {
-    if (!FromOwner("RpcOnHealthChanged")) return;
-    if (!std::isfinite(health) || !std::isfinite(delta)) {
-      app().Log().Error("RpcOnHealthChanged on {} with a non-finite value dropped", gameObject().name());
-      return;
-    }
-    RpcOnHealthChanged(source, health, delta);
-  });
-  view->On<int32_t, float>("RpcOnArmorChanged", [this](int32_t source, float armor) {
-    if (!FromOwner("RpcOnArmorChanged")) return;
-    if (!std::isfinite(armor)) {
-      app().Log().Error("RpcOnArmorChanged on {} with a non-finite value dropped", gameObject().name());
-      return;
-    }
+  // Everything the monster does is its own player's word.
+  const net::SenderRule owner = net::SenderRule::Controller();
+  view->On<bool>("RpcToGhostForm", owner, [this](bool ghost) { RpcToGhostForm(ghost); });
+  view->On<bool>("RpcCastAOE", owner, [this](bool start) { RpcCastAOE(start); });
+  view->On<>("RpcAttackAOE", owner, [this] { RpcAttackAOE(); });
+  view->On<int32_t, float, float>("RpcOnHealthChanged", owner,
+                                  [this](int32_t source, float health, float delta) -> Result<void> {
+                                    if (!std::isfinite(health) || !std::isfinite(delta))
+                                      return Failure("a value is not a number");
+                                    RpcOnHealthChanged(source, health, delta);
+                                    return Success();
+                                  });
+  view->On<int32_t, float>("RpcOnArmorChanged", owner, [this](int32_t source, float armor) -> Result<void> {
+    if (!std::isfinite(armor)) return Failure("the armor is not a number");
     RpcOnArmorChanged(source, armor);
+    return Success();
   });
-  view->On<std::string>("RpcDie", [this](std::string source) {
-    if (FromOwner("RpcDie")) RpcDie(source);
-  });
-  view->On<>("RpcRespawn", [this] {
-    if (FromOwner("RpcRespawn")) RpcRespawn();
-  });
-  view->On<bool>("RpcShowSpeakerIcon", [this](bool show) {
-    if (FromOwner("RpcShowSpeakerIcon")) RpcShowSpeakerIcon(show);
-  });
+  view->On<std::string>("RpcDie", owner, [this](std::string source) { RpcDie(source); });
+  view->On<>("RpcRespawn", owner, [this] { RpcRespawn(); });
+  view->On<bool>("RpcShowSpeakerIcon", owner, [this](bool show) { RpcShowSpeakerIcon(show); });
 }
 
 void DovedozozController::OnNetworkInstantiate(const net::InstantiateInfo&) {
@@ -523,8 +503,9 @@ namespace {
 // On the master, a hit by a player of the room is credited to him.
 void CreditHit(App& app, int32_t source) {
   net::RoomService* s = net::RoomService::Find(app);
-  if (!s || !s->InRoom() || !s->Client().IsMaster() || !s->Client().FindPlayer(source)) return;
-  EnemyPorts::Roster(app).OnMasterDovedozozHit(source);
+  if (!s || !s->InRoom() || !s->Client().FindPlayer(source)) return;
+  EnemyPorts::Roster(app).OnDovedozozHitSeen(source);
+  if (s->Client().IsMaster()) EnemyPorts::Roster(app).OnMasterDovedozozHit(source);
 }
 }  // namespace
 

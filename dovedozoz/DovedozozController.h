@@ -139,7 +139,6 @@ class DovedozozController : public Component, public net::NetworkInstantiateHand
   template <class T>
   T* Cached(Ref<T>& slot);
   void RegisterCalls();
-  bool FromOwner(const char* method);
   void Display();
   void AoeInput();
   void Movement(float dt);

@@ -23,6 +23,9 @@ class IEnemyRoster {
   // Master only. An id that names no player of the room is ignored.
   virtual void OnMasterZombieKilled(PlayerId playerId) = 0;
   virtual void OnMasterDovedozozHit(PlayerId playerId) = 0;
+  // Every client: what it saw of the scoring events (the final lines are held to it).
+  virtual void OnZombieDeathSeen() {}
+  virtual void OnDovedozozHitSeen(PlayerId) {}
 };
 
 // The roster a client uses until the match rules give it theirs: every active

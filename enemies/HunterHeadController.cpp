@@ -4,7 +4,6 @@
 #include <glm/geometric.hpp>
 
 #include "enemies/CurveSwingAnimation.h"
-#include "enemies/RemoteCaller.h"
 #include "engine/App.h"
 #include "engine/GameObject.h"
 #include "engine/anim/Animator.h"
@@ -43,13 +42,11 @@ void HunterHeadController::RegisterCalls() {
   net::ReplicatedView* view = View();
   if (_callsRegistered || !view) return;
   _callsRegistered = true;
-  view->On<bool>("RpcDisableHeadAnim", [this](bool disable) {
-    if (net::ReplicatedView* v = View(); v && !AcceptFromController(*v, "RpcDisableHeadAnim")) return;
-    RpcDisableHeadAnim(disable);
-  });
-  // Death and revival looks are sent by every client that runs the death.
-  view->On<>("RpcOnDeath", [this] { RpcOnDeath(); });
-  view->On<>("RpcOnRespawn", [this] { RpcOnRespawn(); });
+  const net::SenderRule controller = net::SenderRule::Controller();
+  view->On<bool>("RpcDisableHeadAnim", controller, [this](bool disable) { RpcDisableHeadAnim(disable); });
+  // Every client runs the death; the controller's client tells the looks.
+  view->On<>("RpcOnDeath", controller, [this] { RpcOnDeath(); });
+  view->On<>("RpcOnRespawn", controller, [this] { RpcOnRespawn(); });
   // The flight: chasing flag and the head's world position.
   view->AddStream(
       [this](rooms::ByteWriter& w) {
@@ -136,11 +133,11 @@ void HunterHeadController::OpenMouth(bool open) {
 }
 
 void HunterHeadController::CmdOnDeath() {
-  if (net::ReplicatedView* v = View()) v->Command("RpcOnDeath", net::RpcTarget::All);
+  if (net::ReplicatedView* v = View(); v && v->IsMine()) v->Command("RpcOnDeath", net::RpcTarget::All);
 }
 
 void HunterHeadController::CmdOnRespawn() {
-  if (net::ReplicatedView* v = View()) v->Command("RpcOnRespawn", net::RpcTarget::All);
+  if (net::ReplicatedView* v = View(); v && v->IsMine()) v->Command("RpcOnRespawn", net::RpcTarget::All);
 }
 
 void HunterHeadController::RpcDisableHeadAnim(bool disable) {

@@ -1,6 +1,5 @@
 #include "enemies/HunterSoundController.h"
 
-#include "enemies/RemoteCaller.h"
 #include "engine/GameObject.h"
 #include "engine/net/ReplicatedView.h"
 #include "services/SoundAction.h"
@@ -20,20 +19,15 @@ void HunterSoundController::RegisterCalls() {
   net::ReplicatedView* view = View();
   if (_callsRegistered || !view) return;
   _callsRegistered = true;
-  // Every client that runs the death sends it.
-  view->On<>("RpcOnDeathSound", [this] { RpcOnDeathSound(); });
-  view->On<bool>("RpcOnCast", [this](bool cast) {
-    if (net::ReplicatedView* v = View(); v && !AcceptFromController(*v, "RpcOnCast")) return;
-    RpcOnCast(cast);
-  });
-  view->On<>("RpcOnAoeAttack", [this] {
-    if (net::ReplicatedView* v = View(); v && !AcceptFromController(*v, "RpcOnAoeAttack")) return;
-    RpcOnAoeAttack();
-  });
+  const net::SenderRule controller = net::SenderRule::Controller();
+  // Every client runs the death; the controller's client sounds it.
+  view->On<>("RpcOnDeathSound", controller, [this] { RpcOnDeathSound(); });
+  view->On<bool>("RpcOnCast", controller, [this](bool cast) { RpcOnCast(cast); });
+  view->On<>("RpcOnAoeAttack", controller, [this] { RpcOnAoeAttack(); });
 }
 
 void HunterSoundController::CmdOnDeath() {
-  if (net::ReplicatedView* v = View()) v->Command("RpcOnDeathSound", net::RpcTarget::All);
+  if (net::ReplicatedView* v = View(); v && v->IsMine()) v->Command("RpcOnDeathSound", net::RpcTarget::All);
 }
 void HunterSoundController::CmdOnCast(bool cast) {
   if (net::ReplicatedView* v = View()) v->Command("RpcOnCast", net::RpcTarget::All, cast);

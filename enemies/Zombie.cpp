@@ -1,7 +1,6 @@
 #include "enemies/Zombie.h"
 
 #include "enemies/EnemyPorts.h"
-#include "enemies/RemoteCaller.h"
 #include "enemies/ZombieAttackController.h"
 #include "enemies/ZombieHitDetector.h"
 #include "enemies/ZombieLookController.h"
@@ -52,10 +51,8 @@ void Zombie::RegisterCalls() {
   net::ReplicatedView* view = View();
   if (_callsRegistered || !view) return;
   _callsRegistered = true;
-  view->On<>("RpcDie", [this] {
-    if (net::ReplicatedView* v = View(); v && !AcceptFromController(*v, "RpcDie")) return;
-    RpcDie();
-  });
+  // The zombie's brain runs on the master.
+  view->On<>("RpcDie", net::SenderRule::Controller(), [this] { RpcDie(); });
 }
 
 void Zombie::OnNetworkInstantiate(const net::InstantiateInfo& info) {
@@ -121,6 +118,7 @@ void Zombie::Die() {
 void Zombie::RpcDie() {
   if (_isDead) return;
   _isDead = true;
+  EnemyPorts::Roster(app()).OnZombieDeathSeen();
   if (AnimatorController* anim = Anim()) anim->Disable();
   if (ZombieMovementController* m = MovementController()) m->DisableNavigation();
   if (RagdollController* r = Ragdoll()) {

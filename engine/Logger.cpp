@@ -37,6 +37,8 @@ void Logger::SetLevel(LogLevel level) {
 
 void Logger::Write(LogLevel level, std::string_view text) {
   if (level < _level) return;
+  if (_gate && !_gate(level)) return;
+  ++_written;
   if (_sink) _sink->log(ToSpd(level), "{}", text);
   if (_captureLimit == 0) return;
   if (_captured.size() >= _captureLimit) _captured.pop_front();

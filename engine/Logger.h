@@ -3,7 +3,9 @@
 // buffer that tests and the on-screen log read.
 #include <fmt/format.h>
 
+#include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -29,6 +31,14 @@ class Logger {
   ~Logger();
   Logger(const Logger&) = delete;
   Logger& operator=(const Logger&) = delete;
+
+  // A gate sees every line that passes the level and may hold it back (the
+  // room service's budget for lines a remote sender causes). Empty: none.
+  using Gate = std::function<bool(LogLevel)>;
+  void SetGate(Gate gate) { _gate = std::move(gate); }
+  const Gate& gate() const { return _gate; }
+  // Lines written since the logger was made (past the level and the gate).
+  uint64_t Written() const { return _written; }
 
   void SetLevel(LogLevel level);
   LogLevel Level() const { return _level; }
@@ -71,6 +81,8 @@ class Logger {
   LogLevel _level;
   std::deque<LogLine> _captured;
   size_t _captureLimit = 4096;
+  Gate _gate;
+  uint64_t _written = 0;
 };
 
 }  // namespace doz

@@ -122,6 +122,8 @@ glm::vec3 ProjectOnPlane(glm::vec3 v, glm::vec3 normal) {
   return v - normal * (glm::dot(v, normal) / n2);
 }
 
+bool IsFinite(glm::vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
 }  // namespace Mathf
 
 namespace Rotation {

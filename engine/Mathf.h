@@ -36,6 +36,8 @@ float DeltaAngle(float current, float target);
 float LerpAngle(float a, float b, float t);
 float MoveTowardsAngle(float current, float target, float maxDelta);
 bool Approximately(float a, float b);
+// Every component is a number (no NaN, no infinity).
+bool IsFinite(glm::vec3 v);
 float Repeat(float t, float length);
 float PingPong(float t, float length);
 float Sign(float v);  // 1 for v >= 0, else -1

@@ -4,6 +4,7 @@
 
 #include "engine/App.h"
 #include "engine/GameObject.h"
+#include "engine/net/CallBounds.h"
 #include "engine/net/ReplicatedView.h"
 #include "engine/net/RoomService.h"
 #include "match/GameController.h"
@@ -20,13 +21,13 @@ namespace doz {
 void Door::Awake() {
   if (net::ReplicatedView* view = View()) {
     RegisterWireTypes(net::RoomService::Of(app()).Types());
-    view->On<Vec3>("RpcOpen", [this](Vec3 opener) {
-      if (!std::isfinite(opener.x) || !std::isfinite(opener.y) || !std::isfinite(opener.z)) {
-        app().Log().Error("\"RpcOpen\" on {} with a non-finite position dropped", gameObject().name());
-        return;
-      }
-      RpcOpen(opener);
-    });
+    view->On<Vec3>("RpcOpen", net::SenderRule::Anyone("whoever walks up to a door opens it"),
+                   [this](Vec3 opener) -> Result<void> {
+                     if (Result<void> at = net::CallBounds::Of(app()).Position("the opener's position", opener); !at)
+                       return at;
+                     RpcOpen(opener);
+                     return Success();
+                   });
   }
 }
 

@@ -5,6 +5,7 @@
 #include "enemies/EnemyPorts.h"
 #include "engine/App.h"
 #include "engine/GameObject.h"
+#include "engine/net/CallBounds.h"
 #include "engine/net/ReplicatedView.h"
 #include "engine/net/RoomService.h"
 #include "match/LiftSocketsHolder.h"
@@ -80,6 +81,43 @@ class MatchRulesPorts : public IPlayerMatchRules, public IEnemyRoster {
     if (LiftSocketsHolder* h = _app.GetInstance<LiftSocketsHolder>()) h->BlinkSocket(itemName, blink);
   }
 
+  Result<void> CheckRespawnPoint(PlayerId player, Vec3 position) const override {
+    Generator2D* generator = Generator2D::Instance();
+    // A scene without a maze respawns at its own points.
+    if (!generator) return Success();
+    float reach = net::CallBounds::Of(_app).Get("respawnReach");
+    for (RoomObject* room : generator->GetRoomObjects()) {
+      std::vector<RespawnCage*> cages = room->Cages();
+      bool allTaken = !cages.empty();
+      for (RespawnCage* c : cages) allTaken = allTaken && c->IsOccupied;
+      for (RespawnCage* c : cages) {
+        Transform* point = c->RespawnPoint();
+        if (!point || glm::distance(point->position(), position) > reach) continue;
+        // Every cage of the room taken: the first one takes a second prisoner.
+        if (!c->IsOccupied || c->CheckPrisoner(player) || allTaken) return Success();
+        return Failure(fmt::format("the cage there holds player {}", c->PrisonerId()));
+      }
+    }
+    return Failure(fmt::format("no cage within {} \"respawnReach\" ({} m) of it", net::CallBounds::kFile, reach));
+  }
+  Result<void> AcceptRescuer(PlayerId rescuer, Vec3 prisonerPosition, bool firstTry) override {
+    App::CurrentScope scope(_app);
+    if (rescuer == PlayerManager::DovedozozPlayerId()) return Failure("the Dozivaduv frees nobody");
+    NetworkManager* network = NetworkManager::Instance();
+    auto* pc = network ? dynamic_cast<PlayerController*>(network->GetPlayerTag(rescuer)) : nullptr;
+    if (!pc) return Failure(fmt::format("player {} has no character here", rescuer));
+    // Whether he stands close enough is this client's view, which may lag:
+    // his final line is held to every prisoner he tried, not to this verdict.
+    if (firstTry)
+      if (PlayerManager* pm = _app.GetInstance<PlayerManager>()) pm->SeeAllyReleased(rescuer);
+    if (pc->IsDead() || pc->IsPrisoner()) return Failure("the rescuer is dead or caged");
+    float reach = net::CallBounds::Of(_app).Get("rescueReach");
+    if (glm::distance(pc->Position(), prisonerPosition) > reach)
+      return Failure(fmt::format("the rescuer is {:.1f} m away, over {} \"rescueReach\" ({} m)",
+                                 glm::distance(pc->Position(), prisonerPosition), net::CallBounds::kFile, reach));
+    return Success();
+  }
+
   // The prey list: rebuilt when the participants other than the Dozivaduv
   // number differently from the cache.
   const std::vector<Prey*>& GetPreyList() override {
@@ -117,6 +155,12 @@ class MatchRulesPorts : public IPlayerMatchRules, public IEnemyRoster {
   void OnMasterZombieKilled(PlayerId playerId) override {
     if (PlayerManager* pm = _app.GetInstance<PlayerManager>()) pm->OnMasterZombieKilled(playerId);
   }
+  void OnZombieDeathSeen() override {
+    if (PlayerManager* pm = _app.GetInstance<PlayerManager>()) pm->SeeZombieDeath();
+  }
+  void OnDovedozozHitSeen(PlayerId playerId) override {
+    if (PlayerManager* pm = _app.GetInstance<PlayerManager>()) pm->SeeDovedozozHit(playerId);
+  }
   void OnMasterDovedozozHit(PlayerId playerId) override {
     if (PlayerManager* pm = _app.GetInstance<PlayerManager>()) pm->OnMasterDovedozozHit(playerId);
   }
@@ -150,12 +194,31 @@ GameController* GameController::Instance() {
   return app ? app->GetInstance<GameController>() : nullptr;
 }
 
+namespace {
+// A character's death as this client's copy of it saw it.
+class CharacterDeathWitness : public IDeathWitness {
+ public:
+  explicit CharacterDeathWitness(App& app) : _app(app) {}
+  std::optional<DeathSeen> DeathOf(PlayerId player) const override {
+    NetworkManager* network = _app.GetInstance<NetworkManager>();
+    Component* character = network ? network->GetPlayerTag(player) : nullptr;
+    Health* health = character ? character->GetComponent<Health>() : nullptr;
+    if (!health) return std::nullopt;
+    return DeathSeen{health->IsDead(), health->Killer(), health->Deaths()};
+  }
+
+ private:
+  App& _app;
+};
+}  // namespace
+
 void GameController::Awake() {
   app().SetInstance<GameController>(this);
   MatchController::Register(app(), *this);
   MatchHud::Of(app()) = MatchHud{};
   PlayerPorts::Of(app()).match = std::make_unique<MatchRulesPorts>(app());
   SetEnemyRoster(app(), std::make_unique<MatchRulesPorts>(app()));
+  PlayerManager::SetDeathWitness(app(), std::make_unique<CharacterDeathWitness>(app()));
   DovedozozPorts::Of(app()).match = std::make_unique<DovedozozMatchPorts>(app());
 }
 

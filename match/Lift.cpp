@@ -40,18 +40,9 @@ void Lift::Awake() {
     app().Log().Error("Lift {} has no replicated view: it cannot leave", gameObject().name());
     return;
   }
-  auto fromMaster = [this](const char* method) {
-    auto& s = net::RoomService::Of(app());
-    if (!s.InRoom() || s.CurrentSender() == s.Client().MasterId()) return true;
-    app().Log().Error("\"{}\" from player {} refused: only the master runs the lift", method, s.CurrentSender());
-    return false;
-  };
-  view->On<>("RpcStartCountdown", [this, fromMaster] {
-    if (fromMaster("RpcStartCountdown")) RpcStartCountdown();
-  });
-  view->On<>("RpcEndGame", [this, fromMaster] {
-    if (fromMaster("RpcEndGame")) RpcEndGame();
-  });
+  // Only the master runs the lift.
+  view->On<>("RpcStartCountdown", net::SenderRule::Master(), [this] { RpcStartCountdown(); });
+  view->On<>("RpcEndGame", net::SenderRule::Master(), [this] { RpcEndGame(); });
   view->AddStream(
       [this](rooms::ByteWriter& w) {
         if (_isButtonPressed) w.F32(_endTimer);

@@ -14,15 +14,13 @@ void LiftControl::Awake() {
   IsActive = false;
   if (GameObject* m = markerUI.Get()) m->SetActive(false);
   if (net::ReplicatedView* view = View())
-    view->On<>("RpcButtonPressed", [this] {
-      Lift* lift = _lift.Get();
-      if (!lift || !lift->IsOpen()) {
-        app().Log().Error("\"RpcButtonPressed\" from player {} refused: the lift is not open",
-                          net::RoomService::Of(app()).CurrentSender());
-        return;
-      }
-      RpcButtonPressed();
-    });
+    view->On<>("RpcButtonPressed", net::SenderRule::Anyone("any human in the open lift may press its button"),
+               [this]() -> Result<void> {
+                 Lift* lift = _lift.Get();
+                 if (!lift || !lift->IsOpen()) return Failure("the lift is not open");
+                 RpcButtonPressed();
+                 return Success();
+               });
 }
 
 void LiftControl::Activate() {

@@ -13,6 +13,7 @@
 #include "session/MatchHud.h"
 #include "session/MatchTuning.h"
 #include "session/NetworkManager.h"
+#include "session/PlayerManager.h"
 #include "session/TaskManager.h"
 
 namespace doz {
@@ -21,16 +22,9 @@ void LiftSocket::Awake() {
   _blinkPeriod = MatchTuning::Of(app()).lift.blinkPeriod;
   if (MeshRenderer* r = _viewModelRend.Get()) _defaultMaterial = r->material();
   if (net::ReplicatedView* view = View())
-    view->On<int32_t>("RpcSetItemInSocket", [this](int32_t carrier) {
-      auto& s = net::RoomService::Of(app());
-      if (s.InRoom() && carrier != s.CurrentSender()) {
-        app().Log().Error(
-            "\"RpcSetItemInSocket\" on {} for player {} from player {} refused: a carrier sets his own part",
-            gameObject().name(), carrier, s.CurrentSender());
-        return;
-      }
-      RpcSetItemInSocket(carrier);
-    });
+    // A carrier sets his own part.
+    view->On<int32_t>("RpcSetItemInSocket", net::SenderRule::PlayerInArgument(0),
+                      [this](int32_t carrier) { RpcSetItemInSocket(carrier); });
 }
 
 void LiftSocket::Start() {
@@ -95,6 +89,7 @@ void LiftSocket::RpcSetItemInSocket(PlayerId carrierId) {
     return;
   }
   _isSet = true;
+  if (PlayerManager* roster = PlayerManager::Instance()) roster->SeeItemSet(carrierId);
   carrier->SetObjectInSocket();
   if (GameObject* g = placeholderView.Get()) g->SetActive(false);
   if (GameObject* g = itemView.Get()) g->SetActive(true);

@@ -24,7 +24,16 @@ void MatchStart::Awake() {
   _generator = GetComponent<Generator2D>();
   if (!_generator) app().Log().Error("The match start on {} has no maze generator beside it", gameObject().name());
   _view = GetComponent<net::ReplicatedView>();
-  if (_view) _view->On<>("RpcNotifyOnSceneLoad", [this] { ++_loadedPlayersCount; });
+  // Each client says once that it loaded the scene; a repeat counts nobody twice.
+  if (_view)
+    _view->On<>("RpcNotifyOnSceneLoad", net::SenderRule::Anyone("every client announces its own loaded scene"),
+                [this]() -> Result<void> {
+                  PlayerId sender = net::RoomService::Of(app()).CurrentSender();
+                  if (!_loadedPlayers.insert(sender).second)
+                    return Failure(fmt::format("player {} announced its scene already", sender));
+                  ++_loadedPlayersCount;
+                  return Success();
+                });
 }
 
 void MatchStart::OnDestroy() { app().ClearInstance<MatchStart>(this); }

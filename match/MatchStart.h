@@ -13,8 +13,10 @@
 // is created in the start room: the Dozivaduv at the enemy spawn, a human in
 // the cage of its index in the room, standing in it open.
 #include <cstdint>
+#include <set>
 #include <vector>
 
+#include "common/Types.h"
 #include "engine/Component.h"
 #include "engine/Event.h"
 #include "engine/Ref.h"
@@ -59,6 +61,7 @@ class MatchStart : public Component {
   Ref<Generator2D> _generator;
   net::ReplicatedView* _view = nullptr;
   int32_t _loadedPlayersCount = 0;
+  std::set<PlayerId> _loadedPlayers;  // who announced its loaded scene
   bool _isAllPlayersReady = false;
   bool _isWaitingForJoin = false;
   std::vector<Subscription> _subscriptions;

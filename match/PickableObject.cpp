@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/App.h"
+#include "engine/net/CallBounds.h"
 #include "engine/net/RoomService.h"
 #include "match/GameController.h"
 #include "maze/Generator2D.h"
@@ -15,10 +16,6 @@
 
 namespace doz {
 
-namespace {
-bool Finite(Vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-}  // namespace
-
 void PickableObject::Awake() {
   data = itemData;
   net::ReplicatedView* view = View();
@@ -27,35 +24,22 @@ void PickableObject::Awake() {
     return;
   }
   RegisterWireTypes(net::RoomService::Of(app()).Types());
-  view->On<int32_t>("RpcCarryRequest", [this](int32_t requester) { MasterCarryRequest(requester); });
-  view->On<int32_t>("RpcPickUp", [this](int32_t id) {
-    auto& s = net::RoomService::Of(app());
-    if (s.InRoom() && s.CurrentSender() != s.Client().MasterId()) {
-      app().Log().Error("\"RpcPickUp\" on {} from player {} refused: only the master hands out items",
-                        gameObject().name(), s.CurrentSender());
-      return;
-    }
-    RpcPickUp(id);
-  });
-  view->On<Vec3>("RpcDrop", [this](Vec3 position) {
-    auto& s = net::RoomService::Of(app());
-    if (!Finite(position)) {
-      app().Log().Error("\"RpcDrop\" on {} with a non-finite position dropped", gameObject().name());
-      return;
-    }
-    // A drop counts from the carrier himself or from the master; a stale one
-    // from anybody else must not take the part out of a new carrier's hands.
-    PlayerId sender = s.CurrentSender();
-    if (s.InRoom() && _carryId != kNoPlayer && sender != _carryId && sender != s.Client().MasterId()) {
-      app().Log().Error("\"RpcDrop\" on {} from player {} refused: player {} carries it", gameObject().name(), sender,
-                        _carryId);
-      return;
-    }
-    RpcDrop(position);
-  });
-  view->On<int32_t>("RpcCarryRefused", [this](int32_t carrier) {
-    auto& s = net::RoomService::Of(app());
-    if (s.InRoom() && s.CurrentSender() != s.Client().MasterId()) return;
+  using net::SenderRule;
+  // A player asks for himself; the master alone hands out, refuses and puts back.
+  view->On<int32_t>("RpcCarryRequest", SenderRule::PlayerInArgument(0),
+                    [this](int32_t requester) { MasterCarryRequest(requester); });
+  view->On<int32_t>("RpcPickUp", SenderRule::Master(), [this](int32_t id) { RpcPickUp(id); });
+  // A drop counts from the carrier himself or from the master; a stale one
+  // from anybody else must not take the part out of a new carrier's hands,
+  // and nobody else moves a part that lies on the floor.
+  view->On<Vec3>("RpcDrop", SenderRule::OwnerOf("its carrier", [this](auto) { return _carryId; }).OrMaster(),
+                 [this](Vec3 position) -> Result<void> {
+                   if (Result<void> at = net::CallBounds::Of(app()).Position("the drop position", position); !at)
+                     return at;
+                   RpcDrop(position);
+                   return Success();
+                 });
+  view->On<int32_t>("RpcCarryRefused", SenderRule::Master(), [this](int32_t carrier) {
     MatchHud::Of(app()).Notice(HudNoticeKind::CarryRefused, 0, std::to_string(carrier));
   });
 }
@@ -104,12 +88,6 @@ void PickableObject::CarryRequest(PlayerId playerId) {
 void PickableObject::MasterCarryRequest(PlayerId requester) {
   auto& s = net::RoomService::Of(app());
   if (!s.CountsAsMaster()) return;
-  PlayerId sender = s.CurrentSender();
-  if (s.InRoom() && requester != sender) {
-    app().Log().Error("\"RpcCarryRequest\" on {} from player {} for player {} refused: a player asks for himself",
-                      gameObject().name(), sender, requester);
-    return;
-  }
   if (s.InRoom() && !s.Client().FindPlayer(requester)) {
     app().Log().Error("\"RpcCarryRequest\" on {} for player {} refused: not in the room", gameObject().name(),
                       requester);

@@ -9,6 +9,7 @@
 #include "engine/App.h"
 #include "engine/Resources.h"
 #include "engine/nav/NavMeshSurface.h"
+#include "engine/net/CallBounds.h"
 #include "engine/net/ReplicatedView.h"
 #include "engine/net/RoomService.h"
 #include "maze/Hallway.h"
@@ -31,22 +32,20 @@ void Generator2D::Awake() {
   _view = GetComponent<net::ReplicatedView>();
   if (!_view) return;  // a layout-only generator (tools, tests)
   _view->On<std::vector<int32_t>, std::vector<RoomInfo>>(
-      "RpcBuildMaze", [this](const std::vector<int32_t>& cells, const std::vector<RoomInfo>& rooms) {
+      "RpcBuildMaze", net::SenderRule::Master(),
+      [this](const std::vector<int32_t>& cells, const std::vector<RoomInfo>& rooms) -> Result<void> {
         auto& service = net::RoomService::Of(app());
-        if (service.InRoom() && service.Client().IsMaster()) {
-          app().Log().Error("\"RpcBuildMaze\" reached the master; the master builds its own maze");
-          return;
-        }
-        if (service.InRoom() && service.CurrentSender() != service.Client().MasterId()) {
-          app().Log().Error("\"RpcBuildMaze\" from player {} refused: only the master sends the maze",
-                            service.CurrentSender());
-          return;
-        }
+        if (service.InRoom() && service.Client().IsMaster())
+          return Failure("it reached the master, which builds its own maze");
         RpcBuildMaze(cells, rooms);
+        return Success();
       });
 }
 
-void Generator2D::OnDestroy() { app().ClearInstance<Generator2D>(this); }
+void Generator2D::OnDestroy() {
+  app().ClearInstance<Generator2D>(this);
+  if (_isMazeBuilt) net::CallBounds::Of(app()).ClearWorldBox();
+}
 
 void Generator2D::SetMazeRoot(NavMeshSurface& root) { _mazeRoot = &root; }
 Transform* Generator2D::MazeRoot() const { return _mazeRoot ? &_mazeRoot->transform() : nullptr; }
@@ -236,6 +235,11 @@ void Generator2D::RpcBuildMaze(const std::vector<int32_t>& cells, const std::vec
 
 void Generator2D::Finish() {
   _isMazeBuilt = true;
+  // Positions other clients name lie in the maze: its cells, from below the
+  // floor (where a fall ends) to above the lift's ride.
+  Int2 size = MazeSize();
+  net::CallBounds::Of(app()).SetWorldBox(Vec3(-CellSize, -10.0f, -CellSize),
+                                         Vec3(size.x * CellSize, 20.0f, size.y * CellSize));
   MazeReadyEvent.Raise();
   if (AmbienceController* ambience = AmbienceController::Instance()) ambience->SwitchAmbience(AmbienceType::DAY);
   if (AnalyticManager* analytics = AnalyticManager::Instance()) {

@@ -5,6 +5,7 @@
 
 #include "enemies/ZombieManager.h"
 #include "engine/App.h"
+#include "engine/net/CallBounds.h"
 #include "engine/net/RoomService.h"
 #include "maze/Generator2D.h"
 #include "maze/LiftParts.h"
@@ -42,55 +43,54 @@ void RoomObject::Awake() {
     app().Log().Error("Room object {} has no replicated view: its state cannot be shared", gameObject().name());
     return;
   }
-  _view->On<std::vector<bool>>("RpcSyncPasses", [this](const std::vector<bool>& flags) {
-    if (FromMaster("RpcSyncPasses")) RpcSyncPasses(flags);
+  using net::SenderRule;
+  // The master furnishes the rooms and counts who is in them.
+  _view->On<std::vector<bool>>("RpcSyncPasses", SenderRule::Master(),
+                               [this](const std::vector<bool>& flags) { RpcSyncPasses(flags); });
+  _view->On<std::vector<int32_t>>("RpcEnableTraps", SenderRule::Master(),
+                                  [this](const std::vector<int32_t>& indices) { RpcEnableTraps(indices); });
+  _view->On<int32_t>("RpcSyncPlayersCount", SenderRule::Master(), [this](int32_t players) -> Result<void> {
+    auto& service = net::RoomService::Of(app());
+    if (Result<void> ok = net::CallBounds::Index("the player count", players, service.Client().Players().size() + 1);
+        !ok)
+      return ok;
+    RpcSyncPlayersCount(players);
+    return Success();
   });
-  _view->On<std::vector<int32_t>>("RpcEnableTraps", [this](const std::vector<int32_t>& indices) {
-    if (FromMaster("RpcEnableTraps")) RpcEnableTraps(indices);
-  });
-  _view->On<int32_t>("RpcSyncPlayersCount", [this](int32_t players) {
-    if (FromMaster("RpcSyncPlayersCount")) RpcSyncPlayersCount(players);
-  });
-  _view->On<int32_t, int32_t, bool>("RpcSetOccupied", [this](int32_t cage, int32_t prisonerId, bool lockCage) {
-    // A player puts only himself into a cage.
-    auto* service = net::RoomService::Find(app());
-    if (service && service->InRoom() && prisonerId != service->CurrentSender()) {
-      app().Log().Error("\"RpcSetOccupied\" on room {} from player {} for player {} refused", ViewId(),
-                        service->CurrentSender(), prisonerId);
-      return;
-    }
-    if (RespawnCage* c = ActiveCage(cage, "RpcSetOccupied")) c->RpcSetOccupied(prisonerId, lockCage);
-  });
+  // A player puts only himself into a cage.
+  _view->On<int32_t, int32_t, bool>("RpcSetOccupied", SenderRule::PlayerInArgument(1),
+                                    [this](int32_t cage, int32_t prisonerId, bool lockCage) {
+                                      if (RespawnCage* c = ActiveCage(cage, "RpcSetOccupied"))
+                                        c->RpcSetOccupied(prisonerId, lockCage);
+                                    });
   // Only the prisoner's client opens his cage or says he walked out of it.
-  auto fromPrisoner = [this](RespawnCage& c, const char* method) {
-    auto* service = net::RoomService::Find(app());
-    if (!service || !service->InRoom() || service->CurrentSender() == c.PrisonerId()) return true;
-    app().Log().Error("\"{}\" on room {} from player {} refused: the cage holds player {}", method, ViewId(),
-                      service->CurrentSender(), c.PrisonerId());
-    return false;
-  };
-  _view->On<int32_t>("RpcUnlock", [this, fromPrisoner](int32_t cage) {
-    if (RespawnCage* c = ActiveCage(cage, "RpcUnlock"); c && fromPrisoner(*c, "RpcUnlock")) c->RpcUnlock();
+  auto prisoner = SenderRule::OwnerOf("the cage's prisoner", [this](std::span<const rooms::Value> args) -> PlayerId {
+    const int32_t* index = args.empty() ? nullptr : args[0].As<int32_t>();
+    RoomInteriorSet* set = ActiveSet();
+    RespawnController* cages = set ? set->Respawns() : nullptr;
+    if (!index || !cages || *index < 0 || *index >= cages->CageCount()) return kNoPlayer;
+    RespawnCage* c = cages->GetCage(*index);
+    return c ? c->PrisonerId() : kNoPlayer;
   });
-  _view->On<int32_t>("RpcOnPlayerLeave", [this, fromPrisoner](int32_t cage) {
-    if (RespawnCage* c = ActiveCage(cage, "RpcOnPlayerLeave"); c && fromPrisoner(*c, "RpcOnPlayerLeave"))
-      c->RpcOnPlayerLeave();
+  _view->On<int32_t>("RpcUnlock", prisoner, [this](int32_t cage) {
+    if (RespawnCage* c = ActiveCage(cage, "RpcUnlock")) c->RpcUnlock();
+  });
+  _view->On<int32_t>("RpcOnPlayerLeave", prisoner, [this](int32_t cage) {
+    if (RespawnCage* c = ActiveCage(cage, "RpcOnPlayerLeave")) c->RpcOnPlayerLeave();
   });
   RegisterWireTypes(net::RoomService::Of(app()).Types());
-  _view->On<int32_t, Vec3>("RpcOpen", [this](int32_t passIndex, Vec3 opener) {
-    if (!std::isfinite(opener.x) || !std::isfinite(opener.y) || !std::isfinite(opener.z)) {
-      app().Log().Error("\"RpcOpen\" on room {} with a non-finite position dropped", ViewId());
-      return;
-    }
-    Pass* pass = GetPass(passIndex);
-    GameObject* doorway = pass ? pass->DoorObject() : nullptr;
-    IPassDoor* door = doorway ? doorway->GetComponentInChildren<IPassDoor>(true) : nullptr;
-    if (!door) {
-      app().Log().Error("\"RpcOpen\" on room {} names door slot {}, which has no door", ViewId(), passIndex);
-      return;
-    }
-    door->RpcOpen(opener);
-  });
+  _view->On<int32_t, Vec3>("RpcOpen", SenderRule::Anyone("whoever walks up to a door opens it"),
+                           [this](int32_t passIndex, Vec3 opener) -> Result<void> {
+                             if (Result<void> at = net::CallBounds::Of(app()).Position("the opener's position", opener);
+                                 !at)
+                               return at;
+                             Pass* pass = GetPass(passIndex);
+                             GameObject* doorway = pass ? pass->DoorObject() : nullptr;
+                             IPassDoor* door = doorway ? doorway->GetComponentInChildren<IPassDoor>(true) : nullptr;
+                             if (!door) return Failure(fmt::format("door slot {} has no door", passIndex));
+                             door->RpcOpen(opener);
+                             return Success();
+                           });
 }
 
 void RoomObject::SendDoorCall(int32_t passIndex, Vec3 opener) {
@@ -101,15 +101,6 @@ int32_t RoomObject::IndexOfPass(const Pass& pass) const {
   for (size_t i = 0; i < _passes.size(); ++i)
     if (_passes[i].Get() == &pass) return static_cast<int32_t>(i);
   return -1;
-}
-
-bool RoomObject::FromMaster(const char* method) const {
-  auto* service = net::RoomService::Find(app());
-  if (!service || !service->InRoom()) return true;
-  PlayerId sender = service->CurrentSender();
-  if (sender == service->Client().MasterId() || sender == service->LocalPlayerId()) return true;
-  app().Log().Error("\"{}\" on room {} from player {} refused: only the master sends it", method, ViewId(), sender);
-  return false;
 }
 
 RespawnCage* RoomObject::ActiveCage(int32_t index, const char* method) const {
@@ -391,6 +382,15 @@ void RoomObject::DisableAllTraps() {
 RespawnCage* RoomObject::GetCage(int32_t index) const {
   RoomInteriorSet* set = ActiveSet();
   return set && set->Respawns() ? set->Respawns()->GetCage(index) : nullptr;
+}
+
+std::vector<RespawnCage*> RoomObject::Cages() const {
+  std::vector<RespawnCage*> out;
+  RoomInteriorSet* set = ActiveSet();
+  RespawnController* cages = set ? set->Respawns() : nullptr;
+  for (int32_t i = 0; cages && i < cages->CageCount(); ++i)
+    if (RespawnCage* c = cages->GetCage(i)) out.push_back(c);
+  return out;
 }
 
 RespawnCage* RoomObject::GetPlayerRespawn() const {

@@ -100,6 +100,8 @@ class RoomObject : public Component, public net::NetworkInstantiateHandler, publ
   // --- points ---
   RespawnCage* GetCage(int32_t index) const;
   RespawnCage* GetPlayerRespawn() const;
+  // The cages of the active furnishing, in order.
+  std::vector<RespawnCage*> Cages() const;
   // A random free enemy spawn point's position; the floor's middle when there is none.
   Vec3 GetHunterSpawnPosition();
   Transform* GetZombieSpawnPoint(int32_t index) const;
@@ -124,7 +126,6 @@ class RoomObject : public Component, public net::NetworkInstantiateHandler, publ
  private:
   bool IsOwner() const { return !_view || _view->IsMine(); }
   // A call only the master may send: true when the sender is the master (or the call is local).
-  bool FromMaster(const char* method) const;
   GameObject* SpawnAtItemPoint(const std::string& templateName, float up, bool withData, int32_t* pointIndex);
   Routine SpawnZombiesLater(float delay);
   void RpcSyncPlayersCount(int32_t players);

@@ -1,9 +1,11 @@
 #include "player/Health.h"
 
 #include <cmath>
+#include <limits>
 
 #include "engine/App.h"
 #include "engine/GameObject.h"
+#include "engine/net/CallBounds.h"
 #include "engine/net/ReplicatedView.h"
 #include "engine/net/RoomService.h"
 
@@ -38,37 +40,47 @@ void Health::RegisterCalls() {
   net::ReplicatedView* view = View();
   if (_callsRegistered || !view) return;
   _callsRegistered = true;
-  // Amounts from the network must be numbers: a NaN would poison the hit points for good.
-  view->On<float, int32_t>("RpcDamage", [this](float amount, int32_t attacker) {
-    if (!std::isfinite(amount)) {
-      app().Log().Error("RpcDamage on {} with a non-finite amount dropped", gameObject().name());
-      return;
-    }
-    // The hit is sent by the attacker's own client: a named attacker must be
-    // the sender (kills and hits are credited to him). Zombies, hunters and
-    // traps hit without a name (-1).
-    net::RoomService* s = net::RoomService::Find(app());
-    if (s && s->InRoom() && attacker != kNoPlayer && attacker != s->CurrentSender()) {
-      app().Log().Error("RpcDamage on {} from player {} naming attacker {} refused", gameObject().name(),
-                        s->CurrentSender(), attacker);
-      return;
-    }
-    RpcDamage(amount, attacker);
-  });
-  view->On<float>("RpcHeal", [this](float amount) {
-    if (!std::isfinite(amount)) {
-      app().Log().Error("RpcHeal on {} with a non-finite amount dropped", gameObject().name());
-      return;
-    }
+  using net::SenderRule;
+  // Amounts from the network are bounded: a NaN would poison the hit points for good.
+  view->On<float, int32_t>(
+      "RpcDamage",
+      SenderRule::Anyone("a hit comes from the attacker's client: a player's own, the master's for zombies, "
+                         "the victim's for traps"),
+      [this](float amount, int32_t attacker) -> Result<void> {
+        net::RoomService* s = net::RoomService::Find(app());
+        net::ReplicatedView* v = View();
+        PlayerId sender = s ? s->CurrentSender() : kNoPlayer;
+        bool inRoom = s && s->InRoom();
+        // A creature's own client may hurt it as hard as it likes (a trap kills
+        // at once); everybody else's hit is capped.
+        bool own = !inRoom || (v && sender == v->ControllerId());
+        net::CallBounds& bounds = net::CallBounds::Of(app());
+        if (Result<void> ok = own ? bounds.Range("the damage", amount, 0, std::numeric_limits<float>::max(), "")
+                                  : bounds.Amount("the damage", amount, "maxDamagePerCall");
+            !ok)
+          return ok;
+        // A named attacker is the sender (kills and hits are credited to him);
+        // a nameless hit comes from the master (zombies) or the victim's own
+        // client (traps).
+        if (inRoom) {
+          if (attacker != kNoPlayer && attacker != sender)
+            return Failure(fmt::format("it names attacker {}, not its sender", attacker));
+          if (attacker == kNoPlayer && !own && sender != s->Client().MasterId())
+            return Failure("a hit without an attacker comes from the master or the victim's own client");
+        }
+        RpcDamage(amount, attacker);
+        return Success();
+      });
+  view->On<float>("RpcHeal", SenderRule::Controller(), [this](float amount) -> Result<void> {
+    if (Result<void> ok = net::CallBounds::Of(app()).Amount("the heal", amount, "maxHealPerCall"); !ok) return ok;
     RpcHeal(amount);
+    return Success();
   });
-  view->On<>("RpcRestoreHealth", [this] { RpcRestoreHealth(); });
-  view->On<float>("RpcSetArmor", [this](float maxArmor) {
-    if (!std::isfinite(maxArmor) || maxArmor < 0) {
-      app().Log().Error("RpcSetArmor on {} with a bad armor value dropped", gameObject().name());
-      return;
-    }
+  view->On<>("RpcRestoreHealth", SenderRule::Controller(), [this] { RpcRestoreHealth(); });
+  view->On<float>("RpcSetArmor", SenderRule::Controller(), [this](float maxArmor) -> Result<void> {
+    if (Result<void> ok = net::CallBounds::Of(app()).Amount("the armor", maxArmor, "maxArmor"); !ok) return ok;
     RpcSetArmor(maxArmor);
+    return Success();
   });
 }
 
@@ -87,6 +99,8 @@ void Health::CmdHeal(float healAmount) {
 }
 
 void Health::CmdRestoreHealth() {
+  // Every client runs a respawn; the controller's word restores the health everywhere.
+  if (!IsMine()) return;
   if (net::ReplicatedView* view = View()) view->Command("RpcRestoreHealth", net::RpcTarget::All);
 }
 
@@ -114,7 +128,11 @@ void Health::RpcDamage(float damageAmount, int32_t attackerViewId) {
     // death listener counts one death per life.
     bool wasDead = _isDead;
     _isDead = true;
-    if (!wasDead) DeathEvent.Raise(attackerViewId);
+    if (!wasDead) {
+      ++_deaths;
+      _killer = attackerViewId;
+      DeathEvent.Raise(attackerViewId);
+    }
   }
   HealthChangedEvent.Raise(attackerViewId, _hp, -damageAmount);
 }

@@ -41,6 +41,11 @@ class Health : public Component {
   void RpcSetArmor(float maxArmor);
 
   bool IsDead() const { return _isDead; }
+  // Deaths through the replicated damage since the object was made (a kill
+  // report counts once per death).
+  int32_t Deaths() const { return _deaths; }
+  // The attacker named by the hit that killed it last (-1: a zombie, a trap or nobody yet).
+  PlayerId Killer() const { return _killer; }
   bool IsHealthFull() const { return _hp >= _maxHp; }
   float ArmorPart() const { return _maxArmor > 0 ? _armor / _maxArmor : 0.0f; }
   float MaxHp() const { return _maxHp; }
@@ -59,6 +64,8 @@ class Health : public Component {
   float _hp = 100;
   float _armor = 0;
   bool _isDead = false;
+  int32_t _deaths = 0;
+  PlayerId _killer = kNoPlayer;
   Ref<net::ReplicatedView> _view;
   bool _callsRegistered = false;
 };

@@ -17,8 +17,8 @@ void PlayerAttacker::Awake() {
   _view = GetComponent<net::ReplicatedView>();
   _health = GetComponent<Health>();
   if (net::ReplicatedView* view = _view.Get()) {
-    view->On<>("RpcSetWeapon", [this] { RpcSetWeapon(); });
-    view->On<>("RpcHideWeapon", [this] { RpcHideWeapon(); });
+    view->On<>("RpcSetWeapon", net::SenderRule::Controller(), [this] { RpcSetWeapon(); });
+    view->On<>("RpcHideWeapon", net::SenderRule::Controller(), [this] { RpcHideWeapon(); });
   }
 }
 

@@ -9,6 +9,7 @@
 #include "engine/GameObject.h"
 #include "engine/anim/Animator.h"
 #include "engine/input/Input.h"
+#include "engine/net/CallBounds.h"
 #include "engine/net/RoomService.h"
 #include "engine/net/VectorWireTypes.h"
 #include "engine/physics/CharacterController.h"
@@ -36,10 +37,6 @@
 #include "services/SoundAction.h"
 
 namespace doz {
-
-namespace {
-bool Finite(Vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-}  // namespace
 
 // ---------------------------------------------------------------- queries
 
@@ -110,36 +107,54 @@ void PlayerController::RegisterCalls() {
   _callsRegistered = true;
   // Respawn positions travel as the Vec3 wire type.
   RegisterVectorWireTypes(net::RoomService::Of(app()).Types());
+  using net::SenderRule;
   view->On<std::vector<int32_t>, std::vector<int32_t>, std::vector<std::string>>(
-      "RpcReceiveViewData", [this](std::vector<int32_t> boosts, std::vector<int32_t> slots,
-                                   std::vector<std::string> items) { RpcReceiveViewData(boosts, slots, items); });
-  view->On<bool>("RpcShowSpeakerIcon", [this, view](bool show) {
-    // Only the character's own player speaks through it.
-    net::RoomService* s = net::RoomService::Find(app());
-    if (s && s->InRoom() && s->CurrentSender() != view->OwnerId()) {
-      app().Log().Error("RpcShowSpeakerIcon on {} from player {} refused: only its owner sends it", gameObject().name(),
-                        s->CurrentSender());
-      return;
-    }
-    RpcShowSpeakerIcon(show);
-  });
-  view->On<std::string>("RpcDie", [this](std::string source) { RpcDie(source); });
-  view->On<Vec3, Vec3>("RpcRespawn", [this](Vec3 position, Vec3 euler) {
-    if (!Finite(position) || !Finite(euler)) {
-      app().Log().Error("RpcRespawn on {} with a non-finite position or rotation dropped", gameObject().name());
-      return;
-    }
+      "RpcReceiveViewData", SenderRule::Controller(),
+      [this](std::vector<int32_t> boosts, std::vector<int32_t> slots, std::vector<std::string> items) {
+        RpcReceiveViewData(boosts, slots, items);
+      });
+  // Only the character's own player speaks through it.
+  view->On<bool>("RpcShowSpeakerIcon", SenderRule::Controller(), [this](bool show) { RpcShowSpeakerIcon(show); });
+  view->On<std::string>("RpcDie", SenderRule::Controller(), [this](std::string source) { RpcDie(source); });
+  view->On<Vec3, Vec3>("RpcRespawn", SenderRule::Controller(), [this](Vec3 position, Vec3 euler) -> Result<void> {
+    if (!Mathf::IsFinite(euler)) return Failure("the rotation is not a number");
+    if (Result<void> at = net::CallBounds::Of(app()).Position("the respawn position", position); !at) return at;
+    if (IPlayerMatchRules* match = PlayerPorts::Match(app()))
+      if (Result<void> cage = match->CheckRespawnPoint(OwnerId(), position); !cage) return cage;
     RpcRespawn(position, euler);
+    return Success();
   });
-  view->On<>("RpcDropObject", [this] { RpcDropObject(); });
-  view->On<bool>("RpcSetMarked", [this](bool marked) { RpcSetMarked(marked); });
-  view->On<bool>("RpcSetPrisoner", [this](bool prisoner) { RpcSetPrisoner(prisoner); });
-  view->On<bool>("RpcPlayChaseMusic", [this](bool play) { RpcPlayChaseMusic(play); });
-  view->On<>("RpcGetFreedom", [this] { RpcGetFreedom(); });
-  view->On<bool>("RpcFreedomAnswer", [this](bool accepted) { RpcFreedomAnswer(accepted); });
-  view->On<>("RpcFreeze", [this] { RpcFreeze(); });
-  view->On<>("RpcUnfreeze", [this] { RpcUnfreeze(); });
-  view->On<>("RpcDisableArmorView", [this] { RpcDisableArmorView(); });
+  view->On<>("RpcDropObject", SenderRule::Controller(), [this] { RpcDropObject(); });
+  view->On<bool>("RpcSetMarked", SenderRule::Controller(), [this](bool marked) { RpcSetMarked(marked); });
+  view->On<bool>("RpcSetPrisoner", SenderRule::Controller(), [this](bool prisoner) { RpcSetPrisoner(prisoner); });
+  // The hunters' chase runs on the Dozivaduv's client.
+  view->On<bool>("RpcPlayChaseMusic",
+                 SenderRule::OwnerOf("the Dozivaduv's player",
+                                     [this](auto) {
+                                       IPlayerMatchRules* match = PlayerPorts::Match(app());
+                                       return match ? match->DovedozozPlayerId() : kNoPlayer;
+                                     })
+                     .OrMaster(),
+                 [this](bool play) { RpcPlayChaseMusic(play); });
+  view->On<>("RpcGetFreedom",
+             SenderRule::Anyone("the ally who opens the cage with a key frees the prisoner, or the prisoner himself"),
+             [this]() -> Result<void> {
+               PlayerId sender = net::RoomService::Of(app()).CurrentSender();
+               if (sender != OwnerId())
+                 if (IPlayerMatchRules* match = PlayerPorts::Match(app())) {
+                   bool firstTry = _isPrisoner && _rescuersSeen.insert(sender).second;
+                   if (Result<void> rescuer = match->AcceptRescuer(sender, Position(), firstTry); !rescuer)
+                     return rescuer;
+                 }
+               RpcGetFreedom();
+               return Success();
+             });
+  // Only the prisoner's own client answers for him.
+  view->On<bool>("RpcFreedomAnswer", SenderRule::Controller(), [this](bool accepted) { RpcFreedomAnswer(accepted); });
+  // The freeze zone and its wait run on the frozen player's client.
+  view->On<>("RpcFreeze", SenderRule::Controller(), [this] { RpcFreeze(); });
+  view->On<>("RpcUnfreeze", SenderRule::Controller(), [this] { RpcUnfreeze(); });
+  view->On<>("RpcDisableArmorView", SenderRule::Controller(), [this] { RpcDisableArmorView(); });
 }
 
 void PlayerController::OnNetworkInstantiate(const net::InstantiateInfo& info) {
@@ -779,6 +794,7 @@ void PlayerController::CmdSetPrisoner(bool prisoner) {
 
 void PlayerController::RpcSetPrisoner(bool prisoner) {
   _isPrisoner = prisoner;
+  if (prisoner) _rescuersSeen.clear();
   IPlayerDisplay* d = PlayerPorts::Display(app());
   if (IsOwner()) {
     if (d) d->ShowButton(PlayerButton::Axe, !prisoner);
@@ -825,12 +841,6 @@ void PlayerController::RpcGetFreedom() {
 }
 
 void PlayerController::RpcFreedomAnswer(bool accepted) {
-  // Only the prisoner's own client answers for him.
-  if (InRoom() && net::RoomService::Of(app()).CurrentSender() != OwnerId()) {
-    app().Log().Error("\"RpcFreedomAnswer\" for player {} from player {} refused", OwnerId(),
-                      net::RoomService::Of(app()).CurrentSender());
-    return;
-  }
   if (!accepted) return;
   if (IPlayerMatchRules* match = PlayerPorts::Match(app())) match->OnAllyReleaseAccepted();
 }

@@ -6,6 +6,7 @@
 // remote calls that carry each change to every client, and the character's own
 // health and armor display.
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -214,6 +215,7 @@ class PlayerController : public Component, public TriggerListener, public net::N
 
   bool _isDead = false;
   bool _isPrisoner = false;
+  std::set<PlayerId> _rescuersSeen;  // who tried to free him in this imprisonment
   bool _controlsEnabled = true;
   bool _isFrozen = false;
   bool _isMarked = false;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "common/Result.h"
 #include "common/Types.h"
 #include "engine/App.h"
 #include "engine/Mathf.h"
@@ -38,6 +39,12 @@ class IPlayerMatchRules {
   virtual void OnItemSet() = 0;
   // The lift socket that takes the named item blinks (or stops).
   virtual void BlinkSocket(const std::string& itemName, bool blink) = 0;
+  // Bounds on what another client says about a character (the match knows the
+  // cages and the characters): a respawn lands at a free cage (or the
+  // player's own); a rescuer is a free, living human beside the prisoner (his
+  // first try at each imprisonment counts toward what his final line may claim).
+  virtual Result<void> CheckRespawnPoint(PlayerId player, Vec3 position) const = 0;
+  virtual Result<void> AcceptRescuer(PlayerId rescuer, Vec3 prisonerPosition, bool firstTry) = 0;
 };
 
 enum class PlayerButton { Action, Drop, Microphone, Axe };

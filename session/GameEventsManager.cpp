@@ -15,8 +15,10 @@ GameEventsManager* GameEventsManager::Instance() {
 void GameEventsManager::Awake() {
   app().SetInstance<GameEventsManager>(this);
   if (net::ReplicatedView* view = View())
+    // Only a participant speaks for himself.
     view->On<int32_t, std::string, int32_t>(
-        "RpcItemEvent", [this](int32_t id, std::string name, int32_t type) { RpcItemEvent(id, name, type); });
+        "RpcItemEvent", net::SenderRule::PlayerInArgument(0),
+        [this](int32_t id, std::string name, int32_t type) { RpcItemEvent(id, name, type); });
 }
 
 void GameEventsManager::OnDestroy() { app().ClearInstance<GameEventsManager>(this); }
@@ -35,12 +37,6 @@ void GameEventsManager::CmdReportItemEvent(PlayerId playerId, const std::string&
 void GameEventsManager::RpcItemEvent(PlayerId playerId, const std::string& itemName, int32_t interactionType) {
   if (interactionType < 0 || interactionType > static_cast<int32_t>(ItemInteractionType::Set)) {
     app().Log().Error("\"RpcItemEvent\" with unknown interaction {} dropped", interactionType);
-    return;
-  }
-  // Only a participant speaks for himself.
-  auto& service = net::RoomService::Of(app());
-  if (service.InRoom() && playerId != service.CurrentSender()) {
-    app().Log().Error("\"RpcItemEvent\" from player {} for player {} refused", service.CurrentSender(), playerId);
     return;
   }
   if (_itemsData.empty()) {

@@ -28,14 +28,6 @@ LobbyManager* LobbyManager::Instance() {
 
 net::ReplicatedView* LobbyManager::View() const { return GetComponent<net::ReplicatedView>(); }
 
-bool LobbyManager::FromMaster(const char* call) const {
-  auto& service = net::RoomService::Of(app());
-  PlayerId sender = service.CurrentSender();
-  if (!service.InRoom() || sender == service.Client().MasterId()) return true;
-  app().Log().Error("Lobby: {} from player {}, who is not the master; ignored", call, sender);
-  return false;
-}
-
 void LobbyManager::Awake() {
   app().SetInstance<LobbyManager>(this);
   net::ReplicatedView* view = View();
@@ -44,41 +36,29 @@ void LobbyManager::Awake() {
     return;
   }
   auto& service = net::RoomService::Of(app());
+  using net::SenderRule;
+  // Looks and ready states are each player's own to send.
   view->On<int32_t, std::vector<int32_t>, std::vector<int32_t>, std::vector<std::string>>(
-      "RpcReceiveViewData", [this, &service](int32_t id, std::vector<int32_t> boosts, std::vector<int32_t> slots,
-                                             std::vector<std::string> items) {
-        // Looks are each player's own to send.
-        if (service.InRoom() && service.CurrentSender() != id) {
-          app().Log().Error("Lobby: view data for player {} sent by player {}; ignored", id, service.CurrentSender());
-          return;
-        }
-        if (slots.size() != items.size()) {
-          app().Log().Error("Lobby: view data of player {} pairs {} slots with {} items; ignored", id, slots.size(),
-                            items.size());
-          return;
-        }
+      "RpcReceiveViewData", SenderRule::PlayerInArgument(0),
+      [this](int32_t id, std::vector<int32_t> boosts, std::vector<int32_t> slots,
+             std::vector<std::string> items) -> Result<void> {
+        if (slots.size() != items.size())
+          return Failure(
+              fmt::format("view data of player {} pairs {} slots with {} items", id, slots.size(), items.size()));
         std::map<int32_t, std::string> equipment;
         for (size_t i = 0; i < slots.size(); ++i) equipment[slots[i]] = items[i];
         PlayerViewUpdateEvent.Raise(id, boosts, equipment);
         if (LobbyPanel* panel = LobbyPanel::Instance()) panel->OnViewData(id, boosts, equipment);
+        return Success();
       });
-  view->On<int32_t, bool>("RpcUpdatePlayer", [this, &service](int32_t id, bool ready) {
-    if (service.InRoom() && service.CurrentSender() != id) {
-      app().Log().Error("Lobby: ready state of player {} sent by player {}; ignored", id, service.CurrentSender());
-      return;
-    }
+  view->On<int32_t, bool>("RpcUpdatePlayer", SenderRule::PlayerInArgument(0), [this](int32_t id, bool ready) {
     _playersStatus[id] = ready;
     NotifyPanel();
   });
   view->On<std::vector<int32_t>, std::vector<bool>>(
-      "RpcSyncPlayersStatus", [this](const std::vector<int32_t>& ids, const std::vector<bool>& statuses) {
-        if (!FromMaster("RpcSyncPlayersStatus")) return;
-        SyncPlayersStatus(ids, statuses);
-      });
-  view->On<>("RpcScenePreLoad", [this] {
-    if (!FromMaster("RpcScenePreLoad")) return;
-    SceneLoading.Raise();
-  });
+      "RpcSyncPlayersStatus", SenderRule::Master(),
+      [this](const std::vector<int32_t>& ids, const std::vector<bool>& statuses) { SyncPlayersStatus(ids, statuses); });
+  view->On<>("RpcScenePreLoad", SenderRule::Master(), [this] { SceneLoading.Raise(); });
   _subscriptions.push_back(
       service.playerEntered.Subscribe([this](const rooms::PlayerRecord& p) { OnPlayerEntered(p.id); }));
   // The server says who left before who is master now: the new master checks

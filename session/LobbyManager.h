@@ -50,7 +50,6 @@ class LobbyManager : public Component {
   void OnPlayerLeft(PlayerId id);
   void NotifyPanel();
   void SyncPlayersStatus(const std::vector<int32_t>& ids, const std::vector<bool>& statuses);
-  bool FromMaster(const char* call) const;
 
   std::map<PlayerId, bool> _playersStatus;
   std::vector<Subscription> _subscriptions;

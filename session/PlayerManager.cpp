@@ -19,11 +19,16 @@ namespace {
 struct RosterShared {
   PlayerId dovedozozPlayerId = 0;
   Event<PlayerId> dovedozozSet;
+  std::unique_ptr<IDeathWitness> witness;
 };
 
 RosterShared& Shared(App& app) { return app.Services().GetOrEmplace<RosterShared>(); }
 
 }  // namespace
+
+void PlayerManager::SetDeathWitness(App& app, std::unique_ptr<IDeathWitness> witness) {
+  Shared(app).witness = std::move(witness);
+}
 
 PlayerManager* PlayerManager::Instance() {
   App* app = App::CurrentOrNull();
@@ -33,6 +38,21 @@ PlayerManager* PlayerManager::Instance() {
 PlayerId PlayerManager::DovedozozPlayerId() { return Shared(App::Current()).dovedozozPlayerId; }
 Event<PlayerId>& PlayerManager::DovedozozSetEvent() { return Shared(App::Current()).dovedozozSet; }
 
+SpawnRule PlayerManager::DovedozozSpawnRule(std::string templateName) {
+  return SpawnRule::PlayerOnce(
+      [templateName](App& app, PlayerId player) {
+        PlayerId chosen = Shared(app).dovedozozPlayerId;
+        if (chosen > 0) return player == chosen;  // ids start at 1: 0 is nobody yet
+        // A late joiner never hears the choice: it takes the one Dozivaduv of
+        // the room. Elsewhere the choice comes first; one made before it is
+        // taken away when it comes (RpcSetDovedozoz).
+        for (net::ReplicatedView* v : net::RoomService::Of(app).Views())
+          if (v->Instantiation().templateName == templateName) return false;
+        return true;
+      },
+      "the roster did not choose that player for the Dozivaduv");
+}
+
 void PlayerManager::Awake() {
   app().SetInstance<PlayerManager>(this);
   _view = GetComponent<net::ReplicatedView>();
@@ -41,62 +61,63 @@ void PlayerManager::Awake() {
                       gameObject().name());
     return;
   }
-  _view->On<int32_t>("RpcSetDovedozoz", [this](int32_t id) {
-    // Only the master chooses; the server's stamp says who sent it.
-    auto& service = net::RoomService::Of(app());
-    if (service.InRoom() && service.CurrentSender() != service.Client().MasterId()) {
-      app().Log().Error("\"RpcSetDovedozoz\" from player {} refused: only the master chooses the Dozivaduv",
-                        service.CurrentSender());
-      return;
-    }
-    RpcSetDovedozoz(id);
-  });
+  using net::SenderRule;
+  // Only the master chooses; the server's stamp says who sent it.
+  _view->On<int32_t>("RpcSetDovedozoz", SenderRule::Master(), [this](int32_t id) { RpcSetDovedozoz(id); });
   const MatchTuning& tuning = MatchTuning::Of(app());
   points = tuning.points;
   _doubleRewardMulti = tuning.doubleRewardMulti;
   RegisterWireTypes(net::RoomService::Of(app()).Types());
-  _view->On<int32_t>("RpcPlayerKilled", [this](int32_t killed) {
-    auto& service = net::RoomService::Of(app());
-    // Only the killed player's own client announces his death.
-    if (service.InRoom() && killed != service.CurrentSender()) {
-      app().Log().Error("\"RpcPlayerKilled\" for player {} from player {} refused: a player reports only his own death",
-                        killed, service.CurrentSender());
-      return;
-    }
+  // Only the killed player's own client announces his death, and it counts
+  // only when this client's copy of him died of the Dozivaduv's replicated hit, once a death.
+  _view->On<int32_t>("RpcPlayerKilled", SenderRule::PlayerInArgument(0), [this](int32_t killed) -> Result<void> {
+    const IDeathWitness* witness = Shared(app()).witness.get();
+    std::optional<DeathSeen> seen = witness ? witness->DeathOf(killed) : std::nullopt;
+    if (!seen || !seen->dead) return Failure(fmt::format("player {} is not dead here", killed));
+    if (seen->killer != Shared(app()).dovedozozPlayerId)
+      return Failure(fmt::format("player {} died of player {}'s hit here, not the Dozivaduv's", killed, seen->killer));
+    int32_t& counted = _killsCounted[killed];
+    if (seen->deaths <= counted) return Failure(fmt::format("the death of player {} counted already", killed));
+    counted = seen->deaths;
     RpcPlayerKilled(killed);
+    return Success();
   });
-  _view->On<>("RpcDovedozozWin", [this] {
-    auto& service = net::RoomService::Of(app());
-    if (service.InRoom() && service.CurrentSender() != service.Client().MasterId()) {
-      app().Log().Error("\"RpcDovedozozWin\" from player {} refused: only the master decides the outcome",
-                        service.CurrentSender());
-      return;
-    }
-    RpcDovedozozWin();
-  });
-  _view->On<PlayerLeaderboardInfo>("RpcReceiveFinalScore",
-                                   [this](PlayerLeaderboardInfo line) { RpcReceiveFinalScore(line); });
-  _view->On<>("RpcItemSetNotification",
-              [this] { MatchHud::Of(app()).Notice(HudNoticeKind::ItemSet, 0, std::string()); });
-  _view->On<>("RpcOnZombieKilled", [this] {
-    if (!FromMaster("RpcOnZombieKilled")) return;
+  // Only the master decides the outcome.
+  _view->On<>("RpcDovedozozWin", SenderRule::Master(), [this] { RpcDovedozozWin(); });
+  // A line speaks for its sender only.
+  _view->On<PlayerLeaderboardInfo>(
+      "RpcReceiveFinalScore",
+      SenderRule::OwnerOf("the human whose line it is",
+                          [this](auto args) {
+                            auto line = net::RoomService::Of(app()).Types().Read<PlayerLeaderboardInfo>(args[0]);
+                            return line ? line->PlayerId : kNoPlayer;
+                          }),
+      [this](PlayerLeaderboardInfo line) { return RpcReceiveFinalScore(line); });
+  // One notice per part its sender was seen to set.
+  _view->On<>("RpcItemSetNotification", SenderRule::Anyone("the notice of a part set comes from its carrier's client"),
+              [this]() -> Result<void> {
+                auto& service = net::RoomService::Of(app());
+                if (service.InRoom()) {
+                  PlayerId sender = service.CurrentSender();
+                  Seen& seen = _seen[sender];
+                  if (seen.notices >= seen.itemsSet)
+                    return Failure(fmt::format("player {} was seen to set {} part(s)", sender, seen.itemsSet));
+                  ++seen.notices;
+                }
+                MatchHud::Of(app()).Notice(HudNoticeKind::ItemSet, 0, std::string());
+                return Success();
+              });
+  // Only the master credits points.
+  _view->On<>("RpcOnZombieKilled", SenderRule::Master(), [this] {
     ++_zombieKilled;
     if (AchievementManager* a = app().GetInstance<AchievementManager>())
       a->HandleAchievementAction(AchievementType::ZOMBIE_KILLS);
     AfterScoring(points.zombieKill);
   });
-  _view->On<>("RpcOnDovedozozHit", [this] {
-    if (!FromMaster("RpcOnDovedozozHit")) return;
+  _view->On<>("RpcOnDovedozozHit", SenderRule::Master(), [this] {
     ++_dovedozozHits;
     AfterScoring(points.dovedozozHit);
   });
-}
-
-bool PlayerManager::FromMaster(const char* method) const {
-  auto& service = net::RoomService::Of(app());
-  if (!service.InRoom() || service.CurrentSender() == service.Client().MasterId()) return true;
-  app().Log().Error("\"{}\" from player {} refused: only the master credits points", method, service.CurrentSender());
-  return false;
 }
 
 void PlayerManager::Start() {
@@ -150,6 +171,13 @@ void PlayerManager::MasterSetDovedozoz(PlayerId id) {
 
 void PlayerManager::RpcSetDovedozoz(PlayerId id) {
   Shared(app()).dovedozozPlayerId = id;
+  // A Dozivaduv somebody made before the choice reached this client is not the chosen one's.
+  for (net::ReplicatedView* v : net::RoomService::Of(app()).Views())
+    if (!dovedozozTemplate.empty() && v->Instantiation().templateName == dovedozozTemplate && v->OwnerId() != id) {
+      app().Log().Warning("The Dozivaduv of player {} (view {}) goes: the master chose player {}", v->OwnerId(),
+                          v->Id(), id);
+      app().Destroy(v->gameObject());
+    }
   if (id == net::RoomService::Of(app()).LocalPlayerId()) PlayerData::SetDovedozozChance(0);
   DovedozozSetEvent().Raise(id);
   MatchHud::Of(app()).dovedozozControls = IsDovedozoz();
@@ -339,11 +367,13 @@ void PlayerManager::OnPlayerLeave(const NetPlayer&) {
 
 // ---------------------------------------------------------------- final scores
 
-bool PlayerManager::AddFinalScore(const PlayerLeaderboardInfo& line) {
-  for (const auto& l : _playersFinalScore)
-    if (l.PlayerId == line.PlayerId) return false;
+void PlayerManager::SetFinalScore(const PlayerLeaderboardInfo& line) {
+  for (auto& l : _playersFinalScore)
+    if (l.PlayerId == line.PlayerId) {
+      l = line;
+      return;
+    }
   _playersFinalScore.push_back(line);
-  return true;
 }
 
 void PlayerManager::CmdReportFinalScore() {
@@ -356,22 +386,45 @@ void PlayerManager::CmdReportFinalScore() {
                              .DovedozozHit = _dovedozozHits,
                              .Score = Score(),
                              .IsGetLift = _isGetLift};
-  AddFinalScore(line);
+  SetFinalScore(line);
   if (_view) _view->RPC("RpcReceiveFinalScore", net::RpcTarget::Others, line);
   ScoresChanged.Raise();
 }
 
-void PlayerManager::RpcReceiveFinalScore(const PlayerLeaderboardInfo& line) {
+Result<void> PlayerManager::RpcReceiveFinalScore(const PlayerLeaderboardInfo& line) {
   auto& service = net::RoomService::Of(app());
-  PlayerId sender = service.CurrentSender();
-  // A line speaks for its sender only, and the Dozivaduv has none.
-  if (service.InRoom() &&
-      (line.PlayerId != sender || !service.Client().FindPlayer(sender) || sender == Shared(app()).dovedozozPlayerId)) {
-    app().Log().Error("Final score line for player {} from player {} refused: not that participant's own line",
-                      line.PlayerId, sender);
-    return;
+  if (service.InRoom()) {
+    PlayerId sender = service.CurrentSender();
+    // The Dozivaduv has no line, and one who left has none to give.
+    if (!service.Client().FindPlayer(sender) || sender == Shared(app()).dovedozozPlayerId)
+      return Failure("not a human of the room");
+    if (!IsMatchOver()) return Failure("the match has not ended here");
+    if (Result<void> ok = CheckFinalScore(line); !ok) return ok;
   }
-  if (AddFinalScore(line)) ScoresChanged.Raise();
+  SetFinalScore(line);
+  ScoresChanged.Raise();
+  return Success();
+}
+
+Result<void> PlayerManager::CheckFinalScore(const PlayerLeaderboardInfo& line) const {
+  for (int32_t count : {line.ItemsSet, line.ZombieKilled, line.AllyReleased, line.DovedozozHit})
+    if (count < 0) return Failure("a count is negative");
+  int32_t sum = line.ItemsSet * points.itemSet + line.ZombieKilled * points.zombieKill +
+                line.DovedozozHit * points.dovedozozHit + line.AllyReleased * points.allyReleased +
+                (line.IsGetLift ? points.getLift : 0);
+  if (line.Score != sum) return Failure(fmt::format("its score {} is not the {} its counts make", line.Score, sum));
+  auto it = _seen.find(line.PlayerId);
+  Seen seen = it == _seen.end() ? Seen{} : it->second;
+  auto over = [&](const char* what, int32_t claimed, int32_t tally) {
+    return Failure(fmt::format("it claims {} {} where {} were seen", claimed, what, tally));
+  };
+  if (line.ItemsSet > seen.itemsSet) return over("parts set", line.ItemsSet, seen.itemsSet);
+  if (line.AllyReleased > seen.alliesReleased) return over("allies freed", line.AllyReleased, seen.alliesReleased);
+  if (line.DovedozozHit > seen.dovedozozHits)
+    return over("hits on the Dozivaduv", line.DovedozozHit, seen.dovedozozHits);
+  // Who gets a zombie's kill is the master's call; nobody has more than died.
+  if (line.ZombieKilled > _zombieDeathsSeen) return over("zombie kills", line.ZombieKilled, _zombieDeathsSeen);
+  return Success();
 }
 
 std::vector<PlayerLeaderboardInfo> PlayerManager::GetLeaderboardInfo() const {

@@ -14,12 +14,17 @@
 // ("RpcDovedozozWin"): a kill and the lift's end race from two clients, so the
 // order the master saw them in decides for everyone.
 #include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "common/Result.h"
 #include "common/Types.h"
 #include "engine/Component.h"
 #include "engine/Event.h"
+#include "engine/TemplateRegistry.h"
 #include "engine/Transform.h"
 #include "session/MatchTuning.h"
 #include "session/NetPlayer.h"
@@ -30,6 +35,20 @@ namespace doz {
 namespace net {
 class ReplicatedView;
 }
+
+// What this client saw of a player's death: the match rules fill it in (they
+// know the characters), so a kill report is held to the victim's copy here.
+struct DeathSeen {
+  bool dead = false;
+  PlayerId killer = kNoPlayer;  // who named himself in the killing hit (-1: a zombie, a trap)
+  int32_t deaths = 0;           // deaths of that character so far
+};
+class IDeathWitness {
+ public:
+  virtual ~IDeathWitness() = default;
+  // Nothing when this client has no character of that player.
+  virtual std::optional<DeathSeen> DeathOf(PlayerId player) const = 0;
+};
 
 class PlayerManager : public Component {
  public:
@@ -43,6 +62,11 @@ class PlayerManager : public Component {
   // Raised on every client by "RpcSetDovedozoz", once the id is stored; the
   // maze generator starts generating on the master from here.
   static Event<PlayerId>& DovedozozSetEvent();
+  // Who may create the characters over the network: each player its own
+  // human once; the Dozivaduv only the player the master chose for it.
+  static SpawnRule PlayerSpawnRule() { return SpawnRule::PlayerOnce(); }
+  static SpawnRule DovedozozSpawnRule(std::string templateName);
+  static void SetDeathWitness(App& app, std::unique_ptr<IDeathWitness> witness);
 
   // The local player is the Dozivaduv.
   bool IsDovedozoz() const;
@@ -108,7 +132,18 @@ class PlayerManager : public Component {
   void RpcPlayerKilled(PlayerId killed);
   // From the master: the Dozivaduv has its kills (once per match, never after the lift left).
   void RpcDovedozozWin();
-  void RpcReceiveFinalScore(const PlayerLeaderboardInfo& line);
+  // Refused (with the reason) before the match ended here, from anybody but
+  // the line's own human, or when the line does not add up or claims more
+  // than this client saw; a later valid line replaces an earlier one.
+  Result<void> RpcReceiveFinalScore(const PlayerLeaderboardInfo& line);
+
+  // The scoring events this client saw, per player: what a final line is
+  // held to. The master credits by the same events, so its tally is this one.
+  void SeeItemSet(PlayerId carrier) { ++_seen[carrier].itemsSet; }
+  void SeeAllyReleased(PlayerId rescuer) { ++_seen[rescuer].alliesReleased; }
+  void SeeDovedozozHit(PlayerId hitter) { ++_seen[hitter].dovedozozHits; }
+  void SeeZombieDeath() { ++_zombieDeathsSeen; }
+  Result<void> CheckFinalScore(const PlayerLeaderboardInfo& line) const;
 
   void Awake() override;
   void Start() override;
@@ -122,8 +157,8 @@ class PlayerManager : public Component {
   void MasterDecideKills();
   void OnPlayerLoose();
   Routine ShowLeftLater();
-  bool AddFinalScore(const PlayerLeaderboardInfo& line);
-  bool FromMaster(const char* method) const;
+  // Adds the line, or replaces the one of the same player.
+  void SetFinalScore(const PlayerLeaderboardInfo& line);
 
   net::ReplicatedView* _view = nullptr;
   int32_t _itemsSet = 0;
@@ -134,6 +169,14 @@ class PlayerManager : public Component {
   bool _finalScoreSent = false;
   bool _winSent = false;
   std::vector<PlayerLeaderboardInfo> _playersFinalScore;
+  struct Seen {
+    int32_t itemsSet = 0, alliesReleased = 0, dovedozozHits = 0;
+    int32_t notices = 0;  // part-set notices taken from the player
+  };
+  std::map<PlayerId, Seen> _seen;
+  int32_t _zombieDeathsSeen = 0;
+  // Per victim, the deaths whose kill report counted.
+  std::map<PlayerId, int32_t> _killsCounted;
   std::vector<PlayerListInfo> _playerList;
   std::vector<Subscription> _subscriptions;
 };

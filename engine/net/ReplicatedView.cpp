@@ -2,6 +2,7 @@
 
 #include "engine/App.h"
 #include "engine/net/RoomService.h"
+#include "rooms/LogText.h"
 #include "rooms/ServerCore.h"
 
 namespace doz::net {
@@ -30,17 +31,56 @@ void ReplicatedView::SetSceneViewId(ViewId id) {
   s.RegisterView(*this);
 }
 
+const SenderRule* ReplicatedView::RuleOf(std::string_view method) const {
+  auto it = _handlers.find(method);
+  return it == _handlers.end() ? nullptr : &it->second.rule;
+}
+
+std::vector<std::string> ReplicatedView::Methods() const {
+  std::vector<std::string> out;
+  out.reserve(_handlers.size());
+  for (const auto& [name, registered] : _handlers) out.push_back(name);
+  return out;
+}
+
+PlayerId ReplicatedView::ControllerId() const {
+  RoomService* s = Service();
+  if (!s || !s->InRoom()) return kNoPlayer;
+  return _ownerId == 0 ? s->Client().MasterId() : _ownerId;
+}
+
 bool ReplicatedView::Receive(const std::string& method, PlayerId sender, const std::vector<rooms::Value>& args) {
+  RoomService* s = Service();
   auto it = _handlers.find(method);
   if (it == _handlers.end()) {
-    app().Log().Error("RPC \"{}\" has no handler on view {} ({})", method, _viewId, gameObject().name());
+    if (s)
+      s->SenderLog(sender, LogLevel::Error, [&] {
+        return fmt::format("RPC \"{}\" has no handler on view {} ({})", rooms::EscapeForLog(method), _viewId,
+                           gameObject().name());
+      });
+    else
+      app().Log().Error("RPC \"{}\" has no handler on view {} ({})", method, _viewId, gameObject().name());
     return false;
   }
-  RoomService* s = Service();
+  // Alone, this client is every sender; in a room the call's rule decides first.
+  const bool inRoom = s && s->InRoom();
+  if (inRoom) {
+    PlayerId master = s->Client().MasterId();
+    PlayerId controller = _ownerId == 0 ? master : _ownerId;
+    if (!it->second.rule.Allows(sender, controller, master, args)) {
+      s->SenderLog(sender, LogLevel::Warning, [&] {
+        return fmt::format("RPC \"{}\" on view {} ({}) from player {} refused: only {} sends it", method, _viewId,
+                           gameObject().name(), sender, it->second.rule.Describe());
+      });
+      return false;
+    }
+  }
   PlayerId previous = s ? s->_currentSender : kNoPlayer;
   if (s) s->_currentSender = sender;
+  // Lines the handler writes count against a remote sender's allowance.
+  RoomService::SenderScope scope(s, inRoom ? sender : kNoPlayer);
   // Copy: a handler may register handlers (or destroy the object).
-  Handler handler = it->second;
+  Handler handler = it->second.handler;
   Result<void> done = handler(args, Types());
   if (s) s->_currentSender = previous;
   if (!done)

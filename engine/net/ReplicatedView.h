@@ -9,7 +9,9 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <tuple>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -17,6 +19,7 @@
 #include "common/Types.h"
 #include "engine/Component.h"
 #include "engine/net/NetArgs.h"
+#include "engine/net/SenderRule.h"
 #include "rooms/Codec.h"
 #include "rooms/Protocol.h"
 
@@ -59,18 +62,31 @@ class ReplicatedView : public Component {
   // when the id is outside the scene block or taken.
   void SetSceneViewId(ViewId id);
 
-  // Registers the handler of a remote call. Arguments are decoded to A...;
-  // a call with the wrong count or types is refused with a log line.
+  // Registers the handler of a remote call with the rule of who may send it
+  // (SenderRule.h): a call from anybody else is refused with one line before
+  // the handler runs. Arguments are decoded to A...; a call with the wrong
+  // count or types is refused with a log line. A handler may return
+  // Result<void>: a failure is the refusal's reason (bounds on what a
+  // permitted sender may say), logged within the sender's allowance.
   template <class... A, class F>
-  void On(const std::string& method, F handler) {
-    _handlers[method] = [handler = std::move(handler)](const std::vector<rooms::Value>& args,
-                                                       const rooms::CustomTypes& types) -> Result<void> {
-      if (args.size() != sizeof...(A))
-        return Failure(fmt::format("expects {} argument(s), got {}", sizeof...(A), args.size()));
-      return Invoke<A...>(handler, args, types, std::index_sequence_for<A...>{});
-    };
+  void On(const std::string& method, SenderRule rule, F handler) {
+    _handlers.insert_or_assign(
+        method, Registered{std::move(rule),
+                           [handler = std::move(handler)](const std::vector<rooms::Value>& args,
+                                                          const rooms::CustomTypes& types) mutable -> Result<void> {
+                             if (args.size() != sizeof...(A))
+                               return Failure(fmt::format("expects {} argument(s), got {}", sizeof...(A), args.size()));
+                             return Invoke<A...>(handler, args, types, std::index_sequence_for<A...>{});
+                           }});
   }
   bool HasHandler(const std::string& method) const { return _handlers.count(method) > 0; }
+  // The rule a registered call was given; null for an unknown one.
+  const SenderRule* RuleOf(std::string_view method) const;
+  // Every registered call, in name order.
+  std::vector<std::string> Methods() const;
+  // The player whose calls and state this view takes as its controller's: its
+  // owner, or the master for room and scene objects (kNoPlayer outside a room).
+  PlayerId ControllerId() const;
 
   // Sends the call (running it here at once for targets that include this
   // client, except AllViaServer, which comes back from the server). False
@@ -94,7 +110,8 @@ class ReplicatedView : public Component {
     return CommandValues(method, RpcTarget::Player, player, Values(std::forward<A>(args)...));
   }
 
-  // Runs a call that arrived (or that this client made) on the registered handler.
+  // Runs a call that arrived (or that this client made) on the registered
+  // handler, once its sender passed the call's rule.
   bool Receive(const std::string& method, PlayerId sender, const std::vector<rooms::Value>& args);
 
   // State streams, written in registration order.
@@ -111,6 +128,10 @@ class ReplicatedView : public Component {
  private:
   friend class RoomService;
   using Handler = std::function<Result<void>(const std::vector<rooms::Value>&, const rooms::CustomTypes&)>;
+  struct Registered {
+    SenderRule rule;
+    Handler handler;
+  };
 
   template <class... A, class F, size_t... I>
   static Result<void> Invoke(F& handler, const std::vector<rooms::Value>& args, const rooms::CustomTypes& types,
@@ -125,8 +146,12 @@ class ReplicatedView : public Component {
         }(),
         ...);
     if (!why.empty()) return Failure(std::move(why));
-    handler(std::move(*std::get<I>(decoded))...);
-    return Success();
+    if constexpr (std::is_same_v<decltype(handler(std::move(*std::get<I>(decoded))...)), Result<void>>) {
+      return handler(std::move(*std::get<I>(decoded))...);
+    } else {
+      handler(std::move(*std::get<I>(decoded))...);
+      return Success();
+    }
   }
 
   template <class... A>
@@ -143,7 +168,7 @@ class ReplicatedView : public Component {
   bool _isSceneView = false;
   bool _registered = false;
   InstantiateInfo _info;
-  std::map<std::string, Handler, std::less<>> _handlers;
+  std::map<std::string, Registered, std::less<>> _handlers;
   struct Stream {
     StreamWriter write;
     StreamReader read;

@@ -1,10 +1,13 @@
 #include "engine/net/RoomService.h"
 
+#include <cmath>
+
 #include "engine/App.h"
 #include "engine/net/ReplicatedView.h"
 #include "engine/net/ViewStateBatch.h"
 #include "rooms/Batch.h"
 #include "rooms/EnetTransport.h"
+#include "rooms/LogText.h"
 #include "rooms/RemoteTransport.h"
 
 namespace doz::net {
@@ -114,6 +117,70 @@ RoomServiceConfig RoomService::SameServiceConfig() {
 
 void RoomService::Dispatch() {
   _client.Service([this] { return !_app.Scenes().IsLoading(); });
+  WriteHeldSummaries();
+}
+
+// ---------------------------------------------------------------- the senders' log allowance
+
+RoomService::SenderScope::SenderScope(RoomService* service, PlayerId sender) {
+  if (!service || sender == kNoPlayer || sender == service->LocalPlayerId()) return;
+  _service = service;
+  Logger& log = service->_app.Log();
+  _previous = log.gate();
+  log.SetGate([service, sender](LogLevel level) { return level < LogLevel::Info || service->Admit(sender); });
+}
+
+RoomService::SenderScope::~SenderScope() {
+  if (_service) _service->_app.Log().SetGate(std::move(_previous));
+}
+
+bool RoomService::Admit(PlayerId sender) {
+  if (sender == kNoPlayer || sender == LocalPlayerId()) return true;
+  LogGate& g = _logGates[sender];
+  double now = _app.Time().unscaledTimeAsDouble();
+  if (now - g.windowStart >= _config.logWindowSeconds) {
+    WriteSummary(sender, g);
+    g.windowStart = now;
+    g.lines = 0;
+    g.held = 0;
+  }
+  if (g.lines < _config.logLinesPerWindow) {
+    ++g.lines;
+    return true;
+  }
+  ++g.held;
+  ++_heldTotal;
+  return false;
+}
+
+void RoomService::WriteSummary(PlayerId sender, LogGate& g) {
+  if (g.held == 0) return;
+  WriteUngated(LogLevel::Warning, fmt::format("Player {}: {} more line(s) held back in the last {} s", sender, g.held,
+                                              _config.logWindowSeconds));
+  g.held = 0;
+}
+
+void RoomService::WriteUngated(LogLevel level, std::string_view text) {
+  Logger& log = _app.Log();
+  Logger::Gate gate = log.gate();
+  log.SetGate({});
+  log.Write(level, text);
+  log.SetGate(std::move(gate));
+}
+
+void RoomService::WriteHeldSummaries() {
+  if (_logGates.empty()) return;
+  double now = _app.Time().unscaledTimeAsDouble();
+  for (auto it = _logGates.begin(); it != _logGates.end();) {
+    LogGate& g = it->second;
+    bool over = now - g.windowStart >= _config.logWindowSeconds;
+    if (over) WriteSummary(it->first, g);
+    // A quiet sender's gate goes: the table stays as small as the room.
+    if (over && g.held == 0)
+      it = _logGates.erase(it);
+    else
+      ++it;
+  }
 }
 
 void RoomService::Flush() {
@@ -227,6 +294,11 @@ GameObject* RoomService::Instantiate(const std::string& templateName, Vec3 posit
     _app.Log().Error("Network instantiate: no template named \"{}\"", templateName);
     return nullptr;
   }
+  if (!Mathf::IsFinite(position) || !std::isfinite(rotation.w) || !std::isfinite(rotation.x) ||
+      !std::isfinite(rotation.y) || !std::isfinite(rotation.z)) {
+    _app.Log().Error("Network instantiate of \"{}\" refused: its position or rotation is not a number", templateName);
+    return nullptr;
+  }
   ViewId id;
   PlayerId owner;
   if (_client.InRoom()) {
@@ -321,8 +393,36 @@ void RoomService::OnMasterSwitched(int32_t id) {
 
 void RoomService::OnInstantiate(const rooms::Message& m) {
   if (FindView(m.viewId)) {
-    _app.Log().Error("Creation of \"{}\" from player {} ignored: view {} exists", m.name, m.sender, m.viewId);
+    SenderLog(m.sender, LogLevel::Error, [&] {
+      return fmt::format("Creation of \"{}\" from player {} ignored: view {} exists", rooms::EscapeForLog(m.name),
+                         m.sender, m.viewId);
+    });
     return;
+  }
+  auto refuse = [&](const std::string& why) {
+    SenderLog(m.sender, LogLevel::Warning, [&] {
+      return fmt::format("Creation of \"{}\" (view {}) from player {} refused: {}", rooms::EscapeForLog(m.name),
+                         m.viewId, m.sender, why);
+    });
+  };
+  for (float f : m.position)
+    if (!std::isfinite(f)) return refuse("its position is not a number");
+  for (float f : m.rotation)
+    if (!std::isfinite(f)) return refuse("its rotation is not a number");
+  if (!_app.Templates().Has(m.name)) return refuse("no such template");
+  const SpawnRule& rule = _app.Templates().RuleOf(m.name);
+  if (rule.kind == SpawnRule::Kind::Master) {
+    // The server lets only the master of the moment create room objects.
+    if (m.playerId != 0) return refuse("only the master creates it, as a room object");
+  } else if (rule.kind == SpawnRule::Kind::Player) {
+    if (m.playerId != m.sender) return refuse("a player creates only its own");
+    if (rule.once)
+      for (const auto& [id, ref] : _views)
+        if (const ReplicatedView* v = ref.Get();
+            v && v->OwnerId() == m.sender && v->Instantiation().templateName == m.name)
+          return refuse(fmt::format("that player has one already (view {})", id));
+    if (rule.allowed && !rule.allowed(_app, m.sender))
+      return refuse(rule.describe.empty() ? std::string("not allowed now") : rule.describe);
   }
   Vec3 pos(m.position[0], m.position[1], m.position[2]);
   Quat rot(m.rotation[0], m.rotation[1], m.rotation[2], m.rotation[3]);
@@ -340,7 +440,10 @@ void RoomService::OnDestroy(int32_t, int32_t viewId) {
 void RoomService::OnRpc(const rooms::Message& m) {
   ReplicatedView* v = FindView(m.viewId);
   if (!v) {
-    _app.Log().Error("RPC \"{}\" from player {} for unknown view {} dropped", m.name, m.sender, m.viewId);
+    SenderLog(m.sender, LogLevel::Error, [&] {
+      return fmt::format("RPC \"{}\" from player {} for unknown view {} dropped", rooms::EscapeForLog(m.name), m.sender,
+                         m.viewId);
+    });
     return;
   }
   v->Receive(m.name, m.sender, m.args);
@@ -348,13 +451,16 @@ void RoomService::OnRpc(const rooms::Message& m) {
 
 void RoomService::OnState(int32_t sender, int32_t viewId, const rooms::Bytes& payload) {
   if (Result<void> read = ReadViewStates(payload, _stateEntries); !read) {
-    _app.Log().Error("State message from player {} dropped: {}", sender, read.Error());
+    SenderLog(sender, LogLevel::Error,
+              [&] { return fmt::format("State message from player {} dropped: {}", sender, read.Error()); });
     return;
   }
   // The server vouched for the message's own view only, which leads the entries.
   if (_stateEntries.front().id != viewId) {
-    _app.Log().Error("State message from player {} dropped: it is addressed to view {} but starts with view {}", sender,
-                     viewId, _stateEntries.front().id);
+    SenderLog(sender, LogLevel::Error, [&] {
+      return fmt::format("State message from player {} dropped: it is addressed to view {} but starts with view {}",
+                         sender, viewId, _stateEntries.front().id);
+    });
     return;
   }
   for (const ViewStateEntry& entry : _stateEntries) {
@@ -365,11 +471,14 @@ void RoomService::OnState(int32_t sender, int32_t viewId, const rooms::Bytes& pa
       continue;
     }
     if (!v->IsControlledBy(sender)) {
-      _app.Log().Warning("State of view {} ({}) from player {} skipped: that player does not control it", entry.id,
-                         v->gameObject().name(), sender);
+      SenderLog(sender, LogLevel::Warning, [&] {
+        return fmt::format("State of view {} ({}) from player {} skipped: that player does not control it", entry.id,
+                           v->gameObject().name(), sender);
+      });
       continue;
     }
     if (v->IsMine()) continue;
+    SenderScope scope(this, sender);
     v->ReadState(entry.state, sender);
   }
 }

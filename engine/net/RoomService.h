@@ -11,6 +11,7 @@
 
 #include "common/Types.h"
 #include "engine/Event.h"
+#include "engine/Logger.h"
 #include "engine/Mathf.h"
 #include "engine/Ref.h"
 #include "engine/net/ViewStateBatch.h"
@@ -44,6 +45,11 @@ struct RoomServiceConfig {
   float stateRefreshSeconds = 1.0f;
   uint32_t timeoutMs = 10000;
   rooms::Limits limits;
+  // What one sender's calls, creations and states may write to this client's
+  // log per window (as the server bounds a connection's): past it the lines
+  // are held back and one summary tells how many.
+  size_t logLinesPerWindow = 10;
+  double logWindowSeconds = 10;
 };
 
 // What went over this client's connection since it was made: every message
@@ -138,6 +144,29 @@ class RoomService : private rooms::ClientListener {
   // One encoded voice frame to the others in the room; false outside a room or over the bound.
   bool SendVoice(std::span<const uint8_t> packet) { return _client.SendVoice(packet); }
 
+  // A line a remote sender caused, within its allowance (the text is made only
+  // when written). The local player's own lines pass as they are.
+  template <class Text>
+  void SenderLog(PlayerId sender, LogLevel level, Text text) {
+    if (Admit(sender)) WriteUngated(level, text());
+  }
+  // Lines held back so far from each sender, in total (tests and the sim's figures).
+  uint64_t HeldBackLines() const { return _heldTotal; }
+
+  // While alive, every line the App logs counts against `sender`'s allowance
+  // (a handler of its call runs). kNoPlayer or the local player: no allowance.
+  class SenderScope {
+   public:
+    SenderScope(RoomService* service, PlayerId sender);
+    ~SenderScope();
+    SenderScope(const SenderScope&) = delete;
+    SenderScope& operator=(const SenderScope&) = delete;
+
+   private:
+    RoomService* _service = nullptr;
+    Logger::Gate _previous;
+  };
+
   // The hooks' work, public for tools that drive a client without a frame loop.
   void Dispatch();
   void Flush();
@@ -152,6 +181,20 @@ class RoomService : private rooms::ClientListener {
             const std::vector<rooms::Value>& args);
   void RunLocal(ReplicatedView& view, const std::string& method, const std::vector<rooms::Value>& args);
   void DestroyInstantiated();
+  // The sender's allowance: true when one more line may be written. Rolls
+  // its window first (writing the summary of what it held back).
+  bool Admit(PlayerId sender);
+  void WriteUngated(LogLevel level, std::string_view text);
+  struct LogGate {
+    double windowStart = -1e300;
+    size_t lines = 0;
+    uint64_t held = 0;
+  };
+  void WriteSummary(PlayerId sender, LogGate& g);
+  // Summaries of the senders whose window passed.
+  void WriteHeldSummaries();
+  std::unordered_map<PlayerId, LogGate> _logGates;
+  uint64_t _heldTotal = 0;
   void SendStates();
   void ResendStates();
   rooms::LoopbackNetwork& Embedded();

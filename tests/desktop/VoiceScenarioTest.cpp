@@ -9,6 +9,7 @@
 #include <numbers>
 
 #include "engine/audio/AudioSource.h"
+#include "engine/net/CallBounds.h"
 #include "platform/VoiceSpeaker.h"
 #include "platform/desktop/VoiceChat.h"
 #include "tests/dovedozoz/DovedozozFixture.h"
@@ -95,7 +96,8 @@ TEST_F(VoiceScenarioTest, AHumansPushToTalkIsHeardFromHisCharacterWithHisIconSho
   EXPECT_NEAR(nearGain, ExpectedGain(0, *ann), 1e-5f);
   EXPECT_GT(nearGain, 0.5f);
   EXPECT_EQ(HeardGain(2, 1), 0.0f);
-  // Walking up to bob makes him heard there.
+  // Walking up to bob makes him heard there (carried by hand, faster than he could run).
+  net::CallBounds::Of(rig.A(2)).Set("poseSlack", 1000);
   {
     App::CurrentScope scope(rig.A(1));
     ann->transform().SetPosition(Vec3(43, 0, 0));

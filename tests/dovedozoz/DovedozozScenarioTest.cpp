@@ -5,6 +5,7 @@
 
 #include "content/WorldConventions.h"
 #include "dovedozoz/DovedozozRespawnBlock.h"
+#include "engine/net/CallBounds.h"
 #include "engine/physics/CharacterController.h"
 #include "engine/render/Camera.h"
 #include "tests/dovedozoz/DovedozozFixture.h"
@@ -272,6 +273,8 @@ TEST(DovedozozScenario, TheGhostTakesSolidFormOnlyWhenTheRulesAllow) {
   // Behind the wall and close: out of sight but near.
   PlayerController* human = rig.Human(1, Vec3(0, 0, 7));
   DovedozozGhostStatusController& status = *d.GhostStatus();
+  // The test carries the human about by hand, faster than he could run.
+  net::CallBounds::Of(rig.A(0)).Set("poseSlack", 1000);
   auto moveHuman = [&](Vec3 to) {
     human->Mover()->SetEnabled(false);
     human->transform().SetPosition(to);
@@ -344,8 +347,12 @@ TEST(DovedozozScenario, ItsBarsFollowItsHealthEverywhereAndTheMasterCreditsTheHi
   EXPECT_EQ(rig.clients[0].roster->dovedozozHits.size(), 1u);
 
   // Killed: it lies down everywhere; R brings it back as a ghost with a full respawn cooldown.
-  rig.Copy(1)->HealthComponent()->CmdDamage(1000, IdOf(rig.A(1)));
-  rig.Tick(5);
+  // Three of the hardest hits a call may carry.
+  for (int i = 0; i < 3; ++i) {
+    rig.Copy(1)->HealthComponent()->CmdDamage(100, IdOf(rig.A(1)));
+    rig.Tick(2);
+  }
+  rig.Tick(3);
   EXPECT_TRUE(rig.Copy(1)->GetComponent<Animator>()->GetBool("KnockOut"));
   EXPECT_FALSE(d.Mover()->enabled());
   rig.Press(0, KeyCode::R);
@@ -379,7 +386,9 @@ TEST(DovedozozScenario, CallsFromAClientThatDoesNotOwnItAreRefusedWithALogLine) 
     EXPECT_FALSE(m->HeadController()->IsMouthOpen()) << v;
   }
   for (const char* call : {"RpcToGhostForm", "RpcCastAOE", "RpcAttackAOE", "RpcDisableHeadAnim", "RpcDie"})
-    EXPECT_TRUE(rig.A(0).Log().Contains(fmt::format("{} on Dovedozoz from player 2 refused", call))) << call;
+    EXPECT_TRUE(rig.A(0).Log().Contains(fmt::format(
+        "RPC \"{}\" on view {} (Dovedozoz) from player 2 refused: only its controller sends it", call, d.View()->Id())))
+        << call;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "dovedozoz/DovedozozSwitch.h"
 #include "dovedozoz/DovedozozTuning.h"
 #include "enemies/EnemyTuning.h"
+#include "engine/net/CallBounds.h"
 #include "engine/ui/Widgets.h"
 #include "services/LocalizationManager.h"
 #include "tests/dovedozoz/DovedozozFixture.h"
@@ -111,6 +112,8 @@ TEST(DovedozozVisibility, BeingSeenDuringTheHideCooldownCountsOnlyOnceItEnds) {
   PlayerController* human = rig.On<PlayerController>(1, *rig.monster);
   (void)human;
   App::CurrentScope scope(rig.A(1));
+  // The test carries the human off by hand, faster than he could run.
+  net::CallBounds::Of(rig.A(0)).Set("poseSlack", 1000);
   for (PlayerController* p : rig.A(1).FindObjectsOfType<PlayerController>()) {
     p->Mover()->SetEnabled(false);
     p->transform().SetPosition(Vec3(0, 0, -40));

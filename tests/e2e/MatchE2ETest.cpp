@@ -13,6 +13,10 @@
 #include "engine/App.h"
 #include "engine/GameObject.h"
 #include "engine/physics/Collider.h"
+#include "maze/Generator2D.h"
+#include "session/LobbyManager.h"
+#include "session/PlayerManager.h"
+#include "tests/match/HostileSeat.h"
 #include "tests/rooms/RoomdProcess.h"
 
 namespace doz::sim {
@@ -216,6 +220,91 @@ TEST(MatchE2E, AMatchOverRealUdpAgainstRoomdKeepsEveryClientAgreeing) {
   ExpectEveryoneAgreesAndPlays(m, 6);
   ExpectTheEnd(m);
   EXPECT_GT(m.SpeedUp(), 1.0) << "settled frames still run ahead of the wall clock";
+  EXPECT_EQ(roomd.Stop(), 0);
+}
+
+// The last seat of the room, a human, turned hostile once the maze stands:
+// every few seconds it sends the whole table of forbidden and out-of-bounds
+// calls, forges its pose, and once tries to create what it may not.
+struct HostileSeat {
+  int everyFrames = 120;
+  std::map<App*, int> frames;
+  bool created = false;
+  size_t bursts = 0;
+  std::map<PlayerId, uint64_t> linesWritten;  // per client, its log's lines so far
+
+  void AfterFrame(App& app, bool attack) {
+    auto& s = net::RoomService::Of(app);
+    if (!s.InRoom()) return;
+    linesWritten[s.LocalPlayerId()] = app.Log().Written();
+    PlayerId last = 0;
+    for (const auto& p : s.Client().Players()) last = std::max(last, p.id);
+    // In the lobby and in the built maze.
+    Generator2D* maze = app.GetInstance<Generator2D>();
+    bool inMatch = maze && maze->IsMazeBuilt();
+    if (!attack || s.LocalPlayerId() != last || (!inMatch && !app.GetInstance<LobbyManager>())) return;
+    if (++frames[&app] % everyFrames != 0) return;
+    App::CurrentScope scope(app);
+    PlayerId dozivaduv = PlayerManager::DovedozozPlayerId(), honest = kNoPlayer;
+    for (const auto& p : s.Client().Players())
+      if (p.id != last && p.id != dozivaduv) honest = p.id;
+    test::hostile::Attack(app, honest, dozivaduv);
+    test::hostile::ForgedPose(app);
+    if (inMatch && !created) {
+      test::hostile::ForbiddenCreations(app);
+      created = true;
+    }
+    ++bursts;
+  }
+};
+
+TEST(HostileSeatE2E, WithTheLastSeatHostileTheMatchPlaysExactlyAsWithThatSeatPlayingHonestly) {
+  SimSettings s = Whole(4);
+  s.threads = 1;
+  s.logLevel = LogLevel::Info;
+  HostileSeat honestRun, hostileRun;
+  s.afterFrame = [&](App& app) { honestRun.AfterFrame(app, false); };
+  MatchResult honest = RunMatch(s, kFourPlayerSeed);
+  s.afterFrame = [&](App& app) { hostileRun.AfterFrame(app, true); };
+  MatchResult attacked = RunMatch(s, kFourPlayerSeed);
+  ExpectTheEnd(attacked);
+  EXPECT_GT(hostileRun.bursts, 10u);
+  EXPECT_EQ(attacked.outcome, honest.outcome);
+  EXPECT_EQ(attacked.matchSeconds, honest.matchSeconds);
+  EXPECT_EQ(attacked.frames, honest.frames);
+  EXPECT_EQ(attacked.kills, honest.kills);
+  EXPECT_EQ(attacked.partsSet, honest.partsSet);
+  EXPECT_EQ(attacked.escapes, honest.escapes);
+  EXPECT_EQ(attacked.zombiesKilled, honest.zombiesKilled);
+  ASSERT_EQ(attacked.results.size(), honest.results.size());
+  for (size_t i = 0; i < honest.results.size(); ++i) {
+    const PlayerResult &a = attacked.results[i], &h = honest.results[i];
+    EXPECT_EQ(a.score, h.score) << h.nickname;
+    EXPECT_EQ(a.kills, h.kills) << h.nickname;
+    EXPECT_EQ(a.escaped, h.escaped) << h.nickname;
+    EXPECT_DOUBLE_EQ(a.walked, h.walked) << h.nickname;
+    EXPECT_EQ(a.rewardPaid, h.rewardPaid) << h.nickname;
+  }
+  std::cout << OutcomeName(honest.outcome) << " in " << honest.matchSeconds << " s honest, "
+            << OutcomeName(attacked.outcome) << " in " << attacked.matchSeconds << " s with " << hostileRun.bursts
+            << " hostile bursts; log lines per client (honest run / hostile run):";
+  for (auto [id, lines] : honestRun.linesWritten)
+    std::cout << " player " << id << " " << lines << "/" << hostileRun.linesWritten[id];
+  std::cout << "\n";
+}
+
+TEST(HostileSeatE2E, OverRealUdpTheHonestClientsAgreeWithTheLastSeatHostile) {
+  rooms::test::RoomdProcess roomd({"--pass-ms", "0"});
+  ASSERT_GT(roomd.port, 0) << "dozivaduv-roomd did not start";
+  SimSettings s = Whole(6);
+  s.server = "127.0.0.1:" + std::to_string(roomd.port);
+  s.maxMinutes = 10;
+  HostileSeat hostile;
+  s.afterFrame = [&](App& app) { hostile.AfterFrame(app, true); };
+  MatchResult m = RunMatch(s, kUdpSeed);
+  ExpectEveryoneAgreesAndPlays(m, 6);
+  ExpectTheEnd(m);
+  EXPECT_GT(hostile.bursts, 10u);
   EXPECT_EQ(roomd.Stop(), 0);
 }
 

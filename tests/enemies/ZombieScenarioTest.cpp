@@ -138,11 +138,12 @@ TEST_P(ZombieKill, TheKillIsCreditedOnceAndTheBodyGoesAfterItsDelay) {
   PlayerId seen = IdOf(rig.A(1)), killer = IdOf(rig.A(2));
   ASSERT_EQ(zombie.LookController()->LastPrey->Player()->OwnerId(), seen);
 
-  Health* onKiller = rig.On<Health>(2, zombie);
-  onKiller->CmdDamage(500, GetParam().byPlayer ? killer : kNoPlayer);
+  // A player's blow comes from his own client; a trap's hit on a zombie from the master's.
+  Health* onHitter = rig.On<Health>(GetParam().byPlayer ? 2 : 0, zombie);
+  onHitter->CmdDamage(100, GetParam().byPlayer ? killer : kNoPlayer);
   rig.Tick(4);
   // A second blow from another client that still saw it alive lands on the dead body.
-  rig.On<net::ReplicatedView>(1, zombie)->RPC("RpcDamage", net::RpcTarget::All, 500.0f, seen);
+  rig.On<net::ReplicatedView>(1, zombie)->RPC("RpcDamage", net::RpcTarget::All, 100.0f, seen);
   rig.Tick(4);
   RecordingRoster& roster = *rig.clients[0].roster;
   EXPECT_EQ(roster.zombieKills, (std::vector<PlayerId>{GetParam().byPlayer ? killer : seen}));
@@ -197,7 +198,7 @@ TEST(ZombieScenario, ZombieCallsFromANonMasterAreRefusedWithALogLine) {
   rig.Tick(4);
   EXPECT_FALSE(zombie.IsDead());
   EXPECT_FALSE(rig.On<Zombie>(1, zombie)->IsDead());
-  EXPECT_TRUE(rig.A(0).Log().Contains("RpcDie on Zombie from player 2 refused"));
+  EXPECT_TRUE(rig.A(0).Log().Contains("(Zombie) from player 2 refused: only its controller sends it"));
 }
 
 }  // namespace
@@ -220,14 +221,17 @@ TEST(HunterHitDetectorScenario, TheMasterCreditsPlayersHitsOnlyAndEveryClientDra
   EnemyRig rig;
   rig.Join({"master", "hitter"});
   for (auto& c : rig.clients)
-    c.app->Templates().Register("Body", [](App& a) -> GameObject& {
-      GameObject& go = a.CreateGameObject("Body");
-      go.AddComponent<net::ReplicatedView>();
-      go.AddComponent<Health>().SetMaxHp(200);
-      go.AddComponent<FakeBody>();
-      go.AddComponent<HunterHitDetector>();
-      return go;
-    });
+    c.app->Templates().Register(
+        "Body",
+        [](App& a) -> GameObject& {
+          GameObject& go = a.CreateGameObject("Body");
+          go.AddComponent<net::ReplicatedView>();
+          go.AddComponent<Health>().SetMaxHp(200);
+          go.AddComponent<FakeBody>();
+          go.AddComponent<HunterHitDetector>();
+          return go;
+        },
+        SpawnRule::Anyone());
   GameObject* body = net::RoomService::Of(rig.A(0)).InstantiateRoomObject("Body", Vec3(0), Quat(1, 0, 0, 0));
   ASSERT_NE(body, nullptr);
   rig.Tick(4);
@@ -247,8 +251,11 @@ TEST(HunterHitDetectorScenario, TheMasterCreditsPlayersHitsOnlyAndEveryClientDra
   EXPECT_FLOAT_EQ(onMaster.bar, 0.75f);
   EXPECT_FLOAT_EQ(onHitter.bar, 0.85f);
   EXPECT_EQ(rig.clients[0].roster->dovedozozHits.size(), 1u);
-  rig.On<Health>(1, body->transform())->CmdDamage(500, hitter);
-  rig.Tick(4);
+  // Two of the hardest hits a call may carry finish it.
+  for (int i = 0; i < 2; ++i) {
+    rig.On<Health>(1, body->transform())->CmdDamage(100, hitter);
+    rig.Tick(4);
+  }
   for (FakeBody* b : {&onMaster, &onHitter}) {
     EXPECT_FALSE(b->areaOn);
     EXPECT_FALSE(b->barShown);

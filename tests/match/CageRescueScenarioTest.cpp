@@ -324,8 +324,9 @@ TEST(CageRescue, ACageCallFromAnotherPlayerIsRefusedAndTheCageStaysAsItWas) {
     ASSERT_NE(c, nullptr) << "client " << viewer;
     EXPECT_TRUE(c->IsLocked()) << "client " << viewer;
   }
-  EXPECT_TRUE(m.A(0).Log().Contains("\"RpcUnlock\" on room"));
-  EXPECT_TRUE(m.A(0).Log().Contains("\"RpcOnPlayerLeave\" on room"));
+  for (const char* call : {"RpcUnlock", "RpcOnPlayerLeave", "RpcSetOccupied"})
+    EXPECT_TRUE(m.A(0).Log().Contains(fmt::format("RPC \"{}\" on view {}", call, room->View()->Id()))) << call;
+  EXPECT_EQ(m.A(0).Log().Count("only the cage's prisoner sends it"), 2u);
 }
 
 }  // namespace

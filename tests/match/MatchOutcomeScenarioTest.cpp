@@ -139,7 +139,7 @@ TEST(MatchOutcome, TheDozivaduvWinsAtItsRequiredKillsAndTheHumansAreLeftOnEveryC
     size_t victim = static_cast<size_t>(kill % 2);
     {
       App::CurrentScope scope(rig.A(monster));
-      rig.CopyOf(victim, monster)->HealthComponent()->CmdDamage(999, monsterId);
+      rig.CopyOf(victim, monster)->HealthComponent()->CmdDamage(100, monsterId);
     }
     ASSERT_TRUE(rig.TickUntil([&] { return rig.clients[monster].roster->DovedozozKills == kill + 1; })) << kill;
     if (kill + 1 == PlayerManager::DovedozozKillsRequired) break;
@@ -191,11 +191,15 @@ struct KillDuringCountdown {
     PressButton(rig, inside);
     for (size_t i = 0; i < 3; ++i)
       ASSERT_TRUE(rig.TickUntil([&] { return rig.clients[i].lift->IsButtonPressed(); })) << "client " << i;
-    // Four kills before: the next one wins.
+    // Four kills before: the next one wins. Each is a real death by the
+    // Dozivaduv's blow (a living player's report counts nowhere), then a respawn.
+    rig.clients[outside].controller->respawnPoints = {RespawnPoint{rig.Own(outside).Position(), Vec3(0)}};
     for (int k = 0; k + 1 < PlayerManager::DovedozozKillsRequired; ++k) {
+      Kill();
+      ASSERT_TRUE(rig.TickUntil([&] { return rig.clients[monster].roster->DovedozozKills == k + 1; })) << k;
       App::CurrentScope scope(rig.A(outside));
-      rig.clients[outside].roster->OnKilledByDovedozoz();
-      rig.Tick(2);
+      rig.clients[outside].controller->RespawnPlayer(false);
+      ASSERT_TRUE(rig.TickUntil([&] { return !Seen(rig, outside, monster).IsDead(); }));
     }
     for (size_t i = 0; i < 3; ++i)
       ASSERT_TRUE(rig.TickUntil([&] {
@@ -203,10 +207,12 @@ struct KillDuringCountdown {
       })) << "client "
           << i;
   }
-  void LastKill() {
-    App::CurrentScope scope(rig.A(outside));
-    rig.clients[outside].roster->OnKilledByDovedozoz();
+  // The Dozivaduv's blow on the human outside, from its own client.
+  void Kill() {
+    App::CurrentScope scope(rig.A(monster));
+    rig.CopyOf(outside, monster)->HealthComponent()->CmdDamage(100, monsterId);
   }
+  void LastKill() { Kill(); }
   bool PlayersWin(size_t i) { return rig.clients[i].controller->IsPlayersWin(); }
   bool DozivaduvWin(size_t i) { return rig.clients[i].roster->IsDovedozozWin; }
 };

@@ -36,7 +36,7 @@ TEST(MatchStart, TwoPlayersTheMasterGeneratesOnlyAfterBothAnnouncedTheScene) {
   EXPECT_EQ(Snapshot(a), Snapshot(b));
   // The master never gets its own maze back, and the other client never generated.
   EXPECT_FALSE(a.Log().Contains("\"RpcBuildMaze\""));
-  EXPECT_FALSE(b.Log().Contains("refused"));
+  EXPECT_FALSE(b.Log().Contains("refused")) << LogOf(b);
   for (RoomObject* room : MatchRig::Gen(b)->GetRoomObjects())
     EXPECT_EQ(room->View()->Instantiation().sender, 1) << "room objects come from the master only";
   // All chances 0: the master plays the Dozivaduv, the other player is a human in a start cage.
@@ -90,7 +90,7 @@ TEST(MatchStart, AClientJoiningARoomWhoseMazeExistsBuildsTheSameMazeFromTheBuffe
   EXPECT_EQ(LoopbackRig::C(b).RoomName(), LoopbackRig::C(a).RoomName());
   m.rig.Tick(3);
   EXPECT_EQ(Snapshot(b), Snapshot(a));
-  EXPECT_FALSE(b.Log().Contains("refused"));
+  EXPECT_FALSE(b.Log().Contains("refused")) << LogOf(b);
   // The late joiner came in as a human and took a cage of the start room.
   App::CurrentScope scope(b);
   EXPECT_EQ(CountViews(b, "Player"), 1);
@@ -147,8 +147,10 @@ TEST(MatchStart, ANonMastersMazeCallIsRefusedByTheMasterAndByEveryoneElse) {
   auto* view = LoopbackRig::S(b).FindView(MatchRig::Gen(b)->GetComponent<net::ReplicatedView>()->Id());
   view->RPC("RpcBuildMaze", rooms::Target::Others, std::vector<int32_t>(4, 0), std::vector<RoomInfo>{});
   m.rig.Tick(3);
-  EXPECT_TRUE(a.Log().Contains("\"RpcBuildMaze\" reached the master"));
-  EXPECT_TRUE(c.Log().Contains("\"RpcBuildMaze\" from player 2 refused"));
+  for (App* app : {&a, &c}) {
+    EXPECT_EQ(app->Log().Count("RPC \"RpcBuildMaze\" on view"), 1u);
+    EXPECT_TRUE(app->Log().Contains("from player 2 refused: only the master sends it"));
+  }
   EXPECT_EQ(Snapshot(a), before);
   EXPECT_EQ(Snapshot(c), before);
 }

@@ -65,18 +65,21 @@ struct RigProfile : IPlayerProfileAccess {
 // Where the content has no Dozivaduv, its body as the match rules see it: a "Hunter" capsule with a view.
 inline void RegisterDozivaduvStandIn(App& app) {
   if (app.Templates().Has("Dovedozoz")) return;
-  app.Templates().Register("Dovedozoz", [](App& a) -> GameObject& {
-    GameObject& go = a.CreateGameObject("Dovedozoz");
-    go.SetTag(world::HunterTag);
-    go.SetLayer(world::HunterLayer);
-    go.AddComponent<net::ReplicatedView>();
-    go.AddComponent<net::TransformStream>();
-    auto& body = go.AddComponent<CapsuleCollider>();
-    body.SetRadius(0.5f);
-    body.SetHeight(2.2f);
-    body.SetCenter({0, 1.1f, 0});
-    return go;
-  });
+  app.Templates().Register(
+      "Dovedozoz",
+      [](App& a) -> GameObject& {
+        GameObject& go = a.CreateGameObject("Dovedozoz");
+        go.SetTag(world::HunterTag);
+        go.SetLayer(world::HunterLayer);
+        go.AddComponent<net::ReplicatedView>();
+        go.AddComponent<net::TransformStream>();
+        auto& body = go.AddComponent<CapsuleCollider>();
+        body.SetRadius(0.5f);
+        body.SetHeight(2.2f);
+        body.SetCenter({0, 1.1f, 0});
+        return go;
+      },
+      PlayerManager::DovedozozSpawnRule("Dovedozoz"));
 }
 
 // A path over the maze for one character, planned on its own client.

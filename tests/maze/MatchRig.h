@@ -85,8 +85,9 @@ inline void RegisterFixtures(App& app, bool characters = true) {
     };
   };
   if (characters) {
-    app.Templates().Register("Player", character("Player", "Player"));
-    app.Templates().Register("Dovedozoz", character("Dovedozoz", "Hunter"));
+    app.Templates().Register("Player", character("Player", "Player"), PlayerManager::PlayerSpawnRule());
+    app.Templates().Register("Dovedozoz", character("Dovedozoz", "Hunter"),
+                             PlayerManager::DovedozozSpawnRule("Dovedozoz"));
   }
   for (std::string name : {"Zombie", "boost_Key", "boost_FirstAidKit", "LiftPart_0", "LiftPart_1", "LiftPart_2"}) {
     if (!characters && name != "Zombie" && app.Templates().Has(name)) continue;

@@ -55,6 +55,8 @@ struct FakeMatch : IPlayerMatchRules {
   void BlinkSocket(const std::string& item, bool blink) override {
     calls.push_back(fmt::format("BlinkSocket:{}:{}", item, blink));
   }
+  Result<void> CheckRespawnPoint(PlayerId, Vec3) const override { return Success(); }
+  Result<void> AcceptRescuer(PlayerId, Vec3, bool) override { return Success(); }
 };
 
 struct FakeDisplay : IPlayerDisplay {
@@ -80,16 +82,19 @@ struct FakeDisplay : IPlayerDisplay {
 
 // A target for weapons: an enemy-tagged capsule with Health on the zombies' layer, owned by whoever made it.
 inline void RegisterDummy(App& app) {
-  app.Templates().Register("Dummy", [](App& a) -> GameObject& {
-    GameObject& go = a.CreateGameObject("Dummy");
-    go.SetTag(world::EnemyTag);
-    go.SetLayer(world::EnemyLayer);
-    go.AddComponent<net::ReplicatedView>();
-    auto& c = go.AddComponent<CapsuleCollider>();
-    c.SetCenter(Vec3(0, 1, 0));
-    go.AddComponent<Health>().SetMaxHp(100);
-    return go;
-  });
+  app.Templates().Register(
+      "Dummy",
+      [](App& a) -> GameObject& {
+        GameObject& go = a.CreateGameObject("Dummy");
+        go.SetTag(world::EnemyTag);
+        go.SetLayer(world::EnemyLayer);
+        go.AddComponent<net::ReplicatedView>();
+        auto& c = go.AddComponent<CapsuleCollider>();
+        c.SetCenter(Vec3(0, 1, 0));
+        go.AddComponent<Health>().SetMaxHp(100);
+        return go;
+      },
+      SpawnRule::Anyone());
 }
 
 // The flat test scene: a 40 x 40 floor at y = 0 and the given walls.

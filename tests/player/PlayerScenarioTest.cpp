@@ -119,8 +119,8 @@ TEST(PlayerScenario, DeathLaysTheBodyAsARagdollEverywhereAndRespawnRestoresIt) {
   PlayerRig rig;
   rig.Fill({"a", "b", "c"});
   PlayerController& c = *rig.clients[2].own;
-  // A zombie's blow (attacker -1) lands through b's copy.
-  rig.CopyOf(2, 1)->HealthComponent()->CmdDamage(500, kNoPlayer);
+  // A zombie's blow (attacker -1) comes from the master, which runs the zombies.
+  rig.CopyOf(2, 0)->HealthComponent()->CmdDamage(100, kNoPlayer);
   rig.Tick(6);
   for (size_t viewer : {0u, 1u}) {
     PlayerController* copy = rig.CopyOf(2, viewer);
@@ -175,7 +175,7 @@ TEST(PlayerScenario, EveryStateChangeArrivesEverywhere) {
     EXPECT_TRUE(p->PreyComponent()->IsUnavailable()) << v;
   });
   a.CmdSetMarked(false);
-  rig.CopyOf(0, 2)->CmdSetPrisoner(true);  // anyone may lock a cage
+  a.CmdSetPrisoner(true);
   rig.Tick(4);
   all([](PlayerController* p, size_t v) {
     EXPECT_FALSE(p->IsMarked()) << v;
@@ -234,14 +234,20 @@ TEST(PlayerScenario, AtSprintSpeedTheCapsuleNeverPassesAWall) {
 TEST(PlayerScenario, BadRemoteInputIsDroppedWithALogLineAndTheCharacterKeepsItsState) {
   PlayerRig rig;
   rig.Fill({"a", "b", "c"});
+  App& a = *rig.clients[0].app;
   App& b = *rig.clients[1].app;
   PlayerController* onB = rig.CopyOf(0, 1);
   net::ReplicatedView* view = onB->View();
-  view->RPC("RpcDie", net::RpcTarget::All, 5);
-  view->RPC("RpcSetMarked", net::RpcTarget::All, true, 3);
-  view->RPC("RpcDamage", net::RpcTarget::All, std::numeric_limits<float>::quiet_NaN(), 2);
-  view->RPC("RpcRespawn", net::RpcTarget::All, Vec3(std::numeric_limits<float>::infinity(), 0, 0), Vec3(0));
-  view->RPC("RpcReceiveViewData", net::RpcTarget::All, std::vector<int32_t>{}, std::vector<int32_t>{2},
+  // Its owner's own client, modified: the calls go to the others only.
+  auto fromOwner = [&](const char* method, auto... args) {
+    net::RoomService& s = net::RoomService::Of(a);
+    s.Client().Rpc(view->Id(), method, net::RpcTarget::Others, kNoPlayer, net::ToValues(s.Types(), args...));
+  };
+  fromOwner("RpcDie", 5);
+  fromOwner("RpcSetMarked", true, 3);
+  fromOwner("RpcDamage", std::numeric_limits<float>::quiet_NaN(), 2);
+  fromOwner("RpcRespawn", Vec3(std::numeric_limits<float>::infinity(), 0, 0), Vec3(0));
+  fromOwner("RpcReceiveViewData", std::vector<int32_t>{}, std::vector<int32_t>{2},
             std::vector<std::string>{"no_such_shirt"});
   rig.Tick(4);
   for (size_t viewer = 0; viewer < 3; ++viewer) {
@@ -253,12 +259,11 @@ TEST(PlayerScenario, BadRemoteInputIsDroppedWithALogLineAndTheCharacterKeepsItsS
     // The shirt of the last good view data is still worn.
     EXPECT_TRUE(p->Equip()->transform().Find("trshirt01")->gameObject().activeSelf()) << viewer;
   }
-  App& a = *rig.clients[0].app;
-  EXPECT_TRUE(a.Log().Contains("RPC \"RpcDie\""));
-  EXPECT_TRUE(a.Log().Contains("RPC \"RpcSetMarked\""));
-  EXPECT_TRUE(a.Log().Contains("non-finite amount"));
-  EXPECT_TRUE(a.Log().Contains("RpcRespawn on Player with a non-finite position"));
-  EXPECT_TRUE(a.Log().Contains("unknown catalogue id \"no_such_shirt\""));
+  EXPECT_TRUE(b.Log().Contains("RPC \"RpcDie\""));
+  EXPECT_TRUE(b.Log().Contains("RPC \"RpcSetMarked\""));
+  EXPECT_TRUE(b.Log().Contains("the damage is not a number"));
+  EXPECT_TRUE(b.Log().Contains("the respawn position is not a number"));
+  EXPECT_TRUE(b.Log().Contains("unknown catalogue id \"no_such_shirt\""));
   // A state stream with a non-finite position is refused by the copy.
   rooms::Bytes state;
   {
@@ -284,7 +289,8 @@ TEST(PlayerScenario, ADamageCallNamingAnotherPlayerAsAttackerIsRefusedEverywhere
     PlayerId attacker;
     float hpAfter;
   };
-  for (Case c : {Case{other, 100}, Case{self, 70}, Case{kNoPlayer, 60}}) {
+  // A nameless hit comes from the master (zombies) or the victim's own client (traps): not from c.
+  for (Case c : {Case{other, 100}, Case{self, 70}, Case{kNoPlayer, 70}}) {
     App::CurrentScope scope(hostile);
     victim->RPC("RpcDamage", net::RpcTarget::All, c.attacker == other ? 50.0f : (c.attacker == self ? 30.0f : 10.0f),
                 c.attacker);
@@ -294,8 +300,10 @@ TEST(PlayerScenario, ADamageCallNamingAnotherPlayerAsAttackerIsRefusedEverywhere
       EXPECT_FLOAT_EQ(p->HealthComponent()->Hp(), c.hpAfter) << "attacker " << c.attacker << " on client " << viewer;
     }
   }
-  EXPECT_TRUE(rig.clients[0].app->Log().Contains(fmt::format("naming attacker {} refused", other)));
-  EXPECT_TRUE(rig.clients[1].app->Log().Contains(fmt::format("naming attacker {} refused", other)));
+  for (size_t viewer : {0u, 1u}) {
+    EXPECT_TRUE(rig.clients[viewer].app->Log().Contains(fmt::format("it names attacker {}, not its sender", other)));
+    EXPECT_TRUE(rig.clients[viewer].app->Log().Contains("a hit without an attacker comes from the master"));
+  }
 }
 
 TEST(PlayerScenario, ALateJoinerDrawsEveryCharactersLookFromTheBufferedViewData) {

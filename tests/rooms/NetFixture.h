@@ -34,11 +34,14 @@ class Probe : public Component, public net::NetworkInstantiateHandler {
   void Awake() override {
     auto* view = _view = GetComponent<net::ReplicatedView>();
     for (const char* method : {"RpcNote", "RpcDoor", "RpcFinal"})
-      view->On<std::string>(method, [this, view, m = std::string(method)](std::string text) {
-        Record(fmt::format("{}:{}:{}:{}", m, view->Id(), net::RoomService::Of(app()).CurrentSender(), text));
-      });
+      view->On<std::string>(
+          method, net::SenderRule::Anyone("the probe records whatever arrives"),
+          [this, view, m = std::string(method)](std::string text) {
+            Record(fmt::format("{}:{}:{}:{}", m, view->Id(), net::RoomService::Of(app()).CurrentSender(), text));
+          });
     view->On<int32_t, float>(
-        "RpcTyped", [this, view](int32_t i, float f) { Record(fmt::format("RpcTyped:{}:{}:{}", view->Id(), i, f)); });
+        "RpcTyped", net::SenderRule::Anyone("the probe records whatever arrives"),
+        [this, view](int32_t i, float f) { Record(fmt::format("RpcTyped:{}:{}:{}", view->Id(), i, f)); });
   }
   void OnNetworkInstantiate(const net::InstantiateInfo& info) override {
     Record(fmt::format("create:{}:{}", _view->Id(), info.sender));
@@ -52,12 +55,15 @@ class Probe : public Component, public net::NetworkInstantiateHandler {
 };
 
 inline void RegisterProbe(App& app) {
-  app.Templates().Register("Probe", [](App& a) -> GameObject& {
-    GameObject& go = a.CreateGameObject("Probe");
-    go.AddComponent<net::ReplicatedView>();
-    go.AddComponent<Probe>();
-    return go;
-  });
+  app.Templates().Register(
+      "Probe",
+      [](App& a) -> GameObject& {
+        GameObject& go = a.CreateGameObject("Probe");
+        go.AddComponent<net::ReplicatedView>();
+        go.AddComponent<Probe>();
+        return go;
+      },
+      SpawnRule::Anyone());
 }
 
 struct LoopbackRig {

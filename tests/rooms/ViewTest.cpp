@@ -63,7 +63,8 @@ TEST(ReplicatedView, CustomTypesTravelAndABadReadDropsTheCall) {
   std::vector<RoomInfo> got;
   LoopbackRig::S(b)
       .FindView(sent->Id())
-      ->On<std::vector<RoomInfo>, Vec3>("RpcBuild", [&](std::vector<RoomInfo> rooms, Vec3) { got = rooms; });
+      ->On<std::vector<RoomInfo>, Vec3>("RpcBuild", net::SenderRule::Anyone("the test's own call"),
+                                        [&](std::vector<RoomInfo> rooms, Vec3) { got = rooms; });
   std::vector<RoomInfo> rooms = {RoomInfo{{1, 2}, {3, 4}, 2, 100002, true, {5, 6}}, RoomInfo{}};
   sent->RPC("RpcBuild", Target::Others, rooms, Vec3(1, 2, 3));
   // A forged short RoomInfo: the reader refuses it, so the whole call is dropped.
@@ -94,12 +95,15 @@ TEST(ReplicatedView, TheTransformStreamMovesCopiesAndIgnoresNonControllers) {
   App& a = rig.Add("a");
   App& b = rig.Add("b");
   for (App* app : {&a, &b})
-    app->Templates().Register("Mover", [](App& x) -> GameObject& {
-      GameObject& go = x.CreateGameObject("Mover");
-      go.AddComponent<net::ReplicatedView>();
-      go.AddComponent<net::TransformStream>();
-      return go;
-    });
+    app->Templates().Register(
+        "Mover",
+        [](App& x) -> GameObject& {
+          GameObject& go = x.CreateGameObject("Mover");
+          go.AddComponent<net::ReplicatedView>();
+          go.AddComponent<net::TransformStream>();
+          return go;
+        },
+        SpawnRule::Anyone());
   ASSERT_TRUE(rig.Create(a, "room"));
   ASSERT_TRUE(rig.Join(b, "room"));
   GameObject* mine = LoopbackRig::S(a).Instantiate("Mover", Vec3(0), Quat(1, 0, 0, 0));

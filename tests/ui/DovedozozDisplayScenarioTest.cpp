@@ -180,8 +180,10 @@ TEST(DovedozozDisplayScenario, TheDozivaduvsScreenFollowsItsFormsAndEveryClientD
 
   // The human's death by the Dozivaduv counts on every screen's one counter.
   {
-    App::CurrentScope scope(b);
-    b.GetInstance<PlayerManager>()->OnKilledByDovedozoz();
+    // The Dozivaduv's blow, from its own client: the human dies and his client reports the kill.
+    App::CurrentScope scope(a);
+    PlayerController* human = a.FindObjectsOfType<PlayerController>().front();
+    human->HealthComponent()->CmdDamage(100, net::RoomService::Of(a).LocalPlayerId());
   }
   ASSERT_TRUE(match.m.rig.TickUntil(
       [&] {

@@ -44,18 +44,24 @@ App& AddClient(LoopbackRig& rig, const std::string& name, float sendRate = 10, f
   config.stateRefreshSeconds = refresh;
   app->Services().Emplace<net::RoomService>(*app, config);
   RegisterProbe(*app);
-  app->Templates().Register("Mover", [](App& x) -> GameObject& {
-    GameObject& go = x.CreateGameObject("Mover");
-    go.AddComponent<net::ReplicatedView>();
-    go.AddComponent<net::TransformStream>();
-    return go;
-  });
-  app->Templates().Register("Blob", [](App& x) -> GameObject& {
-    GameObject& go = x.CreateGameObject("Blob");
-    go.AddComponent<net::ReplicatedView>();
-    go.AddComponent<Blob>();
-    return go;
-  });
+  app->Templates().Register(
+      "Mover",
+      [](App& x) -> GameObject& {
+        GameObject& go = x.CreateGameObject("Mover");
+        go.AddComponent<net::ReplicatedView>();
+        go.AddComponent<net::TransformStream>();
+        return go;
+      },
+      SpawnRule::Anyone());
+  app->Templates().Register(
+      "Blob",
+      [](App& x) -> GameObject& {
+        GameObject& go = x.CreateGameObject("Blob");
+        go.AddComponent<net::ReplicatedView>();
+        go.AddComponent<Blob>();
+        return go;
+      },
+      SpawnRule::Anyone());
   rig.apps.push_back(std::move(app));
   return *rig.apps.back();
 }
