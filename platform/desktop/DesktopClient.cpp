@@ -193,8 +193,10 @@ void DesktopClient::BuildOverlays() {
   root.AddComponent<RectTransform>();
   _app.DontDestroyOnLoad(root);
 
-  // A thin line along the top edge, above the screens' own top rows.
+  // A thin line along the top edge, above the screens' own top rows; a
+  // developer's figure, so hidden until F3 asks for it.
   GameObject& fps = AddWidget(_app, root.transform(), "FrameTime", {0, 1}, {0, 1}, {0, 1}, {12, -2}, {620, 26});
+  fps.SetActive(false);
   auto& fpsText = fps.AddComponent<Text>();
   fpsText.SetFontSize(18);
   fpsText.SetColor({0.9f, 0.95f, 0.6f, 1});
@@ -476,6 +478,8 @@ int DesktopClient::Run() {
     while (SDL_PollEvent(&e)) {
       if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_F11 && !e.key.repeat)
         _window->SetFullscreen(!_window->IsFullscreen());
+      if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_F3 && !e.key.repeat)
+        if (Text* t = _overlayText.Get()) t->gameObject().SetActive(!t->gameObject().activeSelf());
       if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
         App::CurrentScope scope(_app);
         ClipboardService::Of(_app).FocusRegained.Raise();

@@ -196,10 +196,14 @@ class DesktopWindowTest : public ::testing::Test {
 
 TEST_F(DesktopWindowTest, RenderCheckDrawsTheLitRoomAndEveryWidget) {
   fs::path shot = Artifact("render-check.png");
-  auto r = Game({"--scene", "RenderCheck", "--frames", "12", "--screenshot", shot.string()});
+  // F3 shows the frame-time line, which a player does not see otherwise.
+  fs::path plain = Artifact("render-check-plain.png");
+  auto r = Game({"--scene", "RenderCheck", "--frames", "12", "--screenshot", shot.string()},
+                "2 screenshot " + plain.string() + "\n3 key-down F3\n4 key-up F3\n");
   ASSERT_EQ(r.status, 0) << r.output;
-  auto pic = Picture::Load(shot);
-  ASSERT_TRUE(pic) << "no screenshot: " << r.output;
+  auto pic = Picture::Load(shot), before = Picture::Load(plain);
+  ASSERT_TRUE(pic && before) << "no screenshot: " << r.output;
+  EXPECT_LE(before->Colours(10, 5, 300, 30), 3u);
   ASSERT_EQ(pic->w, kWidth);
   ASSERT_EQ(pic->h, kHeight);
   // Not blank: the 3D view in the middle has shading, and some of it is lit.
@@ -217,7 +221,7 @@ TEST_F(DesktopWindowTest, RenderCheckDrawsTheLitRoomAndEveryWidget) {
   EXPECT_GT(pic->ShareNear(hx - 5, hy - 5, hx + 5, hy + 5, 0xD9, 0x1A, 0x1A), 0.8);
   auto [dx, dy] = CanvasToPixel(450, 60);
   EXPECT_LT(pic->ShareNear(dx - 5, dy - 5, dx + 5, dy + 5, 0xD9, 0x1A, 0x1A), 0.1);
-  // The frame-time line is written in the top left corner.
+  // The frame-time line is written in the top left corner once asked for.
   EXPECT_GT(pic->Colours(10, 5, 300, 30), 3u);
 }
 
