@@ -19,27 +19,42 @@ struct LoopbackNetwork::Link {
   bool open = false;
 };
 
+// Whether the network a transport was made by still stands: a client may
+// outlive the network it connected through (its owner tears them down in any
+// order), and then must not reach into it.
+struct LoopbackNetwork::Alive {
+  bool value = true;
+};
+
 class LoopbackTransport : public ClientTransport {
  public:
-  LoopbackTransport(LoopbackNetwork& net, std::string address) : _net(net), _address(std::move(address)) {}
+  LoopbackTransport(LoopbackNetwork& net, std::shared_ptr<const LoopbackNetwork::Alive> alive, std::string address)
+      : _net(net), _alive(std::move(alive)), _address(std::move(address)) {}
   ~LoopbackTransport() override {
     // A vanished client: the server sees the connection close without a goodbye.
-    if (_link && _link->open)
+    if (_link && _link->open && _alive->value)
       _net.Post(*_link, {LoopbackNetwork::Inbound::Disconnect, _link->conn, {}, Channel::Reliable});
     if (_link) _link->open = false;
   }
   bool Connect() override {
     if (_link && _link->open) return false;
+    if (!_alive->value) {
+      _link = std::make_shared<LoopbackNetwork::Link>();
+      _link->toClient.push_back(
+          {LoopbackNetwork::Link::Event::Disconnected, nullptr, Channel::Reliable, DisconnectCause::ConnectFailed});
+      return true;
+    }
     _link = std::make_shared<LoopbackNetwork::Link>();
     _link->open = true;
     _link->conn = _net.Open(_link, _address);
     return true;
   }
   void Send(const Bytes& bytes, Channel channel) override {
-    if (_link && _link->open) _net.Post(*_link, {LoopbackNetwork::Inbound::Data, _link->conn, bytes, channel});
+    if (_link && _link->open && _alive->value)
+      _net.Post(*_link, {LoopbackNetwork::Inbound::Data, _link->conn, bytes, channel});
   }
   void Poll(TransportEvents& events) override {
-    if (!_net.OwnerPumps()) _net.Pump();
+    if (_alive->value && !_net.OwnerPumps()) _net.Pump();
     if (!_link) return;
     auto link = _link;  // a handler may reconnect
     while (!link->toClient.empty()) {
@@ -56,7 +71,7 @@ class LoopbackTransport : public ClientTransport {
   void Disconnect() override {
     if (!_link || !_link->open) return;
     _link->open = false;
-    _net.Post(*_link, {LoopbackNetwork::Inbound::Disconnect, _link->conn, {}, Channel::Reliable});
+    if (_alive->value) _net.Post(*_link, {LoopbackNetwork::Inbound::Disconnect, _link->conn, {}, Channel::Reliable});
     _link->toClient.clear();
     _link->toClient.push_back(
         {LoopbackNetwork::Link::Event::Disconnected, nullptr, Channel::Reliable, DisconnectCause::ClientDisconnect});
@@ -64,15 +79,27 @@ class LoopbackTransport : public ClientTransport {
 
  private:
   LoopbackNetwork& _net;
+  std::shared_ptr<const LoopbackNetwork::Alive> _alive;
   std::string _address;
   std::shared_ptr<LoopbackNetwork::Link> _link;
 };
 
-LoopbackNetwork::LoopbackNetwork(ServerConfig config) : _server(std::move(config), *this) {}
-LoopbackNetwork::~LoopbackNetwork() = default;
+LoopbackNetwork::LoopbackNetwork(ServerConfig config)
+    : _server(std::move(config), *this), _alive(std::make_shared<Alive>()) {}
+
+LoopbackNetwork::~LoopbackNetwork() {
+  // The clients still connected lose their server, as over a network.
+  _alive->value = false;
+  for (auto& [conn, link] : _links)
+    if (link->open) {
+      link->open = false;
+      link->toClient.push_back(
+          {Link::Event::Disconnected, nullptr, Channel::Reliable, DisconnectCause::ServerDisconnect});
+    }
+}
 
 std::unique_ptr<ClientTransport> LoopbackNetwork::CreateTransport(std::string address) {
-  return std::make_unique<LoopbackTransport>(*this, std::move(address));
+  return std::make_unique<LoopbackTransport>(*this, _alive, std::move(address));
 }
 
 ConnId LoopbackNetwork::Open(std::shared_ptr<Link> link, std::string address) {

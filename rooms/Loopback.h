@@ -27,7 +27,8 @@ class LoopbackNetwork : public ServerOutput {
   ~LoopbackNetwork() override;
 
   ServerCore& Server() { return _server; }
-  // The network must outlive its transports. `address` is the source the
+  // A transport may outlive the network: it is then disconnected (the
+  // server gone) and touches the network no more. `address` is the source the
   // server sees (empty: not counted against the per-address bounds).
   std::unique_ptr<ClientTransport> CreateTransport(std::string address = {});
   // The server takes everything sent to it so far (and what that causes),
@@ -41,6 +42,7 @@ class LoopbackNetwork : public ServerOutput {
   void Close(ConnId conn) override;
 
   struct Link;
+  struct Alive;
 
  private:
   friend class LoopbackTransport;
@@ -66,6 +68,8 @@ class LoopbackNetwork : public ServerOutput {
   bool _ownerPumps = false;
   // Guards the shared queue, the links and the connection numbers while clients run on threads.
   std::mutex _mutex;
+  // Shared with every transport it made, which checks it before using this network.
+  std::shared_ptr<Alive> _alive;
 };
 
 }  // namespace rooms

@@ -124,6 +124,20 @@ class ServerRules : public ::testing::Test {
   }
 };
 
+// A client may outlive the in-process network it came through (its owner tears
+// them down in either order): it is told its server went, and touches nothing.
+TEST_F(ServerRules, AClientThatOutlivesItsLoopbackNetworkIsToldAndTouchesItNoMore) {
+  Peer& p = InRoom("r");
+  net.reset();
+  Pump();
+  EXPECT_FALSE(p.client.InRoom());
+  EXPECT_FALSE(p.client.IsConnectedAndReady());
+  EXPECT_EQ(p.rec.Count("disconnected:"), 1u);
+  EXPECT_FALSE(p.client.CreateRoom("again", {}));
+  Pump();
+  peers.clear();
+}
+
 TEST_F(ServerRules, HandshakeOfAnotherVersionIsRefused) {
   Peer& p = *peers.emplace_back(std::make_unique<Peer>(ClientConfig{}));
   auto transport = net->CreateTransport();
