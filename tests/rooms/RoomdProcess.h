@@ -41,6 +41,8 @@ class RoomdProcess {
                  std::find(args.begin(), args.end(), "--log-level"));
     args.insert(args.end(), extraArgs.begin(), extraArgs.end());
     bool wantWs = std::find(extraArgs.begin(), extraArgs.end(), "--ws-port") != extraArgs.end();
+    // The metrics endpoint binds after the UDP socket: a test that scrapes it waits for it too.
+    bool wantMetrics = std::find(extraArgs.begin(), extraArgs.end(), "--metrics") != extraArgs.end();
     int fds[2];
     if (pipe(fds) != 0) return;
     _pid = fork();
@@ -57,7 +59,8 @@ class RoomdProcess {
     _out = fdopen(fds[0], "r");
     _reader = std::thread([this] { Read(); });
     std::unique_lock lock(_mutex);
-    _changed.wait_for(lock, std::chrono::seconds(10), [&] { return (port != 0 && (!wantWs || wsPort != 0)) || _eof; });
+    _changed.wait_for(lock, std::chrono::seconds(10),
+                      [&] { return (port != 0 && (!wantWs || wsPort != 0) && (!wantMetrics || metricsUp)) || _eof; });
   }
   // SIGTERM, then the rest of its log; the exit code says whether it stopped cleanly.
   int Stop() {
@@ -92,13 +95,15 @@ class RoomdProcess {
   double WaitSeconds() const { return RunQueueWaitSeconds("/proc/" + std::to_string(_pid) + "/schedstat"); }
   pid_t Pid() const { return _pid; }
   uint16_t port = 0;
-  uint16_t wsPort = 0;  // with --ws-port: its WebSocket listener
+  uint16_t wsPort = 0;     // with --ws-port: its WebSocket listener
+  bool metricsUp = false;  // with --metrics: its endpoint is bound
 
  private:
   void Read() {
     char line[4096];
     std::regex listening(R"(listening on 127\.0\.0\.1:(\d+))");
     std::regex wsListening(R"(WebSocket listener on 127\.0\.0\.1:(\d+))");
+    std::regex metricsListening(R"(metrics on http://)");
     while (_out && fgets(line, sizeof line, _out)) {
       std::lock_guard lock(_mutex);
       _log += line;
@@ -106,6 +111,10 @@ class RoomdProcess {
       std::cmatch m;
       if (wsPort == 0 && std::regex_search(line, m, wsListening)) {
         wsPort = static_cast<uint16_t>(std::stoi(m[1].str()));
+        _changed.notify_all();
+      }
+      if (!metricsUp && std::regex_search(line, m, metricsListening)) {
+        metricsUp = true;
         _changed.notify_all();
       }
       if (port == 0 && std::regex_search(line, m, listening)) {
