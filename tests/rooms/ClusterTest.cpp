@@ -16,6 +16,7 @@
 #include "rooms/EnetTransport.h"
 #include "rooms/RedisDirectory.h"
 #include "tests/rooms/ClusterProcess.h"
+#include "tests/rooms/ServiceUntil.h"
 
 namespace rooms {
 namespace {
@@ -167,16 +168,7 @@ class Cluster : public ::testing::Test {
     return p;
   }
   bool Until(const std::function<bool()>& done, double seconds = 5.0) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    do {
-      for (auto& p : players) {
-        p->client->Service();
-        p->client->SendOutgoingNow();
-      }
-      if (done()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    } while (std::chrono::steady_clock::now() < end);
-    return done();
+    return test::ServiceUntil(players, done, seconds);
   }
   // Seconds the machine kept these nodes' loops and this thread from a core so far: a
   // bound in wall-clock time holds net of them.

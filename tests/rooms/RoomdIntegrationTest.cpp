@@ -15,6 +15,7 @@
 #include "rooms/Client.h"
 #include "rooms/EnetTransport.h"
 #include "tests/rooms/RoomdProcess.h"
+#include "tests/rooms/ServiceUntil.h"
 
 namespace rooms {
 namespace {
@@ -50,17 +51,7 @@ class RoomdTest : public ::testing::Test {
   }
   // Services every live client until the condition holds; bounded in time.
   bool Until(const std::function<bool()>& done, double seconds = 5.0) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < end) {
-      for (auto& p : players)
-        if (p->client) {
-          p->client->Service();
-          p->client->SendOutgoingNow();
-        }
-      if (done()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return done();
+    return test::ServiceUntil(players, done, seconds);
   }
 };
 

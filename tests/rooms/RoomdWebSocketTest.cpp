@@ -14,6 +14,7 @@
 #include "rooms/WebSocketClient.h"
 #include "rooms/WebSocketFrame.h"
 #include "tests/rooms/RoomdProcess.h"
+#include "tests/rooms/ServiceUntil.h"
 
 namespace rooms {
 namespace {
@@ -57,17 +58,7 @@ class RoomdWebSocketTest : public ::testing::Test {
     return *players.back();
   }
   bool Until(const std::function<bool()>& done, double seconds = 5.0) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < end) {
-      for (auto& p : players)
-        if (p->client) {
-          p->client->Service();
-          p->client->SendOutgoingNow();
-        }
-      if (done()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return done();
+    return test::ServiceUntil(players, done, seconds);
   }
 };
 
