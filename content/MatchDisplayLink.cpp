@@ -329,6 +329,8 @@ void MatchDisplayLink::Start() {
       if (GamePanel* g = Game()) ShowPanel(g->loadingPanel, false);
       BuildMiniMap();
     }));
+    // A late joiner's maze may stand before this starts (its building came with the room's buffered calls).
+    if (generator->IsMazeBuilt()) BuildMiniMap();
     _subscriptions.push_back(
         generator->RoomVisitedEvent.Subscribe([this](const RoomObject& room) { OnRoomVisited(room); }));
     _subscriptions.push_back(generator->HallwayVisitedEvent.Subscribe([this](const Hallway& hallway) {

@@ -10,6 +10,7 @@
 #include "engine/input/Input.h"
 #include "engine/net/ReplicatedView.h"
 #include "engine/net/RoomService.h"
+#include "engine/ui/Widgets.h"
 #include "match/GameController.h"
 #include "maze/Generator2D.h"
 #include "player/CameraController.h"
@@ -19,6 +20,7 @@
 #include "session/MatchWatchers.h"
 #include "session/PlayerManager.h"
 #include "ui/GamePanel.h"
+#include "ui/KeysIndicator.h"
 #include "ui/SpectateBar.h"
 
 namespace doz {
@@ -185,7 +187,23 @@ void Spectator::DrawBar(bool shown) {
   } else if (_mode == Mode::Free) {
     title = LocalizationManager::GetText(Candidates().empty() ? "spectateNobody" : "spectateFreeCamera");
   }
-  bar->Show(title, MatchWatchers::IsLocalWatcher(app()));
+  bool watcher = MatchWatchers::IsLocalWatcher(app());
+  bar->Show(title, watcher);
+  if (watcher) HideOwnControls();
+}
+
+void Spectator::HideOwnControls() {
+  GamePanel* game = GamePanel::Instance();
+  if (!game) return;
+  auto hide = [](GameObject* go) {
+    if (go && go->activeSelf()) go->SetActive(false);
+  };
+  for (const Ref<GameObject>& button : {game->actionButton, game->dropButton, game->microphoneButton, game->axeButton})
+    hide(button.Get());
+  hide(game->armorSlider.Get());
+  if (Image* health = game->playerHealth.Get())
+    if (Transform* bar = health->transform().parent()) hide(&bar->gameObject());
+  if (KeysIndicator* keys = game->keysIndicator.Get()) hide(&keys->gameObject());
 }
 
 void Spectator::LateUpdate() {

@@ -30,9 +30,9 @@ class Spectator : public Component {
   // Free camera: metres per second, the height range over the floor, the tilt down in degrees.
   float freeSpeed = 12;
   float freeClimbSpeed = 8;
-  float freeMinHeight = 4, freeMaxHeight = 40;
-  float freeStartHeight = 16;
-  float freeTilt = 55;
+  float freeMinHeight = 3, freeMaxHeight = 20;
+  float freeStartHeight = 7;
+  float freeTilt = 50;
 
   static Spectator* Instance();
 
@@ -69,6 +69,8 @@ class Spectator : public Component {
   void ShowOnMap();
   // The bar on the match display: made when first wanted, told what to show every frame.
   void DrawBar(bool shown);
+  // A watcher has no character: its bars and buttons go.
+  void HideOwnControls();
 
   Mode _mode = Mode::Off;
   PlayerId _followed = kNoPlayer;

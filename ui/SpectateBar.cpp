@@ -9,11 +9,11 @@ namespace doz {
 
 SpectateBar& SpectateBar::Build(GameObject& parent, Handlers handlers) {
   App::BuildScope build(parent.app());
-  GameObject& go = UiFactory::Node(parent, "SpectateBar", Layout::At({0.5f, 1}, {0, -150}, {1040, 170}));
+  GameObject& go = UiFactory::Node(parent, "SpectateBar", Layout::At({0.5f, 1}, {0, -150}, {1040, 200}));
   go.AddComponent<Image>().SetColor(UiColors::Backdrop);
   auto& bar = go.AddComponent<SpectateBar>();
-  bar._title = &UiFactory::AddText(go, "Title", Layout::At({0.5f, 1}, {0, -30}, {1000, 50}), "", 34);
-  GameObject& watcher = UiFactory::AddLocalizedText(go, "WatcherLine", Layout::At({0.5f, 1}, {0, -72}, {1000, 36}),
+  bar._title = &UiFactory::AddText(go, "Title", Layout::At({0.5f, 1}, {0, -14}, {1000, 50}), "", 34);
+  GameObject& watcher = UiFactory::AddLocalizedText(go, "WatcherLine", Layout::At({0.5f, 1}, {0, -66}, {1000, 34}),
                                                     "spectateWatcher", 24, UiColors::Muted)
                             .gameObject();
   bar._watcherLine = &watcher;
@@ -22,11 +22,11 @@ SpectateBar& SpectateBar::Build(GameObject& parent, Handlers handlers) {
       if (f) f();
     };
   };
-  UiFactory::AddButton(go, "PreviousButton", Layout::At({0.5f, 0}, {-340, 40}, {300, 60}), "spectatePrevious",
+  UiFactory::AddButton(go, "PreviousButton", Layout::At({0.5f, 0}, {-340, 16}, {300, 60}), "spectatePrevious",
                        wrap(handlers.previous), UiColors::Button, 26);
-  UiFactory::AddButton(go, "FreeCameraButton", Layout::At({0.5f, 0}, {0, 40}, {340, 60}), "spectateFree",
+  UiFactory::AddButton(go, "FreeCameraButton", Layout::At({0.5f, 0}, {0, 16}, {340, 60}), "spectateFree",
                        wrap(handlers.freeCamera), UiColors::Frame, 26);
-  UiFactory::AddButton(go, "NextButton", Layout::At({0.5f, 0}, {340, 40}, {300, 60}), "spectateNext",
+  UiFactory::AddButton(go, "NextButton", Layout::At({0.5f, 0}, {340, 16}, {300, 60}), "spectateNext",
                        wrap(handlers.next), UiColors::Button, 26);
   go.SetActive(false);
   return bar;

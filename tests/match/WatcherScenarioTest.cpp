@@ -204,6 +204,40 @@ TEST(WatcherScenario, NothingAWatcherSendsChangesTheMatch) {
   }
 }
 
+TEST(WatcherScenario, ADeadHumanWatchesTheOthersUntilHeRespawns) {
+  WatchedMatch w;
+  ASSERT_NO_FATAL_FAILURE(w.Start(false));
+  App& human = *w.master;
+  PlayerId dozivaduv = net::RoomService::Of(*w.monster).LocalPlayerId();
+  App::CurrentScope scope(human);
+  Spectator* spectator = Spectator::Instance();
+  ASSERT_NE(spectator, nullptr);
+  EXPECT_FALSE(spectator->MayWatch()) << "a living human plays";
+  spectator->Next();
+  EXPECT_EQ(spectator->CurrentMode(), Spectator::Mode::Off);
+  PlayerController* own = GameController::Instance()->playerController.Get();
+  ASSERT_NE(own, nullptr);
+  own->GetComponent<Health>()->CmdDamage(1000, kNoPlayer);  // a trap's
+  w.m.rig.Tick(5);
+  ASSERT_TRUE(own->IsDead());
+  EXPECT_TRUE(spectator->MayWatch());
+  // Until he asks, the camera stays on his fall.
+  EXPECT_EQ(spectator->CurrentMode(), Spectator::Mode::Off);
+  spectator->Next();
+  w.m.rig.Tick(2);
+  EXPECT_EQ(spectator->Followed(), dozivaduv);
+  CameraController* rig = CameraController::Instance();
+  ASSERT_NE(rig->targetTransform.Get(), nullptr);
+  EXPECT_NE(rig->targetTransform->gameObject().GetComponent<DovedozozController>(), nullptr);
+  // Back in his cage, he plays again with his own camera.
+  GameController::Instance()->RespawnPlayer(false);
+  w.m.rig.Tick(5);
+  ASSERT_FALSE(own->IsDead());
+  EXPECT_FALSE(spectator->MayWatch());
+  EXPECT_EQ(spectator->CurrentMode(), Spectator::Mode::Off);
+  EXPECT_EQ(rig->targetTransform.Get(), &own->transform());
+}
+
 TEST(WatcherScenario, ARoomThatTakesNoWatchersIsClosedOnceItsMatchRuns) {
   WatchedMatch w;
   ASSERT_NO_FATAL_FAILURE(w.Start(false));
