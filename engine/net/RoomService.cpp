@@ -328,6 +328,10 @@ GameObject* RoomService::Instantiate(const std::string& templateName, Vec3 posit
     _app.Log().Error("Network instantiate of \"{}\" refused: its position or rotation is not a number", templateName);
     return nullptr;
   }
+  if (_client.Reconnecting()) {
+    _app.Log().Warning("Network instantiate of \"{}\" refused: reconnecting to the room", templateName);
+    return nullptr;
+  }
   ViewId id;
   PlayerId owner;
   if (_client.InRoom()) {
@@ -357,8 +361,9 @@ bool RoomService::Destroy(GameObject& object) {
     _app.Log().Error("Network destroy: {} has no replicated view", object.name());
     return false;
   }
-  if (!view->IsMine()) {
-    _app.Log().Error("Network destroy of view {} refused: it is not this client's", view->Id());
+  if (!view->IsMine() || _client.Reconnecting()) {
+    _app.Log().Error("Network destroy of view {} refused: {}", view->Id(),
+                     _client.Reconnecting() ? "reconnecting to the room" : "it is not this client's");
     return false;
   }
   if (_client.InRoom()) _client.Destroy(view->Id());
