@@ -6,6 +6,7 @@
 #include "engine/net/AnimatorStream.h"
 #include "engine/net/ReplicatedView.h"
 #include "engine/net/RoomService.h"
+#include "engine/physics/CharacterController.h"
 #include "match/GameController.h"
 #include "player/PlayerController.h"
 #include "session/MenuNotice.h"
@@ -73,6 +74,14 @@ void ReconnectRules::OnLocalReconnecting(uint32_t attempt) {
       _controlsTaken = true;
       own->SetControlsEnabled(false);
     }
+    // The Dozivaduv stands as well: its owner's loop moves nothing without its mover.
+    PlayerId local = net::RoomService::Of(app()).LocalPlayerId();
+    for (net::ReplicatedView* v : net::RoomService::Of(app()).Views())
+      if (v->OwnerId() == local && v->GetComponent<DovedozozController>())
+        if (auto* mover = v->GetComponent<CharacterController>(); mover && mover->enabled()) {
+          mover->SetEnabled(false);
+          _stoppedMover = mover;
+        }
   }
   _attempt = attempt;
   DrawPanel();
@@ -87,6 +96,8 @@ void ReconnectRules::OnRejoined() {
   if (PlayerController* own = match ? match->playerController.Get() : nullptr; own && _controlsTaken)
     own->SetControlsEnabled(_controlsBefore);
   _controlsTaken = false;
+  if (CharacterController* mover = _stoppedMover.Get()) mover->SetEnabled(true);
+  _stoppedMover = {};
   _attempt = 0;
   DrawPanel();
 }

@@ -31,6 +31,7 @@ struct PlayerRecord;
 
 namespace doz {
 
+class CharacterController;
 class ReconnectingPanel;
 
 class ReconnectRules : public Component {
@@ -67,6 +68,8 @@ class ReconnectRules : public Component {
   // The human's controls as they were when the connection dropped.
   bool _controlsBefore = true;
   bool _controlsTaken = false;
+  // The local Dozivaduv's mover, stopped while cut off.
+  Ref<CharacterController> _stoppedMover;
   Ref<ReconnectingPanel> _panel;
   std::vector<Subscription> _subscriptions;
 };

@@ -7,6 +7,7 @@
 #include "dovedozoz/DovedozozController.h"
 #include "engine/anim/Animator.h"
 #include "engine/net/RoomService.h"
+#include "engine/physics/CharacterController.h"
 #include "match/GameController.h"
 #include "match/ReconnectRules.h"
 #include "player/PlayerController.h"
@@ -107,6 +108,19 @@ TEST(ReconnectScenario, ACutOffClientIsIdleUntilItIsBackAndTheMenuSaysWhenItGave
   service.reconnecting.Raise(1);
   service.rejoined.Raise();
   EXPECT_FALSE(own->ControlsEnabled());
+  // The Dozivaduv's client cut off: its monster stands (its mover stopped) until it is back.
+  {
+    App& monster = *d.apps[1];
+    App::CurrentScope inMonster(monster);
+    auto* body = monster.FindObjectOfType<DovedozozController>();
+    ASSERT_NE(body, nullptr);
+    auto* mover = body->GetComponent<CharacterController>();
+    ASSERT_TRUE(mover && mover->enabled());
+    net::RoomService::Of(monster).reconnecting.Raise(1);
+    EXPECT_FALSE(mover->enabled());
+    net::RoomService::Of(monster).rejoined.Raise();
+    EXPECT_TRUE(mover->enabled());
+  }
   // Giving up: out of the room, the menu owes him a notice.
   service.reconnecting.Raise(1);
   service.leftRoom.Raise();
