@@ -390,7 +390,8 @@ TEST_F(Cluster, ATicketIsRefusedToAnotherClientForAnotherRoomForgedReusedOrLate)
 
 TEST_F(Cluster, AKilledNodesRoomsLeaveEveryListingWithinTheTtlAndItsClientsSeeTheDisconnect) {
   Node("a");
-  Node("b");
+  // A node that holds no seats after a drop: its players hear of it at once.
+  Node("b", {"--rejoin-seconds", "0"});
   Node("c");
   ASSERT_TRUE(Meshed());
   Player& onB = Create("b", "doomed");
