@@ -593,6 +593,7 @@ void Client::StartHop(const Message& redirect) {
   if (operation == Kind::JoinRandom) _hop->operation.name = redirect.name;
   _hop->transport = std::move(transport);
   _hop->inbox.client = this;
+  _hop->address = redirect.text;
   Log(LogLevel::Debug, fmt::format("{} continues on the server at {}", KindName(operation), redirect.text));
 }
 
@@ -643,6 +644,7 @@ void Client::ServiceHop() {
         if (_transport) Retire(std::move(_transport), true);
         _transport = std::move(_hop->transport);
         _clientKey = std::move(_hop->handedKey);
+        _address = std::move(_hop->address);
         _hop.reset();
         ++_redirects;
         _inbox = std::move(rest);

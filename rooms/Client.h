@@ -244,8 +244,9 @@ class Client {
     std::unique_ptr<ClientTransport> transport;
     Inbox inbox;
     bool welcomed = false;
-    Bytes handedKey;     // the room's node's, taken on arrival
-    Bytes presentedKey;  // shown in the handshake there
+    Bytes handedKey;      // the room's node's, taken on arrival
+    Bytes presentedKey;   // shown in the handshake there
+    std::string address;  // HOST:PORT of the room's node
     bool originLost = false;
     DisconnectCause originCause = DisconnectCause::None;
   };
