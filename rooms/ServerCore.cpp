@@ -14,6 +14,7 @@
 #include "rooms/Batch.h"
 #include "rooms/LogText.h"
 #include "rooms/OsRandom.h"
+#include "rooms/Room.h"
 #include "rooms/Ticket.h"
 
 namespace rooms {
@@ -65,7 +66,6 @@ constexpr char kNameAlphabet[] = "abcdefghijklmnopqrstuvwxyz234567";
 }  // namespace
 
 struct ServerCore::Impl {
-  struct Room;
   struct Outgoing {
     SharedBytes bytes;
     Channel channel;
@@ -95,48 +95,14 @@ struct ServerCore::Impl {
     // one queue keeps the order the room saw.
     std::deque<Outgoing> replay;
     size_t replayBytes = 0;
+    // The room's event count when this connection was last heard from (what a drop may have cost it).
+    uint64_t heardSeq = 0;
   };
   struct AddressUse {
     size_t connections = 0;
     size_t rooms = 0;
     LogGate gate;
   };
-  struct Player {
-    int32_t id;
-    Conn* conn;  // connections live in a node map: the pointer stays valid while the player is in the room
-    std::string nickname;
-    PropertyTable properties;
-    size_t bytes = 0;  // the encoded record, counted against the room's bound
-  };
-  struct View {
-    int32_t owner;  // 0: the room
-  };
-  struct CachedEvent {
-    int32_t sender;
-    int32_t viewId;
-    bool isCreation;
-    bool roomOwned;
-    SharedBytes bytes;
-  };
-  struct Room {
-    std::string name;
-    std::string creatorAddress;
-    RoomOptions options;
-    uint64_t order = 0;
-    std::vector<Player> players;  // ascending ids
-    int32_t masterId = 0;
-    int32_t nextPlayerId = 1;
-    std::unordered_map<int32_t, View> views;
-    std::vector<CachedEvent> cache;
-    size_t bufferedCalls = 0;
-    size_t cacheBytes = 0;
-    size_t playerBytes = 0;
-    std::string scene;
-    PropertyTable properties;  // lobby-visible
-    uint64_t createdMs = 0;
-    bool listed = false;  // the lobby currently shows it
-  };
-
   Impl(ServerConfig c, ServerOutput& o) : config(std::move(c)), out(o) {
     if (config.maxPlayersPerRoom == 0) config.maxPlayersPerRoom = 6;
     // A client decodes at most this many players in a RoomJoined.
@@ -148,12 +114,17 @@ struct ServerCore::Impl {
     size_t room = config.limits.maxMessageBytes > overhead ? config.limits.maxMessageBytes - overhead : 0;
     config.maxRoomPlayerBytes = std::min(config.maxRoomPlayerBytes, room);
     config.maxPlayerBytes = std::min(config.maxPlayerBytes, config.maxRoomPlayerBytes);
+    bounds = RoomBounds{config.maxBufferedBytesPerRoom, config.maxBufferedCallsPerRoom, config.maxObjectsPerRoom};
     if (config.directory)
       tickets = std::make_unique<TicketBook>(config.clusterSecret, config.directory->NodeName(), config.ticketSeconds);
   }
 
   ServerConfig config;
+  RoomBounds bounds;
   ServerOutput& out;
+  // Rooms with a seat held for a player away.
+  std::set<std::string> holdingRooms;
+  uint64_t rejoins = 0, rejoinsRefused = 0, seatsGivenUp = 0;
   std::unordered_map<ConnId, Conn> conns;
   std::map<std::string, std::unique_ptr<Room>> rooms;
   std::unordered_map<std::string, AddressUse> addresses;
@@ -306,8 +277,9 @@ struct ServerCore::Impl {
   }
   void Send(Conn& c, const Message& m) { Deliver(c, std::make_shared<const Bytes>(Encode(m))); }
   void ToRoom(Room& room, const SharedBytes& bytes, int32_t except, Channel channel = Channel::Reliable) {
-    for (Player& p : room.players)
-      if (p.id != except) Deliver(*p.conn, bytes, channel);
+    for (const RoomPlayer& p : room.Players())
+      if (p.id != except)
+        if (Conn* c = ConnOf(p.conn)) Deliver(*c, bytes, channel);
   }
   void ToRoom(Room& room, const Message& m, int32_t except) {
     ToRoom(room, std::make_shared<const Bytes>(Encode(m)), except);
@@ -408,16 +380,13 @@ struct ServerCore::Impl {
   std::string JoinerProblem(size_t bytes, const Room* room) const {
     if (bytes > config.maxPlayerBytes)
       return fmt::format("Player properties of {} bytes over the bound of {} bytes", bytes, config.maxPlayerBytes);
-    if (room && room->playerBytes + bytes > config.maxRoomPlayerBytes)
+    if (room && room->PlayerBytes() + bytes > config.maxRoomPlayerBytes)
       return fmt::format("Game full: its players' properties would pass {} bytes", config.maxRoomPlayerBytes);
     return {};
   }
-  bool CacheHas(const Room& room, size_t bytes) const {
-    return room.cacheBytes + bytes <= config.maxBufferedBytesPerRoom;
-  }
   std::string CacheFull(const Room& room, std::string_view what) const {
     return fmt::format("{} refused: room '{}' keeps {} bytes for late joiners, the bound is {} bytes", what, room.name,
-                       room.cacheBytes, config.maxBufferedBytesPerRoom);
+                       room.CacheBytes(), config.maxBufferedBytesPerRoom);
   }
 
   // Room names and nicknames follow one rule: at most `maxRoomNameBytes`, no
@@ -493,7 +462,14 @@ struct ServerCore::Impl {
   void OnDisconnect(ConnId id) {
     Conn* c = ConnOf(id);
     if (!c) return;
-    if (c->room) LeaveRoom(*c, false);
+    if (c->room) {
+      // A drop without a leave keeps the seat for the player's return; a
+      // connection the node ended itself goes as a leaver.
+      if (config.rejoinSeconds > 0 && !c->closing)
+        HoldSeat(*c);
+      else
+        LeaveRoom(*c, false);
+    }
     Summary(c->gate, fmt::format("connection {}", id));
     if (!c->address.empty()) {
       auto it = addresses.find(c->address);
@@ -551,6 +527,7 @@ struct ServerCore::Impl {
       Drop(c, KindName(m.kind), "no handshake yet");
       return true;
     }
+    if (c.room) c.heardSeq = c.room->Seq();
     auto needRoom = [&]() {
       if (c.room) return true;
       Drop(c, KindName(m.kind), "not in a room");
@@ -579,6 +556,7 @@ struct ServerCore::Impl {
       case Kind::CreateRoom: HandleCreate(c, m); break;
       case Kind::JoinRoom: HandleJoinByName(c, m); break;
       case Kind::JoinRandom: HandleJoinRandom(c, m); break;
+      case Kind::Rejoin: HandleRejoin(c, m); break;
       case Kind::LeaveRoom:
         if (needRoom()) LeaveRoom(c, true);
         break;
@@ -630,6 +608,7 @@ struct ServerCore::Impl {
       return true;
     });
     if (!heldConns.empty() || !heldAddresses.empty()) FlushHeld();
+    if (!holdingRooms.empty()) GiveUpSeats();
     if (refusedFullUntold) LogFull();
     if (config.directory) {
       if (config.directory->Poll()) SyncRemoteListings();
@@ -650,14 +629,23 @@ struct ServerCore::Impl {
     Log(LogLevel::Warning,
         fmt::format("{}: node '{}' holds its name in the lobby directory (both were made while this node could not "
                     "reach it); ending it here with {} player(s)",
-                    which, EscapeForLog(conflict.holder), room.players.size()));
-    std::vector<Conn*> players;
-    for (Player& p : room.players) players.push_back(p.conn);
-    for (Conn* c : players) {
+                    which, EscapeForLog(conflict.holder), room.PlayerCount()));
+    std::vector<ConnId> players;
+    for (const RoomPlayer& p : room.Players()) players.push_back(p.conn);
+    for (ConnId id : players) {
+      Conn* c = ConnOf(id);
+      if (!c) continue;
       Tell(*c,
            "Your room was ended: a room of the same name was made on another server while this one could not "
            "reach the lobby directory, and that one keeps the name");
       LeaveRoom(*c, true);  // the last one out erases the room
+    }
+    // Seats held for players away go with it.
+    if (auto left = rooms.find(conflict.name); left != rooms.end() && left->second.get() == &room) {
+      std::vector<int32_t> held;
+      for (const RoomPlayer& p : room.Players()) held.push_back(p.id);
+      for (int32_t id : held)
+        if (!Depart(room, id)) break;
     }
   }
 
@@ -682,7 +670,7 @@ struct ServerCore::Impl {
     if (m.payload.size() >= TicketBook::kMinClientKeyBytes && m.payload.size() <= kMaxClientKeyBytes &&
         std::any_of(m.payload.begin(), m.payload.end(), [](uint8_t b) { return b != 0; }))
       c.presentedKey = m.payload;
-    if (tickets) {
+    if (tickets || config.rejoinSeconds > 0) {
       c.handedKey.resize(kHandedKeyBytes);
       if (auto filled = FillOsRandom(c.handedKey); !filled) {
         Log(LogLevel::Error, fmt::format("no redirect key for connection {}: {}", c.id, filled.Error()));
@@ -840,7 +828,7 @@ struct ServerCore::Impl {
     return DirectoryRoom{room.name,
                          config.directory->NodeName(),
                          {},
-                         static_cast<int32_t>(room.players.size()),
+                         static_cast<int32_t>(room.PlayerCount()),
                          room.options.maxPlayers,
                          room.options.isOpen,
                          room.options.isVisible,
@@ -962,10 +950,8 @@ struct ServerCore::Impl {
   void CreateNow(Conn& c, Message& m) {
     PropertyTable props = JoinerProperties(m);
     size_t bytes = RecordBytes(1, m.text, props);
-    auto room = std::make_unique<Room>();
-    room->name = m.name;
+    auto room = std::make_unique<Room>(m.name, m.options, bounds);
     room->creatorAddress = c.address;
-    room->options = m.options;
     room->properties = std::move(m.roomProperties);
     room->createdMs = static_cast<uint64_t>(WallNow() * 1000);
     // The server's capacity holds whatever the creator asked for.
@@ -1010,9 +996,9 @@ struct ServerCore::Impl {
       Send(c, Message{.kind = Kind::JoinFailed, .code = code, .text = std::move(text)});
     };
     if (!room.options.isOpen) return fail(kGameClosed, "Game closed");
-    if (room.players.size() >= room.options.maxPlayers) return fail(kGameFull, "Game full");
+    if (room.PlayerCount() >= room.options.maxPlayers) return fail(kGameFull, "Game full");
     PropertyTable props = JoinerProperties(m);
-    size_t bytes = RecordBytes(room.nextPlayerId, m.text, props);
+    size_t bytes = RecordBytes(room.NextPlayerId(), m.text, props);
     if (std::string why = JoinerProblem(bytes, &room); !why.empty())
       return fail(bytes > config.maxPlayerBytes ? kInvalidOperation : kGameFull, why);
     EnterRoom(c, room, m.text, std::move(props), bytes);
@@ -1044,7 +1030,7 @@ struct ServerCore::Impl {
              Matches(properties, m.roomProperties);
     };
     auto fits = [&](Room& r) {
-      return wanted(r.options.isOpen, r.options.isVisible, r.players.size(), r.options.maxPlayers, r.properties) &&
+      return wanted(r.options.isOpen, r.options.isVisible, r.PlayerCount(), r.options.maxPlayers, r.properties) &&
              JoinerProblem(bytes, &r).empty();
     };
     // A client sent here for a room takes that one while it still has a place.
@@ -1070,7 +1056,7 @@ struct ServerCore::Impl {
   }
 
   void EnterRoom(Conn& c, Room& room, const std::string& nickname, PropertyTable props, size_t bytes) {
-    if (room.nextPlayerId > kMaxPlayerId) {
+    if (room.NextPlayerId() > kMaxPlayerId) {
       Send(c, Message{.kind = Kind::JoinFailed, .code = kGameClosed, .text = "Game closed"});
       return;
     }
@@ -1078,41 +1064,198 @@ struct ServerCore::Impl {
       c.inLobby = false;
       Send(c, Message{.kind = Kind::LobbyLeft});
     }
-    Player p{room.nextPlayerId++, &c, nickname, std::move(props), bytes};
-    bool first = room.players.empty();
-    room.players.push_back(p);
-    room.playerBytes += bytes;
-    if (first) room.masterId = p.id;
+    bool first = room.PlayerCount() == 0;
+    RoomPlayer& p = room.Add(c.id, nickname, std::move(props), bytes);
     c.room = &room;
     c.playerId = p.id;
+    c.heardSeq = room.Seq();
+    SendJoined(c, room);
+    // Late joiners get creations and buffered calls in the order they were
+    // sent, in pieces, so that a large replay neither stalls the server nor
+    // floods the joiner's link; what reaches the room meanwhile waits behind it.
+    std::vector<const Room::CachedEvent*> all;
+    for (const Room::CachedEvent& e : room.Cache()) all.push_back(&e);
+    QueueReplay(c, {}, all);
+    IssueRejoinToken(c, room);
+    if (!first) {
+      Message entered{.kind = Kind::PlayerEntered};
+      entered.players.push_back(room.Find(c.playerId)->Record());
+      ToRoom(room, entered, c.playerId);
+    }
+    NotifyLobby(room, false);
+  }
 
+  // The room as a joiner (or a returner) first sees it.
+  void SendJoined(Conn& c, const Room& room) {
     Message joined{.kind = Kind::RoomJoined,
-                   .playerId = p.id,
-                   .masterId = room.masterId,
+                   .playerId = c.playerId,
+                   .masterId = room.MasterId(),
                    .name = room.name,
                    .text = room.scene,
                    .roomProperties = room.properties,
                    .options = room.options};
-    for (const Player& q : room.players) joined.players.push_back({q.id, q.nickname, q.properties});
+    for (const RoomPlayer& q : room.Players()) joined.players.push_back(q.Record());
     Send(c, joined);
-    // Late joiners get creations and buffered calls in the order they were
-    // sent, in pieces, so that a large replay neither stalls the server nor
-    // floods the joiner's link; what reaches the room meanwhile waits behind it.
-    if (!room.cache.empty()) {
-      for (const CachedEvent& e : room.cache) {
-        c.replay.push_back({e.bytes, Channel::Reliable});
-        c.replayBytes += e.bytes->size();
+  }
+
+  // Destroys and cached events merged by the order the room saw them, then sent in pieces.
+  void QueueReplay(Conn& c, const std::vector<std::pair<uint64_t, int32_t>>& destroys,
+                   const std::vector<const Room::CachedEvent*>& events) {
+    size_t d = 0, e = 0;
+    while (d < destroys.size() || e < events.size()) {
+      SharedBytes bytes;
+      if (e == events.size() || (d < destroys.size() && destroys[d].first < events[e]->seq)) {
+        bytes = std::make_shared<const Bytes>(Encode(Message{.kind = Kind::Destroy, .viewId = destroys[d++].second}));
+      } else {
+        bytes = events[e++]->bytes;
       }
-      if (!c.inReplayList) replaying.push_back(c.id);
-      c.inReplayList = true;
-      PumpReplay(c);
+      c.replay.push_back({std::move(bytes), Channel::Reliable});
+      c.replayBytes += c.replay.back().bytes->size();
     }
-    if (!first) {
-      Message entered{.kind = Kind::PlayerEntered};
-      entered.players.push_back({p.id, p.nickname, p.properties});
-      ToRoom(room, entered, p.id);
+    if (c.replay.empty()) return;
+    if (!c.inReplayList) replaying.push_back(c.id);
+    c.inReplayList = true;
+    PumpReplay(c);
+  }
+
+  // ---------------------------------------------------------------- held seats
+
+  std::string RoomWord(const Room& room) const {
+    // A hidden room's name is its key: it is never logged.
+    return room.options.isVisible ? fmt::format("room '{}'", EscapeForLog(room.name)) : "a hidden room";
+  }
+
+  // A fresh single-use token for the seat, bound to the key this connection was handed.
+  void IssueRejoinToken(Conn& c, Room& room) {
+    if (config.rejoinSeconds <= 0 || c.handedKey.empty()) return;
+    Bytes token(16);
+    if (auto filled = FillOsRandom(token); !filled) {
+      Log(LogLevel::Error, fmt::format("no rejoin token for {}: {}", Who(c), filled.Error()));
+      return;
     }
-    NotifyLobby(room, false);
+    room.SetToken(c.playerId, token, c.handedKey);
+    Send(c, Message{.kind = Kind::RejoinToken,
+                    .playerId = c.playerId,
+                    .code = static_cast<int16_t>(std::min(config.rejoinSeconds, 32767.0)),
+                    .name = room.name,
+                    .payload = std::move(token)});
+  }
+
+  void HoldSeat(Conn& c) {
+    Room& room = *c.room;
+    int32_t id = c.playerId;
+    c.room = nullptr;
+    c.playerId = -1;
+    c.replay.clear();
+    c.replayBytes = 0;
+    if (!room.Find(id) || room.Find(id)->token.empty()) return Depart(room, id), void();
+    bool masterMoved = room.Hold(id, Now() + config.rejoinSeconds, c.heardSeq);
+    holdingRooms.insert(room.name);
+    Log(LogLevel::Info,
+        fmt::format("player {} (connection {}) in {} dropped without leaving: its seat is held for {} s", id, c.id,
+                    RoomWord(room), config.rejoinSeconds));
+    ToRoom(room, Message{.kind = Kind::PlayerReconnecting, .playerId = id}, id);
+    if (masterMoved) ToRoom(room, Message{.kind = Kind::MasterChanged, .playerId = room.MasterId()}, id);
+  }
+
+  // Held seats whose grace is over go as leavers do.
+  void GiveUpSeats() {
+    double now = Now();
+    std::vector<std::string> names(holdingRooms.begin(), holdingRooms.end());
+    for (const std::string& name : names) {
+      auto it = rooms.find(name);
+      if (it == rooms.end()) {
+        holdingRooms.erase(name);
+        continue;
+      }
+      Room& room = *it->second;
+      for (int32_t id : room.Expired(now)) {
+        ++seatsGivenUp;
+        Log(LogLevel::Info, fmt::format("player {} in {} did not return within {} s: it leaves", id, RoomWord(room),
+                                        config.rejoinSeconds));
+        if (!Depart(room, id)) break;  // the room went with its last seat
+      }
+      if (auto left = rooms.find(name); left == rooms.end() || left->second->HeldCount() == 0) holdingRooms.erase(name);
+    }
+  }
+
+  void RefuseRejoin(Conn& c, int32_t player, int16_t code, const std::string& why) {
+    ++rejoinsRefused;
+    ++dropped[static_cast<size_t>(DropCause::Refused)];
+    // The room is not named: a hidden room's name is its key.
+    ConnLog(c, LogLevel::Warning,
+            [&] { return fmt::format("refused the rejoin of connection {} as player {}: {}", c.id, player, why); });
+    Send(c, Message{.kind = Kind::RejoinFailed, .code = code, .text = "Rejoin refused: " + why});
+  }
+
+  void HandleRejoin(Conn& c, Message& m) {
+    if (c.room) return RefuseRejoin(c, m.playerId, kInvalidOperation, "already in a room");
+    if (c.pending) return RefuseRejoin(c, m.playerId, kInvalidOperation, "another room operation is under way");
+    if (config.rejoinSeconds <= 0) return RefuseRejoin(c, m.playerId, kGameDoesNotExist, "this node holds no seats");
+    auto it = rooms.find(m.name);
+    if (it == rooms.end()) return RejoinElsewhere(c, m);
+    Room& room = *it->second;
+    SeatRefusal why = room.CheckToken(m.playerId, m.payload, c.presentedKey);
+    if (why == SeatRefusal::Missed) Depart(room, m.playerId);
+    if (why != SeatRefusal::None)
+      return RefuseRejoin(c, m.playerId, why == SeatRefusal::NoSeat ? kGameDoesNotExist : kInvalidOperation,
+                          SeatRefusalText(why));
+    RoomPlayer& seat = *room.Find(m.playerId);
+    if (!seat.held) {
+      // The old connection has not timed out yet: the token says this is the same player, who is back now.
+      if (Conn* old = ConnOf(seat.conn)) {
+        HoldSeat(*old);
+        old->closing = true;
+        out.Close(old->id);
+      }
+    }
+    if (c.inLobby) {
+      c.inLobby = false;
+      Send(c, Message{.kind = Kind::LobbyLeft});
+    }
+    double away = Now() - (seat.heldUntil - config.rejoinSeconds);
+    Room::Missed missed;
+    // A client that kept the room gets what it missed; one that holds nothing, all of it.
+    bool becameMaster = room.Resume(m.playerId, c.id, m.code != 0 ? &missed : nullptr);
+    if (m.code == 0)
+      for (const Room::CachedEvent& e : room.Cache()) missed.events.push_back(&e);
+    c.room = &room;
+    c.playerId = m.playerId;
+    c.heardSeq = room.Seq();
+    ++rejoins;
+    Log(LogLevel::Info,
+        fmt::format("player {} (connection {}) rejoined {} after {:.1f} s", c.playerId, c.id, RoomWord(room), away));
+    SendJoined(c, room);
+    QueueReplay(c, missed.destroys, missed.events);
+    IssueRejoinToken(c, room);
+    ToRoom(room, Message{.kind = Kind::PlayerReturned, .playerId = c.playerId}, c.playerId);
+    if (becameMaster) ToRoom(room, Message{.kind = Kind::MasterChanged, .playerId = room.MasterId()}, c.playerId);
+    if (room.HeldCount() == 0) holdingRooms.erase(room.name);
+  }
+
+  // The room is not here: the node that holds it, when the directory knows one.
+  void RejoinElsewhere(Conn& c, const Message& m) {
+    if (!config.directory || !config.directory->Reachable())
+      return RefuseRejoin(c, m.playerId, kGameDoesNotExist, SeatRefusalText(SeatRefusal::NoSeat));
+    if (pendingLookups >= config.maxPendingLookups) return RefuseRejoin(c, m.playerId, kServerFull, "the node is busy");
+    c.pending = true;
+    ++c.opSeq;
+    ++pendingLookups;
+    auto op = std::make_shared<Message>(m);
+    config.directory->Find(op->name, [this, id = c.id, seq = c.opSeq, op](std::optional<DirectoryRoom> found) {
+      Conn* c = EndLookup(id, seq);
+      if (!c || c->room) return;
+      if (rooms.count(op->name)) return HandleRejoin(*c, *op);
+      if (!found || found->node == config.directory->NodeName())
+        return RefuseRejoin(*c, op->playerId, kGameDoesNotExist, SeatRefusalText(SeatRefusal::NoSeat));
+      // The token is the room's node's to check; this node only says where that is.
+      Log(LogLevel::Debug,
+          fmt::format("connection {}: Rejoin goes to node '{}' at {}", c->id, found->node, found->address));
+      Send(*c, Message{.kind = Kind::Redirect,
+                       .code = static_cast<int16_t>(Kind::Rejoin),
+                       .name = op->name,
+                       .text = found->address});
+    });
   }
 
   void EraseRoom(Room& room) {
@@ -1134,67 +1277,37 @@ struct ServerCore::Impl {
     // What was still on its way from this room is moot now.
     c.replay.clear();
     c.replayBytes = 0;
-    for (auto it = room.players.begin(); it != room.players.end(); ++it)
-      if (it->id == id) {
-        room.playerBytes -= it->bytes;
-        room.players.erase(it);
-        break;
-      }
     if (notifyLeaver) Send(c, Message{.kind = Kind::RoomLeft});
+    Depart(room, id);
+  }
 
-    if (room.players.empty()) return EraseRoom(room);
-    if (room.options.cleanupCacheOnLeave) {
-      // The leaver's own objects go with it; room objects stay for whoever is master.
-      std::vector<int32_t> gone;
-      for (auto& [viewId, view] : room.views)
-        if (view.owner == id) gone.push_back(viewId);
-      std::sort(gone.begin(), gone.end());
-      for (int32_t viewId : gone) {
-        room.views.erase(viewId);
-        ToRoom(room, Message{.kind = Kind::Destroy, .sender = id, .viewId = viewId}, 0);
-      }
-      // One pass over the cache for the gone views and the leaver's other events; the counts are taken after.
-      std::erase_if(room.cache, [&](const CachedEvent& e) {
-        return std::binary_search(gone.begin(), gone.end(), e.viewId) ||
-               (e.sender == id && !(e.isCreation && e.roomOwned));
-      });
-      room.bufferedCalls = 0;
-      room.cacheBytes = 0;
-      for (const CachedEvent& e : room.cache) {
-        room.bufferedCalls += !e.isCreation;
-        room.cacheBytes += e.bytes->size();
-      }
-    } else {
-      // Without clean-up the leaver's objects become the room's.
-      for (auto& [viewId, view] : room.views)
-        if (view.owner == id) view.owner = 0;
+  // The player is out of the room (it left, or its held seat's time is over);
+  // false when the room went with it.
+  bool Depart(Room& room, int32_t id) {
+    Room::Departure d = room.Remove(id);
+    if (d.empty) {
+      EraseRoom(room);
+      return false;
     }
+    for (int32_t viewId : d.destroyed) ToRoom(room, Message{.kind = Kind::Destroy, .sender = id, .viewId = viewId}, 0);
     ToRoom(room, Message{.kind = Kind::PlayerLeft, .playerId = id}, 0);
-    if (room.masterId == id) {
-      room.masterId = room.players.front().id;  // ascending ids: the lowest remains
-      ToRoom(room, Message{.kind = Kind::MasterChanged, .playerId = room.masterId}, 0);
-    }
+    if (d.masterMoved) ToRoom(room, Message{.kind = Kind::MasterChanged, .playerId = room.MasterId()}, 0);
     NotifyLobby(room, false);
+    return true;
   }
 
   void HandleRoomFlags(Conn& c, const Message& m) {
     Room& room = *c.room;
-    if (c.playerId != room.masterId) return Drop(c, "SetRoomFlags", "only the master sets the room's flags");
+    if (c.playerId != room.MasterId()) return Drop(c, "SetRoomFlags", "only the master sets the room's flags");
     if (m.playerId & kSetOpen) room.options.isOpen = m.options.isOpen;
     if (m.playerId & kSetVisible) room.options.isVisible = m.options.isVisible;
     ToRoom(room, Message{.kind = Kind::RoomFlags, .playerId = m.playerId, .options = room.options}, 0);
     NotifyLobby(room, false);
   }
 
-  Player* FindPlayer(Room& room, int32_t id) {
-    for (Player& p : room.players)
-      if (p.id == id) return &p;
-    return nullptr;
-  }
-
   void HandleProperties(Conn& c, Message& m) {
     Room& room = *c.room;
-    Player* p = FindPlayer(room, c.playerId);
+    RoomPlayer* p = room.Find(c.playerId);
     if (!p) return;
     // The message names no player: a client can only ever change its own entry.
     Message out{.kind = Kind::PlayerProperties, .playerId = p->id};
@@ -1223,25 +1336,16 @@ struct ServerCore::Impl {
     if (bytes > config.maxPlayerBytes)
       why = fmt::format("the player's properties would take {} bytes, the bound is {} bytes", bytes,
                         config.maxPlayerBytes);
-    else if (room.playerBytes - p->bytes + bytes > config.maxRoomPlayerBytes)
+    else if (room.PlayerBytes() - p->bytes + bytes > config.maxRoomPlayerBytes)
       why = fmt::format("the room's player properties would take {} bytes, the bound is {} bytes",
-                        room.playerBytes - p->bytes + bytes, config.maxRoomPlayerBytes);
+                        room.PlayerBytes() - p->bytes + bytes, config.maxRoomPlayerBytes);
     if (!why.empty()) {
       Drop(c, KindName(m.kind), why);
       return Tell(c, fmt::format("{} refused: {}", KindName(m.kind), why));
     }
-    room.playerBytes = room.playerBytes - p->bytes + bytes;
-    p->bytes = bytes;
-    p->nickname = std::move(nickname);
-    p->properties = std::move(props);
+    room.SetRecord(*p, std::move(nickname), std::move(props), bytes);
     if (m.kind == Kind::SetProperties) out.properties = std::move(m.properties);
     ToRoom(room, out, room.options.broadcastPropsChangeToAll ? 0 : p->id);
-  }
-
-  bool Controls(const Room& room, int32_t player, int32_t viewId) const {
-    auto it = room.views.find(viewId);
-    if (it == room.views.end()) return viewId > 0 && viewId < kViewIdsPerPlayer && player == room.masterId;
-    return it->second.owner == player || (it->second.owner == 0 && player == room.masterId);
   }
 
   void HandleInstantiate(Conn& c, Message& m) {
@@ -1249,40 +1353,28 @@ struct ServerCore::Impl {
     int64_t lo = static_cast<int64_t>(c.playerId) * kViewIdsPerPlayer;
     if (m.viewId < lo || m.viewId >= lo + kViewIdsPerPlayer)
       return Drop(c, "Instantiate", fmt::format("view id {} outside the sender's block", m.viewId));
-    if (room.views.count(m.viewId)) return Drop(c, "Instantiate", fmt::format("view id {} already in use", m.viewId));
-    if (m.flag && c.playerId != room.masterId) return Drop(c, "Instantiate", "only the master creates room objects");
-    if (room.views.size() >= config.maxObjectsPerRoom)
+    if (room.HasView(m.viewId)) return Drop(c, "Instantiate", fmt::format("view id {} already in use", m.viewId));
+    if (m.flag && c.playerId != room.MasterId()) return Drop(c, "Instantiate", "only the master creates room objects");
+    if (room.ObjectsFull())
       return Drop(c, "Instantiate", fmt::format("over the bound of {} objects per room", config.maxObjectsPerRoom));
     m.sender = c.playerId;
     m.playerId = m.flag ? 0 : c.playerId;
     auto bytes = std::make_shared<const Bytes>(Encode(m));
-    if (!CacheHas(room, bytes->size())) {
+    if (!room.CacheHas(bytes->size())) {
       std::string what = fmt::format("Instantiate of \"{}\"", m.name);
       Drop(c, fmt::format("Instantiate of \"{}\"", EscapeForLog(m.name)),
            fmt::format("over the bound of {} buffered bytes per room", config.maxBufferedBytesPerRoom));
       return Tell(c, CacheFull(room, what));
     }
-    room.views[m.viewId] = View{m.playerId};
-    room.cache.push_back({c.playerId, m.viewId, true, m.flag, bytes});
-    room.cacheBytes += bytes->size();
+    room.AddCreation(c.playerId, m.viewId, m.playerId, m.flag, bytes);
     ToRoom(room, bytes, c.playerId);
-  }
-
-  void RemoveCachedView(Room& room, int32_t viewId) {
-    std::erase_if(room.cache, [&](const CachedEvent& e) {
-      if (e.viewId != viewId) return false;
-      if (!e.isCreation) --room.bufferedCalls;
-      room.cacheBytes -= e.bytes->size();
-      return true;
-    });
   }
 
   void HandleDestroy(Conn& c, const Message& m) {
     Room& room = *c.room;
-    if (!Controls(room, c.playerId, m.viewId))
+    if (!room.Controls(c.playerId, m.viewId))
       return Drop(c, "Destroy", fmt::format("view {} is not the sender's to destroy", m.viewId));
-    RemoveCachedView(room, m.viewId);
-    room.views.erase(m.viewId);
+    room.RemoveView(m.viewId);
     ToRoom(room, Message{.kind = Kind::Destroy, .sender = c.playerId, .viewId = m.viewId}, c.playerId);
   }
 
@@ -1290,10 +1382,10 @@ struct ServerCore::Impl {
     Room& room = *c.room;
     if (m.viewId <= 0) return Drop(c, "Rpc", fmt::format("bad view id {}", m.viewId));
     bool buffered = m.target == Target::AllBuffered || m.target == Target::OthersBuffered;
-    if (buffered && room.bufferedCalls >= config.maxBufferedCallsPerRoom)
+    if (buffered && room.CallsFull())
       return Drop(c, fmt::format("buffered call \"{}\"", EscapeForLog(m.name)),
                   fmt::format("over the bound of {} buffered calls per room", config.maxBufferedCallsPerRoom));
-    if (buffered && !CacheHas(room, raw.size())) {
+    if (buffered && !room.CacheHas(raw.size())) {
       Drop(c, fmt::format("buffered call \"{}\"", EscapeForLog(m.name)),
            fmt::format("over the bound of {} buffered bytes per room", config.maxBufferedBytesPerRoom));
       return Tell(c, CacheFull(room, fmt::format("buffered call \"{}\"", m.name)));
@@ -1303,7 +1395,10 @@ struct ServerCore::Impl {
     // calls until it has taken what waits: a buffered call still reaches it
     // later through the room's cache, if it joins again.
     bool refused = false;
-    auto to = [&](Conn& receiver) {
+    auto to = [&](const RoomPlayer& p) {
+      Conn* r = ConnOf(p.conn);
+      if (!r) return;  // a held seat: what was buffered reaches it on its return
+      Conn& receiver = *r;
       if (!buffered && out.Backlog(receiver.id) > config.admitBacklogBytes) {
         refused = true;
         return;
@@ -1316,46 +1411,42 @@ struct ServerCore::Impl {
       case Target::AllBuffered:
       case Target::OthersBuffered:
         // The sender ran an All call itself when it made it.
-        for (Player& p : room.players)
-          if (p.id != c.playerId) to(*p.conn);
+        for (const RoomPlayer& p : room.Players())
+          if (p.id != c.playerId) to(p);
         break;
       case Target::AllViaServer:
-        for (Player& p : room.players) to(*p.conn);
+        for (const RoomPlayer& p : room.Players()) to(p);
         break;
       case Target::Master:
-        if (room.masterId != c.playerId)
-          if (Player* p = FindPlayer(room, room.masterId)) to(*p->conn);
+        if (room.MasterId() != c.playerId)
+          if (const RoomPlayer* p = room.Find(room.MasterId())) to(*p);
         break;
       case Target::Player:
         if (m.playerId != c.playerId) {
-          if (Player* p = FindPlayer(room, m.playerId)) to(*p->conn);
+          if (const RoomPlayer* p = room.Find(m.playerId)) to(*p);
         }
         break;
     }
     if (refused) RefuseBusy(c);
-    if (buffered) {
-      room.cache.push_back({c.playerId, m.viewId, false, false, bytes});
-      ++room.bufferedCalls;
-      room.cacheBytes += bytes->size();
-    }
+    if (buffered) room.AddBufferedCall(c.playerId, m.viewId, bytes);
   }
 
   void HandleState(Conn& c, const Message& m, std::span<const uint8_t> raw) {
     Room& room = *c.room;
-    if (!Controls(room, c.playerId, m.viewId)) return;  // a late stream after an ownership change: quietly stale
+    if (!room.Controls(c.playerId, m.viewId)) return;  // a late stream after an ownership change: quietly stale
     ToRoom(room, Stamp(raw, c.playerId), c.playerId, Channel::Unreliable);
   }
 
   void HandleLoadScene(Conn& c, const Message& m, std::span<const uint8_t> raw) {
     Room& room = *c.room;
-    if (c.playerId != room.masterId) return Drop(c, "LoadScene", "only the master loads scenes for the room");
+    if (c.playerId != room.MasterId()) return Drop(c, "LoadScene", "only the master loads scenes for the room");
     room.scene = m.name;
     ToRoom(room, Stamp(raw, c.playerId), c.playerId);
   }
 
   RoomListing ListingOf(const Room& room, bool removed) const {
     return RoomListing{room.name,
-                       static_cast<int32_t>(room.players.size()),
+                       static_cast<int32_t>(room.PlayerCount()),
                        room.options.maxPlayers,
                        room.options.isOpen,
                        room.options.isVisible,
@@ -1428,7 +1519,7 @@ struct ServerCore::Impl {
     if (now - lastNodePut < 0.25) return;
     lastNodePut = now;
     DirectoryNode self{config.directory->NodeName(), {}, config.region, rooms.size(), config.maxRooms, 0, conns.size()};
-    for (auto& [name, room] : rooms) self.players += room->players.size();
+    for (auto& [name, room] : rooms) self.players += room->PlayerCount();
     if (self.rooms == lastNode.rooms && self.players == lastNode.players && self.connections == lastNode.connections &&
         !lastNode.name.empty())
       return;
@@ -1468,7 +1559,7 @@ ServerStats ServerCore::Stats() const {
   s.bytesOut = _impl->bytesOut;
   for (size_t i = 0; i < static_cast<size_t>(DropCause::Count); ++i) s.dropped[i] = _impl->dropped[i];
   s.busyNotices = _impl->busyNotices;
-  for (auto& [name, room] : _impl->rooms) s.players += room->players.size();
+  for (auto& [name, room] : _impl->rooms) s.players += room->PlayerCount();
   const ServerStats& c = _impl->cluster;
   s.redirectsCreate = c.redirectsCreate;
   s.redirectsJoin = c.redirectsJoin;
@@ -1477,6 +1568,10 @@ ServerStats ServerCore::Stats() const {
   s.ticketsRefused = c.ticketsRefused;
   s.namesTaken = c.namesTaken;
   s.refusedFull = _impl->refusedFull;
+  for (auto& [name, room] : _impl->rooms) s.seatsHeld += room->HeldCount();
+  s.rejoins = _impl->rejoins;
+  s.rejoinsRefused = _impl->rejoinsRefused;
+  s.seatsGivenUp = _impl->seatsGivenUp;
   return s;
 }
 
@@ -1487,23 +1582,44 @@ std::vector<RoomListing> ServerCore::Rooms() const {
 }
 
 int32_t ServerCore::MasterOf(const std::string& room) const {
-  const Impl::Room* r = _impl->FindRoom(room);
-  return r ? r->masterId : -1;
+  const Room* r = _impl->FindRoom(room);
+  return r ? r->MasterId() : -1;
 }
 
 size_t ServerCore::BufferedCallsOf(const std::string& room) const {
-  const Impl::Room* r = _impl->FindRoom(room);
-  return r ? r->bufferedCalls : 0;
+  const Room* r = _impl->FindRoom(room);
+  return r ? r->BufferedCalls() : 0;
 }
 
 size_t ServerCore::BufferedBytesOf(const std::string& room) const {
-  const Impl::Room* r = _impl->FindRoom(room);
-  return r ? r->cacheBytes : 0;
+  const Room* r = _impl->FindRoom(room);
+  return r ? r->CacheBytes() : 0;
 }
 
 size_t ServerCore::PendingReplayBytes() const {
   size_t n = 0;
   for (auto& [id, c] : _impl->conns) n += c.replayBytes;
+  return n;
+}
+
+ConnId ServerCore::ConnectionOf(const std::string& room, int32_t player) const {
+  const Room* r = _impl->FindRoom(room);
+  const RoomPlayer* p = r ? r->Find(player) : nullptr;
+  return p ? p->conn : 0;
+}
+
+bool ServerCore::IsHeld(const std::string& room, int32_t player) const {
+  const Room* r = _impl->FindRoom(room);
+  const RoomPlayer* p = r ? r->Find(player) : nullptr;
+  return p && p->held;
+}
+
+size_t ServerCore::HeldSeatBytes() const {
+  size_t n = 0;
+  for (const std::string& name : _impl->holdingRooms)
+    if (const Room* r = _impl->FindRoom(name))
+      for (const RoomPlayer& p : r->Players())
+        if (p.held) n += r->HeldSeatBytes(p.id);
   return n;
 }
 
