@@ -173,7 +173,10 @@ bool Client::SetRoomVisible(bool visible) {
 
 bool Client::LoadScene(const std::string& name) {
   if (!InRoom()) return false;
-  return Send(Message{.kind = Kind::LoadScene, .name = name});
+  if (!Send(Message{.kind = Kind::LoadScene, .name = name})) return false;
+  // The master loads it here as it asks; a rejoin that finds it loaded must not load it again.
+  _currentScene = name;
+  return true;
 }
 
 namespace {

@@ -86,6 +86,7 @@ struct MatchClient {
 };
 
 struct MatchRig {
+  explicit MatchRig(rooms::ServerConfig server = {}) : players(std::move(server)) {}
   PlayerRig players;
   std::vector<MatchClient> clients;
   int parts = 1;

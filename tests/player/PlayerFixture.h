@@ -121,6 +121,7 @@ struct Client {
 
 // Players in one room over the loopback, each with its camera rig and its own character.
 struct PlayerRig {
+  explicit PlayerRig(rooms::ServerConfig server = {}) : net(std::move(server)) {}
   LoopbackRig net;
   std::vector<Client> clients;
 
