@@ -8,6 +8,7 @@
 #include "engine/net/RoomService.h"
 #include "engine/physics/CharacterController.h"
 #include "match/GameController.h"
+#include "match/Lift.h"
 #include "player/PlayerController.h"
 #include "session/MenuNotice.h"
 #include "ui/GamePanel.h"
@@ -53,6 +54,11 @@ void ReconnectRules::OnOtherReconnecting(const rooms::PlayerRecord& player) {
 void ReconnectRules::OnOtherReturned(const rooms::PlayerRecord& player) {
   _held.erase(player.id);
   app().Log().Info("Player {} ({}) is back in the match", player.id, player.nickname);
+  // The lift's end is said once: one who was away when it left hears it from the master now.
+  auto& service = net::RoomService::Of(app());
+  if (Lift* lift = app().GetInstance<Lift>();
+      lift && service.Client().IsMaster() && (lift->IsMoving() || lift->IsEnd()))
+    if (auto* view = lift->GetComponent<net::ReplicatedView>()) view->RPCTo(player.id, "RpcEndGame");
 }
 
 void ReconnectRules::StandStill(PlayerId player) {

@@ -115,6 +115,17 @@ void PlayerManager::Awake() {
       a->HandleAchievementAction(AchievementType::ZOMBIE_KILLS);
     AfterScoring(points.zombieKill);
   });
+  // Only the master's word catches a returner up.
+  _view->On<std::vector<int32_t>, std::vector<int32_t>, std::vector<int32_t>, std::vector<int32_t>, int32_t, int32_t,
+            bool>(
+      "RpcCatchUp", SenderRule::Master(),
+      [this](std::vector<int32_t> ids, std::vector<int32_t> items, std::vector<int32_t> allies,
+             std::vector<int32_t> hits, int32_t zombieDeaths, int32_t kills, bool win) -> Result<void> {
+        if (ids.size() != items.size() || ids.size() != allies.size() || ids.size() != hits.size() || ids.size() > 64)
+          return Failure("its tallies do not pair");
+        RpcCatchUp(ids, items, allies, hits, zombieDeaths, kills, win);
+        return Success();
+      });
   _view->On<>("RpcOnDovedozozHit", SenderRule::Master(), [this] {
     ++_dovedozozHits;
     AfterScoring(points.dovedozozHit);
@@ -134,9 +145,11 @@ void PlayerManager::Start() {
   _subscriptions.push_back(service.playerReconnecting.Subscribe([this](const rooms::PlayerRecord&) {
     if (!IsMatchOver()) RefreshPlayerList();
   }));
-  _subscriptions.push_back(service.playerReturned.Subscribe([this](const rooms::PlayerRecord&) {
+  _subscriptions.push_back(service.playerReturned.Subscribe([this](const rooms::PlayerRecord& p) {
     if (!IsMatchOver()) RefreshPlayerList();
+    OnPlayerReturned(p.id);
   }));
+  _subscriptions.push_back(MatchEnded.Subscribe([this] { TakeEarlyLines(); }));
   _subscriptions.push_back(service.playerPropertiesChanged.Subscribe(
       [this](const rooms::PlayerRecord&, const rooms::PropertyTable&) { RefreshPlayerList(); }));
   RefreshPlayerList();
@@ -408,7 +421,11 @@ Result<void> PlayerManager::RpcReceiveFinalScore(const PlayerLeaderboardInfo& li
     // The Dozivaduv has no line, and one who left has none to give.
     if (!service.Client().FindPlayer(sender) || sender == Shared(app()).dovedozozPlayerId)
       return Failure("not a human of the room");
-    if (!IsMatchOver()) return Failure("the match has not ended here");
+    if (!IsMatchOver()) {
+      // A returner may hear a line before the end it missed: kept (one per player) until it sees the end.
+      if (_earlyLines.size() < 16 || _earlyLines.count(line.PlayerId)) _earlyLines[line.PlayerId] = line;
+      return Failure("the match has not ended here");
+    }
     if (Result<void> ok = CheckFinalScore(line); !ok) return ok;
   }
   SetFinalScore(line);
@@ -435,6 +452,52 @@ Result<void> PlayerManager::CheckFinalScore(const PlayerLeaderboardInfo& line) c
   // Who gets a zombie's kill is the master's call; nobody has more than died.
   if (line.ZombieKilled > _zombieDeathsSeen) return over("zombie kills", line.ZombieKilled, _zombieDeathsSeen);
   return Success();
+}
+
+void PlayerManager::OnPlayerReturned(PlayerId player) {
+  auto& service = net::RoomService::Of(app());
+  if (!_view || !service.InRoom()) return;
+  if (service.Client().IsMaster()) {
+    std::vector<int32_t> ids, items, allies, hits;
+    for (const auto& [id, seen] : _seen) {
+      ids.push_back(id);
+      items.push_back(seen.itemsSet);
+      allies.push_back(seen.alliesReleased);
+      hits.push_back(seen.dovedozozHits);
+    }
+    _view->RPCTo(player, "RpcCatchUp", ids, items, allies, hits, _zombieDeathsSeen, DovedozozKills, _winSent);
+  }
+  // This client's own final line, given once to all, again to him.
+  if (_finalScoreSent)
+    for (const PlayerLeaderboardInfo& line : _playersFinalScore)
+      if (line.PlayerId == service.LocalPlayerId()) _view->RPCTo(player, "RpcReceiveFinalScore", line);
+}
+
+void PlayerManager::RpcCatchUp(const std::vector<int32_t>& ids, const std::vector<int32_t>& items,
+                               const std::vector<int32_t>& allies, const std::vector<int32_t>& hits,
+                               int32_t zombieDeaths, int32_t kills, bool dozivaduvWin) {
+  app().Log().Info("Caught up with the match: {} player tallies, {} kills{}", ids.size(), kills,
+                   dozivaduvWin ? ", the Dozivaduv won" : "");
+  for (size_t i = 0; i < ids.size(); ++i) {
+    Seen& seen = _seen[ids[i]];
+    seen.itemsSet = std::max(seen.itemsSet, items[i]);
+    seen.alliesReleased = std::max(seen.alliesReleased, allies[i]);
+    seen.dovedozozHits = std::max(seen.dovedozozHits, hits[i]);
+  }
+  _zombieDeathsSeen = std::max(_zombieDeathsSeen, zombieDeaths);
+  if (!IsMatchOver()) DovedozozKills = std::clamp(kills, DovedozozKills, DovedozozKillsRequired);
+  ScoresChanged.Raise();
+  if (dozivaduvWin) RpcDovedozozWin();
+  TakeEarlyLines();
+}
+
+void PlayerManager::TakeEarlyLines() {
+  if (!IsMatchOver() || _earlyLines.empty()) return;
+  std::map<PlayerId, PlayerLeaderboardInfo> early = std::move(_earlyLines);
+  _earlyLines.clear();
+  for (const auto& [id, line] : early)
+    if (CheckFinalScore(line)) SetFinalScore(line);
+  ScoresChanged.Raise();
 }
 
 std::vector<PlayerLeaderboardInfo> PlayerManager::GetLeaderboardInfo() const {

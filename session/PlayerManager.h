@@ -151,6 +151,15 @@ class PlayerManager : public Component {
 
  private:
   void AfterScoring(int32_t pointsShown);
+  // A player back in his held seat missed what was said only once while he
+  // was away: the master tells him its tallies, the kills and the Dozivaduv's
+  // win ("RpcCatchUp"), and every human who has given his final line gives it again.
+  void OnPlayerReturned(PlayerId player);
+  void RpcCatchUp(const std::vector<int32_t>& ids, const std::vector<int32_t>& items,
+                  const std::vector<int32_t>& allies, const std::vector<int32_t>& hits, int32_t zombieDeaths,
+                  int32_t kills, bool dozivaduvWin);
+  // Lines that came before this client saw the end (a returner's), taken once it does.
+  void TakeEarlyLines();
   void RefreshPlayerList();
   void OnPlayerLeave(const NetPlayer& player);
   void DovedozozWins(bool noPlayersLeft);
@@ -178,6 +187,7 @@ class PlayerManager : public Component {
   // Per victim, the deaths whose kill report counted.
   std::map<PlayerId, int32_t> _killsCounted;
   std::vector<PlayerListInfo> _playerList;
+  std::map<PlayerId, PlayerLeaderboardInfo> _earlyLines;
   std::vector<Subscription> _subscriptions;
 };
 

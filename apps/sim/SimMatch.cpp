@@ -158,6 +158,8 @@ struct SimClient {
   bool joining = false;  // asked to join the room
   bool ready = false;    // pressed ready in the lobby
   bool gone = false;     // left the room (churn); kept out of the agreement
+  // Churn's drop: its network cut (over the loopback) or its game suspended (over a server).
+  bool dropped = false, suspended = false;
   double connectedAt = 0;
   net::TrafficStats trafficAtLeave;
   double leftAt = -1;
@@ -221,6 +223,7 @@ class Match {
       _leaveAt = std::min(limit * 0.3, double(_random.Range(20.0f, 50.0f)));
       // A carrier or a prisoner who never shows: a human leaves by then instead.
       _leaveBy = std::min(limit * 0.6, _leaveAt + 90);
+      PlanDrops(n, limit);
     }
   }
 
@@ -271,6 +274,7 @@ class Match {
       }
       if (_matchStart >= 0) {
         Churn();
+        Drops();
         if (_note && r.frames % static_cast<uint64_t>(10.0f / _settings.frameTime) == 0) Whereabouts();
         bool over = false;
         for (auto& c : _clients)
@@ -312,6 +316,8 @@ class Match {
     config.fixedFrameTime = _settings.frameTime;
     config.rooms.loopback = _network.get();
     config.rooms.server = _settings.server;
+    // The client core's back-off runs on the match's clock, as the service's does.
+    config.rooms.clock = [this] { return _now; };
     config.playsDozivaduv = !_settings.humansOnly;
     config.skill = _settings.skill;
     if (static_cast<size_t>(index) < _settings.seatChances.size())
@@ -482,7 +488,7 @@ class Match {
     SimClient* who = nullptr;
     for (size_t i = _clients.size(); i-- > 0 && !who;) {
       SimClient& c = *_clients[i];
-      if (c.gone) continue;
+      if (c.gone || c.dropped) continue;  // one cut off goes when he is back, if he is still the one
       bool human = !IsMonster(c, monster);
       const bots::BotWorld& w = c.bot->World();
       switch (twoPlayers && (kind == ChurnKind::Master || kind == ChurnKind::Dozivaduv) ? ChurnKind::Carrier : kind) {
@@ -504,12 +510,94 @@ class Match {
     if (!who && t >= _leaveBy) {
       // Nobody of the kind came along in time: a human goes instead.
       for (size_t i = _clients.size(); i-- > 0 && !who;)
-        if (!_clients[i]->gone && !IsMonster(*_clients[i], monster)) who = _clients[i].get();
+        if (!_clients[i]->gone && !_clients[i]->dropped && !IsMonster(*_clients[i], monster)) who = _clients[i].get();
       why += ", none came: a human";
     }
     if (!who) return;
     _churnDone = true;
     Leave(*who, why.c_str());
+  }
+
+  // Churn's drops: in a match of five or six, two seats lose their connection
+  // for 5 to 20 s at seeded moments and come back to their held seats. Over
+  // the loopback the seat's link is cut; over a server the seat's game is
+  // suspended (no frames: nothing polled or sent), and the server's time-out
+  // drops it. Its own random source: the other churn draws stay as they were.
+  struct DropPlan {
+    size_t seat = 0;
+    double at = 0, seconds = 0;
+    bool started = false, restored = false, back = false;
+    rooms::ConnId conn = 0;
+    double until = 0;
+    std::chrono::steady_clock::time_point wallUntil, restoredAt;
+  };
+  void PlanDrops(int seats, double limit) {
+    // Matches of five and six: smaller ones keep their churn as it was (a leaver and a late joiner).
+    if (seats < 5) return;
+    Random draw(Mix(_seed, 0xD209u));
+    std::vector<size_t> pool;
+    for (size_t i = 0; i + 1 < static_cast<size_t>(seats); ++i) pool.push_back(i);  // the late joiner never drops
+    const int count = 2;
+    for (int k = 0; k < count && !pool.empty(); ++k) {
+      size_t pick = static_cast<size_t>(draw.Range(0, static_cast<int>(pool.size())));
+      DropPlan d;
+      d.seat = pool[pick];
+      pool.erase(pool.begin() + static_cast<ptrdiff_t>(pick));
+      d.at = std::min(limit * 0.4, double(draw.Range(8.0f, 45.0f)));
+      d.seconds = draw.Range(5.0f, 20.0f);
+      _drops.push_back(d);
+    }
+  }
+  void Drops() {
+    double t = _now - _matchStart;
+    auto wallNow = std::chrono::steady_clock::now();
+    for (DropPlan& d : _drops) {
+      SimClient& c = *_clients[d.seat];
+      if (c.gone) continue;
+      auto& service = net::RoomService::Of(*c.app);
+      if (!d.started && t >= d.at) {
+        if (!service.InRoom()) continue;
+        d.started = true;
+        c.dropped = true;
+        ++_dropCount;
+        PlayerId id = service.LocalPlayerId();
+        if (_network) {
+          d.conn = _network->Server().ConnectionOf(service.Client().RoomName(), id);
+          _network->Cut(d.conn);
+        } else {
+          c.suspended = true;
+        }
+        d.until = _now + d.seconds;
+        // A suspended game must outlast the server's time-out, whatever the frames' pace.
+        d.wallUntil = wallNow + std::chrono::seconds(_network ? 0 : 3);
+        Note("{} ({}) drops for {:.0f} s at {:.1f} s of the match", c.name, Describe(c), d.seconds, t);
+      } else if (d.started && !d.restored && _now >= d.until && wallNow >= d.wallUntil) {
+        d.restored = true;
+        d.restoredAt = wallNow;
+        if (_network)
+          _network->Restore(d.conn);
+        else
+          c.suspended = false;
+        Note("{}'s line is back at {:.1f} s of the match", c.name, t);
+      } else if (d.restored && !d.back) {
+        if (service.InRoom()) {
+          d.back = true;
+          c.dropped = false;
+          ++_rejoinCount;
+          _rejoinSeconds.push_back(std::chrono::duration<double>(wallNow - d.restoredAt).count());
+          Note("{} is back in the match as player {} at {:.1f} s", c.name, service.LocalPlayerId(), t);
+        } else if (!service.Reconnecting()) {
+          // The seat was not held long enough: a leaver after all.
+          d.back = true;
+          c.dropped = false;
+          c.gone = true;
+          c.leftAt = _now;
+          c.leftAs = "dropped, not back in time";
+          c.trafficAtLeave = service.Traffic();
+          Note("{} did not get back to its seat: it counts as a leaver", c.name);
+        }
+      }
+    }
   }
 
   // A free bot with a goal that moves less than a metre in the still time is
@@ -552,7 +640,10 @@ class Match {
   // threads, then the loopback takes what they sent, in seat order, so the
   // match is the same on one thread or six.
   void Step() {
-    _pool.Run(_clients.size(), [this](size_t i) { _clients[i]->app->Tick(); });
+    // A suspended game makes no frames: nothing polled, nothing sent, as an app in the background.
+    _pool.Run(_clients.size(), [this](size_t i) {
+      if (!_clients[i]->suspended) _clients[i]->app->Tick();
+    });
     if (_network) _network->Pump();
     if (!_network && _matchStart >= 0 && _settings.networkSettle > 0)
       std::this_thread::sleep_for(std::chrono::duration<double>(_settings.networkSettle));
@@ -655,6 +746,13 @@ class Match {
 
   void Collect(MatchResult& r) {
     r.stills = _stills;
+    r.drops = _dropCount;
+    r.rejoins = _rejoinCount;
+    if (!_rejoinSeconds.empty()) {
+      std::vector<double> s = _rejoinSeconds;
+      std::sort(s.begin(), s.end());
+      r.medianRejoinSeconds = s[s.size() / 2];
+    }
     // The first client that stayed is the reference the others must agree with.
     SimClient* reference = nullptr;
     std::map<int32_t, int32_t> referenceScores;
@@ -745,6 +843,9 @@ class Match {
   static constexpr double kBoardsWait = 20, kLinesSettle = 1.5, kBackToMenu = 3;
   bool _churnDone = false;
   bool _lobbySeen = false;  // the master's lobby screen runs the start
+  std::vector<DropPlan> _drops;
+  int _dropCount = 0, _rejoinCount = 0;
+  std::vector<double> _rejoinSeconds;
 };
 
 }  // namespace

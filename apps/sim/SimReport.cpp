@@ -130,9 +130,12 @@ std::vector<Balance> BalanceOf(const std::vector<MatchResult>& matches) {
 std::string ProgressLine(const MatchResult& m, int index, int count) {
   return fmt::format(
       "match {}/{} seed {}: {} after {} of match time ({}), {} escaped, {} killed, {} parts set, "
-      "{:.1f}x real time, {:.0f} s wall{}{}",
+      "{:.1f}x real time, {:.0f} s wall{}{}{}",
       index + 1, count, m.seed, OutcomeName(m.outcome), Clock(m.matchSeconds), m.reached.empty() ? "-" : m.reached,
       m.escapes, m.kills, m.partsSet, m.SpeedUp(), m.wallSeconds,
+      m.drops ? fmt::format(", {} dropped and {} back (median {:.2f} s from the line back)", m.drops, m.rejoins,
+                            m.medianRejoinSeconds)
+              : "",
       m.stills.empty() ? "" : fmt::format(", {} still bot(s), longest {:.0f} s", m.stills.size(), m.LongestStill()),
       m.agreed ? "" : " DISAGREEMENT: " + m.disagreement);
 }
@@ -202,6 +205,11 @@ nlohmann::json ToJson(const std::vector<MatchResult>& matches) {
     j["players"] = m.players;
     j["humansOnly"] = m.humansOnly;
     j["churn"] = m.churn;
+    if (m.churn) {
+      j["drops"] = m.drops;
+      j["rejoins"] = m.rejoins;
+      j["medianRejoinSeconds"] = m.medianRejoinSeconds;
+    }
     j["skill"] = m.skill;
     j["outcome"] = OutcomeName(m.outcome);
     j["reached"] = m.reached;

@@ -87,6 +87,10 @@ struct MatchResult {
   // How far the match got ("lobby", "maze built", "playing", "ended"): where an unfinished one stopped.
   std::string reached;
   std::vector<StillBot> stills;
+  // Churn's dropped connections: how many dropped, how many came back to their seat, and the
+  // median seconds from the line back to the player in the room again.
+  int drops = 0, rejoins = 0;
+  double medianRejoinSeconds = 0;
   double LongestStill() const;
   // Match time per wall second while the match was played.
   double SpeedUp() const { return playWallSeconds > 0 ? matchSeconds / playWallSeconds : 0; }

@@ -58,7 +58,9 @@ std::array<float, 4> ToArray(Quat q) { return {q.w, q.x, q.y, q.z}; }
 RoomService::RoomService(App& app, RoomServiceConfig config)
     : _app(app),
       _config(std::move(config)),
-      _client(rooms::ClientConfig{_config.appId, _config.fixedRegion, _config.limits,
+      _client(rooms::ClientConfig{_config.appId,
+                                  _config.fixedRegion,
+                                  _config.limits,
                                   [&app](rooms::LogLevel level, std::string_view text) {
                                     app.Log().Write(static_cast<LogLevel>(level), text);
                                   },
@@ -67,7 +69,13 @@ RoomService::RoomService(App& app, RoomServiceConfig config)
                                     return std::make_unique<CountingTransport>(
                                         rooms::MakeRemoteTransport(host, port, _config.timeoutMs, _config.limits),
                                         _traffic);
-                                  }},
+                                  },
+                                  5000,
+                                  {},
+                                  8,
+                                  0.25,
+                                  4,
+                                  _config.clock},
               *this) {
   _dispatchHook = _app.Hooks().dispatch.Subscribe([this] { Dispatch(); });
   _flushHook = _app.Hooks().flush.Subscribe([this] { Flush(); });

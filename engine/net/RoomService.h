@@ -3,6 +3,7 @@
 // the frame loop (paused while a scene loads), the outgoing flush, network
 // instantiation by template name, network destroy, the views by id, scene
 // synchronisation and the master-switch notice. One per App, in its Services().
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -50,6 +51,9 @@ struct RoomServiceConfig {
   // are held back and one summary tells how many.
   size_t logLinesPerWindow = 10;
   double logWindowSeconds = 10;
+  // The client core's clock in seconds (its rejoin back-off); the steady clock when empty.
+  // The simulator gives its virtual one, so a seed plays the same drops every time.
+  std::function<double()> clock;
 };
 
 // What went over this client's connection since it was made: every message

@@ -130,6 +130,10 @@ TEST(MatchE2E, SixPlayersWithChurnALateJoinerAndALeaverKnownByIdAndRoleTheRestAg
     EXPECT_GT(p.leftAt, 0);
   }
   EXPECT_EQ(leavers, 1);
+  // Two seats lost their connection for a while and came back to their held seats.
+  EXPECT_EQ(m.drops, 2);
+  EXPECT_EQ(m.rejoins, 2);
+  EXPECT_TRUE(noted("drops for")) << "a drop is noted";
   bool monsterLeft = std::any_of(m.results.begin(), m.results.end(),
                                  [](const PlayerResult& p) { return !p.stayed && p.role == "dozivaduv"; });
   ExpectEveryoneAgreesAndPlays(m, 5, monsterLeft ? 0 : 1);
@@ -220,6 +224,30 @@ TEST(MatchE2E, AMatchOverRealUdpAgainstRoomdKeepsEveryClientAgreeing) {
   ExpectEveryoneAgreesAndPlays(m, 6);
   ExpectTheEnd(m);
   EXPECT_GT(m.SpeedUp(), 1.0) << "settled frames still run ahead of the wall clock";
+  EXPECT_EQ(roomd.Stop(), 0);
+}
+
+// Churn over a real network: two clients' games stop for 5 to 20 s of match
+// time at seeded moments (the node's time-out drops them and holds their
+// seats), then come back to their seats; every client agrees at the end.
+TEST(MatchE2E, OverRealUdpTwoClientsDropAndComeBackToTheirSeatsAndEveryClientAgrees) {
+  rooms::test::RoomdProcess roomd({"--pass-ms", "0", "--rejoin-seconds", "60"});
+  ASSERT_GT(roomd.port, 0) << "dozivaduv-roomd did not start";
+  SimSettings s = Whole(6);
+  s.server = "127.0.0.1:" + std::to_string(roomd.port);
+  s.churn = true;
+  s.maxMinutes = 10;
+  std::vector<std::string> notes;
+  MatchResult m = RunMatch(s, kChurnSeed, [&](const std::string& n) { notes.push_back(n); });
+  std::string all;
+  for (const std::string& n : notes) all += n + "\n";
+  EXPECT_EQ(m.drops, 2) << all;
+  EXPECT_EQ(m.rejoins, 2) << all;
+  // A real network does not replay one match exactly, and the match may run to the time limit:
+  // whichever way it goes, every client that stayed agrees on the outcome, the scores and the boards.
+  bool monsterLeft = std::any_of(m.results.begin(), m.results.end(),
+                                 [](const PlayerResult& p) { return !p.stayed && p.role == "dozivaduv"; });
+  ExpectEveryoneAgreesAndPlays(m, 5, monsterLeft ? 0 : 1);
   EXPECT_EQ(roomd.Stop(), 0);
 }
 

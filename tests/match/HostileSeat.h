@@ -186,6 +186,15 @@ inline const std::map<std::string, CallCase>& Cases() {
                         bool far = a.MyDistance(a.view.transform().position()) > 20;
                         return far ? std::vector<Args>{a.Of()} : std::vector<Args>{};
                       }};
+    // A returner's catch-up is the master's word: a forged one would make him believe any line.
+    c["RpcCatchUp"] = {[](const Aim& a) {
+                         using V = std::vector<int32_t>;
+                         return std::vector<Args>{a.Of(V{a.hostile}, V{9}, V{9}, V{9}, int32_t{99}, int32_t{5}, true)};
+                       },
+                       [](const Aim& a) {
+                         using V = std::vector<int32_t>;
+                         return std::vector<Args>{a.Of(V{1, 2}, V{1}, V{}, V{}, int32_t{0}, int32_t{0}, false)};
+                       }};
     c["RpcCarryRequest"] = {[](const Aim& a) { return std::vector<Args>{a.Of(a.honestHuman)}; }};
     c["RpcCarryRefused"] = {[](const Aim& a) { return std::vector<Args>{a.Of(a.hostile)}; }};
     c["RpcDrop"] = {[](const Aim& a) { return std::vector<Args>{a.Of(Vec3(0, 0, 0))}; },
