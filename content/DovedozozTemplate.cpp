@@ -121,7 +121,7 @@ GameObject& BuildBody(App& app, const MonsterData& data, const char* name, float
   auto& look = root.AddComponent<HunterLookController>();
   look._detectionRaycastOrigin = &eye.transform();
   look._raycastMask = world::EnemySightMask;
-  look._detectionDistance = detectionDistance;
+  look.SetDetectionDistance(detectionDistance);
 
   // --- the head on its spring ---
   float neckY = t.capsuleHeight * 0.85f;
@@ -132,10 +132,7 @@ GameObject& BuildBody(App& app, const MonsterData& data, const char* name, float
   headSphere.SetRadius(ht.radius);
   headSphere.SetIsTrigger(true);
   auto& swing = headRoot.AddComponent<CurveSwingAnimation>();
-  swing._horizontalCurve = SwingCurve(ht.horizontalCurve);
-  swing._verticalCurve = SwingCurve(ht.verticalCurve);
-  swing._swingPeriod = ht.swingPeriod;
-  swing._swingAxis = ht.swingAxis;
+  swing.SetTuning(ht);
   auto& rotator = headRoot.AddComponent<DirectRotation>();
   rotator._origin = &neck.transform();
   GameObject& bones = Piece(app, headRoot.transform(), "HeadBones");
@@ -164,12 +161,9 @@ GameObject& BuildBody(App& app, const MonsterData& data, const char* name, float
   head._headSwingAnimation = &swing;
   head._headRotator = &rotator;
   head._headAnimator = &headAnim;
-  head._headCatchDistance = ht.catchDistance;
-  head._headAttackSpeed = ht.attackSpeed;
-  head._headCollisionDetectorSizeRatio = ht.collisionDetectorSizeRatio;
+  head.SetTuning(ht);
   head._headCollisionLayers = world::HeadCollisionMask;
   head._headBoneTop = &jaw.transform();
-  head._headOpenAngle = ht.openAngle;
   head._attackSound = &RandomSounds(app, sounds.transform(), "HeadAttackSound", {"sfx/head_launch"}, 0.6f);
   head._hitSound = &RandomSounds(app, sounds.transform(), "HeadHitSound", {"sfx/head_return"}, 0.6f);
 
@@ -217,17 +211,11 @@ GameObject& BuildDovedozoz(App& app, const MonsterData& data) {
   speaker.AddComponent<Image>().SetSprite("icons/speaker");
 
   auto& ghost = root.AddComponent<DovedozozGhostStatusController>();
-  ghost._minRespawnDistance = t.minRespawnDistance;
-  ghost._respawnCooldown = t.respawnCooldown;
+  ghost.SetTuning(t);
   auto& vis = root.AddComponent<DovedozozVisibilityController>();
-  vis._hideCooldown = t.hideCooldown;
-  vis._visibilityDelay = t.visibilityDelay;
+  vis.SetTuning(t);
   auto& attack = root.AddComponent<DovedozozAttackController>();
-  attack._attackCooldown = t.attackCooldown;
-  attack._attackDamage = t.attackDamage;
-  attack._attackDistanceMax = t.attackDistanceMax;
-  attack._aimTargetTag = t.aimTargetTag;
-  attack._fieldOfView = t.fieldOfView;
+  attack.SetTuning(t);
 
   auto& dc = root.AddComponent<DovedozozController>();
   dc.SetTuning(t);
@@ -256,12 +244,10 @@ GameObject& BuildHunter(App& app, const MonsterData& data) {
   const HunterTuning& ht = data.enemies.hunter;
   GameObject& root = BuildBody(app, data, HunterTemplateName, ht.maxHp, ht.detectionDistance, ht.eyeHeight, nullptr);
   auto& movement = root.AddComponent<HunterMovementController>();
-  movement._walkSpeed = ht.walkSpeed;
-  movement._runSpeed = ht.runSpeed;
+  movement.SetTuning(ht);
   root.AddComponent<HunterStateController>();
   auto& hunter = root.AddComponent<Hunter>();
-  hunter._startIdle = ht.startIdle;
-  hunter._isActivated = ht.isActivated;
+  hunter.SetTuning(ht);
   GameObject& area = SphereTrigger(app, root.transform(), "HunterArea", data.tuning.hunterAreaRadius, Vec3(0, 1, 0));
   area.SetTag(world::HunterAreaTag);
   hunter._hunterAreaTrigger = &area;

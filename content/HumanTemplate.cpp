@@ -281,16 +281,10 @@ GameObject& BuildHuman(App& app, const HumanData& data) {
   auto& footSource = foot.AddComponent<AudioSource>();
   GameSound(app, footSource);
   auto& steps = root.AddComponent<FootstepController>();
-  steps._stepLength = t.stepLength;
-  steps._rayLength = t.rayLength;
+  steps.SetTuning(t.footsteps);
   steps._dummyRaycastPosition = &foot.transform();
   steps._surfaceLayerMask = world::FootstepSurfaceMask;
   steps._footstepAudioSource = &footSource;
-  for (auto& [type, clips] : t.footstepSounds) {
-    SurfaceSound s{type, {}};
-    for (auto& name : clips) s.Clips.push_back(AudioClip::Make(name, 0.3f));
-    steps._footstepSounds.push_back(std::move(s));
-  }
 
   GameObject& sounds = Piece(app, rt, "Sounds", Vec3(0, 1, 0));
   pc._freezeSound = &RandomSounds(app, sounds.transform(), "FreezeSound", {"sfx/freeze"}, 0.4f);
@@ -301,8 +295,8 @@ GameObject& BuildHuman(App& app, const HumanData& data) {
 
 GameObject& BuildCameraRig(App& app, const PlayerTuning& t) {
   GameObject& root = app.CreateGameObject(CameraRigTemplateName);
-  GameObject& pivot = Piece(app, root.transform(), "Pivot", Vec3(0, t.cameraPivotHeight, 0));
-  GameObject& cam = Piece(app, pivot.transform(), "Camera", Vec3(0, 0, -t.cameraDistance));
+  GameObject& pivot = Piece(app, root.transform(), "Pivot", Vec3(0, t.camera.pivotHeight, 0));
+  GameObject& cam = Piece(app, pivot.transform(), "Camera", Vec3(0, 0, -t.camera.distance));
   cam.AddComponent<AudioListener>();
   // The player's eye: what the window draws during the match.
   cam.AddComponent<Camera>(60.0f, 0.1f, 120.0f);
@@ -322,20 +316,14 @@ GameObject& BuildCameraRig(App& app, const PlayerTuning& t) {
   // The level only: the sphere cast starts inside the character it follows, and
   // no creature (the Dozivaduv's capsule included) may pull the camera in.
   rig.colliderLayer = world::CameraCollisionMask;
-  rig.followSpeed = t.cameraFollowSpeed;
-  rig.lookSpeed = t.cameraLookSpeed;
-  rig.pivotSpeed = t.cameraPivotSpeed;
-  rig.minimumPivot = t.cameraMinimumPivot;
-  rig.maximumPivot = t.cameraMaximumPivot;
-  rig.horizontalOffset = t.cameraHorizontalOffset;
+  rig.SetTuning(t.camera);
   // The red flash of the owner's screen.
   GameObject& flash = Piece(app, root.transform(), "HitIndicator");
   auto& canvas = flash.AddComponent<Canvas>();
   canvas.SetSortingOrder(10);
   flash.AddComponent<Image>();
   auto& indicator = flash.AddComponent<OnScreenHitIndicator>();
-  indicator._showTime = t.hitShowTime;
-  indicator._color = Color(t.hitColor[0], t.hitColor[1], t.hitColor[2], 1);
+  indicator.SetTuning(t.hitIndicator);
   return root;
 }
 

@@ -70,7 +70,7 @@ void Door::RpcOpen(Vec3 opener) {
   if (GameController* gc = GameController::Instance()) gc->IsFirstDoorOpen = true;
   float sign = SwingSign(transform().forward(), transform().position(), opener);
   for (auto& leaf : _doors)
-    if (Rotatable* r = leaf.Get()) r->Rotate(rotationAmount * sign, animTime);
+    if (Rotatable* r = leaf.Get()) r->Rotate(_tuning.rotationAmount * sign, _tuning.animTime);
   isOpen = true;
   IsActive = false;
   for (auto& t : _triggers)

@@ -309,7 +309,7 @@ TEST(DovedozozScenario, TheGhostTakesSolidFormOnlyWhenTheRulesAllow) {
   rig.Press(0, KeyCode::G);
   EXPECT_FALSE(d.IsGhost);
   EXPECT_EQ(vis.Status(), DovedozozVisibilityStatus::HideCooldown);
-  rig.Tick(static_cast<int>(vis._hideCooldown / 0.02f) + 5);
+  rig.Tick(static_cast<int>(vis.Tuning().hideCooldown / 0.02f) + 5);
   rig.Press(0, KeyCode::G);
   rig.Tick(3);
   EXPECT_TRUE(d.IsGhost);

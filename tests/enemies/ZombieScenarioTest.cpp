@@ -270,7 +270,10 @@ TEST(HunterScenario, TheHunterThinksOnTheMasterOnlyAndANewMasterRestartsItWalkin
     App::CurrentScope scope(rig.A(i));
     GameObject* go = PlaceHunter(rig.A(i), Vec3(0), Quat(1, 0, 0, 0));
     ASSERT_NE(go, nullptr);
-    go->GetComponent<Hunter>()->_startIdle = true;
+    Hunter* hunter = go->GetComponent<Hunter>();
+    HunterTuning tuning = hunter->Tuning();
+    tuning.startIdle = true;
+    hunter->SetTuning(tuning);
     hunters.push_back(go->GetComponent<Hunter>());
   }
   EXPECT_EQ(hunters[0]->GetComponent<net::ReplicatedView>()->Id(),

@@ -158,7 +158,7 @@ TEST(CageRescue, APrisonerWithoutHelpFillsTheReleaseBarByTappingTheButtonsThatPo
   }
   EXPECT_FALSE(panel.IsShown());
   // Each tap adds its share of the release time; waiting added the rest.
-  float share = panel._buttonBoostPercent;
+  float share = panel.Tuning().buttonBoostPercent;
   EXPECT_LE(taps, static_cast<int>(std::ceil(1.0f / share)));
   EXPECT_GE(taps, static_cast<int>(1.0f / share) - 1);
   m.ExpectFreedEverywhere();

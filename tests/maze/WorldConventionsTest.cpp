@@ -130,7 +130,7 @@ TEST(WorldConventions, TargetListsTriggersAndAimNameWhatTheOtherSideCarries) {
   ASSERT_FALSE(aims.empty());
   uint32_t headMask = monster.GetComponent<HunterHeadController>()->HeadCollisionLayers();
   for (DovedozozAimTarget* aim : aims) {
-    EXPECT_EQ(aim->gameObject().tag(), monster.GetComponent<DovedozozAttackController>()->_aimTargetTag);
+    EXPECT_EQ(aim->gameObject().tag(), monster.GetComponent<DovedozozAttackController>()->Tuning().aimTargetTag);
     EXPECT_TRUE(headMask & LayerMask::Of(aim->gameObject().layer())) << "the aim ray sees the lock-on spheres";
   }
   // The head stops at walls, not at bodies.
