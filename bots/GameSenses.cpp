@@ -31,7 +31,9 @@
 #include "maze/RoomObject.h"
 #include "maze/SpikesHitCollider.h"
 #include "player/Health.h"
+#include "player/PlayerCarrying.h"
 #include "player/PlayerController.h"
+#include "player/PlayerMotor.h"
 #include "player/PlayerPorts.h"
 #include "player/Prey.h"
 #include "session/MatchPorts.h"
@@ -190,14 +192,14 @@ bool GameSenses::Sense(App& app, BotWorld& world) {
 void GameSenses::SenseHuman(App& app, PlayerController& human, BotWorld& world) {
   world.role = BotRole::Human;
   world.position = human.Position();
-  CameraAxes(human.camTform.Get(), Mathf::Forward, Mathf::Right, world);
+  CameraAxes(human.Motor()->Camera(), Mathf::Forward, Mathf::Right, world);
   world.health = HealthPart(human.HealthComponent());
   world.dead = human.IsDead();
   world.prisoner = human.IsPrisoner();
   world.frozen = human.IsFrozen();
   world.marked = human.IsMarked();
   world.carrying = human.CarryingObject() != nullptr;
-  world.canInteract = human.InteractableObject() != nullptr;
+  world.canInteract = human.Carrying()->InteractableObject() != nullptr;
   if (GameController* gc = app.GetInstance<GameController>()) world.keys = gc->KeysAmount();
 
   // The lift: its sockets for the carried part, its button once it opens, its cabin.

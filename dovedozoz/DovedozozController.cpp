@@ -403,7 +403,7 @@ void DovedozozController::CmdToGhostForm(bool ghost) {
 
 void DovedozozController::SetGhostVision(bool ghost) {
   for (Prey* prey : EnemyPorts::Roster(app()).GetPreyList())
-    if (PlayerController* pc = prey ? prey->Player() : nullptr) pc->SetOutline(ghost);
+    if (PlayerController* pc = prey ? prey->Player() : nullptr) pc->States()->SetOutline(ghost);
   if (IDovedozozDisplay* d = DovedozozPorts::Display(app())) d->SetGhostVision(ghost);
 }
 

@@ -12,6 +12,7 @@
 #include "engine/net/CallBounds.h"
 #include "platform/VoiceSpeaker.h"
 #include "platform/desktop/VoiceChat.h"
+#include "player/PlayerStates.h"
 #include "tests/dovedozoz/DovedozozFixture.h"
 
 namespace doz::test {
@@ -77,10 +78,10 @@ TEST_F(VoiceScenarioTest, AHumansPushToTalkIsHeardFromHisCharacterWithHisIconSho
   EXPECT_FALSE(Chat(1).IsTransmitEnabled());
   Hold(1, true);
   EXPECT_TRUE(Chat(1).IsTransmitEnabled());
-  EXPECT_TRUE(ann->IsSpeakerIconShown());
-  EXPECT_TRUE(rig.On<PlayerController>(0, *ann)->IsSpeakerIconShown());
-  EXPECT_TRUE(rig.On<PlayerController>(2, *ann)->IsSpeakerIconShown());
-  EXPECT_FALSE(rig.On<PlayerController>(0, *bob)->IsSpeakerIconShown());
+  EXPECT_TRUE(ann->States()->IsSpeakerIconShown());
+  EXPECT_TRUE(rig.On<PlayerController>(0, *ann)->States()->IsSpeakerIconShown());
+  EXPECT_TRUE(rig.On<PlayerController>(2, *ann)->States()->IsSpeakerIconShown());
+  EXPECT_FALSE(rig.On<PlayerController>(0, *bob)->States()->IsSpeakerIconShown());
 
   auto speech = Speech();
   Chat(1).Transmit(speech);
@@ -109,8 +110,8 @@ TEST_F(VoiceScenarioTest, AHumansPushToTalkIsHeardFromHisCharacterWithHisIconSho
   // Released: silent, and the icon goes everywhere.
   Hold(1, false);
   EXPECT_FALSE(Chat(1).IsTransmitEnabled());
-  EXPECT_FALSE(rig.On<PlayerController>(0, *ann)->IsSpeakerIconShown());
-  EXPECT_FALSE(rig.On<PlayerController>(2, *ann)->IsSpeakerIconShown());
+  EXPECT_FALSE(rig.On<PlayerController>(0, *ann)->States()->IsSpeakerIconShown());
+  EXPECT_FALSE(rig.On<PlayerController>(2, *ann)->States()->IsSpeakerIconShown());
   size_t before = Chat(0).Buffered(Id(1));
   Chat(1).Transmit(speech);
   rig.Tick(2);
@@ -121,8 +122,8 @@ TEST_F(VoiceScenarioTest, AHumansPushToTalkIsHeardFromHisCharacterWithHisIconSho
     rig.On<PlayerController>(2, *ann)->View()->Command("RpcShowSpeakerIcon", net::RpcTarget::All, true);
   }
   rig.Tick(3);
-  EXPECT_FALSE(rig.On<PlayerController>(0, *ann)->IsSpeakerIconShown());
-  EXPECT_FALSE(ann->IsSpeakerIconShown());
+  EXPECT_FALSE(rig.On<PlayerController>(0, *ann)->States()->IsSpeakerIconShown());
+  EXPECT_FALSE(ann->States()->IsSpeakerIconShown());
 }
 
 TEST_F(VoiceScenarioTest, TheDozivaduvTalksTheSameWay) {

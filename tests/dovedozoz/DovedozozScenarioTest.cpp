@@ -53,8 +53,8 @@ TEST(DovedozozScenario, TheAreaAttackFreezesExactlyTheHumansInItsRadiusAfterTheC
     EXPECT_TRUE(rig.FrozenOn(v, *near2)) << "client " << v;
     EXPECT_FALSE(rig.FrozenOn(v, *far)) << "client " << v;
   }
-  EXPECT_FALSE(near1->canMove);
-  EXPECT_TRUE(far->canMove);
+  EXPECT_FALSE(near1->CanMove());
+  EXPECT_TRUE(far->CanMove());
   // The volume closes after its delay.
   rig.Tick(30);
   for (size_t v = 0; v < 4; ++v) EXPECT_FALSE((v == 0 ? &d : rig.Copy(v))->IsFreezeZoneActive()) << v;

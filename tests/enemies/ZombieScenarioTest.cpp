@@ -15,6 +15,7 @@
 #include "engine/anim/Animator.h"
 #include "engine/nav/NavMeshAgent.h"
 #include "player/AnimatorController.h"
+#include "player/PlayerStates.h"
 #include "player/RagdollController.h"
 #include "tests/enemies/EnemyFixture.h"
 
@@ -106,7 +107,7 @@ TEST(ZombieScenario, AChaseEndsAtThePostWhenThePreyIsCaged) {
   PlayerController* human = rig.Human(1, Vec3(0, 0, 0));
   ASSERT_TRUE(rig.TickUntil([&] { return InState<ZombieChase>(zombie); }, 30));
   rig.Tick(10);
-  human->CmdSetPrisoner(true);
+  human->States()->CmdSetPrisoner(true);
   // Straight back to the post, not to where he stood.
   bool wentToLast = false;
   ASSERT_TRUE(rig.TickUntil(

@@ -7,6 +7,7 @@
 #include "enemies/ZombieAttackController.h"
 #include "enemies/ZombieLookController.h"
 #include "engine/anim/Animator.h"
+#include "player/PlayerStates.h"
 #include "services/SoundAction.h"
 #include "tests/enemies/EnemyFixture.h"
 
@@ -92,7 +93,7 @@ TEST(ZombieLook, PicksTheNearestVisiblePreyAndKeepsTheLastSightingWhenNoneIsVisi
   ASSERT_TRUE(s.Sees());
   EXPECT_EQ(look.LastPrey.Get(), near->PreyComponent());
   // The nearer one dies: the other becomes the target.
-  near->Die();
+  near->States()->Die();
   ASSERT_TRUE(s.Sees());
   EXPECT_EQ(look.LastPrey.Get(), far->PreyComponent());
   Vec3 seenAt = far->Position();

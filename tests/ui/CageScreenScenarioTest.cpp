@@ -84,7 +84,7 @@ TEST(CageScreenScenario, APrisonerFillsTheReleaseBarByTappingTheButtonsThatPopUp
   EXPECT_FALSE(rules.IsShown());
   EXPECT_LE(taps, static_cast<int>(std::ceil(1.0f / rules.Tuning().buttonBoostPercent)));
   EXPECT_TRUE(m.TickUntil([&] { return !m.Own(m.prisoner)->IsPrisoner(); }));
-  EXPECT_TRUE(m.Own(m.prisoner)->canMove);
+  EXPECT_TRUE(m.Own(m.prisoner)->CanMove());
 }
 
 TEST(CageScreenScenario, APrisonerWithAKeyOfHisOwnTapsTheKeyButtonBeforeAnyReleaseButtonShows) {
