@@ -83,7 +83,7 @@ struct World {
       zombies.emplace_back(go->GetComponent<Zombie>());
     }
     GameObject* d = app.Instantiate(DovedozozTemplateName, CellCenter(10, 12), Quat(1, 0, 0, 0));
-    d->GetComponent<DovedozozController>()->CmdToGhostForm(false);
+    d->GetComponent<DovedozozController>()->States()->CmdToGhostForm(false);
   }
   // The humans walk back and forth along their row, so the zombies have someone to see and chase.
   void Frame(int frame) {

@@ -10,6 +10,8 @@
 #include "dovedozoz/DovedozozController.h"
 #include "dovedozoz/DovedozozFreezeZone.h"
 #include "dovedozoz/DovedozozGhostStatusController.h"
+#include "dovedozoz/DovedozozMotor.h"
+#include "dovedozoz/DovedozozStates.h"
 #include "dovedozoz/DovedozozTuning.h"
 #include "dovedozoz/DovedozozVisibilityController.h"
 #include "enemies/CurveSwingAnimation.h"
@@ -219,24 +221,29 @@ GameObject& BuildDovedozoz(App& app, const MonsterData& data) {
 
   auto& dc = root.AddComponent<DovedozozController>();
   dc.SetTuning(t);
-  dc._aoeFreezeTrigger = &zone;
-  dc._castFx = &castFx;
-  dc._aoeAttackFx = &aoeFx;
-  dc._canvas = &canvas;
-  dc._nickNamePanel = &plate;
-  dc._nickNameText = &nick;
-  dc._speakerIcon = &speaker;
-  dc._bodyHitSound = &RandomSounds(app, *rt.Find("Sounds"), "BodyHitSound", {"sfx/body_hit_1", "sfx/body_hit_2"}, 0.6f);
-  dc._hunterAreaTrigger = &area;
-  dc._modelView = rt.Find("Model") ? &rt.Find("Model")->gameObject() : nullptr;
+  root.AddComponent<DovedozozMotor>();
+  auto& states = root.AddComponent<DovedozozStates>();
+  DovedozozStateParts parts;
+  parts.aoeFreezeTrigger = &zone;
+  parts.castFx = &castFx;
+  parts.aoeAttackFx = &aoeFx;
+  parts.canvas = &canvas;
+  parts.nickNamePanel = &plate;
+  parts.nickNameText = &nick;
+  parts.speakerIcon = &speaker;
+  parts.bodyHitSound =
+      &RandomSounds(app, *rt.Find("Sounds"), "BodyHitSound", {"sfx/body_hit_1", "sfx/body_hit_2"}, 0.6f);
+  parts.hunterAreaTrigger = &area;
+  parts.modelView = rt.Find("Model") ? &rt.Find("Model")->gameObject() : nullptr;
   // The head and the spring vanish with the body for the humans.
   for (const char* part : {"HeadRoot", "Spring"})
-    if (Transform* p = rt.Find(part)) dc._hiddenWithModel.emplace_back(&p->gameObject());
-  dc._materialSwitches = std::move(switches);
-  dc._doorTrigger = door.GetComponent<Collider>();
-  dc._capsuleCollider = root.GetComponent<CharacterController>();
-  dc._ghostLayerName = world::HunterGhostLayerName;
-  dc._dovedozozDefaultLayerName = world::HunterLayerName;
+    if (Transform* p = rt.Find(part)) parts.hiddenWithModel.emplace_back(&p->gameObject());
+  parts.materialSwitches = std::move(switches);
+  parts.doorTrigger = door.GetComponent<Collider>();
+  parts.capsuleCollider = root.GetComponent<CharacterController>();
+  parts.ghostLayerName = world::HunterGhostLayerName;
+  parts.dovedozozDefaultLayerName = world::HunterLayerName;
+  states.SetParts(std::move(parts));
   return root;
 }
 

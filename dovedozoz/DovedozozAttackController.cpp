@@ -115,7 +115,7 @@ Prey* DovedozozAttackController::Aim(Vec3& destination) {
 
 void DovedozozAttackController::Attack() {
   DovedozozController* main = Main();
-  if ((main && main->IsGhost) || _cooldownTimer > 0) return;
+  if ((main && main->IsGhost()) || _cooldownTimer > 0) return;
   _cooldownTimer = _tuning.attackCooldown;
   Prey* target = Aim(_attackDestination);
   _attackTarget = target;

@@ -10,6 +10,7 @@
 #include "common/Types.h"
 #include "engine/Component.h"
 #include "engine/Mathf.h"
+#include "engine/physics/CharacterController.h"
 
 namespace doz {
 

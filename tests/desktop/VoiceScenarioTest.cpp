@@ -130,9 +130,9 @@ TEST_F(VoiceScenarioTest, TheDozivaduvTalksTheSameWay) {
   ASSERT_TRUE(ann);
   Hold(0, true);
   EXPECT_TRUE(Chat(0).IsTransmitEnabled());
-  EXPECT_TRUE(monster->IsSpeakerIconShown());
-  EXPECT_TRUE(rig.Copy(1)->IsSpeakerIconShown());
-  EXPECT_TRUE(rig.Copy(2)->IsSpeakerIconShown());
+  EXPECT_TRUE(monster->States()->IsSpeakerIconShown());
+  EXPECT_TRUE(rig.Copy(1)->States()->IsSpeakerIconShown());
+  EXPECT_TRUE(rig.Copy(2)->States()->IsSpeakerIconShown());
   auto speech = Speech();
   Chat(0).Transmit(speech);
   rig.Tick(2);
@@ -142,15 +142,15 @@ TEST_F(VoiceScenarioTest, TheDozivaduvTalksTheSameWay) {
   EXPECT_EQ(HeardGain(2, 0), 0.0f);
   Hold(0, false);
   EXPECT_FALSE(Chat(0).IsTransmitEnabled());
-  EXPECT_FALSE(rig.Copy(1)->IsSpeakerIconShown());
+  EXPECT_FALSE(rig.Copy(1)->States()->IsSpeakerIconShown());
   // Only its owner may show the monster's icon: a forged call changes nothing.
   {
     App::CurrentScope scope(rig.A(1));
     rig.Copy(1)->View()->Command("RpcShowSpeakerIcon", net::RpcTarget::All, true);
   }
   rig.Tick(3);
-  EXPECT_FALSE(rig.Copy(2)->IsSpeakerIconShown());
-  EXPECT_FALSE(monster->IsSpeakerIconShown());
+  EXPECT_FALSE(rig.Copy(2)->States()->IsSpeakerIconShown());
+  EXPECT_FALSE(monster->States()->IsSpeakerIconShown());
 }
 
 }  // namespace

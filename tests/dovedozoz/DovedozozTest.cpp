@@ -105,7 +105,7 @@ TEST(DovedozozVisibility, BeingSeenDuringTheHideCooldownCountsOnlyOnceItEnds) {
   tuning.hideCooldown = 0.5f;
   tuning.visibilityDelay = 0.4f;
   vis.SetTuning(tuning);
-  d.CmdToGhostForm(false);
+  d.States()->CmdToGhostForm(false);
   rig.Tick(10);
   EXPECT_EQ(vis.GetStatus(), DovedozozVisibilityStatus::HideCooldown);
   rig.Tick(20);

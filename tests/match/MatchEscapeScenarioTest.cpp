@@ -149,11 +149,11 @@ TEST(MazeDoors, OnePressOpensADoorEverywhereAwayFromTheOpenerAndTheDozivaduvWalk
   auto* monsterBody = dynamic_cast<DovedozozController*>(m.GC(monster)._dovedozoz->GetComponent<DovedozozController>());
   ASSERT_NE(monsterBody, nullptr);
   // It starts as a ghost (which opens no door) and takes solid form, as its own controls do.
-  if (monsterBody->IsGhost) {
+  if (monsterBody->IsGhost()) {
     App::CurrentScope scope(m.A(monster));
-    monsterBody->CmdToGhostForm(false);
+    monsterBody->States()->CmdToGhostForm(false);
   }
-  ASSERT_TRUE(m.TickUntil([&] { return monsterBody->CanOpenDoors(); }));
+  ASSERT_TRUE(m.TickUntil([&] { return monsterBody->States()->CanOpenDoors(); }));
   monsterBody->transform().SetPosition(closed->transform().position() - closed->transform().forward() * 0.5f);
   m.Tick(10);
   for (size_t i = 0; i < 3; ++i) {
