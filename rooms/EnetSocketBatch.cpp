@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 #include <enet/enet.h>
 #include <errno.h>
+#include <time.h>
 
 #include <algorithm>
 #include <cstring>
@@ -10,6 +11,8 @@
 namespace rooms {
 
 namespace {
+constexpr size_t kControlBytes = CMSG_SPACE(sizeof(timespec));
+
 // The batch open on this thread: ENet's socket calls carry no context of ours.
 thread_local EnetSocketBatch* t_active = nullptr;
 
@@ -46,7 +49,11 @@ EnetSocketBatch::EnetSocketBatch(int socket, size_t datagrams)
       _inIov(_capacity),
       _outIov(_capacity),
       _inFrom(_capacity),
-      _outTo(_capacity) {
+      _outTo(_capacity),
+      _control(_capacity * kControlBytes) {
+  // Arrival stamps: what waited through a stall can be told from what is fresh.
+  int on = 1;
+  setsockopt(_socket, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on);
   for (size_t i = 0; i < _capacity; ++i) {
     _inIov[i] = {_in.data() + i * kSlotBytes, kSlotBytes};
     _outIov[i] = {_out.data() + i * kSlotBytes, 0};
@@ -66,6 +73,12 @@ EnetSocketBatch::Scope::~Scope() {
 
 EnetSocketBatch* EnetSocketBatch::Active() { return t_active; }
 
+double EnetSocketBatch::TakeReadWaitSeconds() {
+  double wait = _readWait;
+  _readWait = 0;
+  return wait;
+}
+
 int EnetSocketBatch::Receive(ENetAddress* address, void* buffer, size_t bufferBytes) {
   for (;;) {
     if (_next == _read) {
@@ -76,12 +89,23 @@ int EnetSocketBatch::Receive(ENetAddress* address, void* buffer, size_t bufferBy
         _inMsgs[i].msg_hdr.msg_namelen = sizeof(sockaddr_in);
         _inMsgs[i].msg_hdr.msg_iov = &_inIov[i];
         _inMsgs[i].msg_hdr.msg_iovlen = 1;
+        _inMsgs[i].msg_hdr.msg_control = _control.data() + i * kControlBytes;
+        _inMsgs[i].msg_hdr.msg_controllen = kControlBytes;
       }
       int n = recvmmsg(_socket, _inMsgs.data(), static_cast<unsigned>(_capacity), MSG_DONTWAIT, nullptr);
       ++_stats.readCalls;
       if (n < 0) return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR ? 0 : -1;
       if (n == 0) return 0;
       _read = static_cast<size_t>(n);
+      msghdr& first = _inMsgs[0].msg_hdr;
+      for (cmsghdr* c = CMSG_FIRSTHDR(&first); c; c = CMSG_NXTHDR(&first, c))
+        if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_TIMESTAMPNS) {
+          timespec arrived{}, now{};
+          std::memcpy(&arrived, CMSG_DATA(c), sizeof arrived);
+          clock_gettime(CLOCK_REALTIME, &now);
+          _readWait = std::max(_readWait, static_cast<double>(now.tv_sec - arrived.tv_sec) +
+                                              static_cast<double>(now.tv_nsec - arrived.tv_nsec) * 1e-9);
+        }
     }
     const mmsghdr& m = _inMsgs[_next];
     const uint8_t* data = _in.data() + _next * kSlotBytes;

@@ -57,6 +57,9 @@ class EnetSocketBatch {
   int Receive(ENetAddress* address, void* buffer, size_t bufferBytes);
   // Bytes taken; they go out with the next FlushSends.
   int Send(const ENetAddress* address, const struct iovec* buffers, size_t count);
+  // The longest any datagram read since the last call had waited in the
+  // socket (by the system's arrival stamps); 0 when none was read.
+  double TakeReadWaitSeconds();
   // Datagrams read from the system that ENet has not taken yet.
   bool Pending() const { return _next < _read; }
   void FlushSends();
@@ -72,6 +75,8 @@ class EnetSocketBatch {
   std::vector<mmsghdr> _inMsgs, _outMsgs;
   std::vector<iovec> _inIov, _outIov;
   std::vector<sockaddr_in> _inFrom, _outTo;
+  std::vector<uint8_t> _control;  // each read datagram's arrival stamp
+  double _readWait = 0;
   size_t _read = 0, _next = 0, _queued = 0;
   SocketBatchStats _stats;
 };

@@ -394,14 +394,22 @@ void EnetServer::Admit() {
   _stats.inputBuffer = buffer;
   size_t backlog = _stats.inputBacklog;
   // What waited through a stall of the node (a busy machine, a page-fault
-  // storm) is a burst, not a load past capacity: it is read in full, until
-  // the socket is low again once or for a second at most.
+  // storm) is a burst, not a load past capacity. A node with time to spare
+  // reads it in full, until the socket is low and fresh again or for a second
+  // at most. One near its capacity would take many times the stall's length
+  // to work it off, late all the while: it refuses what waited too long instead.
   double now = SteadySeconds();
-  if (_lastAdmit > 0 && now - _lastAdmit > 0.1) _drainingUntil = now + 1;
+  if (_lastAdmit > 0 && now - _lastAdmit > 0.1) {
+    double busy = std::clamp(_stats.busyFraction, 0.0, 0.95);
+    if ((now - _lastAdmit) * busy / (1 - busy) <= _config.drainInFullSeconds) _drainingUntil = now + 1;
+  }
   _lastAdmit = now;
+  const double waitedMs = _batch ? _batch->TakeReadWaitSeconds() * 1000.0 : 0;
+  const bool stale = _config.staleMs > 0 && waitedMs > _config.staleMs;
+  _stats.inputWaitMs = waitedMs;
   double from = _config.admitFrom * static_cast<double>(buffer), none = _config.admitNone * static_cast<double>(buffer);
   if (now < _drainingUntil) {
-    if (static_cast<double>(backlog) >= from) {
+    if (static_cast<double>(backlog) >= from || stale) {
       _core.SetAdmission(1);
       _stats.admission = 1;
       return;
@@ -409,6 +417,10 @@ void EnetServer::Admit() {
     _drainingUntil = 0;
   }
   double share = none > from ? 1 - std::clamp((static_cast<double>(backlog) - from) / (none - from), 0.0, 1.0) : 1;
+  // Calls that waited in the socket past `staleMs` are late already: relaying
+  // them would make everything after them late too. None are taken in once
+  // what is read waited twice as long.
+  if (stale) share *= 1 - std::clamp((waitedMs - _config.staleMs) / _config.staleMs, 0.0, 1.0);
   _core.SetAdmission(share);
   _stats.admission = share;
 }

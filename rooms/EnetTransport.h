@@ -70,6 +70,12 @@ struct EnetServerConfig {
   // Datagrams read or sent per system call (recvmmsg, sendmmsg); 1: one a
   // call, as ENet itself does.
   size_t socketBatch = 64;
+  // With a socket batch: calls and states that waited unread in the socket
+  // longer than this are refused in part (busy), all at twice as long; 0: never.
+  double staleMs = 50;
+  // After a stall, a node that can work off what waited within this long
+  // (judged by its load before the stall) reads and relays all of it; negative: never.
+  double drainInFullSeconds = 0.5;
 };
 
 // What this machine holds: half its memory at every client's bounds (what may
@@ -109,6 +115,7 @@ struct EnetServerStats {
   double admission = 1;          // the share of calls and states taken in now
   size_t inputBacklog = 0;       // bytes waiting unread in the socket at the last look
   size_t inputBuffer = 0;        // the socket's receive buffer, as the system granted it
+  double inputWaitMs = 0;        // how long the oldest datagram of the last read waited in the socket
   uint64_t readCalls = 0;        // system calls that read datagrams (with a socket batch)
   uint64_t sendCalls = 0;        // system calls that sent datagrams (with a socket batch)
   uint64_t sendsDropped = 0;     // datagrams the system refused to send (a full send buffer)

@@ -66,6 +66,7 @@ MetricsSnapshot MergeSnapshots(const std::vector<MetricsSnapshot>& shards) {
     n.admission = std::min(n.admission, m.admission);
     n.inputBacklog += m.inputBacklog;
     n.inputBuffer += m.inputBuffer;
+    n.inputWaitMs = std::max(n.inputWaitMs, m.inputWaitMs);
     for (size_t i = 0; i <= RelayLatency::kBuckets; ++i) s.latency.counts[i] += x.latency.counts[i];
     s.latency.count += x.latency.count;
     s.latency.sumMs += x.latency.sumMs;
@@ -121,6 +122,8 @@ std::string PrometheusText(const MetricsSnapshot& s) {
         s.net.admission);
   Metric(out, "dozivaduv_input_backlog_bytes", "gauge", "Bytes waiting unread in the node's socket.",
          s.net.inputBacklog);
+  Gauge(out, "dozivaduv_input_wait_seconds", "How long the oldest datagram of the last read waited in the socket.",
+        s.net.inputWaitMs / 1000.0);
   Metric(out, "dozivaduv_input_buffer_bytes", "gauge", "The node's socket receive buffer.", s.net.inputBuffer);
   Metric(out, "dozivaduv_acks_held_total", "counter",
          "Times a client's acknowledgements waited to leave with the pass's data.", s.net.acksHeld);

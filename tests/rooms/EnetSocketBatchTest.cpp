@@ -7,7 +7,9 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "rooms/EnetSocketBatch.h"
@@ -77,6 +79,7 @@ TEST(EnetSocketBatch, ReadsManyDatagramsInOneCallInOrderWithTheirSendersAndDrops
   ASSERT_TRUE(WaitReadable(server.fd, 500));
   EnetSocketBatch batch(server.fd, 8);
   EnetSocketBatch::Scope scope(batch);
+
   ENetAddress from{};
   EXPECT_EQ(Read(server.fd, &from), "a1");
   EXPECT_EQ(from.port, alice.port);
@@ -99,6 +102,16 @@ TEST(EnetSocketBatch, ReadsManyDatagramsInOneCallInOrderWithTheirSendersAndDrops
   EXPECT_TRUE(WaitReadable(server.fd, 0));
   for (int i = 1; i < 10; ++i) EXPECT_EQ(Read(server.fd), "m" + std::to_string(i));
   EXPECT_EQ(batch.Stats().readCalls, 4u);
+  batch.TakeReadWaitSeconds();
+
+  // Stamped on arrival: how long what was read had waited.
+  alice.SendTo(server, "late");
+  std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  EXPECT_EQ(Read(server.fd), "late");
+  double waited = batch.TakeReadWaitSeconds();
+  EXPECT_GE(waited, 0.055);
+  EXPECT_LT(waited, 5.0);
+  EXPECT_EQ(batch.TakeReadWaitSeconds(), 0) << "nothing read since";
 }
 
 TEST(EnetSocketBatch, HoldsSendsUntilItFlushesOrEnetWaitsAndLeavesOtherSocketsAlone) {
