@@ -578,6 +578,45 @@ TEST_F(Cluster, ACreateGoesToTheLeastLoadedNodeOfTheRegion) {
   EXPECT_EQ(q.client->NodeName(), "idle");
 }
 
+TEST_F(Cluster, NodesOfSeveralShardsAreOneServiceEveryShardANodeOfTheDirectory) {
+  Node("a", {"--threads", "2"});
+  Node("b", {"--threads", "2"});
+  ASSERT_EQ(nodes.at("b")->shardPorts.size(), 2u) << nodes.at("b")->Log();
+  ASSERT_TRUE(Until(
+      [&] {
+        size_t records = 0;
+        for (auto& [key, value] : redis->Everything()) records += key.rfind("dozivaduv:node:", 0) == 0;
+        return records == 4;
+      },
+      5));
+  Wait(0.7);
+  // A room on B's second shard, reached from A's first by name.
+  players.push_back(std::make_unique<Player>("host"));
+  Player& host = *players.back();
+  ASSERT_TRUE(
+      host.client->Connect(std::make_unique<EnetClientTransport>("127.0.0.1", nodes.at("b")->shardPorts[1], 1000)));
+  ASSERT_TRUE(Until([&] { return host.client->IsConnectedAndReady(); }));
+  ASSERT_TRUE(host.client->CreateRoom("shard-game", {}));
+  ASSERT_TRUE(Until([&] { return host.client->InRoom(); })) << host.rec.failText;
+  EXPECT_EQ(host.client->NodeName(), "b.1");
+  Player& watcher = Ready("a", "watcher", true);
+  ASSERT_TRUE(Until([&] { return watcher.rec.Lists("shard-game"); }));
+  Player& joiner = Ready("a", "joiner");
+  ASSERT_TRUE(joiner.client->JoinRoom("shard-game"));
+  ASSERT_TRUE(Until([&] { return joiner.client->InRoom(); })) << joiner.rec.failText;
+  EXPECT_EQ(joiner.client->NodeName(), "b.1");
+  ASSERT_TRUE(Until([&] { return host.rec.Has("entered:joiner"); }));
+  // The name is the service's: A's second shard cannot make it again.
+  players.push_back(std::make_unique<Player>("twin"));
+  Player& twin = *players.back();
+  ASSERT_TRUE(
+      twin.client->Connect(std::make_unique<EnetClientTransport>("127.0.0.1", nodes.at("a")->shardPorts[1], 1000)));
+  ASSERT_TRUE(Until([&] { return twin.client->IsConnectedAndReady(); }));
+  ASSERT_TRUE(twin.client->CreateRoom("shard-game", {}));
+  ASSERT_TRUE(Until([&] { return twin.rec.failCode != 0; }));
+  EXPECT_FALSE(twin.client->InRoom());
+}
+
 // One node on several cores (`--threads`): its shards are an in-process
 // cluster, so a client on any shard lists, finds and reaches every room, and
 // the node's metrics count all of them. No Redis is involved.
