@@ -12,6 +12,7 @@
 
 #include "rooms/Admission.h"
 #include "rooms/Batch.h"
+#include "rooms/Lobby.h"
 #include "rooms/LogText.h"
 #include "rooms/OsRandom.h"
 #include "rooms/Room.h"
@@ -74,7 +75,6 @@ struct ServerCore::Impl {
     ConnId id = 0;
     std::string address;
     bool welcomed = false;
-    bool inLobby = false;
     bool closing = false;
     bool inReplayList = false;
     // A room operation waits for the directory; `opSeq` tells its answer from a stale one.
@@ -121,6 +121,7 @@ struct ServerCore::Impl {
 
   ServerConfig config;
   RoomBounds bounds;
+  rooms::Lobby lobby{config.limits};
   ServerOutput& out;
   // Rooms with a seat held for a player away.
   std::set<std::string> holdingRooms;
@@ -147,7 +148,6 @@ struct ServerCore::Impl {
   std::unique_ptr<TicketBook> tickets;
   std::set<std::string> pendingNames;
   size_t pendingLookups = 0;
-  std::map<std::string, RoomListing> remoteListed;
   // Creates sent to each node since its published load was (that load, how many).
   std::map<std::string, std::pair<uint64_t, uint64_t>> balancedTo;
   double lastNodePut = -1e300;
@@ -462,6 +462,7 @@ struct ServerCore::Impl {
   void OnDisconnect(ConnId id) {
     Conn* c = ConnOf(id);
     if (!c) return;
+    lobby.Leave(id);
     if (c->room) {
       // A drop without a leave keeps the seat for the player's return; a
       // connection the node ended itself goes as a leaver.
@@ -537,20 +538,12 @@ struct ServerCore::Impl {
       case Kind::Hello: HandleHello(c, m); break;
       case Kind::JoinLobby:
         if (c.room) return Drop(c, "JoinLobby", "in a room"), true;
-        c.inLobby = true;
+        lobby.Enter(c.id);
         Send(c, Message{.kind = Kind::LobbyEntered});
-        {
-          std::vector<RoomListing> list;
-          for (auto& [name, room] : rooms)
-            if (room->listed) list.push_back(ListingOf(*room, false));
-          for (auto& [name, listing] : remoteListed)
-            if (!rooms.count(name)) list.push_back(listing);
-          SendRoomList(&c, std::move(list));
-        }
+        SendRoomList(&c, lobby.Snapshot(rooms));
         break;
       case Kind::LeaveLobby:
-        if (!c.inLobby) return true;
-        c.inLobby = false;
+        if (!lobby.Leave(c.id)) return true;
         Send(c, Message{.kind = Kind::LobbyLeft});
         break;
       case Kind::CreateRoom: HandleCreate(c, m); break;
@@ -813,17 +806,6 @@ struct ServerCore::Impl {
     return best;
   }
 
-  size_t PropertyBytes(const PropertyTable& props) {
-    scratch.clear();
-    ByteWriter w(scratch);
-    w.U32(static_cast<uint32_t>(props.size()));
-    for (auto& [k, v] : props) {
-      w.Str(k);
-      WriteValue(w, v);
-    }
-    return scratch.size();
-  }
-
   DirectoryRoom RecordOf(const Room& room) const {
     return DirectoryRoom{room.name,
                          config.directory->NodeName(),
@@ -915,7 +897,7 @@ struct ServerCore::Impl {
     if (rooms.count(m.name) || pendingNames.count(m.name))
       return fail(kGameIdAlreadyExists, "A game with the specified id already exist.");
     std::erase_if(m.roomProperties, [](const auto& entry) { return entry.second.IsNull(); });
-    if (size_t n = PropertyBytes(m.roomProperties); n > config.maxRoomPropertyBytes) {
+    if (size_t n = PropertyTableBytes(m.roomProperties); n > config.maxRoomPropertyBytes) {
       Drop(c, "CreateRoom",
            fmt::format("room properties of {} bytes over the bound of {} bytes", n, config.maxRoomPropertyBytes));
       return fail(kInvalidOperation, fmt::format("Room properties over {} bytes", config.maxRoomPropertyBytes));
@@ -1004,16 +986,6 @@ struct ServerCore::Impl {
     EnterRoom(c, room, m.text, std::move(props), bytes);
   }
 
-  // Every entry the filter names has the same value in the room's properties.
-  static bool Matches(const PropertyTable& room, const PropertyTable& filter) {
-    for (auto& [k, v] : filter) {
-      if (v.IsNull()) continue;
-      auto it = room.find(k);
-      if (it == room.end() || !(it->second == v)) return false;
-    }
-    return true;
-  }
-
   void HandleJoinRandom(Conn& c, Message& m) {
     auto fail = [&](int16_t code, std::string text) { Fail(c, Kind::JoinRandom, code, std::move(text)); };
     if (c.room) return fail(kInvalidOperation, "Already in a room");
@@ -1027,7 +999,7 @@ struct ServerCore::Impl {
     if (std::string why = JoinerProblem(bytes, nullptr); !why.empty()) return fail(kInvalidOperation, why);
     auto wanted = [&](bool open, bool visible, size_t players, uint8_t maxPlayers, const PropertyTable& properties) {
       return open && visible && players < maxPlayers && (m.code <= 0 || m.code == maxPlayers) &&
-             Matches(properties, m.roomProperties);
+             Lobby::Matches(properties, m.roomProperties);
     };
     auto fits = [&](Room& r) {
       return wanted(r.options.isOpen, r.options.isVisible, r.PlayerCount(), r.options.maxPlayers, r.properties) &&
@@ -1060,10 +1032,7 @@ struct ServerCore::Impl {
       Send(c, Message{.kind = Kind::JoinFailed, .code = kGameClosed, .text = "Game closed"});
       return;
     }
-    if (c.inLobby) {
-      c.inLobby = false;
-      Send(c, Message{.kind = Kind::LobbyLeft});
-    }
+    if (lobby.Leave(c.id)) Send(c, Message{.kind = Kind::LobbyLeft});
     bool first = room.PlayerCount() == 0;
     RoomPlayer& p = room.Add(c.id, nickname, std::move(props), bytes);
     c.room = &room;
@@ -1209,10 +1178,7 @@ struct ServerCore::Impl {
         out.Close(old->id);
       }
     }
-    if (c.inLobby) {
-      c.inLobby = false;
-      Send(c, Message{.kind = Kind::LobbyLeft});
-    }
+    if (lobby.Leave(c.id)) Send(c, Message{.kind = Kind::LobbyLeft});
     double away = Now() - (seat.heldUntil - config.rejoinSeconds);
     Room::Missed missed;
     // A client that kept the room gets what it missed; one that holds nothing, all of it.
@@ -1444,17 +1410,7 @@ struct ServerCore::Impl {
     ToRoom(room, Stamp(raw, c.playerId), c.playerId);
   }
 
-  RoomListing ListingOf(const Room& room, bool removed) const {
-    return RoomListing{room.name,
-                       static_cast<int32_t>(room.PlayerCount()),
-                       room.options.maxPlayers,
-                       room.options.isOpen,
-                       room.options.isVisible,
-                       removed,
-                       room.properties};
-  }
-
-  // Room-list delta for the lobby: added/changed while visible, removed when it stops being listed.
+  // Room-list delta for the lobby, and the room's record in the directory.
   void NotifyLobby(Room& room, bool gone) {
     if (config.directory) {
       if (gone)
@@ -1462,54 +1418,29 @@ struct ServerCore::Impl {
       else
         config.directory->PutRoom(RecordOf(room));
     }
-    bool shouldList = !gone && room.options.isVisible;
-    // A hidden room's name is its key: it never reaches the lobby.
-    if (!shouldList && !room.listed) return;
-    room.listed = shouldList;
-    SendRoomList(nullptr, {ListingOf(room, !shouldList)});
+    if (auto delta = lobby.Changed(room, gone)) SendRoomList(nullptr, {std::move(*delta)});
   }
 
-  // A room-list message to one connection, or to everyone in the lobby; a
-  // long list goes in pieces that each stay well under the message bound.
+  // A room list to one connection (even an empty one), or a delta to everyone in the lobby.
   void SendRoomList(Conn* to, std::vector<RoomListing> listings) {
-    constexpr size_t kPieceBytes = 32 * 1024;
-    size_t at = 0;
-    do {
-      Message piece{.kind = Kind::RoomList};
-      size_t bytes = 0;
-      while (at < listings.size() && piece.rooms.size() < config.limits.maxRoomListEntries &&
-             (piece.rooms.empty() || bytes < kPieceBytes)) {
-        bytes += 24 + listings[at].name.size() + PropertyBytes(listings[at].properties);
-        piece.rooms.push_back(std::move(listings[at++]));
-      }
+    for (const Message& piece : lobby.Pieces(std::move(listings), to != nullptr)) {
       auto encoded = std::make_shared<const Bytes>(Encode(piece));
       if (to) {
         Deliver(*to, encoded);
         continue;
       }
-      if (piece.rooms.empty()) return;
-      for (auto& [id, c] : conns)
-        if (c.inLobby) Deliver(c, encoded);
-    } while (at < listings.size());
+      for (ConnId id : lobby.Members())
+        if (Conn* c = ConnOf(id)) Deliver(*c, encoded);
+    }
   }
 
   // The lobby hears what changed among the other nodes' visible rooms.
   void SyncRemoteListings() {
     std::map<std::string, RoomListing> now;
     for (const DirectoryRoom& r : config.directory->OtherRooms())
-      if (!r.name.empty() && r.isVisible && !rooms.count(r.name))
+      if (!r.name.empty() && r.isVisible)
         now[r.name] = RoomListing{r.name, r.players, r.maxPlayers, r.isOpen, true, false, r.properties};
-    std::vector<RoomListing> delta;
-    for (auto& [name, listing] : remoteListed)
-      if (!now.count(name) && !rooms.count(name)) {
-        RoomListing gone = listing;
-        gone.removedFromList = true;
-        delta.push_back(std::move(gone));
-      }
-    for (auto& [name, listing] : now)
-      if (auto it = remoteListed.find(name); it == remoteListed.end() || !(it->second == listing))
-        delta.push_back(listing);
-    remoteListed = std::move(now);
+    auto delta = lobby.SyncRemote(std::move(now), [&](const std::string& name) { return rooms.count(name) != 0; });
     if (!delta.empty()) SendRoomList(nullptr, std::move(delta));
   }
 
@@ -1577,7 +1508,7 @@ ServerStats ServerCore::Stats() const {
 
 std::vector<RoomListing> ServerCore::Rooms() const {
   std::vector<RoomListing> out;
-  for (auto& [n, r] : _impl->rooms) out.push_back(_impl->ListingOf(*r, false));
+  for (auto& [n, r] : _impl->rooms) out.push_back(Lobby::ListingOf(*r, false));
   return out;
 }
 
