@@ -12,6 +12,7 @@
 
 #include "rooms/Admission.h"
 #include "rooms/Batch.h"
+#include "rooms/ClusterLink.h"
 #include "rooms/Lobby.h"
 #include "rooms/LogText.h"
 #include "rooms/OsRandom.h"
@@ -115,8 +116,6 @@ struct ServerCore::Impl {
     config.maxRoomPlayerBytes = std::min(config.maxRoomPlayerBytes, room);
     config.maxPlayerBytes = std::min(config.maxPlayerBytes, config.maxRoomPlayerBytes);
     bounds = RoomBounds{config.maxBufferedBytesPerRoom, config.maxBufferedCallsPerRoom, config.maxObjectsPerRoom};
-    if (config.directory)
-      tickets = std::make_unique<TicketBook>(config.clusterSecret, config.directory->NodeName(), config.ticketSeconds);
   }
 
   ServerConfig config;
@@ -144,15 +143,9 @@ struct ServerCore::Impl {
   rooms::Admission admission{
       AdmissionRates{config.messagesPerSecond, config.messageBurst, config.statesPerSecond, config.stateBurst}};
   uint64_t dropped[static_cast<size_t>(DropCause::Count)] = {};
-  // The cluster's part: tickets, names being claimed, the other nodes' rooms the lobby was shown.
-  std::unique_ptr<TicketBook> tickets;
-  std::set<std::string> pendingNames;
+  // The cluster's part: the directory and the redirect tickets.
+  ClusterLink link{config.directory, config.clusterSecret, config.ticketSeconds, config.region};
   size_t pendingLookups = 0;
-  // Creates sent to each node since its published load was (that load, how many).
-  std::map<std::string, std::pair<uint64_t, uint64_t>> balancedTo;
-  double lastNodePut = -1e300;
-  DirectoryNode lastNode;
-  ServerStats cluster;  // its redirect and ticket counters
   // Set by a delivery to a backed-up receiver; the handler of the message tells its sender.
   bool congested = false;
   Bytes scratch;
@@ -606,7 +599,9 @@ struct ServerCore::Impl {
     if (config.directory) {
       if (config.directory->Poll()) SyncRemoteListings();
       for (const DirectoryConflict& conflict : config.directory->TakeConflicts()) EndDuplicate(conflict);
-      PutNode();
+      size_t players = 0;
+      for (auto& [name, room] : rooms) players += room->PlayerCount();
+      link.PutNode(rooms.size(), config.maxRooms, players, conns.size(), Now());
     }
   }
 
@@ -663,7 +658,7 @@ struct ServerCore::Impl {
     if (m.payload.size() >= TicketBook::kMinClientKeyBytes && m.payload.size() <= kMaxClientKeyBytes &&
         std::any_of(m.payload.begin(), m.payload.end(), [](uint8_t b) { return b != 0; }))
       c.presentedKey = m.payload;
-    if (tickets || config.rejoinSeconds > 0) {
+    if (link.Active() || config.rejoinSeconds > 0) {
       c.handedKey.resize(kHandedKeyBytes);
       if (auto filled = FillOsRandom(c.handedKey); !filled) {
         Log(LogLevel::Error, fmt::format("no redirect key for connection {}: {}", c.id, filled.Error()));
@@ -737,18 +732,9 @@ struct ServerCore::Impl {
 
   // A ticket that came with an operation: taken, or the operation is refused with a line saying why.
   bool TakeTicket(Conn& c, Kind operation, const std::string& room, const Bytes& ticket) {
-    std::string why = "this node serves alone";
-    if (tickets && c.presentedKey.empty()) {
-      why = "its handshake showed no key a node hands out";
-    } else if (tickets) {
-      auto taken = tickets->Redeem(ticket, operation, room, c.presentedKey, WallNow());
-      if (taken) {
-        ++cluster.ticketsTaken;
-        return true;
-      }
-      why = taken.Error();
-    }
-    ++cluster.ticketsRefused;
+    auto taken = link.Take(ticket, operation, room, c.presentedKey, WallNow());
+    if (taken) return true;
+    const std::string why = taken.Error();
     ++dropped[static_cast<size_t>(DropCause::Refused)];
     // The room is not named: a hidden room's name is its key.
     ConnLog(c, LogLevel::Warning, [&] {
@@ -761,16 +747,13 @@ struct ServerCore::Impl {
   // Sends the client to `node` with a ticket for the operation there.
   void RedirectTo(Conn& c, Kind operation, const std::string& node, const std::string& address,
                   const std::string& room) {
-    auto ticket = tickets->Issue(operation, node, room, c.handedKey, WallNow());
+    auto ticket = link.Issue(operation, node, room, c.handedKey, WallNow());
     if (!ticket) {
       ConnLog(c, LogLevel::Warning,
               [&] { return fmt::format("cannot send connection {} to node '{}': {}", c.id, node, ticket.Error()); });
       return Fail(c, operation, operation == Kind::JoinRoom ? kGameDoesNotExist : kNoRandomMatchFound,
                   "The room is on another server, and this client cannot follow there");
     }
-    (operation == Kind::CreateRoom ? cluster.redirectsCreate
-     : operation == Kind::JoinRoom ? cluster.redirectsJoin
-                                   : cluster.redirectsRandom)++;
     Log(LogLevel::Debug,
         fmt::format("connection {}: {} goes to node '{}' at {}", c.id, KindName(operation), node, address));
     Send(c, Message{.kind = Kind::Redirect,
@@ -778,44 +761,6 @@ struct ServerCore::Impl {
                     .name = room,
                     .text = address,
                     .payload = std::move(*ticket)});
-  }
-
-  // Where a create should go instead of here: the least-loaded node of the
-  // region, when it is clearly less loaded. Loads are compared as one read of
-  // the directory found them (this node's own included), so that every node
-  // judges on the same, equally old figures; the creates sent to a node since
-  // its load was published count as full rooms on it, so that a burst does not
-  // all go to one.
-  const DirectoryNode* BalanceTarget() {
-    const DirectoryNode* self = config.directory->Self();
-    bool full = rooms.size() + pendingNames.size() >= config.maxRooms;
-    if (!self && !full) return nullptr;
-    auto estimate = [&](const DirectoryNode& n) {
-      auto sent = balancedTo.find(n.name);
-      // Counted until the node's published load moves: then it holds them.
-      if (sent == balancedTo.end() || sent->second.first != n.Load()) return n.Load();
-      return n.Load() + sent->second.second * config.maxPlayersPerRoom;
-    };
-    const DirectoryNode* best = nullptr;
-    for (const DirectoryNode& n : config.directory->OtherNodes())
-      if (n.region == config.region && !n.Full() && (!best || estimate(n) < estimate(*best))) best = &n;
-    if (!best || (!full && self->Load() < estimate(*best) + config.balanceMargin)) return nullptr;
-    auto& sent = balancedTo[best->name];
-    if (sent.first != best->Load()) sent = {best->Load(), 0};
-    ++sent.second;
-    return best;
-  }
-
-  DirectoryRoom RecordOf(const Room& room) const {
-    return DirectoryRoom{room.name,
-                         config.directory->NodeName(),
-                         {},
-                         static_cast<int32_t>(room.PlayerCount()),
-                         room.options.maxPlayers,
-                         room.options.isOpen,
-                         room.options.isVisible,
-                         room.properties,
-                         room.createdMs};
   }
 
   // A name is unique across the service only through the directory: while
@@ -851,13 +796,13 @@ struct ServerCore::Impl {
           return Fail(c, Kind::CreateRoom, kInvalidOperation, "The server cannot name a room now");
         }
         m.name = std::move(*name);
-      } while (rooms.count(m.name) || pendingNames.count(m.name));
+      } while (rooms.count(m.name) || link.Claiming(m.name));
     }
     if (!CheckCreate(c, m, !redirected)) return;
     if (!config.directory || (!named && !config.directory->Reachable())) return CreateNow(c, m);
     // The name must be free on every node: the directory claims it first.
     if (!BeginLookup(c, Kind::CreateRoom)) return;
-    pendingNames.insert(m.name);
+    link.BeginClaim(m.name);
     auto op = std::make_shared<Message>(std::move(m));
     DirectoryRoom record{op->name,
                          config.directory->NodeName(),
@@ -869,11 +814,11 @@ struct ServerCore::Impl {
                          op->roomProperties,
                          static_cast<uint64_t>(WallNow() * 1000)};
     config.directory->Claim(record, [this, id = c.id, seq = c.opSeq, op, named](ClaimResult result) {
-      pendingNames.erase(op->name);
+      link.EndClaim(op->name);
       Conn* c = EndLookup(id, seq);
       bool created = false;
       if (c && result == ClaimResult::Taken) {
-        ++cluster.namesTaken;
+        ++link.Counts().namesTaken;
         Fail(*c, Kind::CreateRoom, kGameIdAlreadyExists, "A game with the specified id already exist.");
       } else if (c && result == ClaimResult::Unavailable && named) {
         RefuseWithoutDirectory(*c, Kind::CreateRoom);
@@ -894,7 +839,7 @@ struct ServerCore::Impl {
     for (auto [what, text] : {std::pair<const char*, const std::string*>{"Room name", &m.name}, {"Nickname", &m.text}})
       if (std::string why = NameProblem(c, Kind::CreateRoom, what, *text); !why.empty())
         return fail(kInvalidOperation, why);
-    if (rooms.count(m.name) || pendingNames.count(m.name))
+    if (rooms.count(m.name) || link.Claiming(m.name))
       return fail(kGameIdAlreadyExists, "A game with the specified id already exist.");
     std::erase_if(m.roomProperties, [](const auto& entry) { return entry.second.IsNull(); });
     if (size_t n = PropertyTableBytes(m.roomProperties); n > config.maxRoomPropertyBytes) {
@@ -903,11 +848,12 @@ struct ServerCore::Impl {
       return fail(kInvalidOperation, fmt::format("Room properties over {} bytes", config.maxRoomPropertyBytes));
     }
     if (mayBalance && config.directory)
-      if (const DirectoryNode* target = BalanceTarget()) {
+      if (const DirectoryNode* target = link.BalanceTarget(rooms.size() + link.ClaimingCount() >= config.maxRooms,
+                                                           config.balanceMargin, config.maxPlayersPerRoom)) {
         RedirectTo(c, Kind::CreateRoom, target->name, target->address, m.name);
         return false;
       }
-    if (rooms.size() + pendingNames.size() >= config.maxRooms) {
+    if (rooms.size() + link.ClaimingCount() >= config.maxRooms) {
       ConnLog(c, LogLevel::Warning, [&] {
         return fmt::format("refused room '{}' of player connection {}: over the bound of {} rooms",
                            EscapeForLog(m.name), c.id, config.maxRooms);
@@ -1416,7 +1362,7 @@ struct ServerCore::Impl {
       if (gone)
         config.directory->DropRoom(room.name);
       else
-        config.directory->PutRoom(RecordOf(room));
+        config.directory->PutRoom(link.RecordOf(room));
     }
     if (auto delta = lobby.Changed(room, gone)) SendRoomList(nullptr, {std::move(*delta)});
   }
@@ -1442,20 +1388,6 @@ struct ServerCore::Impl {
         now[r.name] = RoomListing{r.name, r.players, r.maxPlayers, r.isOpen, true, false, r.properties};
     auto delta = lobby.SyncRemote(std::move(now), [&](const std::string& name) { return rooms.count(name) != 0; });
     if (!delta.empty()) SendRoomList(nullptr, std::move(delta));
-  }
-
-  // This node's load for the directory, at most four times a second.
-  void PutNode() {
-    double now = Now();
-    if (now - lastNodePut < 0.25) return;
-    lastNodePut = now;
-    DirectoryNode self{config.directory->NodeName(), {}, config.region, rooms.size(), config.maxRooms, 0, conns.size()};
-    for (auto& [name, room] : rooms) self.players += room->PlayerCount();
-    if (self.rooms == lastNode.rooms && self.players == lastNode.players && self.connections == lastNode.connections &&
-        !lastNode.name.empty())
-      return;
-    lastNode = self;
-    config.directory->PutNode(self);
   }
 
   const Room* FindRoom(const std::string& name) const {
@@ -1491,7 +1423,7 @@ ServerStats ServerCore::Stats() const {
   for (size_t i = 0; i < static_cast<size_t>(DropCause::Count); ++i) s.dropped[i] = _impl->dropped[i];
   s.busyNotices = _impl->busyNotices;
   for (auto& [name, room] : _impl->rooms) s.players += room->PlayerCount();
-  const ServerStats& c = _impl->cluster;
+  const ClusterCounts& c = _impl->link.Counts();
   s.redirectsCreate = c.redirectsCreate;
   s.redirectsJoin = c.redirectsJoin;
   s.redirectsRandom = c.redirectsRandom;
