@@ -437,8 +437,10 @@ void MatchDisplayLink::RedrawScores() {
   if (!g || !roster) return;
   if (PlayersPanel* list = g->playersPanel.Get()) {
     std::vector<PlayerListLine> lines;
+    net::RoomService& service = net::RoomService::Of(app());
     for (const PlayerListInfo& info : roster->PlayerList())
-      lines.push_back({info.PlayerLink.ActorNumber, info.PlayerLink.NickName, info.Score});
+      lines.push_back({info.PlayerLink.ActorNumber, info.PlayerLink.NickName, info.Score,
+                       service.IsReconnecting(info.PlayerLink.ActorNumber)});
     list->UpdateViews(lines);
   }
   DrawKills();

@@ -15,6 +15,7 @@
 #include "match/GameController.h"
 #include "match/MatchEnd.h"
 #include "match/MatchStart.h"
+#include "match/ReconnectRules.h"
 #include "match/Spectator.h"
 #include "maze/CagePanel.h"
 #include "maze/CageReleaseButton.h"
@@ -29,6 +30,7 @@
 #include "session/MatchWatchers.h"
 #include "session/NetworkManager.h"
 #include "session/PlayerManager.h"
+#include "session/RejoinOffer.h"
 #include "session/TaskManager.h"
 
 namespace doz {
@@ -71,6 +73,8 @@ void BuildMaze(App& app, Scene&) {
   GameObject& watching = app.CreateGameObject("Watching");
   watching.AddComponent<MatchWatchers>();
   watching.AddComponent<Spectator>();
+  watching.AddComponent<ReconnectRules>();
+  watching.AddComponent<RejoinOffer>();
   GameObject& root = app.CreateGameObject("MazeRoot");
   auto& surface = root.AddComponent<NavMeshSurface>();
   if (auto world = MazeWorldSettings::Load(app.Resources()); world)
