@@ -87,6 +87,10 @@ int main(int argc, char** argv) {
   cli.add_option("--bind", net.bind, "address to bind")->capture_default_str();
   cli.add_option("--region", core.region, "region label given to clients")->capture_default_str();
   cli.add_option("--max-rooms", core.maxRooms, "most rooms at once")->capture_default_str()->check(CLI::PositiveNumber);
+  cli.add_option("--rejoin-seconds", core.rejoinSeconds,
+                 "how long a player's seat is held after its connection drops without a leave (0: not held)")
+      ->capture_default_str()
+      ->check(CLI::Range(0.0, 3600.0));
   cli.add_option("--max-peers", net.maxPeers,
                  fmt::format("most client connections at once, over all shards (default: sized to this machine's "
                              "memory, at most {} per shard)",
