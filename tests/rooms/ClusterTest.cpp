@@ -739,6 +739,8 @@ TEST_F(Shards, TheNodesBoundsAndPortsAreOverItsShards) {
     EXPECT_NE(refused.Stop(), 0) << refused.Log();
     EXPECT_NE(refused.Log().find("[error]"), std::string::npos) << refused.Log();
   }
+}
+
 // A seat is held by the room's node; a return that reaches another node is sent there, and only there the token holds.
 TEST_F(Cluster, ARejoinThatReachesAnotherNodeIsSentToTheRoomsNodeWhichTakesTheToken) {
   Node("a");
