@@ -36,7 +36,11 @@ void MenuBots::NewSeats(int matchSize) {
   // Bots come on the master's choice only: Practice or the lobby's button.
   config.fillWhenHostReady = false;
   config.skill = _skill;
+  _callouts.Reset();
   _seats = std::make_unique<bots::BotSeats>(_player, config);
+  // The bots' callouts on the player's display, as with --bots.
+  _callouts = _seats->Callout.Subscribe(
+      [this](const std::string& name, const std::string& key) { _callout.Show(_player, name, key); });
 }
 
 Result<void> MenuBots::StartPractice(int seats, const std::string& skill) {

@@ -9,7 +9,9 @@
 #include <memory>
 #include <string>
 
+#include "apps/dozivaduv/BotCallout.h"
 #include "bots/BotSeats.h"
+#include "engine/Event.h"
 #include "ui/UiPorts.h"
 
 namespace doz {
@@ -41,6 +43,8 @@ class MenuBots : public IBotHost {
   App& _player;
   uint64_t _seed;
   std::unique_ptr<bots::BotSeats> _seats;
+  BotCallout _callout;
+  Subscription _callouts;
   std::string _skill = "normal";
   bool _practicePending = false, _roomAsked = false, _readyPending = false;
   int _round = 0;

@@ -5,6 +5,7 @@
 #include "engine/App.h"
 #include "engine/net/ReplicatedView.h"
 #include "engine/net/ViewStateBatch.h"
+#include "engine/net/Watchers.h"
 #include "rooms/Batch.h"
 #include "rooms/EnetTransport.h"
 #include "rooms/LogText.h"
@@ -451,6 +452,7 @@ void RoomService::OnInstantiate(const rooms::Message& m) {
                          m.viewId, m.sender, why);
     });
   };
+  if (IsWatcher(_app, m.sender)) return refuse("a watcher changes nothing");
   for (float f : m.position)
     if (!std::isfinite(f)) return refuse("its position is not a number");
   for (float f : m.rotation)
@@ -516,7 +518,7 @@ void RoomService::OnState(int32_t sender, int32_t viewId, const rooms::Bytes& pa
       _app.Log().Debug("State of unknown view {} from player {} skipped", entry.id, sender);
       continue;
     }
-    if (!v->IsControlledBy(sender)) {
+    if (!v->IsControlledBy(sender) || IsWatcher(_app, sender)) {
       SenderLog(sender, LogLevel::Warning, [&] {
         return fmt::format("State of view {} ({}) from player {} skipped: that player does not control it", entry.id,
                            v->gameObject().name(), sender);

@@ -12,6 +12,7 @@
 #include "engine/audio/AudioMixer.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/input/Input.h"
+#include "engine/input/SdlInputFeed.h"
 #include "engine/net/RoomService.h"
 #include "engine/render/Camera.h"
 #include "engine/ui/RectTransform.h"
@@ -148,6 +149,7 @@ Result<std::unique_ptr<DesktopClient>> DesktopClient::Create(App& app, DesktopOp
   for (const std::string& refused : c->_keys->Load(app.Store()))
     app.Log().Warning("Controls: the stored key binding {} is not used; the default stays.", refused);
   c->_input = std::make_unique<DesktopInput>(Input::Of(app), *c->_ui, c->_window->Handle(), *c->_keys);
+  c->PublishKeyLabels();
 
   c->_sounds = std::make_unique<SoundBank>(app.Resources().Root(), app.Log());
   if (c->_options.sound)
@@ -287,7 +289,16 @@ std::string DesktopClient::KeyName(SDL_Keycode key) const {
   }
 }
 
+void DesktopClient::PublishKeyLabels() {
+  // The hints in the match ("Door [E] Open") name the key the player presses.
+  Input& input = Input::Of(_app);
+  const auto& actions = _keys->Actions();
+  for (size_t i = 0; i < actions.size(); ++i)
+    input.SetKeyLabel(SdlInputFeed::FromSdl(actions[i].code), KeyName(_keys->BoundKey(i)));
+}
+
 void DesktopClient::RefreshControls() {
+  PublishKeyLabels();
   for (const ControlsRow& row : _controlsRows) {
     Text* t = row.text.Get();
     if (!t) continue;

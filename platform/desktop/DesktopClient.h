@@ -91,6 +91,7 @@ class DesktopClient {
   void BuildOverlays();
   void UpdateOverlay();
   void RefreshControls();
+  void PublishKeyLabels();
   void StartRebind(int action);
   std::string Localize(const std::string& key) const;
   std::string KeyName(SDL_Keycode key) const;
