@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "apps/dozivaduv/BotCallout.h"
 #include "bots/BotSeats.h"
@@ -28,7 +29,7 @@ class MenuBots : public IBotHost {
   MenuBots(const MenuBots&) = delete;
   MenuBots& operator=(const MenuBots&) = delete;
 
-  Result<void> StartPractice(int seats, const std::string& skill) override;
+  Result<void> StartPractice(int seats, const std::string& skill, bool playDozivaduv) override;
   Result<int> FillEmptySeats(const std::string& skill) override;
 
   // Once per player frame, after it.
@@ -38,7 +39,8 @@ class MenuBots : public IBotHost {
 
  private:
   Result<void> CheckSkill(const std::string& skill);
-  void NewSeats(int matchSize);
+  // `chances`: the seats' Dozivaduv chances going in (who plays the monster).
+  void NewSeats(int matchSize, std::vector<int32_t> chances = {});
 
   App& _player;
   uint64_t _seed;

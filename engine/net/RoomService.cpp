@@ -364,12 +364,9 @@ bool RoomService::Destroy(GameObject& object) {
     _app.Log().Error("Network destroy: {} has no replicated view", object.name());
     return false;
   }
-  if (!view->IsMine()) {
-    _app.Log().Error("Network destroy of view {} refused: it is not this client's", view->Id());
-    return false;
-  }
-  if (_client.Reconnecting()) {
-    _app.Log().Error("Network destroy of view {} refused: the connection to the room is being restored", view->Id());
+  if (!view->IsMine() || _client.Reconnecting()) {
+    _app.Log().Error("Network destroy of view {} refused: {}", view->Id(),
+                     _client.Reconnecting() ? "reconnecting to the room" : "it is not this client's");
     return false;
   }
   if (_client.InRoom()) _client.Destroy(view->Id());
