@@ -24,6 +24,7 @@
 #include "player/CameraController.h"
 #include "player/PlayerController.h"
 #include "player/PlayerPorts.h"
+#include "player/PlayerStates.h"
 #include "session/MatchHud.h"
 #include "session/MatchWatchers.h"
 #include "session/NetworkManager.h"
@@ -94,7 +95,7 @@ class MatchSession : public IMatchSession {
   void ClearLocalMark() override {
     App::CurrentScope scope(_app);
     GameController* gc = GameController::Instance();
-    if (PlayerController* pc = gc ? gc->playerController.Get() : nullptr) pc->CmdSetMarked(false);
+    if (PlayerController* pc = gc ? gc->playerController.Get() : nullptr) pc->States()->CmdSetMarked(false);
   }
   void ShowFirstTasks() override {
     App::CurrentScope scope(_app);

@@ -50,17 +50,12 @@ void BuildCagePanel(App& app) {
   const CageTuning& t = MatchTuning::Of(app).cage;
   GameObject& panelObject = app.CreateGameObject("CagePanel");
   auto& panel = panelObject.AddComponent<CagePanel>();
-  panel._releaseTime = t.releaseTime;
-  panel._buttonBoostPercent = t.buttonBoostPercent;
-  panel._buttonShowTime = t.buttonShowTime;
-  panel._showButtonsDelayIfKey = t.showButtonsDelayIfKey;
+  panel.SetTuning(t);
   for (int i = 0; i < 4; ++i) {
     GameObject& b = app.CreateGameObject("ReleaseButton_" + std::to_string(i));
     b.transform().SetParent(&panelObject.transform(), false);
     auto& button = b.AddComponent<CageReleaseButton>();
-    button._tapAnimTime = t.tapAnimTime;
-    button._buttonScaleSpeed = t.buttonScaleSpeed;
-    button._lightScaleSpeed = t.lightScaleSpeed;
+    button.SetTuning(t);
     panel._releaseButtons.emplace_back(&button);
   }
 }

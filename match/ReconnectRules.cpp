@@ -76,9 +76,9 @@ void ReconnectRules::OnLocalReconnecting(uint32_t attempt) {
     app().Log().Info("The connection to the match dropped: reconnecting");
     GameController* match = app().GetInstance<GameController>();
     if (PlayerController* own = match ? match->playerController.Get() : nullptr) {
-      _controlsBefore = own->ControlsEnabled();
+      _controlsBefore = own->States()->ControlsEnabled();
       _controlsTaken = true;
-      own->SetControlsEnabled(false);
+      own->States()->SetControlsEnabled(false);
     }
     // The Dozivaduv stands as well: its owner's loop moves nothing without its mover.
     PlayerId local = net::RoomService::Of(app()).LocalPlayerId();
@@ -100,7 +100,7 @@ void ReconnectRules::OnRejoined() {
   app().Log().Info("Back in the match after {} attempt(s)", _attempt);
   GameController* match = app().GetInstance<GameController>();
   if (PlayerController* own = match ? match->playerController.Get() : nullptr; own && _controlsTaken)
-    own->SetControlsEnabled(_controlsBefore);
+    own->States()->SetControlsEnabled(_controlsBefore);
   _controlsTaken = false;
   if (CharacterController* mover = _stoppedMover.Get()) mover->SetEnabled(true);
   _stoppedMover = {};

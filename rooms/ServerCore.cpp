@@ -12,6 +12,8 @@
 
 #include "rooms/Admission.h"
 #include "rooms/Batch.h"
+#include "rooms/ClusterLink.h"
+#include "rooms/Lobby.h"
 #include "rooms/LogText.h"
 #include "rooms/OsRandom.h"
 #include "rooms/Room.h"
@@ -74,7 +76,6 @@ struct ServerCore::Impl {
     ConnId id = 0;
     std::string address;
     bool welcomed = false;
-    bool inLobby = false;
     bool closing = false;
     bool inReplayList = false;
     // A room operation waits for the directory; `opSeq` tells its answer from a stale one.
@@ -115,12 +116,11 @@ struct ServerCore::Impl {
     config.maxRoomPlayerBytes = std::min(config.maxRoomPlayerBytes, room);
     config.maxPlayerBytes = std::min(config.maxPlayerBytes, config.maxRoomPlayerBytes);
     bounds = RoomBounds{config.maxBufferedBytesPerRoom, config.maxBufferedCallsPerRoom, config.maxObjectsPerRoom};
-    if (config.directory)
-      tickets = std::make_unique<TicketBook>(config.clusterSecret, config.directory->NodeName(), config.ticketSeconds);
   }
 
   ServerConfig config;
   RoomBounds bounds;
+  rooms::Lobby lobby{config.limits};
   ServerOutput& out;
   // Rooms with a seat held for a player away.
   std::set<std::string> holdingRooms;
@@ -143,16 +143,9 @@ struct ServerCore::Impl {
   rooms::Admission admission{
       AdmissionRates{config.messagesPerSecond, config.messageBurst, config.statesPerSecond, config.stateBurst}};
   uint64_t dropped[static_cast<size_t>(DropCause::Count)] = {};
-  // The cluster's part: tickets, names being claimed, the other nodes' rooms the lobby was shown.
-  std::unique_ptr<TicketBook> tickets;
-  std::set<std::string> pendingNames;
+  // The cluster's part: the directory and the redirect tickets.
+  ClusterLink link{config.directory, config.clusterSecret, config.ticketSeconds, config.region};
   size_t pendingLookups = 0;
-  std::map<std::string, RoomListing> remoteListed;
-  // Creates sent to each node since its published load was (that load, how many).
-  std::map<std::string, std::pair<uint64_t, uint64_t>> balancedTo;
-  double lastNodePut = -1e300;
-  DirectoryNode lastNode;
-  ServerStats cluster;  // its redirect and ticket counters
   // Set by a delivery to a backed-up receiver; the handler of the message tells its sender.
   bool congested = false;
   Bytes scratch;
@@ -462,6 +455,7 @@ struct ServerCore::Impl {
   void OnDisconnect(ConnId id) {
     Conn* c = ConnOf(id);
     if (!c) return;
+    lobby.Leave(id);
     if (c->room) {
       // A drop without a leave keeps the seat for the player's return; a
       // connection the node ended itself goes as a leaver.
@@ -537,20 +531,12 @@ struct ServerCore::Impl {
       case Kind::Hello: HandleHello(c, m); break;
       case Kind::JoinLobby:
         if (c.room) return Drop(c, "JoinLobby", "in a room"), true;
-        c.inLobby = true;
+        lobby.Enter(c.id);
         Send(c, Message{.kind = Kind::LobbyEntered});
-        {
-          std::vector<RoomListing> list;
-          for (auto& [name, room] : rooms)
-            if (room->listed) list.push_back(ListingOf(*room, false));
-          for (auto& [name, listing] : remoteListed)
-            if (!rooms.count(name)) list.push_back(listing);
-          SendRoomList(&c, std::move(list));
-        }
+        SendRoomList(&c, lobby.Snapshot(rooms));
         break;
       case Kind::LeaveLobby:
-        if (!c.inLobby) return true;
-        c.inLobby = false;
+        if (!lobby.Leave(c.id)) return true;
         Send(c, Message{.kind = Kind::LobbyLeft});
         break;
       case Kind::CreateRoom: HandleCreate(c, m); break;
@@ -613,7 +599,9 @@ struct ServerCore::Impl {
     if (config.directory) {
       if (config.directory->Poll()) SyncRemoteListings();
       for (const DirectoryConflict& conflict : config.directory->TakeConflicts()) EndDuplicate(conflict);
-      PutNode();
+      size_t players = 0;
+      for (auto& [name, room] : rooms) players += room->PlayerCount();
+      link.PutNode(rooms.size(), config.maxRooms, players, conns.size(), Now());
     }
   }
 
@@ -670,7 +658,7 @@ struct ServerCore::Impl {
     if (m.payload.size() >= TicketBook::kMinClientKeyBytes && m.payload.size() <= kMaxClientKeyBytes &&
         std::any_of(m.payload.begin(), m.payload.end(), [](uint8_t b) { return b != 0; }))
       c.presentedKey = m.payload;
-    if (tickets || config.rejoinSeconds > 0) {
+    if (link.Active() || config.rejoinSeconds > 0) {
       c.handedKey.resize(kHandedKeyBytes);
       if (auto filled = FillOsRandom(c.handedKey); !filled) {
         Log(LogLevel::Error, fmt::format("no redirect key for connection {}: {}", c.id, filled.Error()));
@@ -744,18 +732,9 @@ struct ServerCore::Impl {
 
   // A ticket that came with an operation: taken, or the operation is refused with a line saying why.
   bool TakeTicket(Conn& c, Kind operation, const std::string& room, const Bytes& ticket) {
-    std::string why = "this node serves alone";
-    if (tickets && c.presentedKey.empty()) {
-      why = "its handshake showed no key a node hands out";
-    } else if (tickets) {
-      auto taken = tickets->Redeem(ticket, operation, room, c.presentedKey, WallNow());
-      if (taken) {
-        ++cluster.ticketsTaken;
-        return true;
-      }
-      why = taken.Error();
-    }
-    ++cluster.ticketsRefused;
+    auto taken = link.Take(ticket, operation, room, c.presentedKey, WallNow());
+    if (taken) return true;
+    const std::string why = taken.Error();
     ++dropped[static_cast<size_t>(DropCause::Refused)];
     // The room is not named: a hidden room's name is its key.
     ConnLog(c, LogLevel::Warning, [&] {
@@ -768,16 +747,13 @@ struct ServerCore::Impl {
   // Sends the client to `node` with a ticket for the operation there.
   void RedirectTo(Conn& c, Kind operation, const std::string& node, const std::string& address,
                   const std::string& room) {
-    auto ticket = tickets->Issue(operation, node, room, c.handedKey, WallNow());
+    auto ticket = link.Issue(operation, node, room, c.handedKey, WallNow());
     if (!ticket) {
       ConnLog(c, LogLevel::Warning,
               [&] { return fmt::format("cannot send connection {} to node '{}': {}", c.id, node, ticket.Error()); });
       return Fail(c, operation, operation == Kind::JoinRoom ? kGameDoesNotExist : kNoRandomMatchFound,
                   "The room is on another server, and this client cannot follow there");
     }
-    (operation == Kind::CreateRoom ? cluster.redirectsCreate
-     : operation == Kind::JoinRoom ? cluster.redirectsJoin
-                                   : cluster.redirectsRandom)++;
     Log(LogLevel::Debug,
         fmt::format("connection {}: {} goes to node '{}' at {}", c.id, KindName(operation), node, address));
     Send(c, Message{.kind = Kind::Redirect,
@@ -785,55 +761,6 @@ struct ServerCore::Impl {
                     .name = room,
                     .text = address,
                     .payload = std::move(*ticket)});
-  }
-
-  // Where a create should go instead of here: the least-loaded node of the
-  // region, when it is clearly less loaded. Loads are compared as one read of
-  // the directory found them (this node's own included), so that every node
-  // judges on the same, equally old figures; the creates sent to a node since
-  // its load was published count as full rooms on it, so that a burst does not
-  // all go to one.
-  const DirectoryNode* BalanceTarget() {
-    const DirectoryNode* self = config.directory->Self();
-    bool full = rooms.size() + pendingNames.size() >= config.maxRooms;
-    if (!self && !full) return nullptr;
-    auto estimate = [&](const DirectoryNode& n) {
-      auto sent = balancedTo.find(n.name);
-      // Counted until the node's published load moves: then it holds them.
-      if (sent == balancedTo.end() || sent->second.first != n.Load()) return n.Load();
-      return n.Load() + sent->second.second * config.maxPlayersPerRoom;
-    };
-    const DirectoryNode* best = nullptr;
-    for (const DirectoryNode& n : config.directory->OtherNodes())
-      if (n.region == config.region && !n.Full() && (!best || estimate(n) < estimate(*best))) best = &n;
-    if (!best || (!full && self->Load() < estimate(*best) + config.balanceMargin)) return nullptr;
-    auto& sent = balancedTo[best->name];
-    if (sent.first != best->Load()) sent = {best->Load(), 0};
-    ++sent.second;
-    return best;
-  }
-
-  size_t PropertyBytes(const PropertyTable& props) {
-    scratch.clear();
-    ByteWriter w(scratch);
-    w.U32(static_cast<uint32_t>(props.size()));
-    for (auto& [k, v] : props) {
-      w.Str(k);
-      WriteValue(w, v);
-    }
-    return scratch.size();
-  }
-
-  DirectoryRoom RecordOf(const Room& room) const {
-    return DirectoryRoom{room.name,
-                         config.directory->NodeName(),
-                         {},
-                         static_cast<int32_t>(room.PlayerCount()),
-                         room.options.maxPlayers,
-                         room.options.isOpen,
-                         room.options.isVisible,
-                         room.properties,
-                         room.createdMs};
   }
 
   // A name is unique across the service only through the directory: while
@@ -869,13 +796,13 @@ struct ServerCore::Impl {
           return Fail(c, Kind::CreateRoom, kInvalidOperation, "The server cannot name a room now");
         }
         m.name = std::move(*name);
-      } while (rooms.count(m.name) || pendingNames.count(m.name));
+      } while (rooms.count(m.name) || link.Claiming(m.name));
     }
     if (!CheckCreate(c, m, !redirected)) return;
     if (!config.directory || (!named && !config.directory->Reachable())) return CreateNow(c, m);
     // The name must be free on every node: the directory claims it first.
     if (!BeginLookup(c, Kind::CreateRoom)) return;
-    pendingNames.insert(m.name);
+    link.BeginClaim(m.name);
     auto op = std::make_shared<Message>(std::move(m));
     DirectoryRoom record{op->name,
                          config.directory->NodeName(),
@@ -887,11 +814,11 @@ struct ServerCore::Impl {
                          op->roomProperties,
                          static_cast<uint64_t>(WallNow() * 1000)};
     config.directory->Claim(record, [this, id = c.id, seq = c.opSeq, op, named](ClaimResult result) {
-      pendingNames.erase(op->name);
+      link.EndClaim(op->name);
       Conn* c = EndLookup(id, seq);
       bool created = false;
       if (c && result == ClaimResult::Taken) {
-        ++cluster.namesTaken;
+        ++link.Counts().namesTaken;
         Fail(*c, Kind::CreateRoom, kGameIdAlreadyExists, "A game with the specified id already exist.");
       } else if (c && result == ClaimResult::Unavailable && named) {
         RefuseWithoutDirectory(*c, Kind::CreateRoom);
@@ -912,20 +839,21 @@ struct ServerCore::Impl {
     for (auto [what, text] : {std::pair<const char*, const std::string*>{"Room name", &m.name}, {"Nickname", &m.text}})
       if (std::string why = NameProblem(c, Kind::CreateRoom, what, *text); !why.empty())
         return fail(kInvalidOperation, why);
-    if (rooms.count(m.name) || pendingNames.count(m.name))
+    if (rooms.count(m.name) || link.Claiming(m.name))
       return fail(kGameIdAlreadyExists, "A game with the specified id already exist.");
     std::erase_if(m.roomProperties, [](const auto& entry) { return entry.second.IsNull(); });
-    if (size_t n = PropertyBytes(m.roomProperties); n > config.maxRoomPropertyBytes) {
+    if (size_t n = PropertyTableBytes(m.roomProperties); n > config.maxRoomPropertyBytes) {
       Drop(c, "CreateRoom",
            fmt::format("room properties of {} bytes over the bound of {} bytes", n, config.maxRoomPropertyBytes));
       return fail(kInvalidOperation, fmt::format("Room properties over {} bytes", config.maxRoomPropertyBytes));
     }
     if (mayBalance && config.directory)
-      if (const DirectoryNode* target = BalanceTarget()) {
+      if (const DirectoryNode* target = link.BalanceTarget(rooms.size() + link.ClaimingCount() >= config.maxRooms,
+                                                           config.balanceMargin, config.maxPlayersPerRoom)) {
         RedirectTo(c, Kind::CreateRoom, target->name, target->address, m.name);
         return false;
       }
-    if (rooms.size() + pendingNames.size() >= config.maxRooms) {
+    if (rooms.size() + link.ClaimingCount() >= config.maxRooms) {
       ConnLog(c, LogLevel::Warning, [&] {
         return fmt::format("refused room '{}' of player connection {}: over the bound of {} rooms",
                            EscapeForLog(m.name), c.id, config.maxRooms);
@@ -1004,16 +932,6 @@ struct ServerCore::Impl {
     EnterRoom(c, room, m.text, std::move(props), bytes);
   }
 
-  // Every entry the filter names has the same value in the room's properties.
-  static bool Matches(const PropertyTable& room, const PropertyTable& filter) {
-    for (auto& [k, v] : filter) {
-      if (v.IsNull()) continue;
-      auto it = room.find(k);
-      if (it == room.end() || !(it->second == v)) return false;
-    }
-    return true;
-  }
-
   void HandleJoinRandom(Conn& c, Message& m) {
     auto fail = [&](int16_t code, std::string text) { Fail(c, Kind::JoinRandom, code, std::move(text)); };
     if (c.room) return fail(kInvalidOperation, "Already in a room");
@@ -1027,7 +945,7 @@ struct ServerCore::Impl {
     if (std::string why = JoinerProblem(bytes, nullptr); !why.empty()) return fail(kInvalidOperation, why);
     auto wanted = [&](bool open, bool visible, size_t players, uint8_t maxPlayers, const PropertyTable& properties) {
       return open && visible && players < maxPlayers && (m.code <= 0 || m.code == maxPlayers) &&
-             Matches(properties, m.roomProperties);
+             Lobby::Matches(properties, m.roomProperties);
     };
     auto fits = [&](Room& r) {
       return wanted(r.options.isOpen, r.options.isVisible, r.PlayerCount(), r.options.maxPlayers, r.properties) &&
@@ -1060,10 +978,7 @@ struct ServerCore::Impl {
       Send(c, Message{.kind = Kind::JoinFailed, .code = kGameClosed, .text = "Game closed"});
       return;
     }
-    if (c.inLobby) {
-      c.inLobby = false;
-      Send(c, Message{.kind = Kind::LobbyLeft});
-    }
+    if (lobby.Leave(c.id)) Send(c, Message{.kind = Kind::LobbyLeft});
     bool first = room.PlayerCount() == 0;
     RoomPlayer& p = room.Add(c.id, nickname, std::move(props), bytes);
     c.room = &room;
@@ -1209,10 +1124,7 @@ struct ServerCore::Impl {
         out.Close(old->id);
       }
     }
-    if (c.inLobby) {
-      c.inLobby = false;
-      Send(c, Message{.kind = Kind::LobbyLeft});
-    }
+    if (lobby.Leave(c.id)) Send(c, Message{.kind = Kind::LobbyLeft});
     double away = Now() - (seat.heldUntil - config.rejoinSeconds);
     Room::Missed missed;
     // A client that kept the room gets what it missed; one that holds nothing, all of it.
@@ -1444,87 +1356,38 @@ struct ServerCore::Impl {
     ToRoom(room, Stamp(raw, c.playerId), c.playerId);
   }
 
-  RoomListing ListingOf(const Room& room, bool removed) const {
-    return RoomListing{room.name,
-                       static_cast<int32_t>(room.PlayerCount()),
-                       room.options.maxPlayers,
-                       room.options.isOpen,
-                       room.options.isVisible,
-                       removed,
-                       room.properties};
-  }
-
-  // Room-list delta for the lobby: added/changed while visible, removed when it stops being listed.
+  // Room-list delta for the lobby, and the room's record in the directory.
   void NotifyLobby(Room& room, bool gone) {
     if (config.directory) {
       if (gone)
         config.directory->DropRoom(room.name);
       else
-        config.directory->PutRoom(RecordOf(room));
+        config.directory->PutRoom(link.RecordOf(room));
     }
-    bool shouldList = !gone && room.options.isVisible;
-    // A hidden room's name is its key: it never reaches the lobby.
-    if (!shouldList && !room.listed) return;
-    room.listed = shouldList;
-    SendRoomList(nullptr, {ListingOf(room, !shouldList)});
+    if (auto delta = lobby.Changed(room, gone)) SendRoomList(nullptr, {std::move(*delta)});
   }
 
-  // A room-list message to one connection, or to everyone in the lobby; a
-  // long list goes in pieces that each stay well under the message bound.
+  // A room list to one connection (even an empty one), or a delta to everyone in the lobby.
   void SendRoomList(Conn* to, std::vector<RoomListing> listings) {
-    constexpr size_t kPieceBytes = 32 * 1024;
-    size_t at = 0;
-    do {
-      Message piece{.kind = Kind::RoomList};
-      size_t bytes = 0;
-      while (at < listings.size() && piece.rooms.size() < config.limits.maxRoomListEntries &&
-             (piece.rooms.empty() || bytes < kPieceBytes)) {
-        bytes += 24 + listings[at].name.size() + PropertyBytes(listings[at].properties);
-        piece.rooms.push_back(std::move(listings[at++]));
-      }
+    for (const Message& piece : lobby.Pieces(std::move(listings), to != nullptr)) {
       auto encoded = std::make_shared<const Bytes>(Encode(piece));
       if (to) {
         Deliver(*to, encoded);
         continue;
       }
-      if (piece.rooms.empty()) return;
-      for (auto& [id, c] : conns)
-        if (c.inLobby) Deliver(c, encoded);
-    } while (at < listings.size());
+      for (ConnId id : lobby.Members())
+        if (Conn* c = ConnOf(id)) Deliver(*c, encoded);
+    }
   }
 
   // The lobby hears what changed among the other nodes' visible rooms.
   void SyncRemoteListings() {
     std::map<std::string, RoomListing> now;
     for (const DirectoryRoom& r : config.directory->OtherRooms())
-      if (!r.name.empty() && r.isVisible && !rooms.count(r.name))
+      if (!r.name.empty() && r.isVisible)
         now[r.name] = RoomListing{r.name, r.players, r.maxPlayers, r.isOpen, true, false, r.properties};
-    std::vector<RoomListing> delta;
-    for (auto& [name, listing] : remoteListed)
-      if (!now.count(name) && !rooms.count(name)) {
-        RoomListing gone = listing;
-        gone.removedFromList = true;
-        delta.push_back(std::move(gone));
-      }
-    for (auto& [name, listing] : now)
-      if (auto it = remoteListed.find(name); it == remoteListed.end() || !(it->second == listing))
-        delta.push_back(listing);
-    remoteListed = std::move(now);
+    auto delta = lobby.SyncRemote(std::move(now), [&](const std::string& name) { return rooms.count(name) != 0; });
     if (!delta.empty()) SendRoomList(nullptr, std::move(delta));
-  }
-
-  // This node's load for the directory, at most four times a second.
-  void PutNode() {
-    double now = Now();
-    if (now - lastNodePut < 0.25) return;
-    lastNodePut = now;
-    DirectoryNode self{config.directory->NodeName(), {}, config.region, rooms.size(), config.maxRooms, 0, conns.size()};
-    for (auto& [name, room] : rooms) self.players += room->PlayerCount();
-    if (self.rooms == lastNode.rooms && self.players == lastNode.players && self.connections == lastNode.connections &&
-        !lastNode.name.empty())
-      return;
-    lastNode = self;
-    config.directory->PutNode(self);
   }
 
   const Room* FindRoom(const std::string& name) const {
@@ -1560,7 +1423,7 @@ ServerStats ServerCore::Stats() const {
   for (size_t i = 0; i < static_cast<size_t>(DropCause::Count); ++i) s.dropped[i] = _impl->dropped[i];
   s.busyNotices = _impl->busyNotices;
   for (auto& [name, room] : _impl->rooms) s.players += room->PlayerCount();
-  const ServerStats& c = _impl->cluster;
+  const ClusterCounts& c = _impl->link.Counts();
   s.redirectsCreate = c.redirectsCreate;
   s.redirectsJoin = c.redirectsJoin;
   s.redirectsRandom = c.redirectsRandom;
@@ -1577,7 +1440,7 @@ ServerStats ServerCore::Stats() const {
 
 std::vector<RoomListing> ServerCore::Rooms() const {
   std::vector<RoomListing> out;
-  for (auto& [n, r] : _impl->rooms) out.push_back(_impl->ListingOf(*r, false));
+  for (auto& [n, r] : _impl->rooms) out.push_back(Lobby::ListingOf(*r, false));
   return out;
 }
 

@@ -15,10 +15,7 @@
 #include "rooms/Loopback.h"
 #include "session/NetworkManager.h"
 #include "session/SessionInterfaces.h"
-#include "ui/GamePanel.h"
 #include "ui/MenuPanel.h"
-#include "ui/TimedPanel.h"
-#include "ui/UiFactory.h"
 
 namespace doz::app {
 
@@ -101,35 +98,12 @@ Result<void> BotSeats::Start(App& player) {
     driver.skill = *skill;
     seat->bot = std::make_unique<bots::BotDriver>(app, std::make_unique<bots::GameSenses>(), driver);
     seat->callout = seat->bot->Callout.Subscribe(
-        [this, name = seat->name](const std::string& what) { ShowCallout(fmt::format("{} {}", name, what)); });
+        [this, name = seat->name](const std::string& key) { _callout.Show(*_player, name, key); });
     _seats.push_back(std::move(seat));
   }
   player.Log().Info("Bots: {} bot player(s) at {} skill; the match starts when they are in the room.", _seats.size(),
                     skill->name);
   return Success();
-}
-
-void BotSeats::ShowCallout(const std::string& text) {
-  if (!_player) return;
-  App::CurrentScope scope(*_player);
-  _player->Log().Info("Bots: {}", text);
-  GamePanel* game = GamePanel::Instance();
-  if (!game) return;
-  TimedPanel* panel = _calloutPanel.Get();
-  if (!panel) {
-    // Made on the match display the first time a bot speaks (a new match scene makes it again).
-    App::BuildScope build(*_player);
-    GameObject& go =
-        UiFactory::Node(game->gameObject(), "BotCalloutPanel", Layout::At({0.5f, 1}, {0, -390}, {800, 60}));
-    auto& made = go.AddComponent<CommonTemporaryPanel>();
-    made._showTime = 3;
-    go.AddComponent<Image>().SetColor(UiColors::Backdrop);
-    made._text = &UiFactory::AddText(go, "Text", Layout::Stretch(8), "", 30);
-    panel = &made;
-    _calloutPanel = panel;
-  }
-  panel->SetText(text);
-  panel->Show();
 }
 
 void BotSeats::Step() {

@@ -11,16 +11,15 @@
 #include <string>
 #include <vector>
 
+#include "apps/dozivaduv/BotCallout.h"
 #include "common/Result.h"
 #include "engine/Logger.h"
-#include "engine/Ref.h"
 
 namespace rooms {
 class LoopbackNetwork;
 }
 namespace doz {
 class App;
-class TimedPanel;
 }  // namespace doz
 
 namespace doz::app {
@@ -59,8 +58,6 @@ class BotSeats {
   void Meet();
   // The way of --watch: the bots' room and match, then the player comes in.
   void MeetToWatch();
-  // A bot's call-out on the player's match display ("Bot 2 took a lift part").
-  void ShowCallout(const std::string& text);
 
   BotSeatsConfig _config;
   std::unique_ptr<::rooms::LoopbackNetwork> _network;
@@ -70,7 +67,7 @@ class BotSeats {
   bool _playerConnecting = false, _roomAsked = false, _lobbyShown = false, _started = false, _gaveUp = false;
   double _now = 0, _allInSince = -1;
   bool _peopleSet = false;
-  Ref<TimedPanel> _calloutPanel;
+  BotCallout _callout;
 };
 
 }  // namespace doz::app

@@ -376,10 +376,6 @@ bool RoomService::Destroy(GameObject& object) {
     _app.Log().Error("Network destroy of view {} refused: it is not this client's", view->Id());
     return false;
   }
-  if (_client.Reconnecting()) {
-    _app.Log().Error("Network destroy of view {} refused: the connection to the room is being restored", view->Id());
-    return false;
-  }
   if (_client.InRoom()) _client.Destroy(view->Id());
   UnregisterView(*view);
   _app.Destroy(object);

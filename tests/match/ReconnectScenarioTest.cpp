@@ -91,23 +91,23 @@ TEST(ReconnectScenario, ACutOffClientIsIdleUntilItIsBackAndTheMenuSaysWhenItGave
   App::CurrentScope scope(dropped);
   PlayerController* own = GameController::Instance()->playerController.Get();
   ASSERT_NE(own, nullptr);
-  ASSERT_TRUE(own->ControlsEnabled());
+  ASSERT_TRUE(own->States()->ControlsEnabled());
   auto& service = net::RoomService::Of(dropped);
   service.reconnecting.Raise(1);
   service.reconnecting.Raise(2);
   ReconnectRules* rules = ReconnectRules::Instance();
   EXPECT_TRUE(rules->LocalReconnecting());
   EXPECT_EQ(rules->Attempt(), 2u);
-  EXPECT_FALSE(own->ControlsEnabled()) << "a cut-off player is idle";
+  EXPECT_FALSE(own->States()->ControlsEnabled()) << "a cut-off player is idle";
   service.rejoined.Raise();
   EXPECT_FALSE(rules->LocalReconnecting());
-  EXPECT_TRUE(own->ControlsEnabled());
+  EXPECT_TRUE(own->States()->ControlsEnabled());
   EXPECT_EQ(rules->Returns(), 1);
   // A player caged when his connection dropped stays without controls when he is back.
-  own->SetControlsEnabled(false);
+  own->States()->SetControlsEnabled(false);
   service.reconnecting.Raise(1);
   service.rejoined.Raise();
-  EXPECT_FALSE(own->ControlsEnabled());
+  EXPECT_FALSE(own->States()->ControlsEnabled());
   // The Dozivaduv's client cut off: its monster stands (its mover stopped) until it is back.
   {
     App& monster = *d.apps[1];
