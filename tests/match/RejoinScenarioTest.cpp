@@ -30,7 +30,8 @@ bool TickWhile(MatchRig& rig, const std::function<bool()>& done, double seconds)
 // Client `carrier` takes the part at its feet.
 ViewId CarriedBy(MatchRig& rig, size_t carrier) {
   ViewId part = rig.SpawnPart(0, rig.Own(carrier).Position() + Vec3(1.0f, 0, 0));
-  EXPECT_TRUE(rig.TickUntil([&] { return rig.Own(carrier).Carrying()->InteractableObject() == rig.Part(carrier, part); }));
+  EXPECT_TRUE(
+      rig.TickUntil([&] { return rig.Own(carrier).Carrying()->InteractableObject() == rig.Part(carrier, part); }));
   rig.Tap(carrier, KeyCode::E);
   EXPECT_TRUE(rig.TickUntil([&] {
     for (size_t i = 0; i < rig.clients.size(); ++i)
