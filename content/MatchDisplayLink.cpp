@@ -25,6 +25,7 @@
 #include "player/PlayerController.h"
 #include "player/PlayerPorts.h"
 #include "session/MatchHud.h"
+#include "session/MatchWatchers.h"
 #include "session/NetworkManager.h"
 #include "session/PlayerManager.h"
 #include "session/TaskManager.h"
@@ -316,8 +317,9 @@ void MatchDisplayLink::Start() {
   App::CurrentScope scope(app());
   if (MiniMap* map = Map())
     map->isLocalDovedozoz = [this] {
+      // A watcher sees the whole map, as the Dozivaduv does.
       PlayerManager* roster = app().GetInstance<PlayerManager>();
-      return roster && roster->IsDovedozoz();
+      return (roster && roster->IsDovedozoz()) || MatchWatchers::IsLocalWatcher(app());
     };
   if (Generator2D* generator = Generator2D::Instance()) {
     // The handshake and the building run behind the loading panel.
@@ -327,6 +329,8 @@ void MatchDisplayLink::Start() {
       if (GamePanel* g = Game()) ShowPanel(g->loadingPanel, false);
       BuildMiniMap();
     }));
+    // A late joiner's maze may stand before this starts (its building came with the room's buffered calls).
+    if (generator->IsMazeBuilt()) BuildMiniMap();
     _subscriptions.push_back(
         generator->RoomVisitedEvent.Subscribe([this](const RoomObject& room) { OnRoomVisited(room); }));
     _subscriptions.push_back(generator->HallwayVisitedEvent.Subscribe([this](const Hallway& hallway) {

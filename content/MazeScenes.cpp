@@ -15,6 +15,7 @@
 #include "match/GameController.h"
 #include "match/MatchEnd.h"
 #include "match/MatchStart.h"
+#include "match/Spectator.h"
 #include "maze/CagePanel.h"
 #include "maze/CageReleaseButton.h"
 #include "maze/Generator2D.h"
@@ -25,6 +26,7 @@
 #include "services/SoundAction.h"
 #include "session/GameEventsManager.h"
 #include "session/MatchTuning.h"
+#include "session/MatchWatchers.h"
 #include "session/NetworkManager.h"
 #include "session/PlayerManager.h"
 #include "session/TaskManager.h"
@@ -65,6 +67,10 @@ void BuildMaze(App& app, Scene&) {
   // A match scene loaded first (a tool, a test) still has its session and services;
   // the generator then finds a room by itself.
   if (!app.GetInstance<NetworkManager>()) BuildMenuServices(app);
+  // Who only watches is known before anything of the match starts.
+  GameObject& watching = app.CreateGameObject("Watching");
+  watching.AddComponent<MatchWatchers>();
+  watching.AddComponent<Spectator>();
   GameObject& root = app.CreateGameObject("MazeRoot");
   auto& surface = root.AddComponent<NavMeshSurface>();
   if (auto world = MazeWorldSettings::Load(app.Resources()); world)

@@ -22,6 +22,7 @@
 #include "services/AnalyticManager.h"
 #include "services/SoundAction.h"
 #include "session/MatchHud.h"
+#include "session/MatchWatchers.h"
 #include "session/NetworkManager.h"
 #include "session/PlayerManager.h"
 
@@ -252,6 +253,8 @@ Routine GameController::StartAchievementLater() {
 
 Routine GameController::ShowTutorialLater() {
   co_await Wait(TutorialDelay);
+  // A watcher plays nothing: no help to read.
+  if (MatchWatchers::IsLocalWatcher(app())) co_return;
   MatchHud::Of(app()).tutorialPanel = true;
 }
 

@@ -6,9 +6,11 @@
 #include "engine/GameObject.h"
 #include "engine/net/ReplicatedView.h"
 #include "engine/net/RoomService.h"
+#include "engine/net/Watchers.h"
 #include "maze/Generator2D.h"
 #include "maze/RespawnCage.h"
 #include "maze/RoomObject.h"
+#include "session/MatchWatchers.h"
 #include "session/NetworkManager.h"
 #include "session/PlayerManager.h"
 
@@ -66,6 +68,8 @@ void MatchStart::Start() {
 }
 
 void MatchStart::CmdOnSceneLoad() {
+  // A watcher is nobody the match waits for.
+  if (MatchWatchers::IsLocalWatcher(app())) return;
   if (_view) _view->Command("RpcNotifyOnSceneLoad", net::RpcTarget::AllBuffered);
 }
 
@@ -79,8 +83,11 @@ void MatchStart::Update() {
 void MatchStart::MasterCheckPlayersReady() {
   NetworkManager* network = NetworkManager::Instance();
   if (!network) return;
-  // The room's current list: a player who left while others loaded lowers the target.
-  if (_loadedPlayersCount >= static_cast<int32_t>(network->Players().size())) MasterAllPlayersReady();
+  // The room's current list: a player who left while others loaded lowers the target; watchers do not count.
+  int32_t players = 0;
+  for (const NetPlayer& p : network->Players())
+    if (!net::IsWatcher(app(), p.ActorNumber)) ++players;
+  if (_loadedPlayersCount >= players) MasterAllPlayersReady();
 }
 
 void MatchStart::MasterAllPlayersReady() {
@@ -108,6 +115,8 @@ void MatchStart::OnMasterReadyToGenerate() {
 }
 
 void MatchStart::CreatePlayerObject() {
+  // A watcher has no character: he looks through the others'.
+  if (MatchWatchers::IsLocalWatcher(app())) return;
   PlayerManager* players = PlayerManager::Instance();
   Generator2D* generator = _generator.Get();
   RoomObject* start = generator ? generator->StartRoomObject() : nullptr;

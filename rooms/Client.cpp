@@ -26,10 +26,11 @@ void Client::Log(LogLevel level, std::string_view text) const {
   if (_config.log) _config.log(level, text);
 }
 
-bool Client::Connect(std::unique_ptr<ClientTransport> transport) {
+bool Client::Connect(std::unique_ptr<ClientTransport> transport, std::string address) {
   if (_state != ClientState::Disconnected || !transport) return false;
   if (!transport->Connect()) return false;
   _transport = std::move(transport);
+  _address = std::move(address);
   _inbox.clear();
   _hop.reset();
   _nodeName.clear();
@@ -117,6 +118,13 @@ bool Client::LeaveRoom() {
   _state = ClientState::Leaving;
   return true;
 }
+
+bool Client::Rejoin(std::unique_ptr<ClientTransport>, const RejoinTicket&) {
+  // This node holds no seats after a drop yet.
+  return false;
+}
+
+std::optional<RejoinTicket> Client::CurrentRejoinTicket() const { return InRoom() ? _ticket : std::nullopt; }
 
 bool Client::SetRoomOpen(bool open) {
   if (!InRoom()) return false;

@@ -78,6 +78,10 @@ struct ServerConfig {
   uint64_t balanceMargin = 12;
   // Room operations waiting for the directory at once, over all connections.
   size_t maxPendingLookups = 4096;
+  // Seconds a player's seat is held after its connection drops without a
+  // leave (time-out, transport error): same id, views, properties and place,
+  // for its return with the rejoin token the node handed. 0: not held.
+  double rejoinSeconds = 60;
   LogFn log;
   // Seconds; the steady clock when empty.
   std::function<double()> clock;

@@ -5,6 +5,7 @@
 #include "engine/App.h"
 #include "engine/net/ReplicatedView.h"
 #include "engine/net/RoomService.h"
+#include "engine/net/Watchers.h"
 #include "progression/AchievementManager.h"
 #include "progression/PlayerData.h"
 #include "session/MatchHud.h"
@@ -153,6 +154,7 @@ void PlayerManager::MasterChooseDovedozoz() {
   PlayerId choice = network->LocalPlayerId();
   int32_t best = 0;
   for (const NetPlayer& player : network->Players()) {
+    if (net::IsWatcher(app(), player.ActorNumber)) continue;
     int32_t value = player.GetInt(NetworkManager::DovedozozPropertyName).value_or(0);
     if (value > best) {
       best = value;
@@ -271,7 +273,8 @@ std::vector<NetPlayer> PlayerManager::AlivePlayers() const {
   if (!client.InRoom()) return out;
   PlayerId dovedozoz = Shared(app()).dovedozozPlayerId;
   for (const auto& p : client.Players())
-    if (p.id != dovedozoz) out.push_back(NetPlayer{p.id, p.nickname, p.properties, p.id == client.LocalPlayerId()});
+    if (p.id != dovedozoz && !net::IsWatcher(app(), p.id))
+      out.push_back(NetPlayer{p.id, p.nickname, p.properties, p.id == client.LocalPlayerId()});
   return out;
 }
 

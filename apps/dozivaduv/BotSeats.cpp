@@ -11,6 +11,7 @@
 #include "engine/App.h"
 #include "engine/Random.h"
 #include "engine/net/RoomService.h"
+#include "maze/Generator2D.h"
 #include "rooms/Loopback.h"
 #include "session/NetworkManager.h"
 #include "session/SessionInterfaces.h"
@@ -112,9 +113,9 @@ void BotSeats::Step() {
     App::CurrentScope scope(*s->app);
     s->app->Tick();
   }
-  if (!_started && !_gaveUp) Meet();
+  if (!_started && !_gaveUp) _config.watch ? MeetToWatch() : Meet();
   // The player is the person the bots play with, once he has his id in the room.
-  if (!_peopleSet && net::RoomService::Of(*_player).Client().InRoom()) {
+  if (!_peopleSet && !_config.watch && net::RoomService::Of(*_player).Client().InRoom()) {
     int32_t me = net::RoomService::Of(*_player).LocalPlayerId();
     for (auto& s : _seats) s->bot->SetPeople({me});
     _peopleSet = true;
@@ -192,6 +193,74 @@ void BotSeats::Meet() {
   _player->Log().Info("Bots: the match starts with {} players.", seated);
   as(*_player, [&] { mine->MasterStartGame(); });
   _started = true;
+}
+
+void BotSeats::MeetToWatch() {
+  auto as = [](App& app, auto call) {
+    App::CurrentScope scope(app);
+    call();
+  };
+  NetworkManager* mine = NM(*_player);
+  if (!mine || _seats.empty()) return;
+  if (!mine->IsServiceConnected() && !_playerConnecting && !mine->IsConnectingToMaster()) {
+    as(*_player, [&] { mine->ConnectToService(); });
+    _playerConnecting = true;
+  }
+  for (auto& s : _seats) {
+    NetworkManager* nm = NM(*s->app);
+    if (nm && !s->connecting && !nm->IsServiceConnected() && !nm->IsConnectingToMaster()) {
+      as(*s->app, [&] { nm->ConnectToService(); });
+      s->connecting = true;
+    }
+  }
+  Seat& host = *_seats.front();
+  NetworkManager* hostNm = NM(*host.app);
+  if (!hostNm) return;
+  if (!_roomAsked && hostNm->IsServiceConnected()) {
+    as(*host.app, [&] {
+      NetworkManager::SetAllowWatchers(true);
+      hostNm->CreatePrivateRoom(_key);
+    });
+    _roomAsked = true;
+  }
+  if (!hostNm->InRoom()) return;
+  size_t seated = 0;
+  for (auto& s : _seats) {
+    NetworkManager* nm = NM(*s->app);
+    if (!nm) continue;
+    if (!s->joining && s.get() != &host && nm->IsServiceConnected()) {
+      as(*s->app, [&] { nm->JoinPrivateRoom(_key); });
+      s->joining = true;
+    }
+    if (nm->InRoom()) ++seated;
+  }
+  if (!_lobbyShown) {
+    // The bots are all in: a moment for the notices, then the host bot starts.
+    if (seated < _seats.size() || net::RoomService::Of(*host.app).Client().Players().size() != _seats.size()) {
+      _allInSince = -1;
+      if (_now > kFillLimit) {
+        _player->Log().Error("Bots: only {} of {} bots reached their room in {:.0f} s; nothing to watch.", seated,
+                             _seats.size(), kFillLimit);
+        _gaveUp = true;
+      }
+      return;
+    }
+    if (_allInSince < 0) _allInSince = _now;
+    if (_now - _allInSince < kSettle) return;
+    _player->Log().Info("Bots: the bots' match starts with {} players; the player will watch it.", seated);
+    as(*host.app, [&] { hostNm->MasterStartGame(); });
+    _lobbyShown = true;
+    return;
+  }
+  // Once the host's maze stands, the player joins the running match.
+  Generator2D* maze = host.app->GetInstance<Generator2D>();
+  if (!maze || !maze->IsMazeBuilt() || !mine->IsServiceConnected()) return;
+  as(*_player, [&] {
+    if (!AtStartScreen()) return;
+    mine->JoinPrivateRoom(_key);
+    _player->Log().Info("Bots: the player joins the running match to watch it.");
+    _started = true;
+  });
 }
 
 }  // namespace doz::app

@@ -32,6 +32,9 @@ struct BotSeatsConfig {
   float frameTime = 0;  // the player's fixed frame time; 0: the clock's
   LogLevel logLevel = LogLevel::Warning;
   std::string skill = "normal";  // the bots' skill: easy, normal or hard (config/bots)
+  // The bots meet in the first bot's private room (it takes watchers) and
+  // play; once its maze stands the player joins the running match and watches.
+  bool watch = false;
 };
 
 class BotSeats {
@@ -53,6 +56,8 @@ class BotSeats {
  private:
   struct Seat;
   void Meet();
+  // The way of --watch: the bots' room and match, then the player comes in.
+  void MeetToWatch();
 
   BotSeatsConfig _config;
   std::unique_ptr<::rooms::LoopbackNetwork> _network;

@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
   std::string server, name, dataDir, windowed, logLevel = "info", scene, screenshot, script, uiDump, quality;
   std::string botSkill = "normal";
   std::optional<uint64_t> seed;
-  bool fullscreen = false, listScenes = false, mute = false, playDozivaduv = false, autoplay = false;
+  bool fullscreen = false, listScenes = false, mute = false, playDozivaduv = false, watch = false, autoplay = false;
   int frames = 0, bots = 0;
   float frameTime = 0;
   cli.add_option("--server", server, "HOST:PORT of a dozivaduv-roomd (default: the embedded room service)");
@@ -74,6 +74,9 @@ int main(int argc, char** argv) {
       ->check(CLI::IsMember({"easy", "normal", "hard"}));
   group->add_flag("--play-dozivaduv", playDozivaduv, "with --bots: the player is the Dozivaduv (else a bot is)")
       ->needs(botsOption);
+  group->add_flag("--watch", watch, "with --bots: the bots play the match and the player joins it as a watcher")
+      ->needs(botsOption)
+      ->excludes("--play-dozivaduv");
   group->add_flag("--autoplay", autoplay,
                   "a bot at the player's own controls in a match (at --bot-skill); the screens that ask for a "
                   "click are left to the script or the person");
@@ -150,6 +153,7 @@ int main(int argc, char** argv) {
     doz::app::BotSeatsConfig b;
     b.bots = bots;
     b.botPlaysDozivaduv = !playDozivaduv;
+    b.watch = watch;
     b.server = server;
     b.seed = seed.value_or(1);
     b.frameTime = frameTime;

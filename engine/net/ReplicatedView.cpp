@@ -2,6 +2,7 @@
 
 #include "engine/App.h"
 #include "engine/net/RoomService.h"
+#include "engine/net/Watchers.h"
 #include "rooms/LogText.h"
 #include "rooms/ServerCore.h"
 
@@ -65,6 +66,14 @@ bool ReplicatedView::Receive(const std::string& method, PlayerId sender, const s
   // Alone, this client is every sender; in a room the call's rule decides first.
   const bool inRoom = s && s->InRoom();
   if (inRoom) {
+    // A watcher changes nothing, whatever the call's own rule would let him send.
+    if (sender != s->LocalPlayerId() && IsWatcher(app(), sender)) {
+      s->SenderLog(sender, LogLevel::Warning, [&] {
+        return fmt::format("RPC \"{}\" on view {} ({}) from player {} refused: a watcher changes nothing",
+                           rooms::EscapeForLog(method), _viewId, gameObject().name(), sender);
+      });
+      return false;
+    }
     PlayerId master = s->Client().MasterId();
     PlayerId controller = _ownerId == 0 ? master : _ownerId;
     if (!it->second.rule.Allows(sender, controller, master, args)) {

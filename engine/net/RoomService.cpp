@@ -5,6 +5,7 @@
 #include "engine/App.h"
 #include "engine/net/ReplicatedView.h"
 #include "engine/net/ViewStateBatch.h"
+#include "engine/net/Watchers.h"
 #include "rooms/Batch.h"
 #include "rooms/EnetTransport.h"
 #include "rooms/LogText.h"
@@ -78,7 +79,7 @@ RoomService::~RoomService() = default;
 RoomService& RoomService::Of(App& app) { return app.Services().GetOrEmplace<RoomService>(app); }
 RoomService* RoomService::Find(App& app) { return app.Services().Find<RoomService>(); }
 
-bool RoomService::Connect() {
+std::unique_ptr<rooms::ClientTransport> RoomService::OpenTransport() {
   std::unique_ptr<rooms::ClientTransport> transport;
   if (_config.loopback) {
     transport = _config.loopback->CreateTransport();
@@ -90,14 +91,42 @@ bool RoomService::Connect() {
     uint16_t port = 0;
     if (!rooms::ParseHostPort(_config.server, host, port)) {
       _app.Log().Error("Room server address '{}' is not HOST:PORT", _config.server);
-      return false;
+      return nullptr;
     }
     transport = rooms::MakeRemoteTransport(host, port, _config.timeoutMs, _config.limits);
   } else {
     transport = Embedded().CreateTransport();
   }
-  if (!transport) return false;
-  return _client.Connect(std::make_unique<CountingTransport>(std::move(transport), _traffic));
+  if (!transport) return nullptr;
+  return std::make_unique<CountingTransport>(std::move(transport), _traffic);
+}
+
+bool RoomService::Connect() {
+  auto transport = OpenTransport();
+  return transport && _client.Connect(std::move(transport),
+                                      _config.loopback || _config.sharedLoopback ? std::string() : _config.server);
+}
+
+bool RoomService::Rejoin(const rooms::RejoinTicket& ticket) {
+  auto transport = OpenTransport();
+  return transport && _client.Rejoin(std::move(transport), ticket);
+}
+
+bool RoomService::IsReconnecting(PlayerId player) const {
+  const rooms::PlayerRecord* p = _client.FindPlayer(player);
+  return p && p->reconnecting;
+}
+
+void RoomService::OnPlayerReturned(const rooms::PlayerRecord& p) {
+  // The returner has seen none of the states since its drop.
+  ResendStates();
+  playerReturned.Raise(p);
+}
+
+void RoomService::OnRejoined() {
+  // Every view's state goes again: the node dropped what the others sent meanwhile.
+  ResendStates();
+  rejoined.Raise();
 }
 
 rooms::LoopbackNetwork& RoomService::Embedded() {
@@ -405,6 +434,7 @@ void RoomService::OnInstantiate(const rooms::Message& m) {
                          m.viewId, m.sender, why);
     });
   };
+  if (IsWatcher(_app, m.sender)) return refuse("a watcher changes nothing");
   for (float f : m.position)
     if (!std::isfinite(f)) return refuse("its position is not a number");
   for (float f : m.rotation)
@@ -470,7 +500,7 @@ void RoomService::OnState(int32_t sender, int32_t viewId, const rooms::Bytes& pa
       _app.Log().Debug("State of unknown view {} from player {} skipped", entry.id, sender);
       continue;
     }
-    if (!v->IsControlledBy(sender)) {
+    if (!v->IsControlledBy(sender) || IsWatcher(_app, sender)) {
       SenderLog(sender, LogLevel::Warning, [&] {
         return fmt::format("State of view {} ({}) from player {} skipped: that player does not control it", entry.id,
                            v->gameObject().name(), sender);

@@ -738,5 +738,40 @@ TEST_F(DesktopWindowTest, EachQualityLevelDrawsTheRoom) {
   EXPECT_LT(BlockDifference(pics[0], pics[2], 0, 0, kWidth, kHeight), 25.0);
 }
 
+// --watch: the bots play and the player joins their running match as a
+// watcher: the bar says whom he watches, N goes to the next player, F to the
+// free camera, which W flies over the maze; the whole map is his.
+TEST_F(DesktopWindowTest, AWatcherFollowsThePlayersAndFliesTheFreeCamera) {
+  fs::path follow = Artifact("follow.png"), next = Artifact("follow-next.png"), free = Artifact("free-camera.png");
+  fs::path followDump = Artifact("follow-ui.txt"), freeDump = Artifact("free-camera-ui.txt");
+  std::ostringstream script;
+  script << "400 screenshot " << follow.string() << "\n400 dump " << followDump.string() << "\n"
+         << "401 key-down N\n402 key-up N\n430 screenshot " << next.string() << "\n"
+         << "431 key-down F\n432 key-up F\n433 key-down W\n470 key-up W\n"
+         << "480 screenshot " << free.string() << "\n480 dump " << freeDump.string() << "\n";
+  auto r = Game({"--bots", "3", "--watch", "--seed", "3", "--frames", "481", "--frame-time", "0.0333"}, script.str());
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_NE(r.output.find("Watching the match of room"), std::string::npos) << r.output;
+  auto a = Picture::Load(follow), b = Picture::Load(next), c = Picture::Load(free);
+  ASSERT_TRUE(a && b && c) << r.output;
+  std::string ui = ReadFile(followDump), flying = ReadFile(freeDump);
+  auto title = FindWidget(ui, {"GamePanel", "SpectateBar", "Title"});
+  ASSERT_TRUE(title) << ui;
+  EXPECT_NE(title->line.find("Text(\"Watching Bot "), std::string::npos) << title->line;
+  auto freeTitle = FindWidget(flying, {"GamePanel", "SpectateBar", "Title"});
+  ASSERT_TRUE(freeTitle) << flying;
+  EXPECT_NE(freeTitle->line.find("Text(\"Free camera\")"), std::string::npos) << freeTitle->line;
+  // No character of his own: no health bar, no buttons of a player.
+  EXPECT_NE(ui.find("HealthBar (inactive)"), std::string::npos) << ui;
+  // The whole map: every room and hallway.
+  size_t pieces = 0;
+  for (size_t at = ui.find("img_"); at != std::string::npos; at = ui.find("img_", at + 1)) ++pieces;
+  EXPECT_GT(pieces, 20u) << ui;
+  // Each view shows the maze, and each is another.
+  for (const Picture* p : {&*a, &*b, &*c}) EXPECT_GT(p->Colours(350, 260, 950, 700), 20u);
+  EXPECT_GT(Difference(*a, *b, 350, 260, 950, 700), 2.0);
+  EXPECT_GT(Difference(*b, *c, 350, 260, 950, 700), 2.0);
+}
+
 }  // namespace
 }  // namespace doz::testing

@@ -145,8 +145,13 @@ TEST_F(MenuFlow, APrivateRoomsKeyReadFromTheScreenLetsASecondClientJoinByTypingI
   ASSERT_TRUE(da.Click("StartPanel/PrivateGameButton"));
   ASSERT_NO_FATAL_FAILURE(PassBoostOffer(da));
   ASSERT_TRUE(da.IsVisible("PrivateGamePanel"));
+  // The master's choice: his room takes watchers once its match runs.
+  EXPECT_EQ(da.Read("PrivateGamePanel/WatchersButton/Label"), "Watchers may join: no");
+  ASSERT_TRUE(da.Click("PrivateGamePanel/WatchersButton"));
+  EXPECT_EQ(da.Read("PrivateGamePanel/WatchersButton/Label"), "Watchers may join: yes");
   ASSERT_TRUE(da.Click("PrivateGamePanel/CreateButton"));
   ASSERT_TRUE(Until([&] { return da.IsVisible("LobbyPanel") && da.IsVisible("PrivateKeyPanel"); })) << da.Dump();
+  EXPECT_TRUE(a.GetInstance<NetworkManager>()->RoomTakesWatchers());
   std::string key = da.Read("PrivateKeyPanel/KeyText");
   ASSERT_EQ(key.size(), 8u);
   for (char c : key) EXPECT_TRUE((c >= 'a' && c <= 'y') || (c >= 'A' && c <= 'Y')) << key;
