@@ -24,6 +24,7 @@
 #include "player/CameraController.h"
 #include "player/PlayerController.h"
 #include "player/PlayerPorts.h"
+#include "player/PlayerStates.h"
 #include "session/MatchHud.h"
 #include "session/MatchWatchers.h"
 #include "session/NetworkManager.h"
@@ -94,7 +95,7 @@ class MatchSession : public IMatchSession {
   void ClearLocalMark() override {
     App::CurrentScope scope(_app);
     GameController* gc = GameController::Instance();
-    if (PlayerController* pc = gc ? gc->playerController.Get() : nullptr) pc->CmdSetMarked(false);
+    if (PlayerController* pc = gc ? gc->playerController.Get() : nullptr) pc->States()->CmdSetMarked(false);
   }
   void ShowFirstTasks() override {
     App::CurrentScope scope(_app);
@@ -437,8 +438,10 @@ void MatchDisplayLink::RedrawScores() {
   if (!g || !roster) return;
   if (PlayersPanel* list = g->playersPanel.Get()) {
     std::vector<PlayerListLine> lines;
+    net::RoomService& service = net::RoomService::Of(app());
     for (const PlayerListInfo& info : roster->PlayerList())
-      lines.push_back({info.PlayerLink.ActorNumber, info.PlayerLink.NickName, info.Score});
+      lines.push_back({info.PlayerLink.ActorNumber, info.PlayerLink.NickName, info.Score,
+                       service.IsReconnecting(info.PlayerLink.ActorNumber)});
     list->UpdateViews(lines);
   }
   DrawKills();

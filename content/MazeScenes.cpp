@@ -15,6 +15,7 @@
 #include "match/GameController.h"
 #include "match/MatchEnd.h"
 #include "match/MatchStart.h"
+#include "match/ReconnectRules.h"
 #include "match/Spectator.h"
 #include "maze/CagePanel.h"
 #include "maze/CageReleaseButton.h"
@@ -29,6 +30,7 @@
 #include "session/MatchWatchers.h"
 #include "session/NetworkManager.h"
 #include "session/PlayerManager.h"
+#include "session/RejoinOffer.h"
 #include "session/TaskManager.h"
 
 namespace doz {
@@ -48,17 +50,12 @@ void BuildCagePanel(App& app) {
   const CageTuning& t = MatchTuning::Of(app).cage;
   GameObject& panelObject = app.CreateGameObject("CagePanel");
   auto& panel = panelObject.AddComponent<CagePanel>();
-  panel._releaseTime = t.releaseTime;
-  panel._buttonBoostPercent = t.buttonBoostPercent;
-  panel._buttonShowTime = t.buttonShowTime;
-  panel._showButtonsDelayIfKey = t.showButtonsDelayIfKey;
+  panel.SetTuning(t);
   for (int i = 0; i < 4; ++i) {
     GameObject& b = app.CreateGameObject("ReleaseButton_" + std::to_string(i));
     b.transform().SetParent(&panelObject.transform(), false);
     auto& button = b.AddComponent<CageReleaseButton>();
-    button._tapAnimTime = t.tapAnimTime;
-    button._buttonScaleSpeed = t.buttonScaleSpeed;
-    button._lightScaleSpeed = t.lightScaleSpeed;
+    button.SetTuning(t);
     panel._releaseButtons.emplace_back(&button);
   }
 }
@@ -71,6 +68,8 @@ void BuildMaze(App& app, Scene&) {
   GameObject& watching = app.CreateGameObject("Watching");
   watching.AddComponent<MatchWatchers>();
   watching.AddComponent<Spectator>();
+  watching.AddComponent<ReconnectRules>();
+  watching.AddComponent<RejoinOffer>();
   GameObject& root = app.CreateGameObject("MazeRoot");
   auto& surface = root.AddComponent<NavMeshSurface>();
   if (auto world = MazeWorldSettings::Load(app.Resources()); world)

@@ -10,6 +10,7 @@
 #include "maze/Generator2D.h"
 #include "maze/RespawnCage.h"
 #include "maze/RoomObject.h"
+#include "session/MatchPorts.h"
 #include "session/MatchWatchers.h"
 #include "session/NetworkManager.h"
 #include "session/PlayerManager.h"
@@ -124,11 +125,20 @@ void MatchStart::CreatePlayerObject() {
     app().Log().Error("No {}: the local player's character is not created", players ? "start room" : "PlayerManager");
     return;
   }
+  PlayerId local = net::RoomService::Of(app()).LocalPlayerId();
+  // Back in a held seat after a restart: the character the room kept is his again.
+  for (net::ReplicatedView* v : net::RoomService::Of(app()).Views()) {
+    const std::string& made = v->Instantiation().templateName;
+    if (v->OwnerId() != local || (made != players->playerTemplate && made != players->dovedozozTemplate)) continue;
+    app().Log().Info("Back in the match with his own character (view {})", v->Id());
+    if (IMatchController* match = MatchController::Find(app()))
+      made == players->playerTemplate ? match->SetPlayer(v->gameObject()) : match->SetDovedozoz(v->gameObject());
+    return;
+  }
   if (players->IsDovedozoz()) {
     players->CreateDovedozoz(start->GetHunterSpawnPosition());
     return;
   }
-  PlayerId local = net::RoomService::Of(app()).LocalPlayerId();
   NetworkManager* network = NetworkManager::Instance();
   int index = network ? network->GetPlayerIndex(local) : 0;
   RespawnCage* cage = start->GetCage(std::max(index, 0));

@@ -222,7 +222,7 @@ void Spectator::DriveFreeCamera() {
   rig->targetTransform = nullptr;
   float dt = app().Time().deltaTime();
   Input& input = Input::Of(app());
-  _freeYaw += rig->mouseXInput * rig->lookSpeed * dt;
+  _freeYaw += rig->mouseXInput * rig->Tuning().lookSpeed * dt;
   Quat yaw = Rotation::Euler(0, _freeYaw, 0);
   Vec3 forward = yaw * Mathf::Forward, right = yaw * Vec3(1, 0, 0);
   Vec3 move = forward * input.GetAxis("Vertical") + right * input.GetAxis("Horizontal");

@@ -46,11 +46,12 @@ struct ClientConfig {
   TransportFactory connectTo;
   uint32_t redirectTimeoutMs = 5000;
   // How an automatic rejoin reaches the room's node again after a drop; empty:
-  // `connectTo` (or ENet) to the ticket's host, and no rejoin when it names none.
+  // the transport that dropped connects again.
   std::function<std::unique_ptr<ClientTransport>()> reconnectTo;
   // Back-off between rejoin attempts: doubling from the first delay up to the
-  // last, each with up to a quarter of random jitter, while the seat is held.
-  uint32_t rejoinAttempts = 8;
+  // last, each with up to a quarter of random jitter, while the seat is held
+  // (the node's grace ends the attempts first unless it is long).
+  uint32_t rejoinAttempts = 20;
   double rejoinFirstDelaySeconds = 0.25;
   double rejoinMaxDelaySeconds = 4;
   // Seconds; the steady clock when empty.
@@ -212,6 +213,14 @@ class Client {
   bool ValidateArgs(const Message& m);
   void ClearRoom();
   void Log(LogLevel level, std::string_view text) const;
+  double Now() const;
+  // The automatic return to the held seat after a drop.
+  void StartReconnect(DisconnectCause cause);
+  void ServiceReconnect();
+  void AttemptFailed(DisconnectCause cause);
+  void GiveUpReconnect(const std::string& why, DisconnectCause cause);
+  void Rejoined(Message& m);
+  Message RejoinMessage(bool holdsRoom) const;
 
   struct Inbound {
     enum Type { Connected, Data, Disconnected } type;
@@ -236,7 +245,9 @@ class Client {
     std::unique_ptr<ClientTransport> transport;
     Inbox inbox;
     bool welcomed = false;
-    Bytes handedKey;  // the room's node's, taken on arrival
+    Bytes handedKey;      // the room's node's, taken on arrival
+    Bytes presentedKey;   // shown in the handshake there
+    std::string address;  // HOST:PORT of the room's node
     bool originLost = false;
     DisconnectCause originCause = DisconnectCause::None;
   };
@@ -268,6 +279,21 @@ class Client {
   // The HOST:PORT this client reached, and the seat's ticket the node handed last.
   std::string _address;
   std::optional<RejoinTicket> _ticket;
+  // While reconnecting: attempts made, when the next starts, when the seat is gone,
+  // whether one is under way (and welcomed), and why the connection dropped.
+  struct Return {
+    uint32_t attempt = 0;
+    double nextAt = 0;
+    double deadline = 0;
+    bool connecting = false;
+    bool welcomed = false;
+    DisconnectCause cause = DisconnectCause::Timeout;
+  };
+  Return _return;
+  // A restarted client's Rejoin waits for the node's Welcome.
+  bool _rejoinAfterWelcome = false;
+  // The scene the master loaded last (RoomScene() is the one at the join).
+  std::string _currentScene;
   std::string _nodeName;
   PropertyTable _roomProperties;
   uint64_t _redirects = 0;

@@ -401,12 +401,18 @@ void EnetServer::Admit() {
   double now = SteadySeconds();
   if (_lastAdmit > 0 && now - _lastAdmit > 0.1) {
     double busy = std::clamp(_stats.busyFraction, 0.0, 0.95);
-    if ((now - _lastAdmit) * busy / (1 - busy) <= _config.drainInFullSeconds) _drainingUntil = now + 1;
+    if ((now - _lastAdmit) * busy / (1 - busy) <= _config.drainInFullSeconds)
+      _drainingUntil = now + 1;
+    else
+      _staleUntil = now + 1;
   }
   _lastAdmit = now;
   const double waitedMs = _batch ? _batch->TakeReadWaitSeconds() * 1000.0 : 0;
-  const bool stale = _config.staleMs > 0 && waitedMs > _config.staleMs;
   _stats.inputWaitMs = waitedMs;
+  // Only a stall's backlog is refused for its age, for a second at most: a
+  // node whose input always waits long (a core it shares) still relays the
+  // share its backlog allows.
+  const bool stale = _config.staleMs > 0 && waitedMs > _config.staleMs && now < _staleUntil;
   double from = _config.admitFrom * static_cast<double>(buffer), none = _config.admitNone * static_cast<double>(buffer);
   if (now < _drainingUntil) {
     if (static_cast<double>(backlog) >= from || stale) {
@@ -417,9 +423,9 @@ void EnetServer::Admit() {
     _drainingUntil = 0;
   }
   double share = none > from ? 1 - std::clamp((static_cast<double>(backlog) - from) / (none - from), 0.0, 1.0) : 1;
-  // Calls that waited in the socket past `staleMs` are late already: relaying
-  // them would make everything after them late too. None are taken in once
-  // what is read waited twice as long.
+  // Calls that waited through a stall past `staleMs` are late already:
+  // relaying them would make everything after them late too. None are taken
+  // in once what is read waited twice as long.
   if (stale) share *= 1 - std::clamp((waitedMs - _config.staleMs) / _config.staleMs, 0.0, 1.0);
   _core.SetAdmission(share);
   _stats.admission = share;

@@ -70,8 +70,9 @@ struct EnetServerConfig {
   // Datagrams read or sent per system call (recvmmsg, sendmmsg); 1: one a
   // call, as ENet itself does.
   size_t socketBatch = 64;
-  // With a socket batch: calls and states that waited unread in the socket
-  // longer than this are refused in part (busy), all at twice as long; 0: never.
+  // With a socket batch: after a stall the node cannot work off in time,
+  // calls and states that waited unread in the socket longer than this are
+  // refused in part (busy), all at twice as long; 0: never.
   double staleMs = 50;
   // After a stall, a node that can work off what waited within this long
   // (judged by its load before the stall) reads and relays all of it; negative: never.
@@ -206,7 +207,7 @@ class EnetServer : public ServerOutput {
   double _lastBackoffCap = 0;
   double _lastPassEnd = 0, _lastPassCpu = 0;
   bool _busy = false;  // the last pass found the socket backed up
-  double _lastAdmit = 0, _drainingUntil = 0;
+  double _lastAdmit = 0, _drainingUntil = 0, _staleUntil = 0;
   Bytes _frame;
   RelayLatency _latency;
   EnetServerStats _stats;

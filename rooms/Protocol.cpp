@@ -241,6 +241,9 @@ void Fields(Io& io, Message& m, const Limits& limits) {
     case Kind::RejoinToken:
       io.Str(m.name);
       io.I32(m.playerId);
+      // Rejoin: 1 when the client kept the room (it is sent what it missed), 0
+      // when it holds nothing (all of it); RejoinToken: the seconds a seat is held.
+      io.I16(m.code);
       io.Blob(m.payload);
       break;
     case Kind::PlayerReconnecting:

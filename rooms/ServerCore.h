@@ -111,6 +111,8 @@ struct ServerStats {
   uint64_t ticketsTaken = 0, ticketsRefused = 0;
   uint64_t namesTaken = 0;   // creates refused because another node has the name
   uint64_t refusedFull = 0;  // connections refused at the node's bound of connections
+  // Seats held now for players away; returns to them, rejoins refused, and seats given up after the grace.
+  uint64_t seatsHeld = 0, rejoins = 0, rejoinsRefused = 0, seatsGivenUp = 0;
 };
 
 class ServerCore {
@@ -149,6 +151,12 @@ class ServerCore {
   size_t BufferedBytesOf(const std::string& room) const;
   // Bytes still waiting in joiners' replays, over all connections.
   size_t PendingReplayBytes() const;
+  // The connection of a room's player (0: none, or its seat is held), and
+  // whether its seat is held; for tests and diagnostics.
+  ConnId ConnectionOf(const std::string& room, int32_t player) const;
+  bool IsHeld(const std::string& room, int32_t player) const;
+  // What the node keeps for held seats now, in bytes (their records and tokens).
+  size_t HeldSeatBytes() const;
 
  private:
   struct Impl;

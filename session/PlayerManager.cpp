@@ -130,6 +130,13 @@ void PlayerManager::Start() {
   }));
   // A win the old master counted but left unannounced is announced here.
   _subscriptions.push_back(service.masterSwitched.Subscribe([this](PlayerId) { MasterDecideKills(); }));
+  // A held seat is marked on the list, and the mark goes when he is back.
+  _subscriptions.push_back(service.playerReconnecting.Subscribe([this](const rooms::PlayerRecord&) {
+    if (!IsMatchOver()) RefreshPlayerList();
+  }));
+  _subscriptions.push_back(service.playerReturned.Subscribe([this](const rooms::PlayerRecord&) {
+    if (!IsMatchOver()) RefreshPlayerList();
+  }));
   _subscriptions.push_back(service.playerPropertiesChanged.Subscribe(
       [this](const rooms::PlayerRecord&, const rooms::PropertyTable&) { RefreshPlayerList(); }));
   RefreshPlayerList();

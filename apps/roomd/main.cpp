@@ -127,8 +127,8 @@ int main(int argc, char** argv) {
       ->capture_default_str()
       ->check(CLI::Range(size_t{1}, size_t{1024}));
   cli.add_option("--stale-ms", net.staleMs,
-                 "calls and states that waited unread in the socket longer than this are refused in part, all at "
-                 "twice as long (0: never)")
+                 "after a stall the node cannot work off in time, calls and states that waited unread in the socket "
+                 "longer than this are refused in part, all at twice as long (0: never)")
       ->capture_default_str()
       ->check(CLI::Range(0.0, 10000.0));
   cli.add_option("--metrics", metricsAddress, "HOST:PORT of a Prometheus text endpoint at /metrics (none when empty)");

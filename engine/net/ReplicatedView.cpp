@@ -14,7 +14,8 @@ const rooms::CustomTypes& ReplicatedView::Types() const { return RoomService::Of
 
 bool ReplicatedView::IsMine() const {
   RoomService* s = Service();
-  if (!s || !s->InRoom()) return true;
+  // Cut off from its room, a client is not alone: the room's objects are the master's still.
+  if (!s || (!s->InRoom() && !s->Reconnecting())) return true;
   if (_ownerId == 0) return s->Client().IsMaster();
   return _ownerId == s->LocalPlayerId();
 }
@@ -107,6 +108,11 @@ bool ReplicatedView::Send(const std::string& method, RpcTarget target, PlayerId 
 bool ReplicatedView::CommandValues(const std::string& method, RpcTarget target, PlayerId player,
                                    std::vector<rooms::Value> args) {
   RoomService* s = Service();
+  // What a client does while it tries to get back to its room is nobody's: dropped.
+  if (s && s->Reconnecting()) {
+    app().Log().Debug("\"{}\" on view {} dropped: reconnecting to the room", method, _viewId);
+    return false;
+  }
   if (!s || !s->InRoom()) {
     // Alone, this client is every target and the master.
     Receive(method, s ? s->LocalPlayerId() : kNoPlayer, args);

@@ -131,7 +131,9 @@ void RoomService::OnRejoined() {
 
 rooms::LoopbackNetwork& RoomService::Embedded() {
   if (!_embedded)
-    _embedded = std::make_shared<rooms::LoopbackNetwork>(rooms::ServerConfig{.region = _config.fixedRegion});
+    // In-process links never drop on their own: a client of it that goes is gone, no seat is held.
+    _embedded = std::make_shared<rooms::LoopbackNetwork>(
+        rooms::ServerConfig{.region = _config.fixedRegion, .rejoinSeconds = 0});
   return *_embedded;
 }
 
@@ -328,6 +330,11 @@ GameObject* RoomService::Instantiate(const std::string& templateName, Vec3 posit
     _app.Log().Error("Network instantiate of \"{}\" refused: its position or rotation is not a number", templateName);
     return nullptr;
   }
+  if (_client.Reconnecting()) {
+    _app.Log().Error("Network instantiate of \"{}\" refused: the connection to the room is being restored",
+                     templateName);
+    return nullptr;
+  }
   ViewId id;
   PlayerId owner;
   if (_client.InRoom()) {
@@ -357,8 +364,9 @@ bool RoomService::Destroy(GameObject& object) {
     _app.Log().Error("Network destroy: {} has no replicated view", object.name());
     return false;
   }
-  if (!view->IsMine()) {
-    _app.Log().Error("Network destroy of view {} refused: it is not this client's", view->Id());
+  if (!view->IsMine() || _client.Reconnecting()) {
+    _app.Log().Error("Network destroy of view {} refused: {}", view->Id(),
+                     _client.Reconnecting() ? "reconnecting to the room" : "it is not this client's");
     return false;
   }
   if (_client.InRoom()) _client.Destroy(view->Id());
@@ -421,7 +429,14 @@ void RoomService::OnMasterSwitched(int32_t id) {
 }
 
 void RoomService::OnInstantiate(const rooms::Message& m) {
-  if (FindView(m.viewId)) {
+  if (ReplicatedView* had = FindView(m.viewId)) {
+    // Back in the room after a drop, the node may replay a creation this
+    // client saw before the line went: the object stays as it is, under the owner the room knows.
+    if (had->Instantiation().sender == m.sender && had->Instantiation().templateName == m.name) {
+      had->_ownerId = m.playerId;
+      _app.Log().Debug("Creation of view {} replayed after the rejoin: kept as it is", m.viewId);
+      return;
+    }
     SenderLog(m.sender, LogLevel::Error, [&] {
       return fmt::format("Creation of \"{}\" from player {} ignored: view {} exists", rooms::EscapeForLog(m.name),
                          m.sender, m.viewId);
@@ -521,6 +536,10 @@ void RoomService::OnLoadScene(int32_t sender, const std::string& name) {
 bool RoomService::LoadLevel(const std::string& sceneName) {
   if (!_app.Scenes().Has(sceneName)) {
     _app.Log().Error("LoadLevel: unknown scene \"{}\"", sceneName);
+    return false;
+  }
+  if (_client.Reconnecting()) {
+    _app.Log().Error("LoadLevel \"{}\" refused: the connection to the room is being restored", sceneName);
     return false;
   }
   if (_client.InRoom()) {

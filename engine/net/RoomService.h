@@ -89,7 +89,8 @@ class RoomService : private rooms::ClientListener {
   bool InRoom() const { return _client.InRoom(); }
   const TrafficStats& Traffic() const { return *_traffic; }
   // True while in no room: a client alone counts as master.
-  bool CountsAsMaster() const { return !_client.InRoom() || _client.IsMaster(); }
+  // While reconnecting it does not: the master role went to another player.
+  bool CountsAsMaster() const { return !_client.Reconnecting() && (!_client.InRoom() || _client.IsMaster()); }
   PlayerId LocalPlayerId() const { return _client.LocalPlayerId(); }
   // The local client lost its connection in a room and tries to get back; its
   // game objects stay as they are meanwhile.

@@ -44,7 +44,7 @@ std::vector<std::string> Picture(App& app) {
     if (Health* h = v->GetComponent<Health>()) line += fmt::format(" hp {} armor {}", h->Hp(), h->Armor());
     if (auto* p = v->GetComponent<PlayerController>())
       line += fmt::format(" at {} dead {} prisoner {}", at(p->Position()), p->IsDead(), p->IsPrisoner());
-    if (auto* d = v->GetComponent<DovedozozController>()) line += fmt::format(" ghost {}", d->IsGhost);
+    if (auto* d = v->GetComponent<DovedozozController>()) line += fmt::format(" ghost {}", d->IsGhost());
     if (auto* part = v->GetComponent<PickableObject>())
       line += fmt::format(" carried by {} at {}", part->CarryId(), at(part->transform().position()));
     if (auto* room = v->GetComponent<RoomObject>())

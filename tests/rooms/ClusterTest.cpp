@@ -391,7 +391,8 @@ TEST_F(Cluster, ATicketIsRefusedToAnotherClientForAnotherRoomForgedReusedOrLate)
 
 TEST_F(Cluster, AKilledNodesRoomsLeaveEveryListingWithinTheTtlAndItsClientsSeeTheDisconnect) {
   Node("a");
-  Node("b");
+  // A node that holds no seats after a drop: its players hear of it at once.
+  Node("b", {"--rejoin-seconds", "0"});
   Node("c");
   ASSERT_TRUE(Meshed());
   Player& onB = Create("b", "doomed");
@@ -738,6 +739,33 @@ TEST_F(Shards, TheNodesBoundsAndPortsAreOverItsShards) {
     EXPECT_NE(refused.Stop(), 0) << refused.Log();
     EXPECT_NE(refused.Log().find("[error]"), std::string::npos) << refused.Log();
   }
+}
+
+// A seat is held by the room's node; a return that reaches another node is sent there, and only there the token holds.
+TEST_F(Cluster, ARejoinThatReachesAnotherNodeIsSentToTheRoomsNodeWhichTakesTheToken) {
+  Node("a");
+  Node("b", {"--rejoin-seconds", "20"});
+  ASSERT_TRUE(Meshed());
+  Player& host = Create("b", "far");
+  Player& joiner = Ready("a", "joiner");
+  ASSERT_TRUE(joiner.client->JoinRoom("far"));
+  ASSERT_TRUE(Until([&] { return joiner.client->InRoom() && joiner.client->CurrentRejoinTicket().has_value(); }));
+  RejoinTicket ticket = *joiner.client->CurrentRejoinTicket();
+  EXPECT_EQ(ticket.port, nodes.at("b")->port);  // the room's node, not the one first reached
+  const int32_t id = joiner.client->LocalPlayerId();
+  // The game ends without a word; node b holds the seat once its line is silent.
+  joiner.client.reset();
+  ASSERT_TRUE(Until([&] { return host.client->FindPlayer(id) && host.client->FindPlayer(id)->reconnecting; }, 8));
+
+  players.push_back(std::make_unique<Player>("joiner"));
+  Player& back = *players.back();
+  ASSERT_TRUE(
+      back.client->Rejoin(std::make_unique<EnetClientTransport>("127.0.0.1", nodes.at("a")->port, 1000), ticket));
+  ASSERT_TRUE(Until([&] { return back.client->InRoom(); })) << back.rec.failText << nodes.at("a")->Log();
+  EXPECT_EQ(back.client->LocalPlayerId(), id);
+  EXPECT_EQ(back.client->NodeName(), "b");
+  EXPECT_EQ(back.client->Redirects(), 1u);
+  ASSERT_TRUE(Until([&] { return !host.client->FindPlayer(id)->reconnecting; }));
 }
 
 }  // namespace
