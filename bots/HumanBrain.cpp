@@ -338,6 +338,13 @@ BotIntent HumanBrain::Decide(const BotWorld& world) {
       UseWhenClose(world, socket->position, intent);
       return intent;
     }
+    // Every socket is full and the lift is open: a spare part in his hands
+    // would only keep him out of the ride (and his partners waiting for him).
+    if (world.liftButtonActive || world.liftCountdown) {
+      intent.goal = "drop a spare part";
+      intent.tap.push_back(KeyCode::Q);
+      return intent;
+    }
     if (world.liftCabin) {
       intent.goal = "carry to lift";
       intent.goTo = *world.liftCabin;

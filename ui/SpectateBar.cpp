@@ -3,6 +3,11 @@
 #include "engine/App.h"
 #include "engine/GameObject.h"
 #include "engine/ui/Widgets.h"
+#include "ui/GameOverDovedozozPanel.h"
+#include "ui/GameOverPanel.h"
+#include "ui/GamePanel.h"
+#include "ui/GameRewardPanel.h"
+#include "ui/NoPlayersLeftPanel.h"
 #include "ui/UiFactory.h"
 
 namespace doz {
@@ -33,6 +38,15 @@ SpectateBar& SpectateBar::Build(GameObject& parent, Handlers handlers) {
 }
 
 void SpectateBar::Show(const std::string& title, bool watcher) {
+  // The match's end boards and the reward take the screen (the bar was
+  // drawn over the board's header): the bar waits until they go.
+  if (GamePanel* game = GamePanel::Instance())
+    for (Panel* board : std::initializer_list<Panel*>{game->gameOverPanel.Get(), game->gameOverDovedozozPanel.Get(),
+                                                      game->noPlayersLeftPanel.Get(), game->rewardPanel.Get()})
+      if (board && board->IsShown()) {
+        Hide();
+        return;
+      }
   if (Text* t = _title.Get()) t->SetText(title);
   if (GameObject* w = _watcherLine.Get()) w->SetActive(watcher);
   if (!gameObject().activeSelf()) gameObject().SetActive(true);

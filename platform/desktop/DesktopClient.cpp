@@ -35,7 +35,7 @@ namespace doz::desktop {
 Result<std::vector<ScriptStep>> ParseInputScript(const std::string& text) {
   static const std::pair<const char*, size_t> kCommands[] = {
       {"key-down", 1}, {"key-up", 1},     {"click", 2}, {"move", 2}, {"look", 2}, {"turn", 2},
-      {"type", 1},     {"screenshot", 1}, {"dump", 1},  {"quit", 0}, {"when", 1}};
+      {"type", 1},     {"screenshot", 1}, {"dump", 1},  {"quit", 0}, {"when", 1}, {"while", 3}};
   std::vector<ScriptStep> steps;
   std::istringstream in(text);
   std::string line;
@@ -62,7 +62,22 @@ Result<std::vector<ScriptStep>> ParseInputScript(const std::string& text) {
     rest.erase(0, rest.find_first_not_of(' '));
     rest.erase(rest.find_last_not_of(" \t\r") + 1);
     step.segment = segment;
-    if (step.command == "when") {
+    if (step.command == "while") {
+      // A widget's name, a period in frames, then a command of its own.
+      std::istringstream a(rest);
+      std::string name, command;
+      int period = 0;
+      if (!(a >> name >> period) || period < 1)
+        return Failure(fmt::format("line {}: \"while\" wants a widget's name and a period of frames", number));
+      std::string inner;
+      std::getline(a, inner);
+      auto then = ParseInputScript("0 " + inner);
+      if (!then || then->size() != 1 || (*then)[0].command == "when" || (*then)[0].command == "while")
+        return Failure(fmt::format("line {}: \"while\" wants one command after its period{}", number,
+                                   then ? "" : " (" + then.Error().substr(then.Error().find(':') + 2) + ")"));
+      step.args = {name, std::to_string(period)};
+      step.then = std::move(*then);
+    } else if (step.command == "when") {
       // A widget's name, then the words its text must hold (none: shown is enough).
       std::istringstream a(rest);
       std::string w;
@@ -376,15 +391,27 @@ void DesktopClient::InjectScript() {
     }
   }
   while (_scriptAt < _script.size() && _scriptBase + _script[_scriptAt].frame <= _frameIndex) {
-    if (_script[_scriptAt].command == "when") {
+    const ScriptStep& s = _script[_scriptAt];
+    if (s.command == "when") {
       // The rest waits for the widget; its frames count from the one it showed in.
-      if (!WidgetShown(_script[_scriptAt].args)) break;
-      _app.Log().Info("Input script: {} shown at frame {}", _script[_scriptAt].args[0], _frameIndex);
+      if (!WidgetShown(s.args)) break;
+      _app.Log().Info("Input script: {} shown at frame {}", s.args[0], _frameIndex);
       _scriptBase = _frameIndex;
-      ++_scriptAt;
-      continue;
+    } else if (s.command == "while") {
+      _standing.push_back({s, _frameIndex});
+    } else {
+      RunStep(s);
     }
-    const ScriptStep& s = _script[_scriptAt++];
+    ++_scriptAt;
+  }
+  // The standing rules: their command every period while their widget is shown.
+  for (const auto& [rule, from] : _standing)
+    if ((_frameIndex - from) % std::stoi(rule.args[1]) == 0 && WidgetShown(std::vector<std::string>{rule.args[0]}))
+      RunStep(rule.then[0]);
+}
+
+void DesktopClient::RunStep(const ScriptStep& s) {
+  {
     SDL_Event e{};
     auto num = [&](size_t i) { return std::stof(s.args[i]); };
     Uint32 windowId = SDL_GetWindowID(_window->Handle());
@@ -393,7 +420,7 @@ void DesktopClient::InjectScript() {
       if (key == SDLK_UNKNOWN) {
         _app.Log().Error("Input script: unknown key \"{}\".", s.args[0]);
         _failed = true;
-        continue;
+        return;
       }
       e.type = s.command == "key-down" ? SDL_KEYDOWN : SDL_KEYUP;
       e.key.windowID = windowId;

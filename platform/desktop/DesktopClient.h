@@ -66,11 +66,15 @@ struct DesktopOptions {
 //   when NAME [WORDS...]                 waits (from that frame on) until the object NAME
 //                                        is shown, its text holding the words; the frames
 //                                        of the lines after it count from the frame it showed
+//   while NAME PERIOD COMMAND ARGS       from then on, the command every PERIOD frames
+//                                        whenever the object NAME is shown (a death screen's
+//                                        button, a cage's taps), beside the other lines
 struct ScriptStep {
   int frame = 0;
   int segment = 0;  // the stretch after how many "when" lines
   std::string command;
   std::vector<std::string> args;
+  std::vector<ScriptStep> then;  // a "while" line's own command
 };
 Result<std::vector<ScriptStep>> ParseInputScript(const std::string& text);
 
@@ -91,6 +95,7 @@ class DesktopClient {
   DesktopClient(App& app, DesktopOptions options);
   void DrawFrame();
   void InjectScript();
+  void RunStep(const ScriptStep& step);
   bool WidgetShown(const std::vector<std::string>& args) const;
   void WriteArtifacts();
   void BuildOverlays();
@@ -124,8 +129,9 @@ class DesktopClient {
   FrameData _frame;
   std::vector<ScriptStep> _script;
   size_t _scriptAt = 0;
-  int _scriptBase = 0;                               // the frame the script's last "when" was met
-  std::vector<std::pair<int, SDL_Event>> _deferred;  // synthesized events due at a later frame
+  int _scriptBase = 0;                                // the frame the script's last "when" was met
+  std::vector<std::pair<ScriptStep, int>> _standing;  // "while" rules and the frame they began
+  std::vector<std::pair<int, SDL_Event>> _deferred;   // synthesized events due at a later frame
   std::vector<std::filesystem::path> _pendingShots, _pendingDumps;
   int _frameIndex = 0;
   bool _quit = false;

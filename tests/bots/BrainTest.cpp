@@ -138,6 +138,21 @@ TEST(HumanBrain, AtTheDoorItWalksIntoTheCabinBeforeSteeringToTheButton) {
   EXPECT_EQ(*inside.steerStraight, *w.liftButton);
 }
 
+// A part left over once the lift is open is dropped, so its carrier can ride.
+TEST(HumanBrain, DropsASparePartWhenTheLiftIsOpenAndRidesIt) {
+  BotWorld w = Human();
+  w.liftButtonActive = true, w.liftCabin = Vec3(0, 0, 0), w.liftEntrance = Vec3(0, 0, 3.1f);
+  w.liftButton = Vec3(1.5f, 1.2f, -1.5f);
+  w.position = Vec3(0, 0, 8.0f);
+  w.carrying = true;
+  HumanBrain brain(1);
+  BotIntent carrying = brain.Think(w);
+  EXPECT_EQ(carrying.goal, "drop a spare part");
+  EXPECT_TRUE(Taps(carrying, KeyCode::Q));
+  w.carrying = false;
+  EXPECT_NE(brain.Think(w).goal, "drop a spare part");
+}
+
 TEST(HumanBrain, UsesThingsOnlyInReachAndNotEveryFrame) {
   HumanBrain brain(1);
   BotWorld w = Human();

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -81,9 +82,10 @@ double Difference(const Picture& a, const Picture& b, int x0, int y0, int x1, in
   return all ? sum / static_cast<double>(all * 3) : 0;
 }
 
-// A canvas point (1920 x 1080, y up) to window pixels.
-std::pair<int, int> CanvasToPixel(float x, float y) {
-  return {static_cast<int>(x * kWidth / 1920.0f), static_cast<int>((1080.0f - y) * kHeight / 1080.0f)};
+// A canvas point (1920 x 1080, y up) to window pixels (the tests' window unless given).
+std::pair<int, int> CanvasToPixel(float x, float y, int width = kWidth, int height = kHeight) {
+  return {static_cast<int>(x * static_cast<float>(width) / 1920.0f),
+          static_cast<int>((1080.0f - y) * static_cast<float>(height) / 1080.0f)};
 }
 
 // A widget as the game's widget dump shows it: its canvas rect and its image colour.
@@ -149,7 +151,7 @@ class DesktopWindowTest : public ::testing::Test {
   RunResult Game(std::vector<std::string> args, const std::string& script = "",
                  std::chrono::seconds timeout = std::chrono::seconds(300)) {
     std::vector<std::string> argv = {DOZIVADUV_BIN, "--data-dir", (_data.path() / "data").string(), "--windowed",
-                                     std::to_string(kWidth) + "x" + std::to_string(kHeight)};
+                                     std::to_string(_window.first) + "x" + std::to_string(_window.second)};
     if (!script.empty()) {
       fs::path file = _data.path() / "input.txt";
       std::ofstream(file) << script;
@@ -174,8 +176,8 @@ class DesktopWindowTest : public ::testing::Test {
     auto w = FindWidget(dump, path);
     ASSERT_TRUE(w) << "no " << *std::prev(path.end()) << " in the dump";
     ASSERT_TRUE(w->color) << w->line;
-    auto [x0, y1] = CanvasToPixel(w->x + w->w * 0.04f, w->y + w->h * 0.25f);
-    auto [x1, y0] = CanvasToPixel(w->x + w->w * 0.12f, w->y + w->h * 0.75f);
+    auto [x0, y1] = CanvasToPixel(w->x + w->w * 0.04f, w->y + w->h * 0.25f, pic.w, pic.h);
+    auto [x1, y0] = CanvasToPixel(w->x + w->w * 0.12f, w->y + w->h * 0.75f, pic.w, pic.h);
     ASSERT_LT(x0, x1) << w->line;
     ASSERT_LT(y0, y1) << w->line;
     auto [r, g, b] = *w->color;
@@ -190,6 +192,7 @@ class DesktopWindowTest : public ::testing::Test {
   }
 
   TempDirectory _data{"dozivaduv-window-test"};
+  std::pair<int, int> _window{kWidth, kHeight};  // the game's window in pixels
   static inline std::unique_ptr<XvfbDisplay> _display;
   static inline std::string _why;
 };
@@ -578,6 +581,100 @@ TEST_F(DesktopWindowTest, DeathScreenAndCageTakeTheClicksInMouseLook) {
   auto c = Picture::Load(freed), d = Picture::Load(after);
   ASSERT_TRUE(c && d) << r.output;
   EXPECT_GT(Difference(*c, *d, 300, 150, 980, 600), 2.0) << "the mouse did not look around after the cage";
+}
+
+// A first match from the menu, each moment of it on a screenshot: Practice
+// (four players, the player a human), the help closed in the start room's
+// cage, out of it at a door whose hint names the use key (moved to F on the
+// controls panel at the menu), a lift part carried and set, the end board
+// (he got into the lift: escaped) and its Continue, the reward and its Take,
+// back at the menu. The player's seat is played through the input
+// layer by a bot (--autoplay) that leaves every screen asking for a click to
+// the script, which also brings him back whenever he dies and taps him out
+// of the cages; the seed's match is the same each run. A small window: the
+// whole match is drawn, about five minutes of play.
+TEST_F(DesktopWindowTest, AFirstMatchFromPracticeToTheEndBoardAndBackToTheMenu) {
+  _window = {640, 360};
+  auto [W, H] = _window;
+  auto px = [W = W, H = H](float x, float y) {
+    auto [a, b] = CanvasToPixel(x, y, W, H);
+    return std::to_string(a) + " " + std::to_string(b);
+  };
+  const char* moments[] = {"practice", "start", "door", "carrying", "part-set", "board", "reward", "menu"};
+  std::map<std::string, fs::path> shot, dump;
+  for (const char* m : moments) {
+    shot[m] = Artifact(std::string(m) + ".png");
+    dump[m] = Artifact(std::string(m) + "-ui.txt");
+  }
+  auto take = [&](const char* m, int frame) {
+    return std::to_string(frame) + " screenshot " + shot[m].string() + "\n" + std::to_string(frame) + " dump " +
+           dump[m].string() + "\n";
+  };
+  std::ostringstream script;
+  // A tenth of a second a frame: the start screen after its loading time at
+  // about frame 110. F1's controls first: use goes to F.
+  script << "110 key-down F1\n111 key-up F1\n113 click " << px(780, 613) << "\n"  // use's key
+         << "115 key-down F\n116 key-up F\n117 key-down F1\n118 key-up F1\n"
+         << "120 click " << px(1600, 840) << "\n"                           // Practice with bots
+         << "122 click " << px(1200, 640) << "\n"                           // the bots at normal skill
+         << take("practice", 123) << "124 click " << px(960, 240) << "\n";  // Start
+  // Whenever he dies: Come back; whenever he is caged: the release buttons.
+  script << "0 while RespawnPanel 20 click " << px(960, 480) << "\n";
+  for (auto [x, y] : {std::pair{960 - 115, 500}, {960 + 115, 500}, {960 - 115, 370}, {960 + 115, 370}})
+    script << "0 while CagePanel 3 click " << px(static_cast<float>(x), static_cast<float>(y)) << "\n";
+  script << "0 when TutorialPanel\n3 key-down Escape\n4 key-up Escape\n"
+         << take("start", 6) << "0 when InteractText Door [F]\n"
+         << take("door", 5) << "0 when DropButton\n"
+         << take("carrying", 0) << "0 when LiftPartNotification\n"
+         << take("part-set", 0) << "0 when GameOverPanel\n"
+         << take("board", 3) << "5 click " << px(960, 110) << "\n"  // Continue
+         << "0 when GameRewardPanel\n"
+         << take("reward", 3) << "5 click " << px(640, 475) << "\n"  // Take
+         << "0 when StartPanel\n"
+         << take("menu", 5) << "6 quit\n";
+  auto r = Game({"--seed", "4", "--autoplay", "--frames", "6000", "--frame-time", "0.1", "--mute"}, script.str(),
+                std::chrono::seconds(900));
+  ASSERT_EQ(r.status, 0) << r.output;
+  for (const char* m : moments) {
+    SCOPED_TRACE(m);
+    auto pic = Picture::Load(shot[m]);
+    ASSERT_TRUE(pic) << "the match never came to this moment: "
+                     << r.output.substr(r.output.size() > 3000 ? r.output.size() - 3000 : 0);
+    // Drawn: a lit view or a screen, never a black or a blank picture.
+    EXPECT_GT(pic->Colours(0, 0, pic->w, pic->h), 20u);
+    EXPECT_GT(pic->MeanBrightness(0, 0, pic->w, pic->h), 10.0);
+  }
+  auto ui = [&](const char* m) { return ReadFile(dump[m]); };
+  EXPECT_NE(ui("practice").find("    PracticePanel rect="), std::string::npos);
+  EXPECT_NE(r.output.find("the player is a human."), std::string::npos) << r.output;
+  EXPECT_NE(ui("start").find("TutorialPanel (inactive)"), std::string::npos) << ui("start");
+  // Out of the cage and at a door: the map scrolled under the player's mark.
+  auto mapAtStart = FindWidget(ui("start"), {"GamePanel", "MiniMap", "MapRoot"});
+  auto mapOut = FindWidget(ui("door"), {"GamePanel", "MiniMap", "MapRoot"});
+  ASSERT_TRUE(mapAtStart && mapOut);
+  EXPECT_NE(mapAtStart->line, mapOut->line) << "the player did not leave the start";
+  EXPECT_NE(r.output.find("Input script: InteractText shown"), std::string::npos) << "no door hint with [F]";
+  EXPECT_NE(ui("carrying").find("DropButton rect="), std::string::npos);
+  EXPECT_NE(ui("part-set").find("LiftPartNotification rect="), std::string::npos);
+  // The board: he reached the lift and escaped, every player's line, the Continue button drawn
+  // where it is, nothing of the match over it.
+  std::string board = ui("board");
+  ASSERT_NE(board.find("    GameOverPanel rect="), std::string::npos) << board;
+  auto title = FindWidget(board, {"GameOverPanel", "Title"});
+  ASSERT_TRUE(title);
+  EXPECT_NE(title->line.find("You escaped!"), std::string::npos) << title->line;
+  EXPECT_EQ(board.find("SpectateBar rect="), std::string::npos) << "the watcher's bar covers the board";
+  auto boardPic = Picture::Load(shot["board"]);
+  ExpectDrawnAsDumped(*boardPic, board, {"GameOverPanel", "ContinueButton"});
+  for (int row = 0; row < 3; ++row) {  // the three humans (the monster has a board of its own)
+    auto name = FindWidget(board, {"GameOverPanel", "Row" + std::to_string(row), "Name"});
+    ASSERT_TRUE(name) << board;
+    EXPECT_EQ(name->line.find("Text(\"\")"), std::string::npos) << name->line;
+  }
+  // Continue and Take took the clicks: the reward, then the menu.
+  EXPECT_NE(ui("reward").find("GameOverPanel (inactive)"), std::string::npos);
+  EXPECT_NE(ui("reward").find("GameRewardPanel rect="), std::string::npos);
+  EXPECT_NE(ui("menu").find("    StartPanel rect="), std::string::npos);
 }
 
 // The settings in each of the eight languages: every language button named,

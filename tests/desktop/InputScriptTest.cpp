@@ -44,6 +44,17 @@ TEST(InputScriptTest, AWhenLineStartsAStretchOfItsOwn) {
   EXPECT_EQ((*steps)[2].frame, 0);
 }
 
+// A "while" line is a standing rule: its own command, checked like any line.
+TEST(InputScriptTest, AWhileLineCarriesItsOwnCommand) {
+  auto steps = ParseInputScript("0 while CagePanel 3 click 100 200\n");
+  ASSERT_TRUE(steps) << steps.Error();
+  ASSERT_EQ(steps->size(), 1u);
+  EXPECT_EQ((*steps)[0].args, (std::vector<std::string>{"CagePanel", "3"}));
+  ASSERT_EQ((*steps)[0].then.size(), 1u);
+  EXPECT_EQ((*steps)[0].then[0].command, "click");
+  EXPECT_EQ((*steps)[0].then[0].args, (std::vector<std::string>{"100", "200"}));
+}
+
 TEST(InputScriptTest, FaultsNameTheLine) {
   struct Case {
     const char* text;
@@ -58,6 +69,9 @@ TEST(InputScriptTest, FaultsNameTheLine) {
       {"3 look 1 2 3\n", "line 1: \"look\" takes 2 argument(s)"},
       {"3 type\n", "line 1: \"type\" needs an argument"},
       {"3 when\n", "line 1: \"when\" needs a widget's name"},
+      {"3 while CagePanel 0 click 1 2\n", "line 1: \"while\" wants a widget's name and a period of frames"},
+      {"3 while CagePanel 3 fly\n", "line 1: \"while\" wants one command after its period (unknown command \"fly\")"},
+      {"3 while CagePanel 3 when X\n", "line 1: \"while\" wants one command after its period"},
   };
   for (const auto& c : cases) {
     auto r = ParseInputScript(c.text);
