@@ -44,8 +44,7 @@ AttackTrigger& TrapAttack(GameObject& go) {
 void BuildFreezer(App& app, GameObject& slot, const TrapTuning& t) {
   Transform& s = slot.transform();
   auto& vent = slot.AddComponent<TrapFreezer>();
-  vent.coolDown = t.freezerCoolDown;
-  vent.steamTime = t.freezerSteamTime;
+  vent.SetTuning(t);
   Child(app, s, "Grate", {0, 0.02f, 0})
       .AddComponent<MeshRenderer>(PrimitiveMesh::Box, Vec3(1.2f, 0.04f, 1.2f), "TrapVent");
   GameObject& steam = Child(app, s, "Steam", {0, 1.2f, 0});
@@ -72,7 +71,7 @@ void BuildSlowing(App& app, GameObject& slot) {
 void BuildSpikes(App& app, GameObject& slot, const TrapTuning& t) {
   Transform& s = slot.transform();
   auto& spikes = slot.AddComponent<SpikesHitCollider>();
-  spikes.force = t.spikesForce;
+  spikes.SetTuning(t);
   spikes.isAddForce = true;
   Child(app, s, "Plate", {0, 0.025f, 0})
       .AddComponent<MeshRenderer>(PrimitiveMesh::Box, Vec3(1.4f, 0.05f, 1.4f), "Spikes");
