@@ -185,6 +185,7 @@ Result<std::unique_ptr<WebClient>> WebClient::Create(ProfileStorage& profile, We
   seats.prepare = [](App& bot) { RegisterContent(bot); };
   seats.hostIsPerson = c->_options.autopilot.empty();
   seats.skill = c->_options.botSkill;
+  if (c->_options.botDozivaduv) seats.seatChances = {1 << 20};
   c->_seats = std::make_unique<bots::BotSeats>(app, seats);
 
   if (!c->_options.autopilot.empty()) {

@@ -54,6 +54,7 @@ struct WebOptions {
   float frameTime = 0;              // every frame lasts this many seconds of game time, the bots' too (0: the clock's)
   std::string autopilot;            // a bot of this skill at the player's own controls (empty: the player's thumbs)
   std::string botSkill = "normal";  // the skill of the bots in the empty seats
+  bool botDozivaduv = false;        // the first bot seat plays the Dozivaduv (its chance above any profile's)
   std::string quality;              // the picture's quality level (low, medium, high), kept in the settings
 };
 

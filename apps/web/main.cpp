@@ -106,6 +106,8 @@ int main(int argc, char** argv) {
       }
     } else if (key == "--autopilot") {
       page->options.autopilot = value;
+    } else if (key == "--bot-dozivaduv") {
+      page->options.botDozivaduv = value == "1";
     } else if (key == "--bot-skill") {
       page->options.botSkill = value;
     } else if (key == "--quality") {
