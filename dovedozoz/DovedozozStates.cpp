@@ -54,13 +54,13 @@ DovedozozAttackController* DovedozozStates::AttackController() const {
 }
 
 bool DovedozozStates::IsOwner() const {
-  auto* view = View();
-  return !view || view->IsMine();
+  DovedozozController* main = Main();
+  return !main || main->IsOwner();
 }
 
 PlayerId DovedozozStates::OwnerId() const {
-  auto* view = View();
-  return view ? view->OwnerId() : kNoPlayer;
+  DovedozozController* main = Main();
+  return main ? main->OwnerId() : kNoPlayer;
 }
 
 float DovedozozStates::AoeCooldownProgress() const {

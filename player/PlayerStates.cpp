@@ -59,24 +59,26 @@ bool PlayerStates::IsHealthFull() const {
   return !h || h->IsHealthFull();
 }
 
+// Who and where the character is: its controller's answers (a lone states
+// component is its own client's, outside a room).
 bool PlayerStates::IsOwner() const {
-  net::ReplicatedView* view = _view.Get();
-  return !view || view->IsMine();
+  PlayerController* player = _player.Get();
+  return !player || player->IsOwner();
 }
 
 PlayerId PlayerStates::OwnerId() const {
-  net::ReplicatedView* view = _view.Get();
-  return view ? view->OwnerId() : kNoPlayer;
+  PlayerController* player = _player.Get();
+  return player ? player->OwnerId() : kNoPlayer;
 }
 
 bool PlayerStates::InRoom() const {
-  net::RoomService* s = net::RoomService::Find(app());
-  return s && s->InRoom();
+  PlayerController* player = _player.Get();
+  return player && player->InRoom();
 }
 
 bool PlayerStates::IsConnected() const {
-  net::RoomService* s = net::RoomService::Find(app());
-  return s && s->Client().IsConnectedAndReady();
+  PlayerController* player = _player.Get();
+  return player && player->IsConnected();
 }
 
 // ---------------------------------------------------------------- lifecycle

@@ -49,8 +49,9 @@ struct ClientConfig {
   // the transport that dropped connects again.
   std::function<std::unique_ptr<ClientTransport>()> reconnectTo;
   // Back-off between rejoin attempts: doubling from the first delay up to the
-  // last, each with up to a quarter of random jitter, while the seat is held.
-  uint32_t rejoinAttempts = 8;
+  // last, each with up to a quarter of random jitter, while the seat is held
+  // (the node's grace ends the attempts first unless it is long).
+  uint32_t rejoinAttempts = 20;
   double rejoinFirstDelaySeconds = 0.25;
   double rejoinMaxDelaySeconds = 4;
   // Seconds; the steady clock when empty.
