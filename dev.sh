@@ -16,9 +16,10 @@ PACKAGES=(
   python3
 )
 # The browser build and its tests: the toolchain, the tools that unpack and
-# generate the libraries' sources, and the browser.
+# generate the libraries' sources, the compressor of the served files, and
+# the browser.
 WEB_PACKAGES=(
-  emscripten node-acorn dpkg-dev tcl chromium
+  emscripten node-acorn dpkg-dev tcl chromium brotli
 )
 
 # DOZ_JOBS caps the parallel jobs where several builds share one machine.

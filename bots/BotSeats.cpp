@@ -84,8 +84,8 @@ Result<int> BotSeats::FillEmptySeats() {
     bot.dozivaduvChance = index < _seatChances.size() ? _seatChances[index] : 0;
     Seat seat{std::make_unique<BotClient>(std::move(bot))};
     seat.index = index;
-    // The host is the person they play with.
-    seat.client->Bot().SetPeople({client.LocalPlayerId()});
+    // The host is the person they play with (unless a bot plays him too).
+    if (_config.hostIsPerson) seat.client->Bot().SetPeople({client.LocalPlayerId()});
     std::string name = seat.client->Config().name;
     seat.callout =
         seat.client->Bot().Callout.Subscribe([this, name](const std::string& key) { Callout.Raise(name, key); });
@@ -129,8 +129,9 @@ void BotSeats::Advance(Seat& seat) {
       network->JoinListedRoom(_room);
     return;
   }
-  // Seated in a room with a lobby: the bot's ready press.
-  if (!seat.ready && network->InRoom())
+  // Seated in a room with a lobby: the bot's ready press, once every bot of
+  // the fill sits (the lobby's rule would start the match with the first in).
+  if (!seat.ready && network->InRoom() && Seated())
     if (LobbyManager* lobby = bot.app().GetInstance<LobbyManager>()) {
       lobby->CmdSetReady();
       seat.ready = true;

@@ -48,6 +48,9 @@ struct BotSeatsConfig {
   bool fillWhenHostReady = true;
   // The bots' skill, a level of the config/bots resource.
   std::string skill = "normal";
+  // False when a bot plays the host's character too: the bots then keep no
+  // partner's waits for him (parts left for him, the lift held for him).
+  bool hostIsPerson = true;
   // The Dozivaduv chances the seats start with (seat order); missing ones start at 0.
   std::vector<int32_t> seatChances;
 };

@@ -1,5 +1,4 @@
 // dozivaduv-roomd: the realtime room service over ENet.
-#include <httplib.h>
 #include <signal.h>
 #include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
@@ -24,6 +23,7 @@
 #include "rooms/MetricsEndpoint.h"
 #include "rooms/OsRandom.h"
 #include "rooms/RedisDirectory.h"
+#include "rooms/WebRootServer.h"
 #include "rooms/WebSocketListener.h"
 
 namespace {
@@ -389,27 +389,18 @@ int main(int argc, char** argv) {
   }
 
   // The browser client's files, and where its WebSocket is ("/dozivaduv.json").
-  httplib::Server web;
-  std::thread webThread;
+  std::unique_ptr<rooms::WebRootServer> web;
   if (!webRoot.empty()) {
-    if (!web.set_mount_point("/", webRoot)) {
-      log->error("cannot serve the folder '{}'", webRoot);
+    web = std::make_unique<rooms::WebRootServer>(
+        rooms::WebRootConfig{.root = webRoot,
+                             .host = net.bind,
+                             .port = webPort,
+                             .clientConfig = ws ? fmt::format("{{\"wsPort\":{}}}", ws->Port()) : "{}"});
+    if (auto started = web->Start(); !started) {
+      log->error("{}", started.Error());
       return 1;
     }
-    web.set_file_extension_and_mimetype_mapping("wasm", "application/wasm");
-    web.set_file_extension_and_mimetype_mapping("data", "application/octet-stream");
-    std::string config = ws ? fmt::format("{{\"wsPort\":{}}}", ws->Port()) : "{}";
-    web.Get("/dozivaduv.json", [config](const httplib::Request&, httplib::Response& response) {
-      response.set_header("Cache-Control", "no-store");
-      response.set_content(config, "application/json");
-    });
-    int bound = webPort == 0 ? web.bind_to_any_port(net.bind) : (web.bind_to_port(net.bind, webPort) ? webPort : -1);
-    if (bound <= 0) {
-      log->error("cannot serve the web client on {}:{}", net.bind, webPort);
-      return 1;
-    }
-    webThread = std::thread([&] { web.listen_after_bind(); });
-    log->info("web client from {} on http://{}:{}/", webRoot, net.bind, bound);
+    log->info("web client from {} on http://{}:{}/", webRoot, net.bind, web->Port());
   }
 
   for (;;) {
@@ -430,10 +421,7 @@ int main(int argc, char** argv) {
   stopping = true;
   for (auto& shard : shards)
     if (shard->loop.joinable()) shard->loop.join();
-  if (webThread.joinable()) {
-    web.stop();
-    webThread.join();
-  }
+  if (web) web->Stop();
   if (metrics) metrics->Stop();
   size_t openRooms = 0, openConnections = 0;
   for (auto& shard : shards) {

@@ -5,7 +5,10 @@
 #include <emscripten/html5.h>
 #include <fmt/format.h>
 
+#include "bots/BotDriver.h"
 #include "bots/BotSeats.h"
+#include "bots/BotSkill.h"
+#include "bots/GameSenses.h"
 #include "content/Content.h"
 #include "engine/App.h"
 #include "engine/KeyValueStore.h"
@@ -20,9 +23,12 @@
 #include "platform/desktop/SoundBank.h"
 #include "platform/desktop/UiDrawer.h"
 #include "platform/desktop/Window.h"
+#include "platform/web/PhoneKeyboard.h"
 #include "platform/web/ProfileStorage.h"
 #include "platform/web/TouchControls.h"
 #include "progression/PlayerData.h"
+#include "session/MatchPorts.h"
+#include "session/PlayerManager.h"
 
 namespace {
 EM_JS(void, doz_resume_audio, (), {
@@ -64,14 +70,45 @@ std::string ViewsJson(App& app) {
   return out + "]";
 }
 
+// How the match ended as this client's match components show it: the
+// roster's Dozivaduv victory, or the lift's departure with or without an
+// escapee among the final lines; with the players' scores and the Dozivaduv.
+std::string OutcomeJson(App& app) {
+  App::CurrentScope scope(app);
+  auto* rooms = net::RoomService::Find(app);
+  std::string outcome;
+  PlayerId dozivaduv = kNoPlayer;
+  if (PlayerManager* roster = app.GetInstance<PlayerManager>()) {
+    dozivaduv = PlayerManager::DovedozozPlayerId();
+    if (roster->IsDovedozozWin) {
+      outcome = "dozivaduv";
+    } else if (IMatchController* match = MatchController::Find(app); match && match->IsPlayersWin()) {
+      outcome = "left";
+      for (const PlayerLeaderboardInfo& line : roster->GetLeaderboardInfo())
+        if (line.IsGetLift) outcome = "escaped";
+    }
+  }
+  std::string scores;
+  if (rooms && rooms->InRoom())
+    for (const rooms::PlayerRecord& p : rooms->Client().Players()) {
+      auto it = p.properties.find("score");
+      const int32_t* v = it == p.properties.end() ? nullptr : it->second.As<int32_t>();
+      scores += fmt::format("{}\"{}\":{}", scores.empty() ? "" : ",", p.id, v ? *v : 0);
+    }
+  return fmt::format("{{\"player\":{},\"outcome\":{},\"dozivaduv\":{},\"scores\":{{{}}}}}",
+                     rooms ? rooms->LocalPlayerId() : 0, JsonText(outcome), dozivaduv, scores);
+}
+
 }  // namespace
 
 WebClient::WebClient(ProfileStorage& profile, WebOptions options) : _profile(profile), _options(std::move(options)) {}
 
 WebClient::~WebClient() {
   _drawHook = {};
+  _autopilot.reset();
   _seats.reset();
   if (_app) AudioSystem::Of(*_app).SetBackend(nullptr);
+  _keyboard.reset();
   _touch.reset();
   _input.reset();
   _renderer.reset();
@@ -93,6 +130,7 @@ Result<std::unique_ptr<WebClient>> WebClient::Create(ProfileStorage& profile, We
   c->_app = std::make_unique<App>(config);
   App& app = *c->_app;
   App::CurrentScope current(app);
+  if (c->_options.frameTime > 0) app.SetFixedFrameTime(c->_options.frameTime);
   RegisterContent(app);
   UseScreens(app);
   if (!c->_options.name.empty()) {
@@ -108,6 +146,16 @@ Result<std::unique_ptr<WebClient>> WebClient::Create(ProfileStorage& profile, We
   c->_materials = std::make_unique<MaterialLibrary>(std::move(*materials));
   auto settings = desktop::RenderSettings::Load(app.Resources());
   if (!settings) return Failure(settings.Error());
+  if (!c->_options.quality.empty()) {
+    bool known = false;
+    for (int q = 0; q < 3; ++q)
+      if (c->_options.quality == desktop::RenderQualityName(static_cast<desktop::RenderQuality>(q))) {
+        app.Store().SetInt(desktop::RenderQualityKey, q);
+        known = true;
+      }
+    if (!known)
+      return Failure(fmt::format("unknown picture quality \"{}\" (low, medium or high)", c->_options.quality));
+  }
 
   desktop::WindowOptions window;
   std::tie(window.width, window.height) = CanvasCssSize();
@@ -128,13 +176,27 @@ Result<std::unique_ptr<WebClient>> WebClient::Create(ProfileStorage& profile, We
     app.Log().Warning("Controls: the stored key binding {} is not used; the default stays.", refused);
   c->_input = std::make_unique<desktop::DesktopInput>(Input::Of(app), *c->_ui, c->_window->Handle(), *c->_keys);
   c->_touch = std::make_unique<TouchControls>(Input::Of(app), *c->_ui);
+  c->_keyboard = std::make_unique<PhoneKeyboard>(*c->_ui);
   c->_sounds = std::make_unique<desktop::SoundBank>(app.Resources().Root(), app.Log());
 
   bots::BotSeatsConfig seats;
   seats.matchSize = c->_options.botSeats;
   seats.seed = static_cast<uint64_t>(emscripten_get_now());
   seats.prepare = [](App& bot) { RegisterContent(bot); };
+  seats.hostIsPerson = c->_options.autopilot.empty();
+  seats.skill = c->_options.botSkill;
+  if (c->_options.botDozivaduv) seats.seatChances = {1 << 20};
   c->_seats = std::make_unique<bots::BotSeats>(app, seats);
+
+  if (!c->_options.autopilot.empty()) {
+    Result<bots::BotSkill> skill = bots::LoadBotSkill(app.Resources(), c->_options.autopilot);
+    if (!skill) return Failure("autopilot: " + skill.Error());
+    bots::BotDriverConfig driver;
+    driver.seed = seats.seed ^ 0xA070ull;
+    driver.skill = *skill;
+    c->_autopilot = std::make_unique<bots::BotDriver>(app, std::make_unique<bots::GameSenses>(), driver);
+    app.Log().Info("Web: a bot at {} skill plays the player's character", skill->name);
+  }
 
   c->_drawHook = app.Hooks().draw.Subscribe([raw = c.get()] { raw->DrawFrame(); });
   if (!app.Scenes().LoadScene("Menu")) return Failure("this build has no menu scene");
@@ -167,6 +229,7 @@ void WebClient::Frame() {
   _input->BeginFrame();
   SDL_Event e;
   while (SDL_PollEvent(&e)) HandleEvent(e);
+  _keyboard->Frame();
   Scene* scene = app.Scenes().ActiveScene();
   _touch->SetInMatch(scene && scene->name() == "Maze");
   _ui->FitCanvases(_window->Width(), _window->Height());
@@ -179,7 +242,8 @@ void WebClient::Frame() {
     app.Tick();
   }
   auto t1 = std::chrono::steady_clock::now();
-  _seats->Tick(dt);
+  // On a fixed frame time the bots keep to the player's clock.
+  _seats->Tick(_options.frameTime > 0 ? _options.frameTime : dt);
   auto t2 = std::chrono::steady_clock::now();
   // Where a frame's time goes (the tests print it): the player's game, the drawing within it, the bots.
   _timing.gameMs += std::chrono::duration<float, std::milli>(t1 - t0).count();
@@ -220,6 +284,8 @@ std::string WebClient::StateJson() const {
   auto* rooms = net::RoomService::Find(app);
   std::string room = rooms && rooms->InRoom() ? rooms->Client().RoomName() : "";
   std::string botViews = _seats->Count() > 0 ? ViewsJson(_seats->Bot(0).app()) : "[]";
+  std::string botOutcomes;
+  for (size_t i = 0; i < _seats->Count(); ++i) botOutcomes += (i ? "," : "") + OutcomeJson(_seats->Bot(i).app());
   std::string name;
   {
     App::CurrentScope scope(app);
@@ -234,10 +300,20 @@ std::string WebClient::StateJson() const {
       fmt::format("\"room\":{},\"localPlayer\":{},\"bots\":{},\"profileSaved\":{},\"profilePending\":{},\"audio\":{},",
                   JsonText(room), rooms ? rooms->LocalPlayerId() : 0, _seats->Count(), _profile.Saved(),
                   _profile.Pending(), _audioStarted);
+  out += fmt::format("\"editing\":{},", _keyboard->Editing());
   out += fmt::format("\"gameMs\":{:.2f},\"drawMs\":{:.2f},\"botsMs\":{:.2f},\"drawn\":{},", _lastTiming.gameMs,
                      _lastTiming.drawMs, _lastTiming.botsMs, _frame.opaque.size() + _frame.transparent.size());
+  out += fmt::format("\"time\":{:.2f},\"outcome\":{},\"botOutcomes\":[{}],", app.Time().time(), OutcomeJson(app),
+                     botOutcomes);
   out += fmt::format("\"views\":{},\"botViews\":{}}}", ViewsJson(app), botViews);
   return out;
+}
+
+bool WebClient::TextFieldAt(double cssX, double cssY) const {
+  auto [cssWidth, cssHeight] = CanvasCssSize();
+  float k = static_cast<float>(_window->Width()) / static_cast<float>(cssWidth);
+  return _keyboard->FieldAt({static_cast<float>(cssX) * k, static_cast<float>(cssY) * k}, _window->Width(),
+                            _window->Height());
 }
 
 std::string WebClient::WidgetJson(const std::string& name) const {

@@ -5,6 +5,10 @@
 // on the first touch, and the profile on the browser's persistent file
 // system. The browser owns the loop: each animation frame runs Frame() once.
 //
+// With an autopilot a bot plays the player's character through the same
+// touch layer the thumbs feed: the client, its picture and its connection
+// stay the browser's (how a test plays a whole match in the page).
+//
 // Empty seats of a room the player masters fill with bots when the player
 // presses ready in the lobby (the offline practice; with a node, the bots
 // reach it over their own WebSockets).
@@ -23,8 +27,9 @@
 namespace doz {
 class App;
 namespace bots {
+class BotDriver;
 class BotSeats;
-}
+}  // namespace bots
 namespace desktop {
 class DesktopInput;
 class GlRenderer;
@@ -36,6 +41,7 @@ class Window;
 
 namespace doz::web {
 
+class PhoneKeyboard;
 class ProfileStorage;
 class TouchControls;
 
@@ -44,6 +50,12 @@ struct WebOptions {
   std::string name;    // the player's name, kept in the profile
   std::string dataDir = "/profile";
   int botSeats = 6;  // the match size the bots fill up to
+  // Automation (tests, demonstrations):
+  float frameTime = 0;              // every frame lasts this many seconds of game time, the bots' too (0: the clock's)
+  std::string autopilot;            // a bot of this skill at the player's own controls (empty: the player's thumbs)
+  std::string botSkill = "normal";  // the skill of the bots in the empty seats
+  bool botDozivaduv = false;        // the first bot seat plays the Dozivaduv (its chance above any profile's)
+  std::string quality;              // the picture's quality level (low, medium, high), kept in the settings
 };
 
 class WebClient {
@@ -58,6 +70,9 @@ class WebClient {
   void Frame();
 
   App& app() { return *_app; }
+  PhoneKeyboard& Keyboard() { return *_keyboard; }
+  // A touch at this point of the page (CSS pixels) would focus a text field.
+  bool TextFieldAt(double cssX, double cssY) const;
   // For the page's tests: what the shell knows, as one JSON object.
   std::string StateJson() const;
   // The pixel rect of a shown widget, as JSON ({} when none shows).
@@ -80,8 +95,10 @@ class WebClient {
   std::unique_ptr<desktop::KeyBindings> _keys;  // before the input, which reads it
   std::unique_ptr<desktop::DesktopInput> _input;
   std::unique_ptr<TouchControls> _touch;
+  std::unique_ptr<PhoneKeyboard> _keyboard;
   std::unique_ptr<desktop::SoundBank> _sounds;
   std::unique_ptr<bots::BotSeats> _seats;
+  std::unique_ptr<bots::BotDriver> _autopilot;
   desktop::FrameData _frame;
   Subscription _drawHook;
   bool _audioStarted = false;

@@ -4,10 +4,12 @@
 #include <emscripten/emscripten.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
 #include "apps/web/WebClient.h"
+#include "platform/web/PhoneKeyboard.h"
 #include "platform/web/ProfileStorage.h"
 
 namespace {
@@ -67,6 +69,20 @@ EMSCRIPTEN_KEEPALIVE const char* doz_widget(const char* name) {
 }
 }
 
+extern "C" {
+// The page's text input (the phone's keyboard): whether a touch at this CSS
+// point would focus a text field, what the input holds, and the end of editing.
+EMSCRIPTEN_KEEPALIVE int doz_keyboard_field_at(double x, double y) {
+  return g_page && g_page->client && g_page->client->TextFieldAt(x, y) ? 1 : 0;
+}
+EMSCRIPTEN_KEEPALIVE void doz_keyboard_typed(const char* value) {
+  if (g_page && g_page->client && value) g_page->client->Keyboard().Typed(value);
+}
+EMSCRIPTEN_KEEPALIVE void doz_keyboard_done() {
+  if (g_page && g_page->client) g_page->client->Keyboard().Done();
+}
+}
+
 int main(int argc, char** argv) {
   auto* page = new Page();  // lives as long as the page
   g_page = page;
@@ -79,6 +95,23 @@ int main(int argc, char** argv) {
     } else if (key == "--seats") {
       int n = std::atoi(value.c_str());
       if (n >= 2 && n <= 6) page->options.botSeats = n;
+    } else if (key == "--frame-time") {
+      float t = std::strtof(value.c_str(), nullptr);
+      // A frame of 1 ms to a quarter second, as the game's own clamp.
+      if (t >= 0.001f && t <= 0.25f) {
+        page->options.frameTime = t;
+      } else {
+        std::fprintf(stderr, "dozivaduv: --frame-time %s is not 0.001..0.25 seconds; the clock's is used\n",
+                     value.c_str());
+      }
+    } else if (key == "--autopilot") {
+      page->options.autopilot = value;
+    } else if (key == "--bot-dozivaduv") {
+      page->options.botDozivaduv = value == "1";
+    } else if (key == "--bot-skill") {
+      page->options.botSkill = value;
+    } else if (key == "--quality") {
+      page->options.quality = value;
     } else {
       std::fprintf(stderr, "dozivaduv: unknown page argument %s\n", key.c_str());
     }

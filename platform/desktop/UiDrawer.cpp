@@ -414,6 +414,16 @@ bool UiDrawer::PointerDown(glm::vec2 pixel, int width, int height) {
   return false;
 }
 
+bool UiDrawer::FieldAt(glm::vec2 pixel, int width, int height) const {
+  auto canvases = ScreenCanvases();
+  for (auto it = canvases.rbegin(); it != canvases.rend(); ++it) {
+    Hit hit;
+    FindHit((*it)->gameObject(), ScreenMapping(**it, width, height), pixel, hit);
+    if (hit.kind != Hit::None) return hit.kind == Hit::Field;
+  }
+  return false;
+}
+
 void UiDrawer::DragSlider(Slider& s, glm::vec2 pixel) const {
   float w = _dragMax.x - _dragMin.x;
   if (w <= 0) return;

@@ -45,6 +45,8 @@ class UiDrawer {
   bool SubmitField();  // Enter
   void ClearFocus();
   InputField* FocusedField() const { return _focus.Get(); }
+  // Whether a press at this pixel would focus a text field (the browser's phone keyboard asks).
+  bool FieldAt(glm::vec2 pixel, int width, int height) const;
   // The pixel rect of the active, shown widget named `name` on a screen canvas
   // (the top one when several are): where a player would tap it. False when none shows.
   bool FindWidget(const std::string& name, int width, int height, glm::vec2& min, glm::vec2& max) const;
