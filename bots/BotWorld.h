@@ -24,6 +24,11 @@ struct SeenThing {
 struct Hazard {
   Vec3 centre{0};
   float radius = 1;
+  // A spinner: its blade's line through the centre now (world yaw, radians)
+  // and its turn (radians per second, signed), once seen moving. A player
+  // times the blade and crosses behind it; without these the disc is kept out of.
+  std::optional<float> bladeAngle;
+  float bladeSpin = 0;
 };
 
 // A human ally played by a person (not a bot): the bots leave him tasks, wait for him and free him.
