@@ -87,6 +87,8 @@ struct MatchResult {
   // How far the match got ("lobby", "maze built", "playing", "ended"): where an unfinished one stopped.
   std::string reached;
   std::vector<StillBot> stills;
+  // The seats' Dozivaduv chances going into the match (in a chain; empty: all 0): with the seed they replay it alone.
+  std::vector<int32_t> seatChancesIn;
   double LongestStill() const;
   // Match time per wall second while the match was played.
   double SpeedUp() const { return playWallSeconds > 0 ? matchSeconds / playWallSeconds : 0; }
