@@ -98,6 +98,8 @@ struct BotWorld {
   bool headReady = false;
   bool casting = false;
   std::vector<SeenThing> prey;  // humans that can be hunted (not dead, caged or marked)
+  // Caged humans, by player id, where their prisoner marks show on the mini-map.
+  std::vector<SeenThing> prisoners;
   // Of the prey, the player ids of those carrying a lift part (the monster's map shows carried parts).
   std::vector<int32_t> carriers;
   // Every part is set and the lift stands open: the humans are bound for the start room.

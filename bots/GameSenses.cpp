@@ -315,6 +315,7 @@ void GameSenses::SenseDozivaduv(App& app, DovedozozController& monster, BotWorld
     PlayerController* pc = ref.Get();
     if (!pc) continue;
     Prey* prey = pc->PreyComponent();
+    if (pc->IsPrisoner() && !pc->IsDead()) world.prisoners.push_back({pc->OwnerId(), pc->Position()});
     bool available = prey ? !prey->IsUnavailable() : !pc->IsDead() && !pc->IsPrisoner() && !pc->IsMarked();
     if (!available) continue;
     SeenThing seen{pc->OwnerId(), pc->Position()};
