@@ -63,6 +63,8 @@ struct BotWorld {
   int32_t keys = 0;
   // Something usable is in reach (its hint or the action button shows).
   bool canInteract = false;
+  // Where the thing the button would use stands (of two sockets side by side, the one entered last).
+  std::optional<Vec3> interactableAt;
   // Standing in an open cage (the match starts so): the way out is through its door.
   std::optional<Vec3> cageExit;
   std::vector<SeenThing> liftParts;    // on the floor, free to take

@@ -223,6 +223,7 @@ void GameSenses::SenseHuman(App& app, PlayerController& human, BotWorld& world) 
   world.marked = human.IsMarked();
   world.carrying = human.CarryingObject() != nullptr;
   world.canInteract = human.InteractableObject() != nullptr;
+  if (Component* thing = human.InteractableObject()) world.interactableAt = thing->transform().position();
   if (GameController* gc = app.GetInstance<GameController>()) world.keys = gc->KeysAmount();
 
   // The lift: its sockets for the carried part, its button once it opens, its cabin.

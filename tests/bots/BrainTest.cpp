@@ -156,6 +156,27 @@ TEST(HumanBrain, UsesThingsOnlyInReachAndNotEveryFrame) {
   EXPECT_FALSE(Taps(brain.Think(w), KeyCode::E)) << "out of reach";
 }
 
+// Two lift sockets side by side: standing in both, the button uses the one
+// entered last. A carrier presses it only when that is the socket his part
+// goes in; else he steps back and comes in again.
+TEST(HumanBrain, SetsItsPartOnlyWhenTheButtonWouldUseItsOwnSocket) {
+  HumanBrain brain(1);
+  BotWorld w = Human();
+  w.carrying = true;
+  w.sockets = {{5, {0.8f, 0, 0}}};
+  w.canInteract = true;
+  w.interactableAt = Vec3(-0.8f, 0, 0);  // the neighbour, entered last
+  for (int i = 0; i < 60; ++i, w.time += 0.1f) {
+    BotIntent intent = brain.Think(w);
+    ASSERT_FALSE(Taps(intent, KeyCode::E)) << "the neighbour would take it, at " << w.time;
+    if (intent.goal == "walk off a jam") break;
+  }
+  EXPECT_EQ(brain.Think(w).goal, "walk off a jam") << "a step back to come in again";
+  w.time += 5;
+  w.interactableAt = Vec3(0.8f, 0, 0);
+  EXPECT_TRUE(Taps(brain.Think(w), KeyCode::E));
+}
+
 TEST(HumanBrain, AClosedDoorOnTheWayIsOpenedAndWithoutItsHintItStepsBackAndComesAgain) {
   HumanBrain brain(1);
   BotWorld w = Human();
