@@ -139,12 +139,15 @@ cmd_cluster() {
   trap 'exit 0' INT TERM
   redis-server --port "$redisPort" --bind 127.0.0.1 --save '' --appendonly no >"$dir/redis.log" 2>&1 &
   pids+=($!)
+  # DOZ_THREADS: shards per node, each on its own port (a node's ports follow each other).
+  local threads=${DOZ_THREADS:-1}
   for i in $(seq 1 "$n"); do
-    ./build/bin/dozivaduv-roomd --port $((7776 + i)) --redis "redis://127.0.0.1:$redisPort" --node "node-$i" \
+    ./build/bin/dozivaduv-roomd --port $((7777 + (i - 1) * threads)) --threads "$threads" \
+      --redis "redis://127.0.0.1:$redisPort" --node "node-$i" \
       --cluster-secret-file "$dir/secret" --metrics "127.0.0.1:$((9099 + i))" 2>"$dir/node-$i.log" &
     pids+=($!)
   done
-  echo "cluster: Redis on 127.0.0.1:$redisPort, $n node(s) on UDP 127.0.0.1:7777..$((7776 + n))," \
+  echo "cluster: Redis on 127.0.0.1:$redisPort, $n node(s) of $threads shard(s) on UDP 127.0.0.1:7777..$((7776 + n * threads))," \
     "metrics on http://127.0.0.1:9100..$((9099 + n))/metrics, logs in $dir; Ctrl-C stops"
   wait
 }

@@ -76,11 +76,14 @@ struct World {
       Vec3 at = CellCenter(rnd.Next(0, kCells), rnd.Next(0, kCells));
       GameObject* go = app.Instantiate(ZombieTemplateName, at, Rotation::AngleAxis(rnd.Next(0, 360), Mathf::Up));
       // Their bites hurt nobody here: the humans stay prey for the whole run.
-      go->GetComponent<ZombieAttackController>()->_damage = 0;
+      ZombieAttackController* attack = go->GetComponent<ZombieAttackController>();
+      ZombieTuning harmless = attack->Tuning();
+      harmless.damage = 0;
+      attack->SetTuning(harmless);
       zombies.emplace_back(go->GetComponent<Zombie>());
     }
     GameObject* d = app.Instantiate(DovedozozTemplateName, CellCenter(10, 12), Quat(1, 0, 0, 0));
-    d->GetComponent<DovedozozController>()->CmdToGhostForm(false);
+    d->GetComponent<DovedozozController>()->States()->CmdToGhostForm(false);
   }
   // The humans walk back and forth along their row, so the zombies have someone to see and chase.
   void Frame(int frame) {

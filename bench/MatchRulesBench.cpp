@@ -38,6 +38,7 @@
 #include "maze/RoomInteriorSet.h"
 #include "maze/RoomObject.h"
 #include "player/Health.h"
+#include "player/PlayerCarrying.h"
 #include "player/PlayerController.h"
 #include "rooms/Loopback.h"
 #include "rooms/Protocol.h"
@@ -259,7 +260,7 @@ void MatchRules_BusyMinute(benchmark::State& state) {
             if (PickableObject* part = parts[k % parts.size()].Get(); part && part->CarryId() == kNoPlayer)
               part->Interact(net::RoomService::Of(a).LocalPlayerId());
           } else if (t % 3 == 1) {
-            pc->CmdDropObject();
+            pc->Carrying()->CmdDropObject();
           }
           if (t % 5 == 2) pc->HealthComponent()->CmdDamage(20, kNoPlayer);
           // Killed now and then: back in a cage, and out again a few seconds later.

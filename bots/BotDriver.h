@@ -59,7 +59,7 @@ class BotDriver {
   void SetActive(bool active);
   // The player ids of the people (not bots) in the match: the human bots play with them as partners.
   void SetPeople(std::vector<int32_t> ids);
-  // What the bot says to its partners ("took a lift part"), as it happens.
+  // What the bot says to its partners (a callout key, "botTookLiftPart"), as it happens.
   Event<const std::string&> Callout;
 
   const BotWorld& World() const { return _world; }

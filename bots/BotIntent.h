@@ -25,8 +25,17 @@ struct BotIntent {
   // The bot means to stand where it is (riding the lift, waiting for a person or its form):
   // standing still is then no fault.
   bool waiting = false;
-  // Something a partner should hear ("took a lift part"); empty: nothing to say this frame.
+  // Something a partner should hear, a localization key of the callouts
+  // below; empty: nothing to say this frame.
   std::string callout;
 };
+
+// What a bot calls out: each a key of the localization table whose text puts
+// the bot's name where "{0}" stands ("{0} took a lift part"), shown on the
+// partner's own display in his language.
+inline constexpr const char* CalloutTookLiftPart = "botTookLiftPart";
+inline constexpr const char* CalloutSetLiftPart = "botSetLiftPart";
+inline constexpr const char* CalloutWaitsAtLift = "botWaitsAtLift";
+inline constexpr const char* Callouts[] = {CalloutTookLiftPart, CalloutSetLiftPart, CalloutWaitsAtLift};
 
 }  // namespace doz::bots

@@ -87,8 +87,8 @@ Result<int> BotSeats::FillEmptySeats() {
     // The host is the person they play with.
     seat.client->Bot().SetPeople({client.LocalPlayerId()});
     std::string name = seat.client->Config().name;
-    seat.callout = seat.client->Bot().Callout.Subscribe(
-        [this, name](const std::string& what) { Callout.Raise(fmt::format("{} {}", name, what)); });
+    seat.callout =
+        seat.client->Bot().Callout.Subscribe([this, name](const std::string& key) { Callout.Raise(name, key); });
     _bots.push_back(std::move(seat));
   }
   if (empty > 0) _host.Log().Info("{} bots take the empty seats of room {}", empty, _room);

@@ -11,7 +11,7 @@
 //
 // The bots play at the seats' skill ("easy", "normal", "hard"), as partners of
 // the host: they leave him tasks, wait for him at the lift, free him from a
-// cage, and call out what they do (Callout: "Bot 2 took a lift part"). Each
+// cage, and call out what they do (Callout: "Bot 2", "botTookLiftPart"). Each
 // seat keeps its Dozivaduv chance from one room to the next, as a player's
 // profile does: the rules lower it when the seat is chosen, and the seat's
 // reward (taken when the host leaves the match) raises it.
@@ -75,8 +75,9 @@ class BotSeats {
   const BotSkill& Skill() const { return _skill; }
   // Each seat's Dozivaduv chance as it stands (seat order: the first bot made in a room is seat 0).
   const std::vector<int32_t>& SeatChances() const { return _seatChances; }
-  // What a bot tells its partner, with its name ("Bot 2 took a lift part").
-  Event<const std::string&> Callout;
+  // What a bot tells its partner: its name and the callout's localization
+  // key ("Bot 2", "botTookLiftPart"); the host's display words it.
+  Event<const std::string&, const std::string&> Callout;
 
   size_t Count() const { return _bots.size(); }
   BotClient& Bot(size_t i) { return *_bots[i].client; }

@@ -35,7 +35,9 @@
 #include "maze/RoomObject.h"
 #include "maze/SpikesHitCollider.h"
 #include "player/Health.h"
+#include "player/PlayerCarrying.h"
 #include "player/PlayerController.h"
+#include "player/PlayerMotor.h"
 #include "player/PlayerPorts.h"
 #include "player/Prey.h"
 #include "session/MatchPorts.h"
@@ -215,15 +217,15 @@ bool GameSenses::Sense(App& app, BotWorld& world) {
 void GameSenses::SenseHuman(App& app, PlayerController& human, BotWorld& world) {
   world.role = BotRole::Human;
   world.position = human.Position();
-  CameraAxes(human.camTform.Get(), Mathf::Forward, Mathf::Right, world);
+  CameraAxes(human.Motor() ? human.Motor()->Camera() : nullptr, Mathf::Forward, Mathf::Right, world);
   world.health = HealthPart(human.HealthComponent());
   world.dead = human.IsDead();
   world.prisoner = human.IsPrisoner();
   world.frozen = human.IsFrozen();
   world.marked = human.IsMarked();
   world.carrying = human.CarryingObject() != nullptr;
-  world.canInteract = human.InteractableObject() != nullptr;
-  if (Component* thing = human.InteractableObject()) world.interactableAt = thing->transform().position();
+  world.canInteract = human.Carrying()->InteractableObject() != nullptr;
+  if (Component* thing = human.Carrying()->InteractableObject()) world.interactableAt = thing->transform().position();
   if (GameController* gc = app.GetInstance<GameController>()) world.keys = gc->KeysAmount();
 
   // The lift: its sockets for the carried part, its button once it opens, its cabin.
@@ -268,7 +270,7 @@ void GameSenses::SenseHuman(App& app, PlayerController& human, BotWorld& world) 
     if (Door* door = seen.door.Get(); door && !door->isOpen && door->IsActive)
       world.closedDoors.push_back({seen.id, seen.at});
   for (const Ref<DovedozozController>& ref : _monsters)
-    if (DovedozozController* dc = ref.Get(); dc && !dc->IsGhost && !dc->IsDead())
+    if (DovedozozController* dc = ref.Get(); dc && !dc->IsGhost() && !dc->IsDead())
       world.dozivaduv = SeenThing{dc->OwnerId(), dc->transform().position()};
   // The people among the allies: their marks are on every human's mini-map.
   Lift* lift = app.GetInstance<Lift>();
@@ -288,10 +290,11 @@ void GameSenses::SenseDozivaduv(App& app, DovedozozController& monster, BotWorld
   world.role = BotRole::Dozivaduv;
   if (Lift* lift = app.GetInstance<Lift>()) world.liftOpen = lift->IsOpen() && !lift->IsMoving();
   world.position = monster.transform().position();
-  CameraAxes(monster.camTform.Get(), monster.transform().forward(), monster.transform().right(), world);
+  CameraAxes(monster.Motor() ? monster.Motor()->Camera() : nullptr, monster.transform().forward(),
+             monster.transform().right(), world);
   world.health = HealthPart(monster.HealthComponent());
   world.dead = monster.IsDead();
-  world.ghost = monster.IsGhost;
+  world.ghost = monster.IsGhost();
   // The ghost status as the respawn block shows it: asked afresh each frame,
   // as the block does (the status machine only moves on when asked).
   if (DovedozozGhostStatusController* g = monster.GhostStatus()) {
@@ -301,8 +304,9 @@ void GameSenses::SenseDozivaduv(App& app, DovedozozController& monster, BotWorld
   }
   if (DovedozozVisibilityController* v = monster.Visibility())
     world.canHide = v->Status() == DovedozozVisibilityStatus::CanHide;
-  world.casting = monster.IsAoeCast();
-  world.aoeReady = !world.ghost && !monster.IsAoeCooldown() && !monster.IsAoeCast() && !monster.IsAoeAttack();
+  world.casting = monster.States()->IsAoeCast();
+  world.aoeReady = !world.ghost && !monster.States()->IsAoeCooldown() && !monster.States()->IsAoeCast() &&
+                   !monster.States()->IsAoeAttack();
   if (DovedozozAttackController* a = monster.AttackController()) {
     world.headReady = !world.ghost && !a->IsCooldown() && a->AttackType() == HeadAttackType::None;
     world.aimLocked = a->IsAimActive() && a->AimedPrey() != nullptr;

@@ -212,8 +212,8 @@ BotIntent HumanBrain::Think(const BotWorld& world) {
   if (intent.goTo || intent.steerStraight) OpenDoorsOnTheWay(world, intent);
   // What a partner hears: the parts it takes and sets.
   if (world.inPlay && !world.dead) {
-    if (world.carrying && !_carried) intent.callout = "took a lift part";
-    if (!world.carrying && _carried && !world.prisoner) intent.callout = "set a lift part";
+    if (world.carrying && !_carried) intent.callout = CalloutTookLiftPart;
+    if (!world.carrying && _carried && !world.prisoner) intent.callout = CalloutSetLiftPart;
   }
   _carried = world.carrying && !world.dead;
   return intent;
@@ -378,7 +378,7 @@ BotIntent HumanBrain::Decide(const BotWorld& world) {
       intent.steerStraight = *world.liftCabin;
       intent.arriveDistance = 0.6f;
       intent.waiting = true;
-      if (!_waitCalled && !world.people.empty()) intent.callout = "waits for you at the lift";
+      if (!_waitCalled && !world.people.empty()) intent.callout = CalloutWaitsAtLift;
       _waitCalled = true;
       return intent;
     }

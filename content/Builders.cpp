@@ -22,6 +22,13 @@ GameObject& Piece(App& app, Transform& parent, std::string name, Vec3 local) {
   return go;
 }
 
+GameObject& MeshChild(App& app, Transform& parent, std::string name, PrimitiveMesh mesh, Vec3 size,
+                      std::string material, Vec3 local) {
+  GameObject& go = Child(app, parent, std::move(name), local);
+  Mesh(go, mesh, size, std::move(material));
+  return go;
+}
+
 MeshRenderer& Mesh(GameObject& go, PrimitiveMesh mesh, Vec3 size, std::string material, Vec3 center) {
   auto& r = go.AddComponent<MeshRenderer>(mesh, size, std::move(material));
   r.SetCenter(center);

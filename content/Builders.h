@@ -26,6 +26,9 @@ namespace build {
 GameObject& Child(App& app, Transform& parent, std::string name, Vec3 local = Vec3(0));
 // A named child at a local position, on its parent's layer.
 GameObject& Piece(App& app, Transform& parent, std::string name, Vec3 local = Vec3(0));
+// A named child at a local position, on the default layer, drawn as a primitive.
+GameObject& MeshChild(App& app, Transform& parent, std::string name, PrimitiveMesh mesh, Vec3 size,
+                      std::string material, Vec3 local = Vec3(0));
 // A visible primitive on the object, centred at `center` in its space.
 MeshRenderer& Mesh(GameObject& go, PrimitiveMesh mesh, Vec3 size, std::string material, Vec3 center = Vec3(0));
 // One clip on the object, at half volume.

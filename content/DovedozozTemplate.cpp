@@ -10,6 +10,8 @@
 #include "dovedozoz/DovedozozController.h"
 #include "dovedozoz/DovedozozFreezeZone.h"
 #include "dovedozoz/DovedozozGhostStatusController.h"
+#include "dovedozoz/DovedozozMotor.h"
+#include "dovedozoz/DovedozozStates.h"
 #include "dovedozoz/DovedozozTuning.h"
 #include "dovedozoz/DovedozozVisibilityController.h"
 #include "enemies/CurveSwingAnimation.h"
@@ -121,7 +123,7 @@ GameObject& BuildBody(App& app, const MonsterData& data, const char* name, float
   auto& look = root.AddComponent<HunterLookController>();
   look._detectionRaycastOrigin = &eye.transform();
   look._raycastMask = world::EnemySightMask;
-  look._detectionDistance = detectionDistance;
+  look.SetDetectionDistance(detectionDistance);
 
   // --- the head on its spring ---
   float neckY = t.capsuleHeight * 0.85f;
@@ -132,10 +134,7 @@ GameObject& BuildBody(App& app, const MonsterData& data, const char* name, float
   headSphere.SetRadius(ht.radius);
   headSphere.SetIsTrigger(true);
   auto& swing = headRoot.AddComponent<CurveSwingAnimation>();
-  swing._horizontalCurve = SwingCurve(ht.horizontalCurve);
-  swing._verticalCurve = SwingCurve(ht.verticalCurve);
-  swing._swingPeriod = ht.swingPeriod;
-  swing._swingAxis = ht.swingAxis;
+  swing.SetTuning(ht);
   auto& rotator = headRoot.AddComponent<DirectRotation>();
   rotator._origin = &neck.transform();
   GameObject& bones = Piece(app, headRoot.transform(), "HeadBones");
@@ -164,12 +163,9 @@ GameObject& BuildBody(App& app, const MonsterData& data, const char* name, float
   head._headSwingAnimation = &swing;
   head._headRotator = &rotator;
   head._headAnimator = &headAnim;
-  head._headCatchDistance = ht.catchDistance;
-  head._headAttackSpeed = ht.attackSpeed;
-  head._headCollisionDetectorSizeRatio = ht.collisionDetectorSizeRatio;
+  head.SetTuning(ht);
   head._headCollisionLayers = world::HeadCollisionMask;
   head._headBoneTop = &jaw.transform();
-  head._headOpenAngle = ht.openAngle;
   head._attackSound = &RandomSounds(app, sounds.transform(), "HeadAttackSound", {"sfx/head_launch"}, 0.6f);
   head._hitSound = &RandomSounds(app, sounds.transform(), "HeadHitSound", {"sfx/head_return"}, 0.6f);
 
@@ -217,38 +213,37 @@ GameObject& BuildDovedozoz(App& app, const MonsterData& data) {
   speaker.AddComponent<Image>().SetSprite("icons/speaker");
 
   auto& ghost = root.AddComponent<DovedozozGhostStatusController>();
-  ghost._minRespawnDistance = t.minRespawnDistance;
-  ghost._respawnCooldown = t.respawnCooldown;
+  ghost.SetTuning(t);
   auto& vis = root.AddComponent<DovedozozVisibilityController>();
-  vis._hideCooldown = t.hideCooldown;
-  vis._visibilityDelay = t.visibilityDelay;
+  vis.SetTuning(t);
   auto& attack = root.AddComponent<DovedozozAttackController>();
-  attack._attackCooldown = t.attackCooldown;
-  attack._attackDamage = t.attackDamage;
-  attack._attackDistanceMax = t.attackDistanceMax;
-  attack._aimTargetTag = t.aimTargetTag;
-  attack._fieldOfView = t.fieldOfView;
+  attack.SetTuning(t);
 
   auto& dc = root.AddComponent<DovedozozController>();
   dc.SetTuning(t);
-  dc._aoeFreezeTrigger = &zone;
-  dc._castFx = &castFx;
-  dc._aoeAttackFx = &aoeFx;
-  dc._canvas = &canvas;
-  dc._nickNamePanel = &plate;
-  dc._nickNameText = &nick;
-  dc._speakerIcon = &speaker;
-  dc._bodyHitSound = &RandomSounds(app, *rt.Find("Sounds"), "BodyHitSound", {"sfx/body_hit_1", "sfx/body_hit_2"}, 0.6f);
-  dc._hunterAreaTrigger = &area;
-  dc._modelView = rt.Find("Model") ? &rt.Find("Model")->gameObject() : nullptr;
+  root.AddComponent<DovedozozMotor>();
+  auto& states = root.AddComponent<DovedozozStates>();
+  DovedozozStateParts parts;
+  parts.aoeFreezeTrigger = &zone;
+  parts.castFx = &castFx;
+  parts.aoeAttackFx = &aoeFx;
+  parts.canvas = &canvas;
+  parts.nickNamePanel = &plate;
+  parts.nickNameText = &nick;
+  parts.speakerIcon = &speaker;
+  parts.bodyHitSound =
+      &RandomSounds(app, *rt.Find("Sounds"), "BodyHitSound", {"sfx/body_hit_1", "sfx/body_hit_2"}, 0.6f);
+  parts.hunterAreaTrigger = &area;
+  parts.modelView = rt.Find("Model") ? &rt.Find("Model")->gameObject() : nullptr;
   // The head and the spring vanish with the body for the humans.
   for (const char* part : {"HeadRoot", "Spring"})
-    if (Transform* p = rt.Find(part)) dc._hiddenWithModel.emplace_back(&p->gameObject());
-  dc._materialSwitches = std::move(switches);
-  dc._doorTrigger = door.GetComponent<Collider>();
-  dc._capsuleCollider = root.GetComponent<CharacterController>();
-  dc._ghostLayerName = world::HunterGhostLayerName;
-  dc._dovedozozDefaultLayerName = world::HunterLayerName;
+    if (Transform* p = rt.Find(part)) parts.hiddenWithModel.emplace_back(&p->gameObject());
+  parts.materialSwitches = std::move(switches);
+  parts.doorTrigger = door.GetComponent<Collider>();
+  parts.capsuleCollider = root.GetComponent<CharacterController>();
+  parts.ghostLayerName = world::HunterGhostLayerName;
+  parts.dovedozozDefaultLayerName = world::HunterLayerName;
+  states.SetParts(std::move(parts));
   return root;
 }
 
@@ -256,12 +251,10 @@ GameObject& BuildHunter(App& app, const MonsterData& data) {
   const HunterTuning& ht = data.enemies.hunter;
   GameObject& root = BuildBody(app, data, HunterTemplateName, ht.maxHp, ht.detectionDistance, ht.eyeHeight, nullptr);
   auto& movement = root.AddComponent<HunterMovementController>();
-  movement._walkSpeed = ht.walkSpeed;
-  movement._runSpeed = ht.runSpeed;
+  movement.SetTuning(ht);
   root.AddComponent<HunterStateController>();
   auto& hunter = root.AddComponent<Hunter>();
-  hunter._startIdle = ht.startIdle;
-  hunter._isActivated = ht.isActivated;
+  hunter.SetTuning(ht);
   GameObject& area = SphereTrigger(app, root.transform(), "HunterArea", data.tuning.hunterAreaRadius, Vec3(0, 1, 0));
   area.SetTag(world::HunterAreaTag);
   hunter._hunterAreaTrigger = &area;

@@ -35,7 +35,10 @@
 #include "player/OnScreenHitIndicator.h"
 #include "player/PickUpDetector.h"
 #include "player/PlayerAttacker.h"
+#include "player/PlayerCarrying.h"
 #include "player/PlayerController.h"
+#include "player/PlayerMotor.h"
+#include "player/PlayerStates.h"
 #include "player/PlayerTuning.h"
 #include "player/Prey.h"
 #include "player/RagdollController.h"
@@ -144,6 +147,11 @@ GameObject& BuildHuman(App& app, const HumanData& data) {
   attacker.zombieLayer = world::AttackTurnMask;
   auto& pc = root.AddComponent<PlayerController>();
   pc.SetTuning(t);
+  root.AddComponent<PlayerMotor>();
+  auto& states = root.AddComponent<PlayerStates>();
+  auto& carrying = root.AddComponent<PlayerCarrying>();
+  // What the states show and hide, gathered as the body is built.
+  PlayerStateParts parts;
 
   // Every client sees the same pose bools and locomotion floats of the owner's animator.
   auto& stream = root.AddComponent<net::AnimatorStream>();
@@ -164,7 +172,7 @@ GameObject& BuildHuman(App& app, const HumanData& data) {
   CharacterLook look = BuildCharacterLook(app, rt, data.look);
   GameObject& model = *look.model;
   prey._head = look.head;
-  pc._smileHead = look.smileMask;
+  parts.smileHead = look.smileMask;
 
   // --- the weapons in the hand hurt: each gets its data, sounds and damage volume ---
   GameObject& hand = *look.handHolder;
@@ -197,7 +205,7 @@ GameObject& BuildHuman(App& app, const HumanData& data) {
   attacker._onBackHolder = &back;
 
   GameObject& holder = Piece(app, rt, "PickableHolder", Vec3(0, 1.1f, 0.55f));
-  pc.pickableHolder = &holder.transform();
+  carrying.SetPickableHolder(&holder.transform());
 
   // --- the ragdoll: capsules and boxes held by joints, lying still until death ---
   GameObject& ragdoll = Piece(app, rt, "Ragdoll");
@@ -215,45 +223,45 @@ GameObject& BuildHuman(App& app, const HumanData& data) {
   Bone(app, pt, "LegR", Vec3(0.12f, -0.48f, 0), &pelvis, true, Vec3(0.16f, 0.8f, 0.16f), 6, boneLooks);
   auto& rc = ragdoll.AddComponent<RagdollController>();
   rc._rootBone = &pt;
-  pc.ragdollRoot = &pt;
-  pc._model = &model;
-  pc._ragdollLooks = boneLooks;
+  parts.ragdollRoot = &pt;
+  parts.model = &model;
+  parts.ragdollLooks = boneLooks;
 
   // --- above the head: the nickname, the speaker icon and the Dozivaduv's view of the bars ---
   GameObject& canvas = Piece(app, rt, "HeadCanvas", Vec3(0, 2.2f, 0));
   MakeHeadPlate(canvas.AddComponent<Canvas>());
   GameObject& panel = Piece(app, canvas.transform(), "NicknamePanel");
   PlaceOnHeadPlate(panel, {0, 0}, {200, 30});
-  pc._nicknameText = &panel.AddComponent<Text>();
-  pc._nicknameText->SetFontSize(24);
-  pc._nicknamePanel = &panel;
+  parts.nicknameText = &panel.AddComponent<Text>();
+  parts.nicknameText->SetFontSize(24);
+  parts.nicknamePanel = &panel;
   GameObject& speaker = Piece(app, canvas.transform(), "SpeakerIcon", Vec3(0, 0.3f, 0));
   PlaceOnHeadPlate(speaker, {0, 42}, {34, 34});
   speaker.AddComponent<Image>().SetSprite("icons/speaker");
-  pc._speakerIcon = &speaker;
+  parts.speakerIcon = &speaker;
   GameObject& hpBar = Piece(app, canvas.transform(), "HealthBar", Vec3(0, -0.15f, 0));
   PlaceOnHeadPlate(hpBar, {0, -22}, {120, 8});
   auto& hpImage = hpBar.AddComponent<Image>();
   hpImage.SetType(Image::Type::Filled);
   hpImage.SetColor(Color(0.8f, 0.1f, 0.1f, 1));
-  pc._healthBar = &hpImage;
+  parts.healthBar = &hpImage;
   GameObject& armorBar = Piece(app, canvas.transform(), "ArmorBar", Vec3(0, -0.25f, 0));
   PlaceOnHeadPlate(armorBar, {0, -32}, {120, 6});
   auto& armorImage = armorBar.AddComponent<Image>();
   armorImage.SetType(Image::Type::Filled);
   armorImage.SetColor(Color(0.3f, 0.6f, 0.9f, 1));
-  pc._armorBar = &armorImage;
-  pc._headCanvas = &canvas;
+  parts.armorBar = &armorImage;
+  parts.headCanvas = &canvas;
 
   GameObject& outline = Piece(app, rt, "Outline");
   Mesh(outline, PrimitiveMesh::Capsule, Vec3(t.capsuleRadius * 2.3f, t.capsuleHeight * 1.05f, t.capsuleRadius * 2.3f),
        "Character_Outline", Vec3(0, t.capsuleHeight / 2, 0));
   outline.SetActive(false);
-  pc._outline = &outline;
+  parts.outline = &outline;
   GameObject& heal = Piece(app, rt, "HealParticles", Vec3(0, 1, 0));
   Mesh(heal, PrimitiveMesh::Sphere, Vec3(1.2f), "Character_Glow");
   heal.SetActive(false);
-  pc._healParticles = &heal;
+  parts.healParticles = &heal;
 
   // --- what enemies and the Dozivaduv aim at ---
   GameObject& aims = Piece(app, rt, "AimTargets");
@@ -281,28 +289,24 @@ GameObject& BuildHuman(App& app, const HumanData& data) {
   auto& footSource = foot.AddComponent<AudioSource>();
   GameSound(app, footSource);
   auto& steps = root.AddComponent<FootstepController>();
-  steps._stepLength = t.stepLength;
-  steps._rayLength = t.rayLength;
+  steps.SetTuning(t.footsteps);
   steps._dummyRaycastPosition = &foot.transform();
   steps._surfaceLayerMask = world::FootstepSurfaceMask;
   steps._footstepAudioSource = &footSource;
-  for (auto& [type, clips] : t.footstepSounds) {
-    SurfaceSound s{type, {}};
-    for (auto& name : clips) s.Clips.push_back(AudioClip::Make(name, 0.3f));
-    steps._footstepSounds.push_back(std::move(s));
-  }
 
   GameObject& sounds = Piece(app, rt, "Sounds", Vec3(0, 1, 0));
-  pc._freezeSound = &RandomSounds(app, sounds.transform(), "FreezeSound", {"sfx/freeze"}, 0.4f);
-  pc._slowSound = &RandomSounds(app, sounds.transform(), "SlowSound", {"sfx/slow"}, 0.4f);
-  pc._bodyHitSound = &RandomSounds(app, sounds.transform(), "BodyHitSound", {"sfx/body_hit_1", "sfx/body_hit_2"}, 0.4f);
+  parts.freezeSound = &RandomSounds(app, sounds.transform(), "FreezeSound", {"sfx/freeze"}, 0.4f);
+  parts.slowSound = &RandomSounds(app, sounds.transform(), "SlowSound", {"sfx/slow"}, 0.4f);
+  parts.bodyHitSound =
+      &RandomSounds(app, sounds.transform(), "BodyHitSound", {"sfx/body_hit_1", "sfx/body_hit_2"}, 0.4f);
+  states.SetParts(std::move(parts));
   return root;
 }
 
 GameObject& BuildCameraRig(App& app, const PlayerTuning& t) {
   GameObject& root = app.CreateGameObject(CameraRigTemplateName);
-  GameObject& pivot = Piece(app, root.transform(), "Pivot", Vec3(0, t.cameraPivotHeight, 0));
-  GameObject& cam = Piece(app, pivot.transform(), "Camera", Vec3(0, 0, -t.cameraDistance));
+  GameObject& pivot = Piece(app, root.transform(), "Pivot", Vec3(0, t.camera.pivotHeight, 0));
+  GameObject& cam = Piece(app, pivot.transform(), "Camera", Vec3(0, 0, -t.camera.distance));
   cam.AddComponent<AudioListener>();
   // The player's eye: what the window draws during the match.
   cam.AddComponent<Camera>(60.0f, 0.1f, 120.0f);
@@ -322,20 +326,14 @@ GameObject& BuildCameraRig(App& app, const PlayerTuning& t) {
   // The level only: the sphere cast starts inside the character it follows, and
   // no creature (the Dozivaduv's capsule included) may pull the camera in.
   rig.colliderLayer = world::CameraCollisionMask;
-  rig.followSpeed = t.cameraFollowSpeed;
-  rig.lookSpeed = t.cameraLookSpeed;
-  rig.pivotSpeed = t.cameraPivotSpeed;
-  rig.minimumPivot = t.cameraMinimumPivot;
-  rig.maximumPivot = t.cameraMaximumPivot;
-  rig.horizontalOffset = t.cameraHorizontalOffset;
+  rig.SetTuning(t.camera);
   // The red flash of the owner's screen.
   GameObject& flash = Piece(app, root.transform(), "HitIndicator");
   auto& canvas = flash.AddComponent<Canvas>();
   canvas.SetSortingOrder(10);
   flash.AddComponent<Image>();
   auto& indicator = flash.AddComponent<OnScreenHitIndicator>();
-  indicator._showTime = t.hitShowTime;
-  indicator._color = Color(t.hitColor[0], t.hitColor[1], t.hitColor[2], 1);
+  indicator.SetTuning(t.hitIndicator);
   return root;
 }
 

@@ -24,7 +24,9 @@
 #include "player/CameraController.h"
 #include "player/PlayerController.h"
 #include "player/PlayerPorts.h"
+#include "player/PlayerStates.h"
 #include "session/MatchHud.h"
+#include "session/MatchWatchers.h"
 #include "session/NetworkManager.h"
 #include "session/PlayerManager.h"
 #include "session/TaskManager.h"
@@ -93,7 +95,7 @@ class MatchSession : public IMatchSession {
   void ClearLocalMark() override {
     App::CurrentScope scope(_app);
     GameController* gc = GameController::Instance();
-    if (PlayerController* pc = gc ? gc->playerController.Get() : nullptr) pc->CmdSetMarked(false);
+    if (PlayerController* pc = gc ? gc->playerController.Get() : nullptr) pc->States()->CmdSetMarked(false);
   }
   void ShowFirstTasks() override {
     App::CurrentScope scope(_app);
@@ -316,8 +318,9 @@ void MatchDisplayLink::Start() {
   App::CurrentScope scope(app());
   if (MiniMap* map = Map())
     map->isLocalDovedozoz = [this] {
+      // A watcher sees the whole map, as the Dozivaduv does.
       PlayerManager* roster = app().GetInstance<PlayerManager>();
-      return roster && roster->IsDovedozoz();
+      return (roster && roster->IsDovedozoz()) || MatchWatchers::IsLocalWatcher(app());
     };
   if (Generator2D* generator = Generator2D::Instance()) {
     // The handshake and the building run behind the loading panel.
@@ -327,6 +330,8 @@ void MatchDisplayLink::Start() {
       if (GamePanel* g = Game()) ShowPanel(g->loadingPanel, false);
       BuildMiniMap();
     }));
+    // A late joiner's maze may stand before this starts (its building came with the room's buffered calls).
+    if (generator->IsMazeBuilt()) BuildMiniMap();
     _subscriptions.push_back(
         generator->RoomVisitedEvent.Subscribe([this](const RoomObject& room) { OnRoomVisited(room); }));
     _subscriptions.push_back(generator->HallwayVisitedEvent.Subscribe([this](const Hallway& hallway) {
@@ -433,8 +438,10 @@ void MatchDisplayLink::RedrawScores() {
   if (!g || !roster) return;
   if (PlayersPanel* list = g->playersPanel.Get()) {
     std::vector<PlayerListLine> lines;
+    net::RoomService& service = net::RoomService::Of(app());
     for (const PlayerListInfo& info : roster->PlayerList())
-      lines.push_back({info.PlayerLink.ActorNumber, info.PlayerLink.NickName, info.Score});
+      lines.push_back({info.PlayerLink.ActorNumber, info.PlayerLink.NickName, info.Score,
+                       service.IsReconnecting(info.PlayerLink.ActorNumber)});
     list->UpdateViews(lines);
   }
   DrawKills();

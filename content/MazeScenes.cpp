@@ -15,6 +15,8 @@
 #include "match/GameController.h"
 #include "match/MatchEnd.h"
 #include "match/MatchStart.h"
+#include "match/ReconnectRules.h"
+#include "match/Spectator.h"
 #include "maze/CagePanel.h"
 #include "maze/CageReleaseButton.h"
 #include "maze/Generator2D.h"
@@ -25,8 +27,10 @@
 #include "services/SoundAction.h"
 #include "session/GameEventsManager.h"
 #include "session/MatchTuning.h"
+#include "session/MatchWatchers.h"
 #include "session/NetworkManager.h"
 #include "session/PlayerManager.h"
+#include "session/RejoinOffer.h"
 #include "session/TaskManager.h"
 
 namespace doz {
@@ -46,17 +50,12 @@ void BuildCagePanel(App& app) {
   const CageTuning& t = MatchTuning::Of(app).cage;
   GameObject& panelObject = app.CreateGameObject("CagePanel");
   auto& panel = panelObject.AddComponent<CagePanel>();
-  panel._releaseTime = t.releaseTime;
-  panel._buttonBoostPercent = t.buttonBoostPercent;
-  panel._buttonShowTime = t.buttonShowTime;
-  panel._showButtonsDelayIfKey = t.showButtonsDelayIfKey;
+  panel.SetTuning(t);
   for (int i = 0; i < 4; ++i) {
     GameObject& b = app.CreateGameObject("ReleaseButton_" + std::to_string(i));
     b.transform().SetParent(&panelObject.transform(), false);
     auto& button = b.AddComponent<CageReleaseButton>();
-    button._tapAnimTime = t.tapAnimTime;
-    button._buttonScaleSpeed = t.buttonScaleSpeed;
-    button._lightScaleSpeed = t.lightScaleSpeed;
+    button.SetTuning(t);
     panel._releaseButtons.emplace_back(&button);
   }
 }
@@ -65,6 +64,12 @@ void BuildMaze(App& app, Scene&) {
   // A match scene loaded first (a tool, a test) still has its session and services;
   // the generator then finds a room by itself.
   if (!app.GetInstance<NetworkManager>()) BuildMenuServices(app);
+  // Who only watches is known before anything of the match starts.
+  GameObject& watching = app.CreateGameObject("Watching");
+  watching.AddComponent<MatchWatchers>();
+  watching.AddComponent<Spectator>();
+  watching.AddComponent<ReconnectRules>();
+  watching.AddComponent<RejoinOffer>();
   GameObject& root = app.CreateGameObject("MazeRoot");
   auto& surface = root.AddComponent<NavMeshSurface>();
   if (auto world = MazeWorldSettings::Load(app.Resources()); world)

@@ -88,8 +88,7 @@ void BuildDoor(App& app, Transform& doorway, glm::vec3 intoRoom, const MazeWorld
   auto& door = doorObject.AddComponent<Door>();
   door.data.name = "interactDoor";
   door.data.action = "interactOpen";
-  door.animTime = tuning.animTime;
-  door.rotationAmount = tuning.rotationAmount;
+  door.SetTuning(tuning);
   door._sound = &Sound(doorObject, "sfx/door_open");
   const float leafWidth = w.doorWidth / 2 - 0.02f, leafHeight = w.doorHeight - 0.05f;
   for (int side : {-1, 1}) {

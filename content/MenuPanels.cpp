@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "content/Builders.h"
 #include "content/CharacterLook.h"
 #include "content/LootboxModel.h"
 #include "content/ModelLooks.h"
@@ -58,15 +59,6 @@ namespace doz {
 
 namespace {
 
-GameObject& Piece(App& app, Transform& parent, const std::string& name, PrimitiveMesh mesh, glm::vec3 size,
-                  glm::vec3 at, const std::string& material) {
-  GameObject& go = app.CreateGameObject(name);
-  go.transform().SetParent(&parent, false);
-  go.transform().SetLocalPosition(at);
-  go.AddComponent<MeshRenderer>(mesh, size, material);
-  return go;
-}
-
 // The character on a stage position: the match character's own look (clothes
 // and weapons by catalogue id, boost signs) under one root the spot shows or
 // hides, with the weapon on the back until the player is ready.
@@ -87,12 +79,14 @@ GameObject& HumanModel(App& app, InterfaceModelSpot& spot, Transform& parent, co
 GameObject& DovedozozModel(App& app, Transform& parent) {
   GameObject& model = app.CreateGameObject("Model");
   model.transform().SetParent(&parent, false);
-  Piece(app, model.transform(), "Body", PrimitiveMesh::Capsule, {1.0f, 2.0f, 1.0f}, {0, 1.0f, 0}, "Dovedozoz_Body");
-  Piece(app, model.transform(), "Spring", PrimitiveMesh::Cylinder, {0.08f, 0.6f, 0.08f}, {0, 2.2f, 0.05f},
-        "Dovedozoz_Spring");
-  GameObject& head = Piece(app, model.transform(), "Head", PrimitiveMesh::Sphere, {0.7f, 0.7f, 0.7f}, {0, 2.7f, 0.15f},
-                           "Dovedozoz_Head");
-  Piece(app, head.transform(), "Jaw", PrimitiveMesh::Box, {0.56f, 0.06f, 0.35f}, {0, -0.1f, 0.2f}, "Dovedozoz_Jaw");
+  build::MeshChild(app, model.transform(), "Body", PrimitiveMesh::Capsule, {1.0f, 2.0f, 1.0f}, "Dovedozoz_Body",
+                   {0, 1.0f, 0});
+  build::MeshChild(app, model.transform(), "Spring", PrimitiveMesh::Cylinder, {0.08f, 0.6f, 0.08f}, "Dovedozoz_Spring",
+                   {0, 2.2f, 0.05f});
+  GameObject& head = build::MeshChild(app, model.transform(), "Head", PrimitiveMesh::Sphere, {0.7f, 0.7f, 0.7f},
+                                      "Dovedozoz_Head", {0, 2.7f, 0.15f});
+  build::MeshChild(app, head.transform(), "Jaw", PrimitiveMesh::Box, {0.56f, 0.06f, 0.35f}, "Dovedozoz_Jaw",
+                   {0, -0.1f, 0.2f});
   return model;
 }
 
@@ -108,8 +102,8 @@ InterfaceModelSpot& Spot(App& app, Transform& parent, const std::string& name, g
   auto& spot = go.AddComponent<InterfaceModelSpot>();
   spot.playerModel =
       figure == Figure::Human ? &HumanModel(app, spot, go.transform(), lookData) : &DovedozozModel(app, go.transform());
-  GameObject& emptySlot = Piece(app, go.transform(), "EmptySlot", PrimitiveMesh::Cylinder, {0.8f, 0.05f, 0.8f},
-                                {0, 0.03f, 0}, "Stage_Pedestal");
+  GameObject& emptySlot = build::MeshChild(app, go.transform(), "EmptySlot", PrimitiveMesh::Cylinder,
+                                           {0.8f, 0.05f, 0.8f}, "Stage_Pedestal", {0, 0.03f, 0});
   spot.emptySlot = &emptySlot;
   return spot;
 }
@@ -135,9 +129,11 @@ InterfaceModelsManager& Stand(App& app, const std::string& name, glm::vec3 at, c
     width = std::max(width, 2 * std::abs(places[i].at.x) + 2);
   }
   // Floor and backdrop take the night look of the Dozivaduv's presentation.
-  Piece(app, root.transform(), "Floor", PrimitiveMesh::Box, {width + 2, 0.1f, 5}, {0, -0.05f, -0.5f}, "Stage_Floor")
+  build::MeshChild(app, root.transform(), "Floor", PrimitiveMesh::Box, {width + 2, 0.1f, 5}, "Stage_Floor",
+                   {0, -0.05f, -0.5f})
       .AddComponent<LightmappedMesh>();
-  Piece(app, root.transform(), "Backdrop", PrimitiveMesh::Box, {width + 6, 6, 0.1f}, {0, 3, -3}, "Stage_Backdrop")
+  build::MeshChild(app, root.transform(), "Backdrop", PrimitiveMesh::Box, {width + 6, 6, 0.1f}, "Stage_Backdrop",
+                   {0, 3, -3})
       .AddComponent<LightmappedMesh>();
   // The figures' middle, where the lamps look; the camera looks at (lookAtX, lookAtY).
   glm::vec3 middle(0, 1.1f, 0);
@@ -255,9 +251,9 @@ void BuildMenuPanels(App& app) {
   GameObject& holder = app.CreateGameObject("Lootboxes");
   lootboxes._lootboxesHolder = &holder;
   for (int i = 0; i < LootboxManager::MaxLootBoxAmount; ++i)
-    lootboxes.lootboxesVisual.push_back(&Piece(app, holder.transform(), "Lootbox" + std::to_string(i),
-                                               PrimitiveMesh::Box, {0.5f, 0.4f, 0.4f},
-                                               {0, 0.2f + 0.45f * static_cast<float>(i), 0}, "Wood"));
+    lootboxes.lootboxesVisual.push_back(&build::MeshChild(app, holder.transform(), "Lootbox" + std::to_string(i),
+                                                          PrimitiveMesh::Box, {0.5f, 0.4f, 0.4f}, "Wood",
+                                                          {0, 0.2f + 0.45f * static_cast<float>(i), 0}));
   // The opening view stands apart from the stands, with its own camera.
   GameObject& openHolder = app.CreateGameObject("OpenLootboxHolder");
   lootboxes.currentLootbox = &BuildLootboxView(app, openHolder, {-30, 0, 0});

@@ -21,6 +21,7 @@ namespace doz {
 namespace {
 
 using build::Child;
+using build::MeshChild;
 using build::Sound;
 
 BoxCollider& Volume(GameObject& go, Vec3 centre, Vec3 size) {
@@ -44,10 +45,8 @@ AttackTrigger& TrapAttack(GameObject& go) {
 void BuildFreezer(App& app, GameObject& slot, const TrapTuning& t) {
   Transform& s = slot.transform();
   auto& vent = slot.AddComponent<TrapFreezer>();
-  vent.coolDown = t.freezerCoolDown;
-  vent.steamTime = t.freezerSteamTime;
-  Child(app, s, "Grate", {0, 0.02f, 0})
-      .AddComponent<MeshRenderer>(PrimitiveMesh::Box, Vec3(1.2f, 0.04f, 1.2f), "TrapVent");
+  vent.SetTuning(t);
+  MeshChild(app, s, "Grate", PrimitiveMesh::Box, Vec3(1.2f, 0.04f, 1.2f), "TrapVent", {0, 0.02f, 0});
   GameObject& steam = Child(app, s, "Steam", {0, 1.2f, 0});
   steam.AddComponent<MeshRenderer>(PrimitiveMesh::Cylinder, Vec3(1.3f, 2.4f, 1.3f), "Steam");
   steam.SetActive(false);
@@ -62,8 +61,7 @@ void BuildFreezer(App& app, GameObject& slot, const TrapTuning& t) {
 
 void BuildSlowing(App& app, GameObject& slot) {
   Transform& s = slot.transform();
-  Child(app, s, "Puddle", {0, 0.01f, 0})
-      .AddComponent<MeshRenderer>(PrimitiveMesh::Box, Vec3(2.4f, 0.02f, 2.4f), "SlowZone");
+  MeshChild(app, s, "Puddle", PrimitiveMesh::Box, Vec3(2.4f, 0.02f, 2.4f), "SlowZone", {0, 0.01f, 0});
   GameObject& zone = Child(app, s, "SlowZone");
   Volume(zone, {0, 0.6f, 0}, {2.4f, 1.2f, 2.4f});
   zone.AddComponent<SlowingTrigger>();
@@ -72,13 +70,12 @@ void BuildSlowing(App& app, GameObject& slot) {
 void BuildSpikes(App& app, GameObject& slot, const TrapTuning& t) {
   Transform& s = slot.transform();
   auto& spikes = slot.AddComponent<SpikesHitCollider>();
-  spikes.force = t.spikesForce;
+  spikes.SetTuning(t);
   spikes.isAddForce = true;
-  Child(app, s, "Plate", {0, 0.025f, 0})
-      .AddComponent<MeshRenderer>(PrimitiveMesh::Box, Vec3(1.4f, 0.05f, 1.4f), "Spikes");
+  MeshChild(app, s, "Plate", PrimitiveMesh::Box, Vec3(1.4f, 0.05f, 1.4f), "Spikes", {0, 0.025f, 0});
   for (int i = 0; i < 9; ++i) {
     Vec3 at(static_cast<float>(i % 3 - 1) * 0.45f, 0.2f, static_cast<float>(i / 3 - 1) * 0.45f);
-    Child(app, s, "Spike", at).AddComponent<MeshRenderer>(PrimitiveMesh::Cylinder, Vec3(0.08f, 0.3f, 0.08f), "Spikes");
+    MeshChild(app, s, "Spike", PrimitiveMesh::Cylinder, Vec3(0.08f, 0.3f, 0.08f), "Spikes", at);
   }
   GameObject& volume = Child(app, s, "SpikesVolume");
   Volume(volume, {0, 0.3f, 0}, {1.2f, 0.6f, 1.2f});
@@ -89,8 +86,7 @@ void BuildSpikes(App& app, GameObject& slot, const TrapTuning& t) {
 void BuildSpinner(App& app, GameObject& slot, const TrapTuning& t) {
   Transform& s = slot.transform();
   auto& spinner = slot.AddComponent<HitTrigger>();
-  Child(app, s, "Pillar", {0, 0.35f, 0})
-      .AddComponent<MeshRenderer>(PrimitiveMesh::Cylinder, Vec3(0.3f, 0.7f, 0.3f), "Metal");
+  MeshChild(app, s, "Pillar", PrimitiveMesh::Cylinder, Vec3(0.3f, 0.7f, 0.3f), "Metal", {0, 0.35f, 0});
   GameObject& rotor = Child(app, s, "Rotor", {0, 0.6f, 0});
   auto& body = rotor.AddComponent<Rigidbody>();
   body.SetIsKinematic(true);

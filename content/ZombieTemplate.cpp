@@ -139,13 +139,10 @@ GameObject& BuildZombie(App& app, const ZombieTuning& t) {
   auto& look = root.AddComponent<ZombieLookController>();
   look._detectionRaycastOrigin = &eye.transform();
   look._raycastMask = world::EnemySightMask;
-  look._viewAngle = t.viewAngle;
-  look._detectionDistance = t.detectionDistance;
-  look._blindDetectionDistance = t.blindDetectionDistance;
+  look.SetTuning(t);
 
   auto& movement = root.AddComponent<ZombieMovementController>();
-  movement._walkSpeed = t.walkSpeed;
-  movement._runSpeed = t.runSpeed;
+  movement.SetTuning(t);
 
   GameObject& sounds = Piece(app, rt, "Sounds", Vec3(0, 1.5f, 0));
   GameObject& strike = Piece(app, rt, "AttackTrigger", Vec3(0, t.agentHeight * 0.5f, t.attackDistance * 0.5f));
@@ -159,19 +156,14 @@ GameObject& BuildZombie(App& app, const ZombieTuning& t) {
   trigger._targetTags = t.targetTags;
   strike.SetActive(false);
   auto& attack = root.AddComponent<ZombieAttackController>();
-  attack._damage = t.damage;
-  attack._attackDelay = t.attackDelay;
-  attack._distance = t.attackDistance;
-  attack._triggerDuration = t.triggerDuration;
-  attack._recoveryTime = t.recoveryTime;
+  attack.SetTuning(t);
   attack._trigger = &trigger;
   attack._attackSoundAction =
       &RandomSounds(app, sounds.transform(), "AttackSound", {"sfx/zombie_attack_1", "sfx/zombie_attack_2"}, 0.8f);
 
   root.AddComponent<ZombieStateController>();
   auto& groans = root.AddComponent<ZombieAmbientSound>();
-  groans._delay = t.ambientDelay;
-  groans._playChance = t.ambientPlayChance;
+  groans.SetTuning(t);
   groans._ambientSound =
       &RandomSounds(app, sounds.transform(), "AmbientSound", {"sfx/zombie_groan_1", "sfx/zombie_groan_2"}, 0.8f);
 
@@ -185,7 +177,7 @@ GameObject& BuildZombie(App& app, const ZombieTuning& t) {
   ragdoll.AddComponent<RagdollController>()._rootBone = &pelvis.transform();
 
   auto& zombie = root.AddComponent<Zombie>();
-  zombie._deathDestroyDelay = t.deathDestroyDelay;
+  zombie.SetTuning(t);
   zombie._collider = &body;
   return root;
 }

@@ -90,21 +90,22 @@ Prey* DovedozozAttackController::Aim(Vec3& destination) {
     origin = transform().position() + Vec3(0, 2, 0);
     dir = transform().forward();
   }
-  destination = origin + dir * _attackDistanceMax;
+  destination = origin + dir * _tuning.attackDistanceMax;
   DovedozozController* main = Main();
   HunterHeadController* head = main ? main->HeadController() : nullptr;
   uint32_t mask = head ? head->HeadCollisionLayers() : DefaultRaycastLayers;
   RaycastHit hit;
-  if (!PhysicsWorld::Of(app()).Raycast(origin, dir, &hit, _attackDistanceMax, mask, QueryTriggerInteraction::Collide))
+  if (!PhysicsWorld::Of(app()).Raycast(origin, dir, &hit, _tuning.attackDistanceMax, mask,
+                                       QueryTriggerInteraction::Collide))
     return nullptr;
   GameObject& object = hit.collider->gameObject();
-  if (!object.CompareTag(_aimTargetTag)) {
+  if (!object.CompareTag(_tuning.aimTargetTag)) {
     destination = hit.point;
     return nullptr;
   }
   DovedozozAimTarget* target = object.GetComponent<DovedozozAimTarget>();
   if (!target) {
-    app().Log().Error("'" + object.name() + "' with tag '" + _aimTargetTag + "' has no AimTarget component!");
+    app().Log().Error("'" + object.name() + "' with tag '" + _tuning.aimTargetTag + "' has no AimTarget component!");
     return nullptr;
   }
   Prey* prey = target->PreyTarget();
@@ -114,8 +115,8 @@ Prey* DovedozozAttackController::Aim(Vec3& destination) {
 
 void DovedozozAttackController::Attack() {
   DovedozozController* main = Main();
-  if ((main && main->IsGhost) || _cooldownTimer > 0) return;
-  _cooldownTimer = _attackCooldown;
+  if ((main && main->IsGhost()) || _cooldownTimer > 0) return;
+  _cooldownTimer = _tuning.attackCooldown;
   Prey* target = Aim(_attackDestination);
   _attackTarget = target;
   _attackType = target ? HeadAttackType::TargetPlayer : HeadAttackType::NoTarget;
@@ -190,7 +191,7 @@ void DovedozozAttackController::HeadFlight() {
       app().Log().Debug("Target reached.");
     }
     OnAttackEnd();
-  } else if (head->IsHeadFailed(_attackDistanceMax)) {
+  } else if (head->IsHeadFailed(_tuning.attackDistanceMax)) {
     app().Log().Debug("Head failed.");
     OnAttackEnd();
   }
@@ -198,7 +199,7 @@ void DovedozozAttackController::HeadFlight() {
 
 void DovedozozAttackController::Hit(Prey& prey) {
   App::CurrentScope scope(app());
-  float damage = BoostManager::HasBoost(BoostType::Damage) ? _attackDamage * 1.3f : _attackDamage;
+  float damage = BoostManager::HasBoost(BoostType::Damage) ? _tuning.attackDamage * 1.3f : _tuning.attackDamage;
   net::RoomService* s = net::RoomService::Find(app());
   prey.OnHitByDovedozoz(damage, s ? s->LocalPlayerId() : kNoPlayer);
   if (BoostManager::HasBoost(BoostType::Vampirism))

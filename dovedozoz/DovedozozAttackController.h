@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/Types.h"
+#include "dovedozoz/DovedozozTuning.h"
 #include "engine/Component.h"
 #include "engine/Mathf.h"
 
@@ -23,20 +24,21 @@ class DovedozozAttackController : public Component {
  public:
   static constexpr float AimCenterHeightOffsetPart = 0.1f;
 
-  // Configuration.
-  float _attackCooldown = 3;
-  float _attackDamage = 25;
-  float _attackDistanceMax = 12;
-  std::string _aimTargetTag = "AimTarget";
+  // The Dozivaduv's tuning (config/dovedozoz): the head attack's cooldown,
+  // damage, reach and aim tag; the field of view until a camera lens gives its own.
+  const DovedozozTuning& Tuning() const { return _tuning; }
+  void SetTuning(DovedozozTuning tuning) {
+    _tuning = std::move(tuning);
+    _fieldOfView = _tuning.fieldOfView;
+  }
   // The gameplay camera's picture: its size in pixels and vertical field of view
   // (the camera's own when it has a Camera component).
   glm::vec2 _camPixelSize{1920, 1080};
-  float _fieldOfView = 60;
   // The main canvas the crosshair lives on.
   glm::vec2 _canvasSize{1920, 1080};
 
   bool IsCooldown() const { return _cooldownTimer > 0; }
-  float CooldownProgress() const { return _cooldownTimer > 0 ? 1 - _cooldownTimer / _attackCooldown : 1.0f; }
+  float CooldownProgress() const { return _cooldownTimer > 0 ? 1 - _cooldownTimer / _tuning.attackCooldown : 1.0f; }
   float CooldownTimer() const { return _cooldownTimer; }
   HeadAttackType AttackType() const { return _attackType; }
   Prey* AttackTarget() const;
@@ -63,6 +65,8 @@ class DovedozozAttackController : public Component {
   void Update() override;
 
  private:
+  DovedozozTuning _tuning;
+  float _fieldOfView = DovedozozTuning{}.fieldOfView;
   Transform* Camera() const;
   void HeadFlight();
   void Hit(Prey& prey);

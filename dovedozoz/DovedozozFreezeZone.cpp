@@ -8,7 +8,7 @@ namespace doz {
 void DovedozozFreezeZone::OnTriggerEnter(Collider& other) {
   if (!other.gameObject().CompareTag(colliderTag)) return;
   PlayerController* pc = other.gameObject().GetComponent<PlayerController>();
-  if (pc && pc->IsOwner()) pc->CmdFreeze();
+  if (pc && pc->IsOwner()) pc->States()->CmdFreeze();
 }
 
 }  // namespace doz

@@ -21,7 +21,7 @@ GhostStatus DovedozozGhostStatusController::GetStatus() {
     _status = GhostStatus::GameNotStarted;
   else if (_respawnTimer > 0)
     _status = GhostStatus::RespawnCooldown;
-  else if (look && look->IsAnyPreyInRange(_minRespawnDistance))
+  else if (look && look->IsAnyPreyInRange(_tuning.minRespawnDistance))
     _status = GhostStatus::PlayersClose;
   else if (look && look->IsAnyPreyVisible())
     _status = GhostStatus::PlayerSeeYou;
@@ -37,12 +37,12 @@ void DovedozozGhostStatusController::ToStartState() {
 
 void DovedozozGhostStatusController::OnBecameGhost() {
   _status = GhostStatus::RespawnCooldown;
-  _respawnTimer = _respawnCooldown;
+  _respawnTimer = _tuning.respawnCooldown;
 }
 
 void DovedozozGhostStatusController::OnRespawn() {
   _status = GhostStatus::None;
-  _respawnTimer = _respawnCooldown;
+  _respawnTimer = _tuning.respawnCooldown;
 }
 
 void DovedozozGhostStatusController::Advance(float dt) {

@@ -4,6 +4,7 @@
 // with a human close by or in sight.
 #include <cstdint>
 
+#include "dovedozoz/DovedozozTuning.h"
 #include "engine/Component.h"
 
 namespace doz {
@@ -21,16 +22,17 @@ enum class GhostStatus : int32_t {
 
 class DovedozozGhostStatusController : public Component {
  public:
-  // Configuration.
-  float _minRespawnDistance = 8;
-  float _respawnCooldown = 10;
+  // The Dozivaduv's tuning (config/dovedozoz): how far humans must be for a
+  // solid form, the respawn cooldown.
+  const DovedozozTuning& Tuning() const { return _tuning; }
+  void SetTuning(DovedozozTuning tuning) { _tuning = std::move(tuning); }
 
   DovedozozController* Main();
   GhostStatus Status() const { return _status; }
   bool IsCooldown() const { return _respawnTimer > 0; }
   float RespawnCooldownTime() const { return _respawnTimer; }
-  float RespawnCooldown() const { return _respawnCooldown; }
-  float CooldownProgress() const { return _respawnTimer > 0 ? 1 - _respawnTimer / _respawnCooldown : 1.0f; }
+  float RespawnCooldown() const { return _tuning.respawnCooldown; }
+  float CooldownProgress() const { return _respawnTimer > 0 ? 1 - _respawnTimer / _tuning.respawnCooldown : 1.0f; }
 
   GhostStatus GetStatus();
   void ToStartState();
@@ -42,6 +44,7 @@ class DovedozozGhostStatusController : public Component {
   void Update() override;
 
  private:
+  DovedozozTuning _tuning;
   Ref<DovedozozController> _controller;
   GhostStatus _status = GhostStatus::None;
   float _respawnTimer = 0;

@@ -50,7 +50,7 @@ void DovedozozRespawnBlock::SetStatus(GhostStatus status, float timeLeft, float 
 void DovedozozRespawnBlock::OnRespawnButton() {
   if (_status != static_cast<int32_t>(GhostStatus::CanRespawn)) return;
   for (DovedozozController* d : app().FindObjectsOfType<DovedozozController>())
-    if (d->IsOwner()) d->CmdToGhostForm(false);
+    if (d->IsOwner()) d->States()->CmdToGhostForm(false);
 }
 
 }  // namespace doz

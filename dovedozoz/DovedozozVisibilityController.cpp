@@ -36,7 +36,7 @@ void DovedozozVisibilityController::OnBecameGhost() { _status = VS::None; }
 
 void DovedozozVisibilityController::OnRespawn() {
   _status = VS::HideCooldown;
-  _hideTimer = _hideCooldown;
+  _hideTimer = _tuning.hideCooldown;
 }
 
 void DovedozozVisibilityController::Advance(float dt) {
@@ -46,7 +46,7 @@ void DovedozozVisibilityController::Advance(float dt) {
     _status = VS::Visible;
   } else if (_status == VS::Visible) {
     _status = VS::VisibilityDelay;
-    _visibilityTimer = _visibilityDelay;
+    _visibilityTimer = _tuning.visibilityDelay;
   } else {
     _visibilityTimer -= dt;
   }

@@ -3,6 +3,7 @@
 // has passed, and only once no human has seen it for the visibility delay.
 #include <cstdint>
 
+#include "dovedozoz/DovedozozTuning.h"
 #include "engine/Component.h"
 
 namespace doz {
@@ -19,16 +20,19 @@ enum class DovedozozVisibilityStatus : int32_t {
 
 class DovedozozVisibilityController : public Component {
  public:
-  // Configuration.
-  float _hideCooldown = 10;
-  float _visibilityDelay = 5;
+  // The Dozivaduv's tuning (config/dovedozoz): the hide cooldown and the
+  // delay before being seen counts.
+  const DovedozozTuning& Tuning() const { return _tuning; }
+  void SetTuning(DovedozozTuning tuning) { _tuning = std::move(tuning); }
 
   DovedozozController* Main();
   DovedozozVisibilityStatus Status() const { return _status; }
   bool IsCooldown() const { return _hideTimer > 0; }
-  float CooldownProgress() const { return _hideTimer > 0 ? 1 - _hideTimer / _hideCooldown : 1.0f; }
+  float CooldownProgress() const { return _hideTimer > 0 ? 1 - _hideTimer / _tuning.hideCooldown : 1.0f; }
   bool IsVisibilityDelay() const { return _visibilityTimer > 0; }
-  float VisibilityDelayProgress() const { return _visibilityTimer > 0 ? _visibilityTimer / _visibilityDelay : 0.0f; }
+  float VisibilityDelayProgress() const {
+    return _visibilityTimer > 0 ? _visibilityTimer / _tuning.visibilityDelay : 0.0f;
+  }
   float HideTimer() const { return _hideTimer; }
   float VisibilityTimer() const { return _visibilityTimer; }
 
@@ -41,6 +45,7 @@ class DovedozozVisibilityController : public Component {
   void Update() override;
 
  private:
+  DovedozozTuning _tuning;
   bool HumanInSight();
 
   Ref<DovedozozController> _controller;

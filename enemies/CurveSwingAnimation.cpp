@@ -23,6 +23,13 @@ float SwingCurve::Evaluate(float t) const {
   return _keys.back().second;
 }
 
+void CurveSwingAnimation::SetTuning(const HeadTuning& tuning) {
+  _horizontalCurve = SwingCurve(tuning.horizontalCurve);
+  _verticalCurve = SwingCurve(tuning.verticalCurve);
+  _swingPeriod = tuning.swingPeriod;
+  _swingAxis = tuning.swingAxis;
+}
+
 void CurveSwingAnimation::Start() {
   if (_started) return;
   _started = true;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/Types.h"
+#include "enemies/EnemyTuning.h"
 #include "engine/Component.h"
 
 namespace doz {
@@ -24,12 +25,11 @@ class SwingCurve {
 
 class CurveSwingAnimation : public Component {
  public:
-  // Configuration.
-  SwingCurve _verticalCurve;
-  SwingCurve _horizontalCurve;
-  float _swingPeriod = 1;
-  Vec3 _swingAxis{0};
-  bool _forward = false;
+  // The head's swing from its tuning (config/enemies): the two curves, the
+  // period and the axis.
+  void SetTuning(const HeadTuning& tuning);
+  // The swing runs forward along the curves this period (it turns back at each end).
+  bool Forward() const { return _forward; }
 
   void Start() override;
   void Update() override;
@@ -42,6 +42,11 @@ class CurveSwingAnimation : public Component {
   void Animate();
   void SwitchDirection();
 
+  SwingCurve _verticalCurve;
+  SwingCurve _horizontalCurve;
+  float _swingPeriod = HeadTuning{}.swingPeriod;
+  Vec3 _swingAxis{0};
+  bool _forward = false;
   float _timer = 0;
   Vec3 _originalPosition{0};
   Vec3 _startPosition{0};

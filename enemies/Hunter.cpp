@@ -36,8 +36,8 @@ void Hunter::Start() {
   if (s) _masterSwitch = s->masterSwitched.Subscribe([this](PlayerId) { OnMasterClientSwitched(); });
   bool master = !s || s->CountsAsMaster();
   HunterStateController* states = StateController();
-  if (!master || _isActivated || !states) return;
-  if (_startIdle)
+  if (!master || _tuning.isActivated || !states) return;
+  if (_tuning.startIdle)
     states->SwitchState<IdleState>();
   else
     states->SwitchState<WalkingHunterState>();

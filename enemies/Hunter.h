@@ -2,6 +2,7 @@
 // The AI hunter: the monster body with its head on a spring, placed in a
 // scene. It caches its companions and, on the master, runs its state machine;
 // a client that becomes master starts it again from walking.
+#include "enemies/EnemyTuning.h"
 #include "engine/Component.h"
 #include "engine/Event.h"
 
@@ -17,9 +18,9 @@ class HunterStateController;
 
 class Hunter : public Component {
  public:
-  // Configuration.
-  bool _startIdle = false;
-  bool _isActivated = false;
+  // The hunter's tuning (config/enemies): whether it starts idle or already activated.
+  const HunterTuning& Tuning() const { return _tuning; }
+  void SetTuning(HunterTuning tuning) { _tuning = std::move(tuning); }
   Ref<GameObject> _hunterAreaTrigger;
 
   bool IsRage = false;
@@ -42,6 +43,7 @@ class Hunter : public Component {
   template <class T>
   T* Cached(Ref<T>& slot);
 
+  HunterTuning _tuning;
   Ref<doz::AnimatorController> _anim;
   Ref<HunterLookController> _look;
   Ref<HunterMovementController> _movement;

@@ -94,11 +94,11 @@ void HunterHeadController::HandleHeadMove(Vec3 targetPosition) {
   _hasLastHeadPosition = true;
   Vec3 to = targetPosition - head->position();
   if (glm::length(to) > 1e-5f) head->SetRotation(Rotation::LookRotation(glm::normalize(to), Mathf::Up));
-  head->SetPosition(head->position() + head->forward() * _headAttackSpeed * app().Time().deltaTime());
+  head->SetPosition(head->position() + head->forward() * _tuning.attackSpeed * app().Time().deltaTime());
 }
 
 bool HunterHeadController::IsTargetReached(Vec3 targetPosition) const {
-  return glm::length(HeadPosition() - targetPosition) <= _headCatchDistance;
+  return glm::length(HeadPosition() - targetPosition) <= _tuning.catchDistance;
 }
 
 bool HunterHeadController::IsHeadFailed(float maxDistance) {
@@ -107,7 +107,7 @@ bool HunterHeadController::IsHeadFailed(float maxDistance) {
   if (!head || !neck) return true;
   if (glm::length(head->position() - neck->position()) >= maxDistance) return true;
   SphereCollider* sphere = HeadCollider();
-  float radius = (sphere ? sphere->radius() : 0.3f) * _headCollisionDetectorSizeRatio;
+  float radius = (sphere ? sphere->radius() : _tuning.radius) * _tuning.collisionDetectorSizeRatio;
   Vec3 center = head->position() + (sphere ? sphere->center() : Vec3(0));
   PhysicsWorld& world = PhysicsWorld::Of(app());
   if (_hasLastHeadPosition) {
@@ -129,7 +129,7 @@ bool HunterHeadController::IsHeadHitPlayer(Prey*& prey) const {
 void HunterHeadController::OpenMouth(bool open) {
   _isMouthOpen = open;
   if (Transform* top = _headBoneTop.Get())
-    top->SetLocalRotation(Rotation::Euler(open ? _headOpenAngle : _headCloseAngle, 0, 0));
+    top->SetLocalRotation(Rotation::Euler(open ? _tuning.openAngle : _headCloseAngle, 0, 0));
 }
 
 void HunterHeadController::CmdOnDeath() {

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "common/Types.h"
+#include "enemies/EnemyTuning.h"
 #include "engine/Component.h"
 
 namespace doz {
@@ -37,12 +38,12 @@ class HunterHeadController : public Component {
   Ref<CurveSwingAnimation> _headSwingAnimation;
   Ref<DirectRotation> _headRotator;
   Ref<Animator> _headAnimator;
-  float _headCatchDistance = 0.5f;
-  float _headAttackSpeed = 16;
-  float _headCollisionDetectorSizeRatio = 0.8f;
   uint32_t _headCollisionLayers = 0;
   Ref<Transform> _headBoneTop;
-  float _headOpenAngle = 35;
+  // The head's tuning (config/enemies): catch distance, attack speed, the
+  // collision detector's size against the head's, the mouth's open angle.
+  const HeadTuning& Tuning() const { return _tuning; }
+  void SetTuning(HeadTuning tuning) { _tuning = std::move(tuning); }
   Ref<SoundAction> _attackSound;
   Ref<SoundAction> _hitSound;
 
@@ -78,6 +79,7 @@ class HunterHeadController : public Component {
 
   Ref<SphereCollider> _headCollider;
   Ref<net::ReplicatedView> _view;
+  HeadTuning _tuning;
   bool _isHeadChasing = false;
   bool _isMouthOpen = false;
   float _headCloseAngle = 0;

@@ -3,13 +3,14 @@
 // see. It sees all around; a human is seen when the sight ray from the eye
 // point reaches that human's vision collider before anything else. The
 // Dozivaduv's ghost and visibility rules ask the same questions.
+#include "enemies/EnemyTuning.h"
 #include "enemies/PreyLookController.h"
 
 namespace doz {
 
 class HunterLookController : public PreyLookController {
  public:
-  HunterLookController() : PreyLookController(20) {}
+  HunterLookController() : PreyLookController(HunterTuning{}.detectionDistance) {}
 
   bool IsAnyPreyInRange(float range);
   bool CheckPreyVisible(Prey& prey, float& distance) override;

@@ -2,6 +2,7 @@
 // Turns the hunter's body on the spot toward a point. Nothing moves the body
 // itself; its walk and run speeds are kept for the animations.
 #include "common/Types.h"
+#include "enemies/EnemyTuning.h"
 #include "engine/Component.h"
 #include "engine/Mathf.h"
 
@@ -9,11 +10,14 @@ namespace doz {
 
 class HunterMovementController : public Component {
  public:
-  // Configuration.
-  float _walkSpeed = 1.5f;
-  float _runSpeed = 4;
+  // The hunter's tuning (config/enemies): its walk and run speeds.
+  const HunterTuning& Tuning() const { return _tuning; }
+  void SetTuning(HunterTuning tuning) { _tuning = std::move(tuning); }
 
   void RotateTo(Vec3 target);
+
+ private:
+  HunterTuning _tuning;
 };
 
 // The look rotation along the flat direction toward target (world up); false

@@ -11,6 +11,7 @@
 #include "engine/physics/Collider.h"
 #include "player/AnimatorController.h"
 #include "player/PlayerController.h"
+#include "player/PlayerStates.h"
 #include "player/Prey.h"
 
 namespace doz {
@@ -55,7 +56,7 @@ Prey* LastPrey(HunterState& s) {
 
 void ChaseMusic(HunterState& s, bool play) {
   if (Prey* prey = LastPrey(s))
-    if (PlayerController* pc = prey->Player()) pc->CmdPlayChaseMusic(play);
+    if (PlayerController* pc = prey->Player()) pc->States()->CmdPlayChaseMusic(play);
 }
 
 }  // namespace

@@ -21,7 +21,8 @@ class PreyLookController : public Component {
   // Configuration.
   Ref<Transform> _detectionRaycastOrigin;
   uint32_t _raycastMask = 0;
-  float _detectionDistance;
+  float DetectionDistance() const { return _detectionDistance; }
+  void SetDetectionDistance(float distance) { _detectionDistance = distance; }
 
   // The nearest human the last look saw, and where.
   Vec3 LastSeenPreyPosition{0};
@@ -39,6 +40,9 @@ class PreyLookController : public Component {
 
  protected:
   explicit PreyLookController(float detectionDistance) : _detectionDistance(detectionDistance) {}
+
+ private:
+  float _detectionDistance;
 };
 
 // The sight ray: from origin toward the collider's centre, first hit must be

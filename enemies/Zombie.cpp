@@ -127,7 +127,7 @@ void Zombie::RpcDie() {
     r->AddForce(transform().position() + transform().forward(), DeathForce);
   }
   if (Collider* c = _collider.Get()) c->SetEnabled(false);
-  _destroyTimer = _deathDestroyDelay;
+  _destroyTimer = _tuning.deathDestroyDelay;
   _isWaitDestroy = true;
   if (ZombieManager* manager = app().GetInstance<ZombieManager>()) manager->RemoveZombie(*this);
 }

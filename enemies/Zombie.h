@@ -6,6 +6,7 @@
 // groans and runs its death; the master removes the body after a delay.
 // Other clients follow its pose and animation through its state streams, so
 // their copies never steer its agent.
+#include "enemies/EnemyTuning.h"
 #include "engine/Component.h"
 #include "engine/Event.h"
 #include "engine/net/ReplicatedView.h"
@@ -27,7 +28,9 @@ class Zombie : public Component, public net::NetworkInstantiateHandler {
   static constexpr float DeathForce = 20;
 
   // Configuration.
-  float _deathDestroyDelay = 5;
+  // The zombie's tuning (config/enemies); the body waits deathDestroyDelay seconds before it goes.
+  const ZombieTuning& Tuning() const { return _tuning; }
+  void SetTuning(ZombieTuning tuning) { _tuning = std::move(tuning); }
   Ref<Collider> _collider;
 
   RagdollController* Ragdoll();
@@ -70,6 +73,7 @@ class Zombie : public Component, public net::NetworkInstantiateHandler {
   Ref<ZombieStateController> _state;
   Ref<Health> _health;
   Ref<net::ReplicatedView> _view;
+  ZombieTuning _tuning;
   float _destroyTimer = 0;
   bool _isWaitDestroy = false;
   bool _isDead = false;

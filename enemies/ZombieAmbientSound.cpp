@@ -15,7 +15,7 @@ Zombie* ZombieAmbientSound::Main() {
 void ZombieAmbientSound::Start() {
   if (Zombie* z = Main())
     if (Health* h = z->HealthComponent()) _death = h->DeathEvent.Subscribe([this](int32_t) { _isActive = false; });
-  _timer = _delay * app().Random().Range(0.5f, 1.5f);
+  _timer = _tuning.ambientDelay * app().Random().Range(0.5f, 1.5f);
   _isActive = true;
 }
 
@@ -23,8 +23,8 @@ void ZombieAmbientSound::Update() {
   if (!_isActive) return;
   _timer -= app().Time().deltaTime();
   if (_timer > 0) return;
-  _timer = _delay * app().Random().Range(0.5f, 1.5f);
-  if (app().Random().Range(0.0f, 1.0f) <= _playChance)
+  _timer = _tuning.ambientDelay * app().Random().Range(0.5f, 1.5f);
+  if (app().Random().Range(0.0f, 1.0f) <= _tuning.ambientPlayChance)
     if (SoundAction* s = _ambientSound.Get()) s->Play();
 }
 

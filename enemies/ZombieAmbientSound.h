@@ -2,6 +2,7 @@
 // The zombie's groans, on every client with its own random draws: after a
 // pause of about delay seconds a groan plays with the configured chance;
 // silent after death.
+#include "enemies/EnemyTuning.h"
 #include "engine/Component.h"
 #include "engine/Event.h"
 
@@ -12,9 +13,9 @@ class Zombie;
 
 class ZombieAmbientSound : public Component {
  public:
-  // Configuration.
-  float _delay = 8;
-  float _playChance = 0.5f;
+  // The zombie's tuning (config/enemies): the groans' delay and play chance.
+  const ZombieTuning& Tuning() const { return _tuning; }
+  void SetTuning(ZombieTuning tuning) { _tuning = std::move(tuning); }
   Ref<SoundAction> _ambientSound;
 
   Zombie* Main();
@@ -26,6 +27,7 @@ class ZombieAmbientSound : public Component {
   void OnDestroy() override;
 
  private:
+  ZombieTuning _tuning;
   Ref<Zombie> _main;
   bool _isActive = false;
   float _timer = 0;

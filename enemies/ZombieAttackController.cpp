@@ -16,7 +16,7 @@ Zombie* ZombieAttackController::Main() {
 
 void ZombieAttackController::Start() {
   if (AttackTrigger* t = _trigger.Get()) {
-    t->Init(_damage);
+    t->Init(_tuning.damage);
     t->Disable();
   }
   _delayTimer = 0;
@@ -25,7 +25,7 @@ void ZombieAttackController::Start() {
 void ZombieAttackController::HandleAttack() {
   _delayTimer -= app().Time().deltaTime();
   if (_delayTimer > 0) return;
-  _delayTimer = _attackDelay;
+  _delayTimer = _tuning.attackDelay;
   if (Zombie* z = Main())
     if (AnimatorController* anim = z->Anim()) anim->SetTrigger("Attack");
 }
@@ -38,7 +38,7 @@ void ZombieAttackController::ResetAttackTrigger() {
 }
 
 void ZombieAttackController::EnableAttackTrigger() {
-  if (AttackTrigger* t = _trigger.Get()) t->Enable(_triggerDuration);
+  if (AttackTrigger* t = _trigger.Get()) t->Enable(_tuning.triggerDuration);
 }
 
 void ZombieAttackController::MakeAttackSound() {

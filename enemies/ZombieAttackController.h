@@ -5,6 +5,7 @@
 // the growl at the moment the blow lands (its animation events).
 #include <string_view>
 
+#include "enemies/EnemyTuning.h"
 #include "engine/Component.h"
 #include "engine/anim/Animator.h"
 
@@ -16,17 +17,15 @@ class Zombie;
 
 class ZombieAttackController : public Component, public AnimationEventListener {
  public:
-  // Configuration.
-  float _damage = 15;
-  float _attackDelay = 1.2f;
-  float _distance = 1.6f;
-  float _triggerDuration = 0.3f;
-  float _recoveryTime = 0.6f;
+  // The zombie's tuning (config/enemies): damage, attack delay and distance,
+  // how long the volume stays open, the recovery after a hit.
+  const ZombieTuning& Tuning() const { return _tuning; }
+  void SetTuning(ZombieTuning tuning) { _tuning = std::move(tuning); }
   Ref<AttackTrigger> _trigger;
   Ref<SoundAction> _attackSoundAction;
 
-  float AttackDistance() const { return _distance; }
-  float RecoveryTime() const { return _recoveryTime; }
+  float AttackDistance() const { return _tuning.attackDistance; }
+  float RecoveryTime() const { return _tuning.recoveryTime; }
   Zombie* Main();
   float DelayTimer() const { return _delayTimer; }
 
@@ -39,6 +38,7 @@ class ZombieAttackController : public Component, public AnimationEventListener {
   void OnAnimationEvent(std::string_view functionName) override;
 
  private:
+  ZombieTuning _tuning;
   Ref<Zombie> _main;
   float _delayTimer = 0;
 };

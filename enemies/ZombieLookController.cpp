@@ -11,7 +11,7 @@ namespace doz {
 bool ZombieLookController::CheckPreyVisible(Prey& prey, float& distance) {
   Vec3 toPrey = prey.GetPosition() - transform().position();
   distance = glm::length(toPrey);
-  if (distance <= _blindDetectionDistance) return true;
+  if (distance <= _tuning.blindDetectionDistance) return true;
   if (glm::dot(transform().forward(), toPrey / distance) < DotLimit()) return false;
   Collider* vision = prey.VisionCollider();
   return vision && RaycastPreyCollider(*vision);

@@ -31,12 +31,12 @@ void ZombieMovementController::MoveTo(Vec3 destination) {
 }
 
 void ZombieMovementController::MoveToPrey(Vec3 destination) {
-  if (NavMeshAgent* agent = Agent()) agent->SetSpeed(_runSpeed);
+  if (NavMeshAgent* agent = Agent()) agent->SetSpeed(_tuning.runSpeed);
   MoveTo(destination);
 }
 
 void ZombieMovementController::ReturnToRoom() {
-  if (NavMeshAgent* agent = Agent()) agent->SetSpeed(_walkSpeed);
+  if (NavMeshAgent* agent = Agent()) agent->SetSpeed(_tuning.walkSpeed);
   MoveTo(_startPosition);
 }
 

@@ -2,6 +2,7 @@
 // Moves the zombie over the nav-mesh with its agent: running after a human,
 // walking back to its post, stopping.
 #include "common/Types.h"
+#include "enemies/EnemyTuning.h"
 #include "engine/Component.h"
 #include "engine/Mathf.h"
 
@@ -11,9 +12,9 @@ class NavMeshAgent;
 
 class ZombieMovementController : public Component {
  public:
-  // Configuration.
-  float _walkSpeed = 1.5f;
-  float _runSpeed = 4;
+  // The zombie's tuning (config/enemies): its walk and run speeds.
+  const ZombieTuning& Tuning() const { return _tuning; }
+  void SetTuning(ZombieTuning tuning) { _tuning = std::move(tuning); }
   // How far from the nav-mesh a destination may lie and still be reached (a
   // human hugging a wall stands off the mesh's edge).
   float _destinationSearchDistance = 1;
@@ -36,6 +37,7 @@ class ZombieMovementController : public Component {
   void Awake() override;
 
  private:
+  ZombieTuning _tuning;
   Ref<NavMeshAgent> _agent;
   Vec3 _startPosition{0};
 };

@@ -10,6 +10,7 @@
 #include "match/GameController.h"
 #include "maze/Pass.h"
 #include "maze/RoomObject.h"
+#include "player/PlayerCarrying.h"
 #include "player/PlayerController.h"
 #include "services/SoundAction.h"
 #include "session/MatchHud.h"
@@ -70,7 +71,7 @@ void Door::RpcOpen(Vec3 opener) {
   if (GameController* gc = GameController::Instance()) gc->IsFirstDoorOpen = true;
   float sign = SwingSign(transform().forward(), transform().position(), opener);
   for (auto& leaf : _doors)
-    if (Rotatable* r = leaf.Get()) r->Rotate(rotationAmount * sign, animTime);
+    if (Rotatable* r = leaf.Get()) r->Rotate(_tuning.rotationAmount * sign, _tuning.animTime);
   isOpen = true;
   IsActive = false;
   for (auto& t : _triggers)
@@ -78,7 +79,7 @@ void Door::RpcOpen(Vec3 opener) {
   if (IsCurrentOfLocalCharacter()) {
     ShowActionButton(app(), false);
     if (GameController* gc = GameController::Instance())
-      if (PlayerController* pc = gc->playerController.Get()) pc->SetInteractableObject(nullptr);
+      if (PlayerController* pc = gc->playerController.Get()) pc->Carrying()->SetInteractableObject(nullptr);
   }
   if (SoundAction* s = _sound.Get()) s->Play();
 }
@@ -102,7 +103,7 @@ void DoorTrigger::OnTriggerEnter(Collider& other) {
   if (!d || d->isOpen || !other.gameObject().CompareTag(playerTag)) return;
   PlayerController* pc = InteractableObject::LocalCharacter(other);
   if (!pc) return;
-  pc->SetInteractableObject(d);
+  pc->Carrying()->SetInteractableObject(d);
   ShowActionButton(app(), true);
 }
 
@@ -111,7 +112,7 @@ void DoorTrigger::OnTriggerExit(Collider& other) {
   if (!d || !other.gameObject().CompareTag(playerTag)) return;
   PlayerController* pc = InteractableObject::LocalCharacter(other);
   if (!pc) return;
-  if (pc->InteractableObject() == d) pc->SetInteractableObject(nullptr);
+  if (pc->Carrying()->InteractableObject() == d) pc->Carrying()->SetInteractableObject(nullptr);
   ShowActionButton(app(), false);
 }
 

@@ -10,6 +10,7 @@
 #include "match/InteractableObject.h"
 #include "maze/PassDoor.h"
 #include "maze/Rotatable.h"
+#include "session/MatchTuning.h"
 
 namespace doz {
 
@@ -19,8 +20,9 @@ class SoundAction;
 class Door : public InteractableObject, public IPassDoor {
  public:
   bool isOpen = false;
-  float animTime = 0.5f;
-  float rotationAmount = 90;
+  // The doors' tuning (config/rules "door"): the swing's time and angle.
+  const DoorTuning& Tuning() const { return _tuning; }
+  void SetTuning(DoorTuning tuning) { _tuning = tuning; }
   std::vector<Ref<Rotatable>> _doors;
   Ref<SoundAction> _sound;
 
@@ -35,6 +37,7 @@ class Door : public InteractableObject, public IPassDoor {
   void OnTriggerEnter(Collider& other) override;
 
  private:
+  DoorTuning _tuning;
   std::vector<Ref<DoorTrigger>> _triggers;
 };
 

@@ -15,13 +15,16 @@
 #include "maze/RespawnCage.h"
 #include "maze/RoomObject.h"
 #include "player/Health.h"
+#include "player/PlayerCarrying.h"
 #include "player/PlayerController.h"
 #include "player/PlayerPorts.h"
+#include "player/PlayerStates.h"
 #include "player/Prey.h"
 #include "progression/AchievementManager.h"
 #include "services/AnalyticManager.h"
 #include "services/SoundAction.h"
 #include "session/MatchHud.h"
+#include "session/MatchWatchers.h"
 #include "session/NetworkManager.h"
 #include "session/PlayerManager.h"
 
@@ -252,6 +255,8 @@ Routine GameController::StartAchievementLater() {
 
 Routine GameController::ShowTutorialLater() {
   co_await Wait(TutorialDelay);
+  // A watcher plays nothing: no help to read.
+  if (MatchWatchers::IsLocalWatcher(app())) co_return;
   MatchHud::Of(app()).tutorialPanel = true;
 }
 
@@ -263,7 +268,7 @@ Vec3 GameController::PlayerTransformPosition() const {
 
 Component* GameController::PlayerInteractable() const {
   PlayerController* pc = playerController.Get();
-  return pc ? pc->InteractableObject() : nullptr;
+  return pc ? pc->Carrying()->InteractableObject() : nullptr;
 }
 
 void GameController::SetPlayer(PlayerController& controller) {
@@ -286,7 +291,7 @@ void GameController::SetKeysAmount(int32_t keys) {
 }
 
 void GameController::EnablePlayerControls(bool enable) {
-  if (PlayerController* pc = playerController.Get()) pc->SetControlsEnabled(enable);
+  if (PlayerController* pc = playerController.Get()) pc->States()->SetControlsEnabled(enable);
 }
 
 void GameController::AddLiftPart(PickableObject& part) {
@@ -296,7 +301,7 @@ void GameController::AddLiftPart(PickableObject& part) {
 }
 
 void GameController::PlayerPickUp(PickableObject& part) {
-  if (PlayerController* pc = playerController.Get()) pc->PickUpObject(&part);
+  if (PlayerController* pc = playerController.Get()) pc->Carrying()->PickUpObject(&part);
 }
 
 void GameController::RespawnPlayer(bool lockCage) {
@@ -317,7 +322,7 @@ void GameController::RespawnPlayer(bool lockCage) {
     }
     const RespawnPoint& p =
         respawnPoints[static_cast<size_t>(app().Random().Range(0, static_cast<int32_t>(respawnPoints.size())))];
-    pc->CmdRespawn(p.position, Vec3(0));
+    pc->States()->CmdRespawn(p.position, Vec3(0));
   } else {
     RoomObject* room = generator->LastRespawnRoom.Get();
     if (!room) room = generator->StartRoomObject();
@@ -341,11 +346,11 @@ void GameController::RespawnPlayer(bool lockCage) {
     }
     CurrentCage = cage;
     Transform* point = cage->RespawnPoint();
-    pc->CmdRespawn(point->position(), Rotation::EulerAngles(point->rotation()));
+    pc->States()->CmdRespawn(point->position(), Rotation::EulerAngles(point->rotation()));
     cage->CmdSetOccupied(net::RoomService::Of(app()).LocalPlayerId(), lockCage);
   }
   if (lockCage) {
-    pc->CmdSetPrisoner(true);
+    pc->States()->CmdSetPrisoner(true);
     MatchHud::Of(app()).cagePanel = true;
     if (CagePanel* panel = app().GetInstance<CagePanel>()) panel->Show();
     if (display) display->ShowPanel(PlayerPanel::Cage, true);
@@ -403,7 +408,7 @@ void GameController::OnCageTaken(Component& cage) {
 void GameController::UnlockCage() {
   if (RespawnCage* cage = CurrentCage.Get()) cage->CmdUnlock();
   EnablePlayerControls(true);
-  if (PlayerController* pc = playerController.Get()) pc->CmdSetPrisoner(false);
+  if (PlayerController* pc = playerController.Get()) pc->States()->CmdSetPrisoner(false);
   MatchHud::Of(app()).cagePanel = false;
   if (CagePanel* panel = app().GetInstance<CagePanel>()) panel->Hide();
 }

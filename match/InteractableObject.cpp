@@ -4,6 +4,7 @@
 #include "engine/GameObject.h"
 #include "engine/net/ReplicatedView.h"
 #include "match/GameController.h"
+#include "player/PlayerCarrying.h"
 #include "player/PlayerController.h"
 #include "session/MatchHud.h"
 
@@ -26,7 +27,7 @@ PlayerController* InteractableObject::LocalCharacter(const Collider& other) {
 bool InteractableObject::IsCurrentOfLocalCharacter() const {
   GameController* gc = GameController::Instance();
   PlayerController* pc = gc ? gc->playerController.Get() : nullptr;
-  return pc && pc->InteractableObject() == this;
+  return pc && pc->Carrying()->InteractableObject() == this;
 }
 
 void InteractableObject::ShowHint(const std::string& text, bool actionButton) {
@@ -48,14 +49,14 @@ void InteractableObject::OnTriggerEnter(Collider& other) {
   PlayerController* pc = LocalCharacter(other);
   if (!pc) return;
   ShowHint(HintText(), true);
-  pc->SetInteractableObject(this);
+  pc->Carrying()->SetInteractableObject(this);
 }
 
 void InteractableObject::OnTriggerExit(Collider& other) {
   PlayerController* pc = LocalCharacter(other);
   if (!pc) return;
   HideHint();
-  if (pc->InteractableObject() == this) pc->SetInteractableObject(nullptr);
+  if (pc->Carrying()->InteractableObject() == this) pc->Carrying()->SetInteractableObject(nullptr);
 }
 
 void InteractableObject::Interact(PlayerId) {

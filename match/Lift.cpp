@@ -11,6 +11,7 @@
 #include "match/PlayerCountTrigger.h"
 #include "player/CameraController.h"
 #include "player/PlayerController.h"
+#include "player/PlayerMotor.h"
 #include "services/AnalyticManager.h"
 #include "services/BeeperSound.h"
 #include "services/SoundAction.h"
@@ -199,7 +200,7 @@ void Lift::RpcEndGame() {
     if (_isWin) {
       // The escapee rides along with the cabin (no falling through its rising floor).
       pc->transform().SetParent(_rb ? _rb.Get() : &transform(), true);
-      pc->useGravity = false;
+      if (PlayerMotor* motor = pc->Motor()) motor->SetUseGravity(false);
       roster->OnGetLift();
     } else if (gc) {
       gc->EnablePlayerControls(false);

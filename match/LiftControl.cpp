@@ -4,6 +4,7 @@
 #include "engine/net/ReplicatedView.h"
 #include "engine/net/RoomService.h"
 #include "match/Lift.h"
+#include "player/PlayerCarrying.h"
 #include "player/PlayerController.h"
 #include "services/AnalyticManager.h"
 
@@ -32,7 +33,7 @@ void LiftControl::Activate() {
 
 void LiftControl::Offer(PlayerController& pc) {
   ShowHint(std::string(), true);
-  pc.SetInteractableObject(this);
+  pc.Carrying()->SetInteractableObject(this);
 }
 
 void LiftControl::Deactivate() {

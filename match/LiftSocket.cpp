@@ -8,6 +8,7 @@
 #include "engine/render/MeshRenderer.h"
 #include "match/GameController.h"
 #include "match/LiftSocketsHolder.h"
+#include "player/PlayerCarrying.h"
 #include "player/PlayerController.h"
 #include "services/SoundAction.h"
 #include "session/MatchHud.h"
@@ -48,11 +49,11 @@ void LiftSocket::OnTriggerEnter(Collider& other) {
   if (_isSet) return;
   PlayerController* pc = LocalCharacter(other);
   if (!pc) return;
-  pc->SetInteractableObject(this);
+  pc->Carrying()->SetInteractableObject(this);
   ICarriable* carried = pc->Carried();
   if (carried && carried->ItemName() == requiredItemData.name) {
     ShowHint(data.HintText(), true);
-    pc->SetLiftSocket(this);
+    pc->Carrying()->SetLiftSocket(this);
   }
 }
 
@@ -60,8 +61,8 @@ void LiftSocket::OnTriggerExit(Collider& other) {
   PlayerController* pc = LocalCharacter(other);
   if (!pc) return;
   HideHint();
-  if (pc->InteractableObject() == this) pc->SetInteractableObject(nullptr);
-  if (pc->LiftSocket() == this) pc->SetLiftSocket(nullptr);
+  if (pc->Carrying()->InteractableObject() == this) pc->Carrying()->SetInteractableObject(nullptr);
+  if (pc->Carrying()->LiftSocket() == this) pc->Carrying()->SetLiftSocket(nullptr);
 }
 
 void LiftSocket::Interact(PlayerId playerId) {
@@ -90,7 +91,7 @@ void LiftSocket::RpcSetItemInSocket(PlayerId carrierId) {
   }
   _isSet = true;
   if (PlayerManager* roster = PlayerManager::Instance()) roster->SeeItemSet(carrierId);
-  carrier->SetObjectInSocket();
+  carrier->Carrying()->SetObjectInSocket();
   if (GameObject* g = placeholderView.Get()) g->SetActive(false);
   if (GameObject* g = itemView.Get()) g->SetActive(true);
   for (Collider* c : gameObject().GetComponents<Collider>()) c->SetEnabled(false);

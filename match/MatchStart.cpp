@@ -6,9 +6,12 @@
 #include "engine/GameObject.h"
 #include "engine/net/ReplicatedView.h"
 #include "engine/net/RoomService.h"
+#include "engine/net/Watchers.h"
 #include "maze/Generator2D.h"
 #include "maze/RespawnCage.h"
 #include "maze/RoomObject.h"
+#include "session/MatchPorts.h"
+#include "session/MatchWatchers.h"
 #include "session/NetworkManager.h"
 #include "session/PlayerManager.h"
 
@@ -66,6 +69,8 @@ void MatchStart::Start() {
 }
 
 void MatchStart::CmdOnSceneLoad() {
+  // A watcher is nobody the match waits for.
+  if (MatchWatchers::IsLocalWatcher(app())) return;
   if (_view) _view->Command("RpcNotifyOnSceneLoad", net::RpcTarget::AllBuffered);
 }
 
@@ -79,8 +84,11 @@ void MatchStart::Update() {
 void MatchStart::MasterCheckPlayersReady() {
   NetworkManager* network = NetworkManager::Instance();
   if (!network) return;
-  // The room's current list: a player who left while others loaded lowers the target.
-  if (_loadedPlayersCount >= static_cast<int32_t>(network->Players().size())) MasterAllPlayersReady();
+  // The room's current list: a player who left while others loaded lowers the target; watchers do not count.
+  int32_t players = 0;
+  for (const NetPlayer& p : network->Players())
+    if (!net::IsWatcher(app(), p.ActorNumber)) ++players;
+  if (_loadedPlayersCount >= players) MasterAllPlayersReady();
 }
 
 void MatchStart::MasterAllPlayersReady() {
@@ -108,6 +116,8 @@ void MatchStart::OnMasterReadyToGenerate() {
 }
 
 void MatchStart::CreatePlayerObject() {
+  // A watcher has no character: he looks through the others'.
+  if (MatchWatchers::IsLocalWatcher(app())) return;
   PlayerManager* players = PlayerManager::Instance();
   Generator2D* generator = _generator.Get();
   RoomObject* start = generator ? generator->StartRoomObject() : nullptr;
@@ -115,11 +125,20 @@ void MatchStart::CreatePlayerObject() {
     app().Log().Error("No {}: the local player's character is not created", players ? "start room" : "PlayerManager");
     return;
   }
+  PlayerId local = net::RoomService::Of(app()).LocalPlayerId();
+  // Back in a held seat after a restart: the character the room kept is his again.
+  for (net::ReplicatedView* v : net::RoomService::Of(app()).Views()) {
+    const std::string& made = v->Instantiation().templateName;
+    if (v->OwnerId() != local || (made != players->playerTemplate && made != players->dovedozozTemplate)) continue;
+    app().Log().Info("Back in the match with his own character (view {})", v->Id());
+    if (IMatchController* match = MatchController::Find(app()))
+      made == players->playerTemplate ? match->SetPlayer(v->gameObject()) : match->SetDovedozoz(v->gameObject());
+    return;
+  }
   if (players->IsDovedozoz()) {
     players->CreateDovedozoz(start->GetHunterSpawnPosition());
     return;
   }
-  PlayerId local = net::RoomService::Of(app()).LocalPlayerId();
   NetworkManager* network = NetworkManager::Instance();
   int index = network ? network->GetPlayerIndex(local) : 0;
   RespawnCage* cage = start->GetCage(std::max(index, 0));

@@ -8,6 +8,7 @@
 #include "match/GameController.h"
 #include "maze/Generator2D.h"
 #include "maze/RoomObject.h"
+#include "player/PlayerCarrying.h"
 #include "player/PlayerController.h"
 #include "services/SoundAction.h"
 #include "session/MatchHud.h"
@@ -126,7 +127,7 @@ void PickableObject::RpcPickUp(PlayerId playerId) {
   } else {
     NetworkManager* network = NetworkManager::Instance();
     if (auto* carrier = network ? dynamic_cast<PlayerController*>(network->GetPlayerTag(playerId)) : nullptr)
-      carrier->PickUpObject(this);
+      carrier->Carrying()->PickUpObject(this);
     if (IsCurrentOfLocalCharacter()) ShowActionButton(app(), false);
   }
   if (SoundAction* s = _pickSound.Get()) s->Play();

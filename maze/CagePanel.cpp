@@ -17,7 +17,7 @@ void CagePanel::Awake() { app().SetInstance<CagePanel>(this); }
 void CagePanel::OnDestroy() { app().ClearInstance<CagePanel>(this); }
 
 float CagePanel::ReleaseProgress() const {
-  return _releaseTime > 0 ? std::clamp(_timer / _releaseTime, 0.0f, 1.0f) : 1.0f;
+  return _tuning.releaseTime > 0 ? std::clamp(_timer / _tuning.releaseTime, 0.0f, 1.0f) : 1.0f;
 }
 
 void CagePanel::Show() {
@@ -28,7 +28,7 @@ void CagePanel::Show() {
   bool hasKey = match && match->KeysAmount() > 0;
   _keyButtonShown = hasKey;
   for (auto& b : _releaseButtons)
-    if (CageReleaseButton* button = b.Get()) button->Init(*this, _buttonShowTime);
+    if (CageReleaseButton* button = b.Get()) button->Init(*this, _tuning.buttonShowTime);
   if (!hasKey)
     ShowRandomButton();
   else if (isActiveAndEnabled())
@@ -36,7 +36,7 @@ void CagePanel::Show() {
 }
 
 Routine CagePanel::ShowButtonLater() {
-  co_await Wait(_showButtonsDelayIfKey);
+  co_await Wait(_tuning.showButtonsDelayIfKey);
   _delayRoutine = 0;
   if (_shown) ShowRandomButton();
 }
@@ -52,7 +52,7 @@ void CagePanel::Hide() {
 void CagePanel::LateUpdate() {
   if (!_shown) return;
   _timer += app().Time().deltaTime();
-  if (_timer >= _releaseTime) Release();
+  if (_timer >= _tuning.releaseTime) Release();
 }
 
 void CagePanel::Release() {
@@ -71,8 +71,8 @@ void CagePanel::OnKeyButtonClick() {
 
 void CagePanel::OnReleaseButton() {
   if (!_shown) return;
-  _timer += _buttonBoostPercent * _releaseTime;
-  if (_timer >= _releaseTime) Release();
+  _timer += _tuning.buttonBoostPercent * _tuning.releaseTime;
+  if (_timer >= _tuning.releaseTime) Release();
 }
 
 void CagePanel::OnButtonHide() {

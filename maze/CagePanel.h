@@ -1,8 +1,8 @@
 #pragma once
 // The prisoner's release game, as state the in-match display draws: shown on
 // the prisoner's client while he is locked in; the release bar fills over
-// _releaseTime seconds and each tap of a popping release button adds
-// _buttonBoostPercent of it; a key of his own opens the cage at once. A full
+// releaseTime seconds and each tap of a popping release button adds
+// buttonBoostPercent of it; a key of his own opens the cage at once. A full
 // bar or the key ends in the match controller's UnlockCage, and the panel
 // hides. One per match scene (Instance()).
 #include <vector>
@@ -10,6 +10,7 @@
 #include "engine/Component.h"
 #include "engine/Ref.h"
 #include "engine/Routine.h"
+#include "session/MatchTuning.h"
 
 namespace doz {
 
@@ -20,10 +21,11 @@ class CagePanel : public Component {
   static CagePanel* Instance();
 
   // --- configuration ---
-  float _releaseTime = 40;
-  float _buttonBoostPercent = 0.05f;
-  float _buttonShowTime = 2;
-  float _showButtonsDelayIfKey = 3;
+  // The release game's tuning (config/rules "cage"): the release time, each
+  // tap's share of it, how long a button shows, the delay before buttons when
+  // the prisoner holds a key.
+  const CageTuning& Tuning() const { return _tuning; }
+  void SetTuning(CageTuning tuning) { _tuning = tuning; }
   std::vector<Ref<CageReleaseButton>> _releaseButtons;
 
   // --- what the display draws ---
@@ -50,6 +52,7 @@ class CagePanel : public Component {
   void LateUpdate() override;
 
  private:
+  CageTuning _tuning;
   Routine ShowButtonLater();
   void Release();
 

@@ -47,8 +47,8 @@ void CageReleaseButton::OnClick() {
   }
   StopPulses();
   if (isActiveAndEnabled()) {
-    _tapAnimation = StartRoutine(Pulse(Target::Button, _tapAnimTime, _buttonScaleSpeed));
-    _lightImageAnimation = StartRoutine(Pulse(Target::Light, _tapAnimTime, _lightScaleSpeed));
+    _tapAnimation = StartRoutine(Pulse(Target::Button, _tuning.tapAnimTime, _tuning.buttonScaleSpeed));
+    _lightImageAnimation = StartRoutine(Pulse(Target::Light, _tuning.tapAnimTime, _tuning.lightScaleSpeed));
   }
   if (CagePanel* panel = _rootPanel.Get()) panel->OnReleaseButton();
 }

@@ -8,6 +8,7 @@
 #include "engine/Mathf.h"
 #include "engine/Ref.h"
 #include "engine/Routine.h"
+#include "session/MatchTuning.h"
 
 namespace doz {
 
@@ -16,9 +17,10 @@ class CagePanel;
 class CageReleaseButton : public Component {
  public:
   // --- configuration ---
-  float _tapAnimTime = 0.15f;
-  float _buttonScaleSpeed = 2;
-  float _lightScaleSpeed = 4;
+  // The release game's tuning (config/rules "cage"): a tap's pulse time and the
+  // button's and light's pulse speeds.
+  const CageTuning& Tuning() const { return _tuning; }
+  void SetTuning(CageTuning tuning) { _tuning = tuning; }
 
   // --- what the display draws ---
   bool IsVisible() const { return _visible; }
@@ -39,6 +41,7 @@ class CageReleaseButton : public Component {
   void Update() override;
 
  private:
+  CageTuning _tuning;
   enum class Target { Button, Light };
   Routine Pulse(Target target, float time, float speed);
   Vec3& ScaleOf(Target target) { return target == Target::Button ? _buttonScale : _lightScale; }

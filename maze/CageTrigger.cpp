@@ -3,6 +3,7 @@
 #include "engine/App.h"
 #include "engine/GameObject.h"
 #include "maze/RespawnCage.h"
+#include "player/PlayerCarrying.h"
 #include "player/PlayerController.h"
 #include "player/PlayerPorts.h"
 
@@ -19,14 +20,14 @@ PlayerController* CageTrigger::LocalAlly(Collider& other) const {
 void CageTrigger::OnTriggerEnter(Collider& other) {
   PlayerController* pc = LocalAlly(other);
   if (!pc) return;
-  pc->SetInteractableObject(_cage.Get());
+  pc->Carrying()->SetInteractableObject(_cage.Get());
   if (IPlayerDisplay* d = PlayerPorts::Display(app())) d->ShowButton(PlayerButton::Action, true);
 }
 
 void CageTrigger::OnTriggerExit(Collider& other) {
   PlayerController* pc = LocalAlly(other);
   if (!pc) return;
-  if (pc->InteractableObject() == _cage.Get()) pc->SetInteractableObject(nullptr);
+  if (pc->Carrying()->InteractableObject() == _cage.Get()) pc->Carrying()->SetInteractableObject(nullptr);
   if (IPlayerDisplay* d = PlayerPorts::Display(app())) d->ShowButton(PlayerButton::Action, false);
 }
 

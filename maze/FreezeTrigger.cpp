@@ -2,6 +2,7 @@
 
 #include "engine/GameObject.h"
 #include "player/PlayerController.h"
+#include "player/PlayerStates.h"
 
 namespace doz {
 
@@ -9,7 +10,7 @@ void FreezeTrigger::OnTriggerEnter(Collider& other) {
   if (!HasColliderTag(other)) return;
   auto* pc = other.gameObject().GetComponent<PlayerController>();
   if (!pc || !pc->IsOwner()) return;
-  pc->CmdFreeze();
+  pc->States()->CmdFreeze();
   onTriggerEnter.Raise(other);
 }
 

@@ -8,7 +8,9 @@
 #include "engine/physics/Collider.h"
 #include "maze/RespawnController.h"
 #include "maze/RoomObject.h"
+#include "player/PlayerCarrying.h"
 #include "player/PlayerController.h"
+#include "player/PlayerStates.h"
 #include "services/SoundAction.h"
 #include "session/MatchHud.h"
 #include "session/MatchPorts.h"
@@ -161,8 +163,8 @@ Routine RespawnCage::OpenDoor() {
 
 void RespawnCage::ReleaseLocalInteraction() {
   for (PlayerController* pc : app().FindObjectsOfType<PlayerController>()) {
-    if (!pc->IsOwner() || pc->InteractableObject() != this) continue;
-    pc->SetInteractableObject(nullptr);
+    if (!pc->IsOwner() || pc->Carrying()->InteractableObject() != this) continue;
+    pc->Carrying()->SetInteractableObject(nullptr);
     if (IPlayerDisplay* d = PlayerPorts::Display(app())) d->ShowButton(PlayerButton::Action, false);
   }
 }
@@ -188,7 +190,7 @@ void RespawnCage::Interact(PlayerId) {
     // prisoner's client takes it (RpcFreedomAnswer).
     if (!_releaseAsked) {
       _releaseAsked = true;
-      prisoner->CmdGetFreedom();
+      prisoner->States()->CmdGetFreedom();
     }
   }
   if (display) display->ShowButton(PlayerButton::Action, false);

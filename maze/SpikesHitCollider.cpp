@@ -25,7 +25,8 @@ void SpikesHitCollider::OnDestroy() { _subscriptions.clear(); }
 void SpikesHitCollider::OnHit(Health& victim) {
   if (SoundAction* s = _hitSound.Get()) s->Play();
   if (isAddForce)
-    if (auto* body = victim.gameObject().GetComponentInChildren<Rigidbody>(true)) body->SetVelocity(force);
+    if (auto* body = victim.gameObject().GetComponentInChildren<Rigidbody>(true))
+      body->SetVelocity(_tuning.spikesForce);
   if (victim.gameObject().CompareTag("Player")) {
     App::CurrentScope scope(app());
     if (AnalyticManager* analytics = AnalyticManager::Instance())

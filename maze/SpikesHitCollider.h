@@ -8,6 +8,7 @@
 #include "engine/Mathf.h"
 #include "engine/Ref.h"
 #include "services/SoundAction.h"
+#include "session/MatchTuning.h"
 
 namespace doz {
 
@@ -18,7 +19,9 @@ class SpikesHitCollider : public Component {
  public:
   static constexpr float Damage = 999;
 
-  Vec3 force{0, 8, 0};
+  // The traps' tuning (config/rules "traps"): the push of the spikes.
+  const TrapTuning& Tuning() const { return _tuning; }
+  void SetTuning(TrapTuning tuning) { _tuning = tuning; }
   bool isAddForce = true;
   Ref<AttackTrigger> _trigger;
   Ref<SoundAction> _hitSound;
@@ -27,6 +30,7 @@ class SpikesHitCollider : public Component {
   void OnDestroy() override;
 
  private:
+  TrapTuning _tuning;
   void OnHit(Health& victim);
   std::vector<Subscription> _subscriptions;
 };

@@ -44,12 +44,12 @@ void TrapFreezer::StartCycle() {
 
 Routine TrapFreezer::Cycle() {
   while (isActive) {
-    co_await Wait(coolDown);
+    co_await Wait(_tuning.freezerCoolDown);
     if (GameObject* fx = steamFX.Get()) fx->SetActive(true);
     if (SoundAction* s = _playLoop.Get()) s->Play();
     co_await Wait(SteamLeadTime);
     if (FreezeTrigger* zone = freezeTrigger.Get()) zone->Show();
-    co_await Wait(steamTime);
+    co_await Wait(_tuning.freezerSteamTime);
     SteamOff();
   }
   steamEmitRoutine = 0;

@@ -1,7 +1,7 @@
 #pragma once
-// A steam vent (armed: its object is active). From the moment it starts, on every client: wait coolDown,
+// A steam vent (armed: its object is active). From the moment it starts, on every client: wait freezerCoolDown,
 // start the steam and its sound, after half a second raise the freezing zone
-// for steamTime, then steam off, zone down, and again. A player frozen by the
+// for freezerSteamTime, then steam off, zone down, and again. A player frozen by the
 // zone pauses the vent on his own client for 5 seconds (the burst in progress
 // completes); walking out of the zone wakes it at once.
 //
@@ -16,6 +16,7 @@
 #include "engine/Ref.h"
 #include "engine/Routine.h"
 #include "services/SoundAction.h"
+#include "session/MatchTuning.h"
 
 namespace doz {
 
@@ -29,8 +30,9 @@ class TrapFreezer : public Component {
   Ref<GameObject> steamFX;
   Ref<SoundAction> _playLoop;
   Ref<SoundAction> _stopLoop;
-  float coolDown = 3;
-  float steamTime = 3;
+  // The traps' tuning (config/rules "traps"): the vent's pause and steam times.
+  const TrapTuning& Tuning() const { return _tuning; }
+  void SetTuning(TrapTuning tuning) { _tuning = tuning; }
   Ref<FreezeTrigger> freezeTrigger;
   bool isActive = true;
 
@@ -48,6 +50,7 @@ class TrapFreezer : public Component {
   void OnDestroy() override;
 
  private:
+  TrapTuning _tuning;
   void StartCycle();
   Routine Cycle();
   Routine ResumeLater();

@@ -43,11 +43,12 @@ void CameraController::LateUpdate() {
     return;
   }
   float dt = app().Time().deltaTime();
-  Vec3 pos = Mathf::SmoothDamp(transform().position(), target->position(), cameraFollowVelocity, followSpeed * dt, dt);
+  Vec3 pos =
+      Mathf::SmoothDamp(transform().position(), target->position(), cameraFollowVelocity, _tuning.followSpeed * dt, dt);
   transform().SetPosition(SafeFollow(*target, pos));
-  lookAngle += mouseXInput * lookSpeed * dt;
-  pivotAngle -= mouseYInput * pivotSpeed * dt;
-  pivotAngle = Mathf::Clamp(pivotAngle, minimumPivot, maximumPivot);
+  lookAngle += mouseXInput * _tuning.lookSpeed * dt;
+  pivotAngle -= mouseYInput * _tuning.pivotSpeed * dt;
+  pivotAngle = Mathf::Clamp(pivotAngle, _tuning.minimumPivot, _tuning.maximumPivot);
   transform().SetRotation(Rotation::Euler(0, lookAngle, 0));
   if (Transform* pivot = pivotTransform.Get()) pivot->SetLocalRotation(Rotation::Euler(pivotAngle, 0, 0));
 
@@ -136,7 +137,7 @@ void CameraController::FixedUpdate() {
   float z = cam->localPosition().z;
   // In at once (the wall is there now), back out eased.
   cameraTransformPosition.z = z < targetPosition ? targetPosition : Mathf::Lerp(z, targetPosition, step * 10);
-  cameraTransformPosition.x = match && match->IsDovedozoz() ? horizontalOffset : 0.0f;
+  cameraTransformPosition.x = match && match->IsDovedozoz() ? _tuning.horizontalOffset : 0.0f;
   cameraTransformPosition.y = 0;
   cam->SetLocalPosition(cameraTransformPosition);
 }

@@ -13,6 +13,7 @@
 
 #include "common/Types.h"
 #include "engine/Component.h"
+#include "player/PlayerTuning.h"
 
 namespace doz {
 
@@ -23,20 +24,19 @@ class CameraController : public Component {
  public:
   static CameraController* Instance();
 
+  // The rig's tuning (config/player "camera"): follow, look and pivot speeds,
+  // the pivot's limits, the Dozivaduv's view offset to the side.
+  const CameraTuning& Tuning() const { return _tuning; }
+  void SetTuning(CameraTuning tuning) { _tuning = tuning; }
+
   // Configuration.
   Ref<Transform> targetTransform;
   Ref<Transform> cameraTransform;
   Ref<Transform> pivotTransform;
   uint32_t colliderLayer = 0;
-  float followSpeed = 10;
-  float lookSpeed = 200;
-  float pivotSpeed = 150;
-  float minimumPivot = -35;
-  float maximumPivot = 35;
   float cameraSphereRadius = 0.2f;
   float cameraCollisionOffset = 0.2f;
   float minimumCollisionOffset = 0.2f;
-  float horizontalOffset = 0;
   // Closer than this to the pivot the target's own meshes are hidden, so the
   // view never looks out of the character's head.
   float hideTargetDistance = 0.9f;
@@ -62,6 +62,7 @@ class CameraController : public Component {
   void FixedUpdate() override;
 
  private:
+  CameraTuning _tuning;
   // The rig root's place: the smoothed follow, stopped short of a wall
   // between the target and it.
   Vec3 SafeFollow(const Transform& target, Vec3 smoothed) const;

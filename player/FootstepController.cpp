@@ -23,6 +23,16 @@ std::string_view FootstepSurfaceTypeName(FootstepSurfaceType type) {
   return "";
 }
 
+void FootstepController::SetTuning(FootstepTuning tuning) {
+  _tuning = std::move(tuning);
+  _footstepSounds.clear();
+  for (const auto& [type, clips] : _tuning.sounds) {
+    SurfaceSound s{type, {}};
+    for (const std::string& name : clips) s.Clips.push_back(AudioClip::Make(name, 0.3f));
+    _footstepSounds.push_back(std::move(s));
+  }
+}
+
 void FootstepController::Disable(bool disable) {
   _isActive = !disable;
   _lastPosition = transform().position();
@@ -41,7 +51,7 @@ void FootstepController::FixedUpdate() {
   Vec3 last(_lastPosition.x, 0, _lastPosition.z);
   _currentDistance += glm::distance(p, last);
   _lastPosition = p;
-  if (_currentDistance >= _stepLength) {
+  if (_currentDistance >= _tuning.stepLength) {
     _currentDistance = 0;
     PlayStep();
   }
@@ -51,7 +61,8 @@ void FootstepController::PlayStep() {
   Transform* origin = _dummyRaycastPosition.Get();
   Vec3 from = origin ? origin->position() : transform().position();
   RaycastHit hit;
-  if (!Physics::Raycast(from, Vec3(0, -1, 0), &hit, _rayLength, _surfaceLayerMask, QueryTriggerInteraction::Ignore))
+  if (!Physics::Raycast(from, Vec3(0, -1, 0), &hit, _tuning.rayLength, _surfaceLayerMask,
+                        QueryTriggerInteraction::Ignore))
     return;
   FootstepSurface* surface = hit.collider ? hit.collider->GetComponent<FootstepSurface>() : nullptr;
   if (!surface || _footstepSounds.empty()) return;

@@ -1,5 +1,5 @@
 #pragma once
-// Step sounds: every `_stepLength` of ground covered, a ray below the feet
+// Step sounds: every stepLength of ground covered, a ray below the feet
 // finds the surface and one of its clips plays at a slightly random pitch.
 #include <cstdint>
 #include <vector>
@@ -7,6 +7,7 @@
 #include "common/Types.h"
 #include "engine/Component.h"
 #include "player/FootstepSurface.h"
+#include "player/PlayerTuning.h"
 
 namespace doz {
 
@@ -14,13 +15,14 @@ class AudioSource;
 
 class FootstepController : public Component {
  public:
+  // The footsteps' tuning (config/player "footsteps"): step length, the ground
+  // probe's length and each surface's clips.
+  const FootstepTuning& Tuning() const { return _tuning; }
+  void SetTuning(FootstepTuning tuning);
   // Configuration.
-  float _stepLength = 1.6f;
   Ref<Transform> _dummyRaycastPosition;
-  float _rayLength = 0.5f;
   uint32_t _surfaceLayerMask = 0;
   Ref<AudioSource> _footstepAudioSource;
-  std::vector<SurfaceSound> _footstepSounds;
 
   void Disable(bool disable);
   void FixedUpdate() override;
@@ -31,6 +33,8 @@ class FootstepController : public Component {
  private:
   void PlayStep();
 
+  FootstepTuning _tuning;
+  std::vector<SurfaceSound> _footstepSounds;
   Vec3 _lastPosition{0};
   float _currentDistance = 0;
   bool _isInit = false;

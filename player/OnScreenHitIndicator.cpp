@@ -20,18 +20,18 @@ void OnScreenHitIndicator::Hide() {
 
 void OnScreenHitIndicator::Show() {
   _isActive = true;
-  _timer = _showTime;
+  _timer = _tuning.showTime;
 }
 
 float OnScreenHitIndicator::Alpha() const {
-  if (!_isActive || _showTime <= 0) return 0;
-  return Mathf::Clamp01(_timer / _showTime);
+  if (!_isActive || _tuning.showTime <= 0) return 0;
+  return Mathf::Clamp01(_timer / _tuning.showTime);
 }
 
 void OnScreenHitIndicator::Update() {
   if (!_isActive) return;
   _timer -= app().Time().deltaTime();
-  float alpha = _showTime > 0 ? Mathf::Lerp(1, 0, 1 - _timer / _showTime) : 0;
+  float alpha = _tuning.showTime > 0 ? Mathf::Lerp(1, 0, 1 - _timer / _tuning.showTime) : 0;
   if (Image* img = Img()) img->SetColor(Color(_color.r, _color.g, _color.b, alpha));
   if (_timer <= 0) Hide();
 }

@@ -4,6 +4,7 @@
 #include "engine/GameObject.h"
 #include "player/PlayerController.h"
 #include "player/PlayerPorts.h"
+#include "player/PlayerStates.h"
 #include "progression/AchievementManager.h"
 #include "services/AnalyticManager.h"
 
@@ -34,7 +35,7 @@ void PickUpDetector::OnTriggerEnter(Collider& other) {
       achievements->HandleAchievementAction(AchievementType::KEYS);
   } else if (!player->IsHealthFull()) {
     // At full health the kit stays for someone who needs it.
-    player->OnFirstAidKitPickUp();
+    player->States()->OnFirstAidKitPickUp();
     item->CmdOnPickUp();
   }
 }

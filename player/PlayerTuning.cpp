@@ -75,8 +75,8 @@ Result<PlayerTuning> PlayerTuning::FromJson(const nlohmann::json& json, std::str
 
   auto footsteps = section("footsteps");
   if (!footsteps) return Failure(footsteps.Error());
-  DOZ_READ(footsteps, "stepLength", t.stepLength)
-  DOZ_READ(footsteps, "rayLength", t.rayLength)
+  DOZ_READ(footsteps, "stepLength", t.footsteps.stepLength)
+  DOZ_READ(footsteps, "rayLength", t.footsteps.rayLength)
   if ((*footsteps)->contains("sounds")) {
     const auto& sounds = (**footsteps)["sounds"];
     if (!sounds.is_object()) return Failure(file + ": footsteps.sounds must map surface names to clip lists");
@@ -87,35 +87,35 @@ Result<PlayerTuning> PlayerTuning::FromJson(const nlohmann::json& json, std::str
       for (const auto& c : clips) {
         if (!c.is_string() || c.get<std::string>().empty())
           return Failure(file + ": footsteps.sounds." + name + " must list clip names");
-        t.footstepSounds[*type].push_back(c.get<std::string>());
+        t.footsteps.sounds[*type].push_back(c.get<std::string>());
       }
     }
   }
 
   auto hit = section("hitIndicator");
   if (!hit) return Failure(hit.Error());
-  DOZ_READ(hit, "showTime", t.hitShowTime)
+  DOZ_READ(hit, "showTime", t.hitIndicator.showTime)
   if ((*hit)->contains("color")) {
     const auto& c = (**hit)["color"];
     bool ok = c.is_array() && c.size() == 3;
     for (size_t i = 0; ok && i < 3; ++i) {
       ok = c[i].is_number() && c[i].get<float>() >= 0 && c[i].get<float>() <= 1;
-      if (ok) t.hitColor[i] = c[i].get<float>();
+      if (ok) t.hitIndicator.color[i] = c[i].get<float>();
     }
     if (!ok) return Failure(file + ": hitIndicator.color must be 3 numbers in 0..1");
   }
 
   auto camera = section("camera");
   if (!camera) return Failure(camera.Error());
-  DOZ_READ(camera, "distance", t.cameraDistance)
-  DOZ_READ(camera, "pivotHeight", t.cameraPivotHeight, Range::NonNegative)
-  DOZ_READ(camera, "horizontalOffset", t.cameraHorizontalOffset, Range::Any)
-  DOZ_READ(camera, "followSpeed", t.cameraFollowSpeed)
-  DOZ_READ(camera, "lookSpeed", t.cameraLookSpeed)
-  DOZ_READ(camera, "pivotSpeed", t.cameraPivotSpeed)
-  DOZ_READ(camera, "minimumPivot", t.cameraMinimumPivot, Range::Any)
-  DOZ_READ(camera, "maximumPivot", t.cameraMaximumPivot, Range::Any)
-  if (t.cameraMinimumPivot > t.cameraMaximumPivot)
+  DOZ_READ(camera, "distance", t.camera.distance)
+  DOZ_READ(camera, "pivotHeight", t.camera.pivotHeight, Range::NonNegative)
+  DOZ_READ(camera, "horizontalOffset", t.camera.horizontalOffset, Range::Any)
+  DOZ_READ(camera, "followSpeed", t.camera.followSpeed)
+  DOZ_READ(camera, "lookSpeed", t.camera.lookSpeed)
+  DOZ_READ(camera, "pivotSpeed", t.camera.pivotSpeed)
+  DOZ_READ(camera, "minimumPivot", t.camera.minimumPivot, Range::Any)
+  DOZ_READ(camera, "maximumPivot", t.camera.maximumPivot, Range::Any)
+  if (t.camera.minimumPivot > t.camera.maximumPivot)
     return Failure(file + ": camera.minimumPivot must not exceed camera.maximumPivot");
 #undef DOZ_READ
 

@@ -16,6 +16,33 @@ namespace doz {
 
 class Resources;
 
+// The footsteps ("footsteps"): the distance between two steps, the ground
+// probe's length, and the clips of each surface.
+struct FootstepTuning {
+  float stepLength = 1.6f;
+  float rayLength = 0.6f;
+  std::map<FootstepSurfaceType, std::vector<std::string>> sounds;
+};
+
+// The red flash of a hit ("hitIndicator").
+struct HitIndicatorTuning {
+  float showTime = 0.5f;
+  float color[3] = {0.8f, 0.05f, 0.05f};
+};
+
+// The camera rig ("camera"): where the camera sits behind the character, how
+// fast it follows and turns, how far it tilts.
+struct CameraTuning {
+  float distance = 4;
+  float pivotHeight = 1.6f;
+  float horizontalOffset = 0.8f;
+  float followSpeed = 10;
+  float lookSpeed = 200;
+  float pivotSpeed = 150;
+  float minimumPivot = -35;
+  float maximumPivot = 35;
+};
+
 struct PlayerTuning {
   // Movement and states.
   float runSpeed = 10;
@@ -33,22 +60,9 @@ struct PlayerTuning {
   // The capsule mover.
   float capsuleRadius = 0.4f;
   float capsuleHeight = 1.8f;
-  // Footsteps.
-  float stepLength = 1.6f;
-  float rayLength = 0.6f;
-  std::map<FootstepSurfaceType, std::vector<std::string>> footstepSounds;
-  // The hit flash.
-  float hitShowTime = 0.5f;
-  float hitColor[3] = {0.8f, 0.05f, 0.05f};
-  // The camera rig.
-  float cameraDistance = 4;
-  float cameraPivotHeight = 1.6f;
-  float cameraHorizontalOffset = 0.8f;
-  float cameraFollowSpeed = 10;
-  float cameraLookSpeed = 200;
-  float cameraPivotSpeed = 150;
-  float cameraMinimumPivot = -35;
-  float cameraMaximumPivot = 35;
+  FootstepTuning footsteps;
+  HitIndicatorTuning hitIndicator;
+  CameraTuning camera;
   // What the human's weapon hurts.
   std::vector<std::string> weaponTargetTags = {"Enemy"};
 

@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 
 #include "rooms/Batch.h"
 #include "rooms/EnetTransport.h"
+#include "rooms/LogText.h"
 #include "rooms/OsRandom.h"
 #include "rooms/RemoteTransport.h"
 
@@ -26,10 +28,11 @@ void Client::Log(LogLevel level, std::string_view text) const {
   if (_config.log) _config.log(level, text);
 }
 
-bool Client::Connect(std::unique_ptr<ClientTransport> transport) {
+bool Client::Connect(std::unique_ptr<ClientTransport> transport, std::string address) {
   if (_state != ClientState::Disconnected || !transport) return false;
   if (!transport->Connect()) return false;
   _transport = std::move(transport);
+  _address = std::move(address);
   _inbox.clear();
   _hop.reset();
   _nodeName.clear();
@@ -49,6 +52,15 @@ void Client::Disconnect() {
       _state = ClientState::Disconnecting;
       return;
     }
+  }
+  if (_state == ClientState::Reconnecting) {
+    // Nothing is left to say goodbye on: the seat runs out on the node by itself.
+    if (_return.connecting && _transport) _transport->Disconnect();
+    _inbox.clear();
+    _inbox.push_back({Inbound::Disconnected, {}, DisconnectCause::ClientDisconnect});
+    _return = {};
+    _state = ClientState::Disconnecting;
+    return;
   }
   if (_state == ClientState::Disconnected || _state == ClientState::Disconnecting || !_transport) return;
   if (IsConnected()) Send(Message{.kind = Kind::Bye});
@@ -116,6 +128,33 @@ bool Client::LeaveRoom() {
   if (!Send(Message{.kind = Kind::LeaveRoom})) return false;
   _state = ClientState::Leaving;
   return true;
+}
+
+bool Client::Rejoin(std::unique_ptr<ClientTransport> transport, const RejoinTicket& ticket) {
+  if (_state != ClientState::Disconnected || !transport || ticket.token.empty() || ticket.playerId <= 0) return false;
+  // The handshake shows the key the token is bound to.
+  Bytes key = _clientKey;
+  _clientKey = ticket.clientKey;
+  std::string address = ticket.host.empty() ? std::string() : fmt::format("{}:{}", ticket.host, ticket.port);
+  if (!Connect(std::move(transport), address)) {
+    _clientKey = std::move(key);
+    return false;
+  }
+  _ticket = ticket;
+  _rejoinAfterWelcome = true;
+  return true;
+}
+
+std::optional<RejoinTicket> Client::CurrentRejoinTicket() const {
+  return InRoom() || Reconnecting() ? _ticket : std::nullopt;
+}
+
+Message Client::RejoinMessage(bool holdsRoom) const {
+  return Message{.kind = Kind::Rejoin,
+                 .playerId = _ticket->playerId,
+                 .code = static_cast<int16_t>(holdsRoom ? 1 : 0),
+                 .name = _ticket->room,
+                 .payload = _ticket->token};
 }
 
 bool Client::SetRoomOpen(bool open) {
@@ -223,6 +262,7 @@ void Client::Inbox::OnTransportMessage(std::span<const uint8_t> bytes, Channel) 
 }
 
 void Client::Service(const std::function<bool()>& mayContinue) {
+  if (_state == ClientState::Reconnecting) ServiceReconnect();
   if (_transport) _transport->Poll(_main);
   if (!_retired.empty()) ServiceRetired();
   if (_hop) ServiceHop();
@@ -233,7 +273,7 @@ void Client::Service(const std::function<bool()>& mayContinue) {
     _inbox.pop_front();
     switch (in.type) {
       case Inbound::Connected:
-        if (_state != ClientState::Connecting) break;
+        if (_state != ClientState::Connecting && !(_state == ClientState::Reconnecting && _return.connecting)) break;
         Send(Message{.kind = Kind::Hello,
                      .code = static_cast<int16_t>(kProtocolVersion),
                      .name = _config.appId,
@@ -251,6 +291,16 @@ void Client::Service(const std::function<bool()>& mayContinue) {
           break;
         }
         DisconnectCause cause = _refusedCause != DisconnectCause::None ? _refusedCause : in.cause;
+        if (_state == ClientState::Reconnecting) {
+          if (_return.connecting) AttemptFailed(cause);
+          break;
+        }
+        // A line gone silent in a room: the node holds the seat for a while, and
+        // this client goes back to it. A node that ended the connection itself holds nothing.
+        if (_state == ClientState::InRoom && _ticket && cause == DisconnectCause::Timeout) {
+          StartReconnect(cause);
+          return;
+        }
         ClearRoom();
         _state = ClientState::Disconnected;
         _transport.reset();
@@ -270,6 +320,9 @@ void Client::Service(const std::function<bool()>& mayContinue) {
 }
 
 void Client::ClearRoom() {
+  _ticket.reset();
+  _return = {};
+  _currentScene.clear();
   _players.clear();
   _roomProperties.clear();
   _roomName.clear();
@@ -306,12 +359,29 @@ void Client::Handle(Message& m) {
   bool inRoom = InRoom();
   switch (m.kind) {
     case Kind::Welcome:
+      if (_state == ClientState::Reconnecting) {
+        if (!_return.connecting || _return.welcomed) return;
+        _return.welcomed = true;
+        _region = m.text;
+        _nodeName = m.name;
+        _clientKey = m.payload;
+        Send(RejoinMessage(true));
+        _transport->Flush();
+        return;
+      }
       if (_state != ClientState::Connecting) return;
       _region = m.text;
       _nodeName = m.name;
       // The key this node's redirect tickets are bound to, shown to the room's node when one is followed.
       _clientKey = m.payload;
       _state = ClientState::ConnectedToMaster;
+      if (_rejoinAfterWelcome) {
+        // A restarted client goes straight back to its seat.
+        _rejoinAfterWelcome = false;
+        Sent(RejoinMessage(false));
+        _transport->Flush();
+        return;
+      }
       _listener.OnConnectedToMaster();
       break;
     case Kind::Refused:
@@ -337,11 +407,16 @@ void Client::Handle(Message& m) {
     case Kind::RoomList: _listener.OnRoomListUpdate(m.rooms); break;
     case Kind::RoomCreated: _createdPending = true; break;
     case Kind::RoomJoined: {
+      if (_state == ClientState::Reconnecting) {
+        if (_return.welcomed) Rejoined(m);
+        return;
+      }
       if (_state != ClientState::Joining) return;
       _state = ClientState::InRoom;
       _roomName = m.name;
       _roomOptions = m.options;
       _roomScene = m.text;
+      _currentScene = m.text;
       _roomProperties = std::move(m.roomProperties);
       _localId = m.playerId;
       _masterId = m.masterId;
@@ -371,6 +446,27 @@ void Client::Handle(Message& m) {
       if (_state == ClientState::ConnectedToMaster) _listener.OnConnectedToMaster();
       break;
     case Kind::ErrorInfo: _listener.OnErrorInfo(m.text); break;
+    case Kind::RejoinToken:
+      if (!InRoom() || m.name != _roomName || m.playerId != _localId || m.payload.empty()) return;
+      {
+        RejoinTicket t{.room = m.name, .playerId = m.playerId, .token = m.payload, .clientKey = _clientKey};
+        t.graceSeconds = std::max<int16_t>(m.code, 0);
+        if (!_address.empty() && !ParseHostPort(_address, t.host, t.port)) t.host.clear();
+        _ticket = std::move(t);
+      }
+      return;
+    case Kind::RejoinFailed:
+      if (_state == ClientState::Reconnecting) {
+        Log(LogLevel::Error, fmt::format("the room's server did not take this client back: {}", m.text));
+        return GiveUpReconnect(m.text, DisconnectCause::ServerDisconnect);
+      }
+      if (_state != ClientState::Joining || _operation.kind != Kind::Rejoin) return;
+      Log(LogLevel::Error, fmt::format("the room's server did not take this client back: {}", m.text));
+      _state = _stateBeforeJoin;
+      _ticket.reset();
+      _listener.OnJoinRoomFailed(m.code, m.text);
+      if (_state == ClientState::ConnectedToMaster) _listener.OnConnectedToMaster();
+      return;
     case Kind::Redirect: StartHop(m); break;
     default: break;
   }
@@ -391,6 +487,18 @@ void Client::Handle(Message& m) {
       PlayerRecord gone = *it;
       _players.erase(it);
       _listener.OnPlayerLeft(gone);
+      break;
+    }
+    case Kind::PlayerReconnecting:
+    case Kind::PlayerReturned: {
+      auto it = std::find_if(_players.begin(), _players.end(), [&](auto& p) { return p.id == m.playerId; });
+      bool away = m.kind == Kind::PlayerReconnecting;
+      if (it == _players.end() || it->id == _localId || it->reconnecting == away) return;
+      it->reconnecting = away;
+      if (away)
+        _listener.OnPlayerReconnecting(*it);
+      else
+        _listener.OnPlayerReturned(*it);
       break;
     }
     case Kind::MasterChanged:
@@ -414,6 +522,9 @@ void Client::Handle(Message& m) {
       _listener.OnRoomFlagsChanged();
       break;
     case Kind::Instantiate:
+      // A client back in its seat after a restart goes on past the ids it used before.
+      if (m.viewId / kViewIdsPerPlayer == _localId)
+        _viewSeq = std::max(_viewSeq, m.viewId - _localId * kViewIdsPerPlayer);
       if (ValidateArgs(m)) _listener.OnInstantiate(m);
       break;
     case Kind::Destroy: _listener.OnDestroy(m.sender, m.viewId); break;
@@ -421,7 +532,10 @@ void Client::Handle(Message& m) {
       if (ValidateArgs(m)) _listener.OnRpc(m);
       break;
     case Kind::State: _listener.OnState(m.sender, m.viewId, m.payload); break;
-    case Kind::LoadScene: _listener.OnLoadScene(m.sender, m.name); break;
+    case Kind::LoadScene:
+      _currentScene = m.name;
+      _listener.OnLoadScene(m.sender, m.name);
+      break;
     case Kind::Voice: _listener.OnVoice(m.sender, m.payload); break;
     default: break;
   }
@@ -437,12 +551,13 @@ namespace {
 Kind FailureOf(Kind operation) {
   return operation == Kind::CreateRoom ? Kind::CreateFailed
          : operation == Kind::JoinRoom ? Kind::JoinFailed
+         : operation == Kind::Rejoin   ? Kind::RejoinFailed
                                        : Kind::RandomJoinFailed;
 }
 int16_t UnreachableCode(Kind operation) {
-  return operation == Kind::CreateRoom ? kServerFull
-         : operation == Kind::JoinRoom ? kGameDoesNotExist
-                                       : kNoRandomMatchFound;
+  return operation == Kind::CreateRoom                              ? kServerFull
+         : operation == Kind::JoinRoom || operation == Kind::Rejoin ? kGameDoesNotExist
+                                                                    : kNoRandomMatchFound;
 }
 double SteadyNow() {
   using namespace std::chrono;
@@ -472,10 +587,13 @@ void Client::StartHop(const Message& redirect) {
   if (!transport || !transport->Connect()) return fail("the room's server cannot be reached");
   _hop = std::make_unique<Hop>();
   _hop->operation = _operation;
-  _hop->operation.payload = redirect.payload;
+  // A rejoin takes its own token there; the room's node checks it.
+  if (operation != Kind::Rejoin) _hop->operation.payload = redirect.payload;
+  _hop->presentedKey = operation == Kind::Rejoin && _ticket ? _ticket->clientKey : _clientKey;
   if (operation == Kind::JoinRandom) _hop->operation.name = redirect.name;
   _hop->transport = std::move(transport);
   _hop->inbox.client = this;
+  _hop->address = redirect.text;
   Log(LogLevel::Debug, fmt::format("{} continues on the server at {}", KindName(operation), redirect.text));
 }
 
@@ -491,7 +609,7 @@ void Client::ServiceHop() {
                                            .code = static_cast<int16_t>(kProtocolVersion),
                                            .name = _config.appId,
                                            .text = _config.fixedRegion,
-                                           .payload = _clientKey}),
+                                           .payload = _hop->presentedKey}),
                             Channel::Reliable);
       _hop->transport->Flush();
       continue;
@@ -526,6 +644,7 @@ void Client::ServiceHop() {
         if (_transport) Retire(std::move(_transport), true);
         _transport = std::move(_hop->transport);
         _clientKey = std::move(_hop->handedKey);
+        _address = std::move(_hop->address);
         _hop.reset();
         ++_redirects;
         _inbox = std::move(rest);
@@ -582,6 +701,109 @@ void Client::ServiceRetired() {
     r->inbox.queue.clear();
     return now > r->until;
   });
+}
+
+}  // namespace rooms
+
+// ---------------------------------------------------------------- rejoin after a drop
+
+namespace rooms {
+
+double Client::Now() const { return _config.clock ? _config.clock() : SteadyNow(); }
+
+void Client::StartReconnect(DisconnectCause cause) {
+  Log(LogLevel::Warning, fmt::format("lost the connection in room {} ({}): trying to get back to player {}'s seat",
+                                     EscapeForLog(_roomName), CauseName(cause), _localId));
+  _state = ClientState::Reconnecting;
+  _return = {};
+  _return.cause = cause;
+  double now = Now();
+  _return.deadline = now + _ticket->graceSeconds;
+  _return.nextAt = now;  // the first attempt at once: most drops are over by then or soon after
+  _inbox.clear();
+}
+
+void Client::ServiceReconnect() {
+  if (_return.connecting || Now() < _return.nextAt) return;
+  if (_return.attempt >= _config.rejoinAttempts)
+    return GiveUpReconnect(fmt::format("{} attempts to get back failed", _return.attempt), _return.cause);
+  ++_return.attempt;
+  _return.welcomed = false;
+  _refusedCause = DisconnectCause::None;
+  if (_config.reconnectTo) {
+    auto fresh = _config.reconnectTo();
+    if (fresh) _transport = std::move(fresh);
+  }
+  _listener.OnReconnecting(_return.attempt);
+  if (_state != ClientState::Reconnecting) return;  // the listener gave up itself
+  if (!_transport || !_transport->Connect()) return AttemptFailed(DisconnectCause::ConnectFailed);
+  _return.connecting = true;
+}
+
+void Client::AttemptFailed(DisconnectCause cause) {
+  _return.connecting = false;
+  if (cause == DisconnectCause::ProtocolMismatch)
+    return GiveUpReconnect("the room's server speaks another protocol now", cause);
+  // Doubling, with up to a quarter more at random so that a room's players do not all come back at once.
+  double delay = std::min(_config.rejoinMaxDelaySeconds,
+                          _config.rejoinFirstDelaySeconds * std::pow(2.0, std::max<int>(0, _return.attempt - 1)));
+  auto jitter = OsRandomBelow(1000);
+  delay *= 1.0 + 0.25 * (jitter ? *jitter / 1000.0 : 0.5);
+  _return.nextAt = Now() + delay;
+  if (_return.nextAt > _return.deadline)
+    GiveUpReconnect(fmt::format("the seat is given up before the next attempt ({})", CauseName(cause)), _return.cause);
+}
+
+void Client::GiveUpReconnect(const std::string& why, DisconnectCause cause) {
+  Log(LogLevel::Error, fmt::format("gave up getting back to room {}: {}", EscapeForLog(_roomName), why));
+  if (_transport && _return.connecting) _transport->Disconnect();
+  ClearRoom();
+  _state = ClientState::Disconnected;
+  _transport.reset();
+  _inbox.clear();
+  _listener.OnLeftRoom();
+  _listener.OnDisconnected(cause);
+}
+
+void Client::Rejoined(Message& m) {
+  std::vector<PlayerRecord> before = std::move(_players);
+  _players = std::move(m.players);
+  std::sort(_players.begin(), _players.end(), [](auto& a, auto& b) { return a.id < b.id; });
+  const int32_t oldMaster = _masterId;
+  const RoomOptions oldOptions = _roomOptions;
+  _state = ClientState::InRoom;
+  _roomOptions = m.options;
+  _roomProperties = std::move(m.roomProperties);
+  _masterId = m.masterId;
+  _return = {};
+  Log(LogLevel::Info, fmt::format("back in room {} as player {}", EscapeForLog(_roomName), _localId));
+  _listener.OnRejoined();
+  // What changed in the roster while away, told as it would have been.
+  for (const PlayerRecord& p : before)
+    if (!FindPlayer(p.id)) _listener.OnPlayerLeft(p);
+  for (const PlayerRecord& p : _players) {
+    if (p.id == _localId) continue;
+    auto was = std::find_if(before.begin(), before.end(), [&](auto& q) { return q.id == p.id; });
+    if (was == before.end()) {
+      _listener.OnPlayerEntered(p);
+      continue;
+    }
+    if (was->nickname != p.nickname || was->properties != p.properties)
+      _listener.OnPlayerPropertiesChanged(p, p.properties);
+    if (was->reconnecting != p.reconnecting) {
+      if (p.reconnecting)
+        _listener.OnPlayerReconnecting(p);
+      else
+        _listener.OnPlayerReturned(p);
+    }
+  }
+  if (_masterId != oldMaster) _listener.OnMasterSwitched(_masterId);
+  if (oldOptions.isOpen != _roomOptions.isOpen || oldOptions.isVisible != _roomOptions.isVisible)
+    _listener.OnRoomFlagsChanged();
+  if (m.text != _currentScene) {
+    _currentScene = m.text;
+    if (!m.text.empty()) _listener.OnLoadScene(_masterId, m.text);
+  }
 }
 
 }  // namespace rooms

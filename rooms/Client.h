@@ -20,6 +20,23 @@ namespace rooms {
 // Opens a transport to another node of the service (a redirect); null when it cannot.
 using TransportFactory = std::function<std::unique_ptr<ClientTransport>(const std::string& host, uint16_t port)>;
 
+// What takes a player back to its held seat after its connection dropped:
+// handed by the room's node at join and creation and renewed after each
+// rejoin; single use, bound to the room, the player id and the client key the
+// node handed with it. `host`/`port` are the room's node (empty host: the one
+// this client reached without an address, the in-process service).
+struct RejoinTicket {
+  std::string host;
+  uint16_t port = 0;
+  std::string room;
+  int32_t playerId = -1;
+  Bytes token;
+  // The key the node bound the token to; the rejoining connection shows it in its handshake.
+  Bytes clientKey;
+  // Seconds the node holds the seat after a drop.
+  double graceSeconds = 0;
+};
+
 struct ClientConfig {
   std::string appId;
   std::string fixedRegion;
@@ -28,6 +45,17 @@ struct ClientConfig {
   // How a redirect reaches the room's node; empty: ENet with `redirectTimeoutMs`.
   TransportFactory connectTo;
   uint32_t redirectTimeoutMs = 5000;
+  // How an automatic rejoin reaches the room's node again after a drop; empty:
+  // the transport that dropped connects again.
+  std::function<std::unique_ptr<ClientTransport>()> reconnectTo;
+  // Back-off between rejoin attempts: doubling from the first delay up to the
+  // last, each with up to a quarter of random jitter, while the seat is held
+  // (the node's grace ends the attempts first unless it is long).
+  uint32_t rejoinAttempts = 20;
+  double rejoinFirstDelaySeconds = 0.25;
+  double rejoinMaxDelaySeconds = 4;
+  // Seconds; the steady clock when empty.
+  std::function<double()> clock;
 };
 
 enum class ClientState {
@@ -38,7 +66,9 @@ enum class ClientState {
   Joining,
   InRoom,
   Leaving,
-  Disconnecting
+  Disconnecting,
+  // The connection dropped while in a room: the client tries to get back to its held seat.
+  Reconnecting
 };
 
 // Notices, all called from Service(). Defaults ignore them.
@@ -58,6 +88,16 @@ class ClientListener {
   virtual void OnLeftRoom() {}
   virtual void OnPlayerEntered(const PlayerRecord&) {}
   virtual void OnPlayerLeft(const PlayerRecord&) {}
+  // Another player dropped without leaving: its seat is held (it stays in
+  // Players() with `reconnecting`), until it returns or the grace ends
+  // (then OnPlayerLeft).
+  virtual void OnPlayerReconnecting(const PlayerRecord&) {}
+  virtual void OnPlayerReturned(const PlayerRecord&) {}
+  // This client lost its connection in a room and tries to get back (each attempt).
+  virtual void OnReconnecting(uint32_t /*attempt*/) {}
+  // Back in the room as the same player id; what was missed follows (creations,
+  // destroys and buffered calls made since the drop, in order, then fresh states).
+  virtual void OnRejoined() {}
   virtual void OnMasterSwitched(int32_t /*newMaster*/) {}
   virtual void OnPlayerPropertiesChanged(const PlayerRecord&, const PropertyTable& /*changed*/) {}
   virtual void OnRoomListUpdate(const std::vector<RoomListing>&) {}
@@ -80,7 +120,8 @@ class Client {
   Client& operator=(const Client&) = delete;
 
   // --- connection ---
-  bool Connect(std::unique_ptr<ClientTransport> transport);
+  // `address` is the HOST:PORT the transport reaches (it goes into rejoin tickets).
+  bool Connect(std::unique_ptr<ClientTransport> transport, std::string address = {});
   void Disconnect();
   bool JoinLobby();
   bool LeaveLobby();
@@ -93,6 +134,14 @@ class Client {
   // entry of `filter` (and whose capacity is `maxPlayers`, when not 0).
   bool JoinRandomRoom(const PropertyTable& filter = {}, uint8_t maxPlayers = 0);
   bool LeaveRoom();
+  // A client that holds nothing of the room (restarted) returns to its held
+  // seat: it gets the replay a late joiner gets, then OnJoinedRoom with
+  // LocalPlayerId() == ticket.playerId. False when it cannot start (not
+  // disconnected, no transport); a refusal comes as OnJoinRoomFailed.
+  bool Rejoin(std::unique_ptr<ClientTransport> transport, const RejoinTicket& ticket);
+  // The ticket of the seat this client holds now (none outside a room, or
+  // from a node that holds no seats).
+  std::optional<RejoinTicket> CurrentRejoinTicket() const;
   bool SetRoomOpen(bool open);
   bool SetRoomVisible(bool visible);
   bool LoadScene(const std::string& name);
@@ -122,14 +171,20 @@ class Client {
 
   // --- state ---
   ClientState State() const { return _state; }
-  bool IsConnected() const { return _state != ClientState::Disconnected && _state != ClientState::Connecting; }
+  bool IsConnected() const {
+    return _state != ClientState::Disconnected && _state != ClientState::Connecting &&
+           _state != ClientState::Reconnecting;
+  }
   bool IsConnectedAndReady() const {
     return _state == ClientState::ConnectedToMaster || _state == ClientState::InLobby || _state == ClientState::InRoom;
   }
   bool InLobby() const { return _state == ClientState::InLobby; }
   bool InRoom() const { return _state == ClientState::InRoom; }
   bool IsMaster() const { return InRoom() && _localId == _masterId; }
-  int32_t LocalPlayerId() const { return InRoom() ? _localId : -1; }
+  bool Reconnecting() const { return _state == ClientState::Reconnecting; }
+  int32_t LocalPlayerId() const { return InRoom() ? _localId : HeldPlayerId(); }
+  // The id of the seat held for this client while it reconnects; -1 otherwise.
+  int32_t HeldPlayerId() const { return Reconnecting() ? _localId : -1; }
   int32_t MasterId() const { return InRoom() ? _masterId : -1; }
   // Ascending player ids.
   const std::vector<PlayerRecord>& Players() const { return _players; }
@@ -158,6 +213,14 @@ class Client {
   bool ValidateArgs(const Message& m);
   void ClearRoom();
   void Log(LogLevel level, std::string_view text) const;
+  double Now() const;
+  // The automatic return to the held seat after a drop.
+  void StartReconnect(DisconnectCause cause);
+  void ServiceReconnect();
+  void AttemptFailed(DisconnectCause cause);
+  void GiveUpReconnect(const std::string& why, DisconnectCause cause);
+  void Rejoined(Message& m);
+  Message RejoinMessage(bool holdsRoom) const;
 
   struct Inbound {
     enum Type { Connected, Data, Disconnected } type;
@@ -182,7 +245,9 @@ class Client {
     std::unique_ptr<ClientTransport> transport;
     Inbox inbox;
     bool welcomed = false;
-    Bytes handedKey;  // the room's node's, taken on arrival
+    Bytes handedKey;      // the room's node's, taken on arrival
+    Bytes presentedKey;   // shown in the handshake there
+    std::string address;  // HOST:PORT of the room's node
     bool originLost = false;
     DisconnectCause originCause = DisconnectCause::None;
   };
@@ -211,6 +276,24 @@ class Client {
   // Handed out by the node in its Welcome (its redirect tickets are bound to
   // it) and shown in the handshake with the room's node a redirect points to.
   Bytes _clientKey;
+  // The HOST:PORT this client reached, and the seat's ticket the node handed last.
+  std::string _address;
+  std::optional<RejoinTicket> _ticket;
+  // While reconnecting: attempts made, when the next starts, when the seat is gone,
+  // whether one is under way (and welcomed), and why the connection dropped.
+  struct Return {
+    uint32_t attempt = 0;
+    double nextAt = 0;
+    double deadline = 0;
+    bool connecting = false;
+    bool welcomed = false;
+    DisconnectCause cause = DisconnectCause::Timeout;
+  };
+  Return _return;
+  // A restarted client's Rejoin waits for the node's Welcome.
+  bool _rejoinAfterWelcome = false;
+  // The scene the master loaded last (RoomScene() is the one at the join).
+  std::string _currentScene;
   std::string _nodeName;
   PropertyTable _roomProperties;
   uint64_t _redirects = 0;

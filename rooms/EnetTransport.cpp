@@ -15,9 +15,11 @@
 #include <cmath>
 #include <cstring>
 #include <ctime>
+#include <optional>
 #include <thread>
 
 #include "rooms/Batch.h"
+#include "rooms/EnetSocketBatch.h"
 
 namespace rooms {
 
@@ -224,14 +226,14 @@ class AckHold {
 
 // ---------------------------------------------------------------- server
 
-size_t DefaultMaxPeers(const EnetServerConfig& config) {
+size_t DefaultMaxPeers(const EnetServerConfig& config, size_t sockets) {
   long pages = sysconf(_SC_PHYS_PAGES), pageBytes = sysconf(_SC_PAGESIZE);
-  if (pages <= 0 || pageBytes <= 0) return kMaxPeersPerSocket;
+  if (pages <= 0 || pageBytes <= 0) return kMaxPeersPerSocket * sockets;
   const double memory = static_cast<double>(pages) * static_cast<double>(pageBytes);
   // ENet's window and its peer record, over what the queues here bound.
   const double perPeer =
       static_cast<double>(config.maxQueuedBytesPerPeer + config.maxQueuedStateBytesPerPeer + 64 * 1024);
-  return std::clamp<size_t>(static_cast<size_t>(memory / 2 / perPeer), 64, kMaxPeersPerSocket);
+  return std::clamp<size_t>(static_cast<size_t>(memory / 2 / perPeer), 64, kMaxPeersPerSocket * sockets);
 }
 
 namespace {
@@ -254,6 +256,7 @@ EnetServer::EnetServer(EnetServerConfig config, ServerConfig core)
 
 EnetServer::~EnetServer() {
   _acks.reset();
+  _batch.reset();
   if (_host) enet_host_destroy(_host);
   enet_deinitialize();
 }
@@ -273,6 +276,7 @@ doz::Result<void> EnetServer::Start() {
   enet_socket_set_option(_host->socket, ENET_SOCKOPT_RCVBUF, static_cast<int>(_config.socketBufferBytes));
   enet_socket_set_option(_host->socket, ENET_SOCKOPT_SNDBUF, static_cast<int>(_config.socketBufferBytes));
   _acks = std::make_unique<AckHold>(_host);
+  if (_config.socketBatch > 1) _batch = std::make_unique<EnetSocketBatch>(_host->socket, _config.socketBatch);
   return doz::Success();
 }
 
@@ -298,6 +302,9 @@ int EnetServer::ReadAll(void* e, int r, double until) {
 
 void EnetServer::Service(uint32_t timeoutMs) {
   if (!_host) return;
+  // ENet's reads and sends of this pass go through the batch, many per system call.
+  std::optional<EnetSocketBatch::Scope> batched;
+  if (_batch) batched.emplace(*_batch);
   ENetEvent event;
   uint64_t datagramsBefore = _acks->Datagrams();
   int r = enet_host_service(_host, &event, _busy ? 0 : timeoutMs);
@@ -318,6 +325,7 @@ void EnetServer::Service(uint32_t timeoutMs) {
     if (!_busy || r < 0) break;
     double left = passMs - (SteadySeconds() - _passTime) * 1000.0;
     if (left <= 0) break;
+    if (_batch) _batch->FlushSends();
     std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(std::min(left, kReadGapMs)));
     Admit();
     r = enet_host_service(_host, &event, 0);
@@ -341,6 +349,14 @@ void EnetServer::Service(uint32_t timeoutMs) {
   _acks->Release();
   _stats.acksHeld = _acks->PeersHeld();
   enet_host_flush(_host);
+  if (_batch) {
+    _batch->FlushSends();
+    const SocketBatchStats& b = _batch->Stats();
+    _stats.readCalls = b.readCalls;
+    _stats.sendCalls = b.sendCalls;
+    _stats.sendsDropped = b.sendsDropped;
+    _stats.oversized = b.truncated;
+  }
   _stats.datagramsOut = _host->totalSentPackets;
   for (ConnId id : _waiting)
     if (auto it = _peers.find(id); it != _peers.end()) it->second.handed = 0;
@@ -378,14 +394,28 @@ void EnetServer::Admit() {
   _stats.inputBuffer = buffer;
   size_t backlog = _stats.inputBacklog;
   // What waited through a stall of the node (a busy machine, a page-fault
-  // storm) is a burst, not a load past capacity: it is read in full, until
-  // the socket is low again once or for a second at most.
+  // storm) is a burst, not a load past capacity. A node with time to spare
+  // reads it in full, until the socket is low and fresh again or for a second
+  // at most. One near its capacity would take many times the stall's length
+  // to work it off, late all the while: it refuses what waited too long instead.
   double now = SteadySeconds();
-  if (_lastAdmit > 0 && now - _lastAdmit > 0.1) _drainingUntil = now + 1;
+  if (_lastAdmit > 0 && now - _lastAdmit > 0.1) {
+    double busy = std::clamp(_stats.busyFraction, 0.0, 0.95);
+    if ((now - _lastAdmit) * busy / (1 - busy) <= _config.drainInFullSeconds)
+      _drainingUntil = now + 1;
+    else
+      _staleUntil = now + 1;
+  }
   _lastAdmit = now;
+  const double waitedMs = _batch ? _batch->TakeReadWaitSeconds() * 1000.0 : 0;
+  _stats.inputWaitMs = waitedMs;
+  // Only a stall's backlog is refused for its age, for a second at most: a
+  // node whose input always waits long (a core it shares) still relays the
+  // share its backlog allows.
+  const bool stale = _config.staleMs > 0 && waitedMs > _config.staleMs && now < _staleUntil;
   double from = _config.admitFrom * static_cast<double>(buffer), none = _config.admitNone * static_cast<double>(buffer);
   if (now < _drainingUntil) {
-    if (static_cast<double>(backlog) >= from) {
+    if (static_cast<double>(backlog) >= from || stale) {
       _core.SetAdmission(1);
       _stats.admission = 1;
       return;
@@ -393,6 +423,10 @@ void EnetServer::Admit() {
     _drainingUntil = 0;
   }
   double share = none > from ? 1 - std::clamp((static_cast<double>(backlog) - from) / (none - from), 0.0, 1.0) : 1;
+  // Calls that waited through a stall past `staleMs` are late already:
+  // relaying them would make everything after them late too. None are taken
+  // in once what is read waited twice as long.
+  if (stale) share *= 1 - std::clamp((waitedMs - _config.staleMs) / _config.staleMs, 0.0, 1.0);
   _core.SetAdmission(share);
   _stats.admission = share;
 }

@@ -20,6 +20,7 @@ typedef struct _ENetPacket ENetPacket;
 namespace rooms {
 
 class AckHold;
+class EnetSocketBatch;
 
 // One ENet socket names its peers in 12 bits; a few of its slots are kept to
 // tell connections past the bound that the node is full.
@@ -66,11 +67,21 @@ struct EnetServerConfig {
   // steeply: at twice its capacity a node needs most of its core for the
   // reading alone, and the socket must not fill while the share comes down.
   double admitFrom = 0.25, admitNone = 0.5;
+  // Datagrams read or sent per system call (recvmmsg, sendmmsg); 1: one a
+  // call, as ENet itself does.
+  size_t socketBatch = 64;
+  // With a socket batch: after a stall the node cannot work off in time,
+  // calls and states that waited unread in the socket longer than this are
+  // refused in part (busy), all at twice as long; 0: never.
+  double staleMs = 50;
+  // After a stall, a node that can work off what waited within this long
+  // (judged by its load before the stall) reads and relays all of it; negative: never.
+  double drainInFullSeconds = 0.5;
 };
 
 // What this machine holds: half its memory at every client's bounds (what may
-// wait for it, and ENet's own), at most what one socket names.
-size_t DefaultMaxPeers(const EnetServerConfig& config);
+// wait for it, and ENet's own), at most what `sockets` sockets name.
+size_t DefaultMaxPeers(const EnetServerConfig& config, size_t sockets = 1);
 
 // How long relayed messages waited in the server, from the pass that received
 // them to their hand-over to the network: cumulative counts per upper bound.
@@ -105,6 +116,11 @@ struct EnetServerStats {
   double admission = 1;          // the share of calls and states taken in now
   size_t inputBacklog = 0;       // bytes waiting unread in the socket at the last look
   size_t inputBuffer = 0;        // the socket's receive buffer, as the system granted it
+  double inputWaitMs = 0;        // how long the oldest datagram of the last read waited in the socket
+  uint64_t readCalls = 0;        // system calls that read datagrams (with a socket batch)
+  uint64_t sendCalls = 0;        // system calls that sent datagrams (with a socket batch)
+  uint64_t sendsDropped = 0;     // datagrams the system refused to send (a full send buffer)
+  uint64_t oversized = 0;        // datagrams in over ENet's largest, dropped unread
 };
 
 class EnetServer : public ServerOutput {
@@ -178,6 +194,7 @@ class EnetServer : public ServerOutput {
   ConnId _otherFrom = 0;
   ENetHost* _host = nullptr;
   std::unique_ptr<AckHold> _acks;
+  std::unique_ptr<EnetSocketBatch> _batch;
   std::unordered_map<ConnId, PeerQueue> _peers;
   std::vector<ConnId> _waiting;  // clients with something queued
   std::vector<ConnId> _watched;  // clients handed traffic this pass, or still holding some in ENet
@@ -190,7 +207,7 @@ class EnetServer : public ServerOutput {
   double _lastBackoffCap = 0;
   double _lastPassEnd = 0, _lastPassCpu = 0;
   bool _busy = false;  // the last pass found the socket backed up
-  double _lastAdmit = 0, _drainingUntil = 0;
+  double _lastAdmit = 0, _drainingUntil = 0, _staleUntil = 0;
   Bytes _frame;
   RelayLatency _latency;
   EnetServerStats _stats;

@@ -17,6 +17,12 @@ struct LoopbackNetwork::Link {
   std::deque<LoopbackNetwork::Inbound> toServer;
   ConnId conn = 0;
   bool open = false;
+  std::shared_ptr<LoopbackNetwork::Cord> cord;
+};
+
+// One client transport's line to the network, kept over its reconnections: a cut one stays down until restored.
+struct LoopbackNetwork::Cord {
+  bool down = false;
 };
 
 // Whether the network a transport was made by still stands: a client may
@@ -38,7 +44,7 @@ class LoopbackTransport : public ClientTransport {
   }
   bool Connect() override {
     if (_link && _link->open) return false;
-    if (!_alive->value) {
+    if (!_alive->value || _cord->down) {
       _link = std::make_shared<LoopbackNetwork::Link>();
       _link->toClient.push_back(
           {LoopbackNetwork::Link::Event::Disconnected, nullptr, Channel::Reliable, DisconnectCause::ConnectFailed});
@@ -46,6 +52,7 @@ class LoopbackTransport : public ClientTransport {
     }
     _link = std::make_shared<LoopbackNetwork::Link>();
     _link->open = true;
+    _link->cord = _cord;
     _link->conn = _net.Open(_link, _address);
     return true;
   }
@@ -82,6 +89,7 @@ class LoopbackTransport : public ClientTransport {
   std::shared_ptr<const LoopbackNetwork::Alive> _alive;
   std::string _address;
   std::shared_ptr<LoopbackNetwork::Link> _link;
+  std::shared_ptr<LoopbackNetwork::Cord> _cord = std::make_shared<LoopbackNetwork::Cord>();
 };
 
 LoopbackNetwork::LoopbackNetwork(ServerConfig config)
@@ -165,6 +173,30 @@ void LoopbackNetwork::Pump() {
   }
   _server.Tick();
   _pumping = false;
+}
+
+bool LoopbackNetwork::Cut(ConnId conn) {
+  auto it = _links.find(conn);
+  if (it == _links.end() || !it->second->open) return false;
+  Link& link = *it->second;
+  link.open = false;
+  if (link.cord) {
+    link.cord->down = true;
+    _cut[conn] = link.cord;
+  }
+  // What was on its way either side is lost with the line.
+  link.toClient.clear();
+  link.toServer.clear();
+  link.toClient.push_back({Link::Event::Disconnected, nullptr, Channel::Reliable, DisconnectCause::Timeout});
+  PostShared({Inbound::Disconnect, conn, {}, Channel::Reliable});
+  return true;
+}
+
+void LoopbackNetwork::Restore(ConnId conn) {
+  auto it = _cut.find(conn);
+  if (it == _cut.end()) return;
+  if (auto cord = it->second.lock()) cord->down = false;
+  _cut.erase(it);
 }
 
 void LoopbackNetwork::Send(ConnId conn, const SharedBytes& bytes, Channel channel) {

@@ -38,11 +38,19 @@ class LoopbackNetwork : public ServerOutput {
   void SetOwnerPumps(bool ownerPumps) { _ownerPumps = ownerPumps; }
   bool OwnerPumps() const { return _ownerPumps; }
 
+  // A dead network for one client (tests): its connection `conn` ends with no
+  // goodbye (the server sees it drop, the client a time-out) and what was on
+  // its way is lost; the client's transport cannot connect again until
+  // Restore(conn). False when there is no such open connection.
+  bool Cut(ConnId conn);
+  void Restore(ConnId conn);
+
   void Send(ConnId conn, const SharedBytes& bytes, Channel channel) override;
   void Close(ConnId conn) override;
 
   struct Link;
   struct Alive;
+  struct Cord;
 
  private:
   friend class LoopbackTransport;
@@ -54,6 +62,8 @@ class LoopbackNetwork : public ServerOutput {
     std::string address;  // of a Connect
   };
   ConnId Open(std::shared_ptr<Link> link, std::string address);
+  // The cords of the links cut, by the connection that was cut.
+  std::unordered_map<ConnId, std::weak_ptr<Cord>> _cut;
   // What a client sends, from its own thread: into its link's queue when the owner pumps.
   void Post(Link& link, Inbound in);
   void PostShared(Inbound in);

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 namespace rooms {
 
 MetricsSnapshot TakeSnapshot(const EnetServer& server, const Directory* directory) {
@@ -15,6 +17,67 @@ MetricsSnapshot TakeSnapshot(const EnetServer& server, const Directory* director
   if (directory) {
     s.clustered = true;
     s.directory = directory->Stats();
+  }
+  return s;
+}
+
+MetricsSnapshot MergeSnapshots(const std::vector<MetricsSnapshot>& shards) {
+  MetricsSnapshot s;
+  if (shards.empty()) return s;
+  s.net.admission = 1;
+  s.clustered = shards.front().clustered;
+  s.directory = shards.front().directory;
+  for (const MetricsSnapshot& x : shards) {
+    s.rooms += x.rooms;
+    s.connections += x.connections;
+    ServerStats& c = s.core;
+    const ServerStats& y = x.core;
+    c.messagesIn += y.messagesIn;
+    c.bytesIn += y.bytesIn;
+    c.deliveries += y.deliveries;
+    c.bytesOut += y.bytesOut;
+    for (size_t i = 0; i < static_cast<size_t>(DropCause::Count); ++i) c.dropped[i] += y.dropped[i];
+    c.busyNotices += y.busyNotices;
+    c.players += y.players;
+    c.redirectsCreate += y.redirectsCreate;
+    c.redirectsJoin += y.redirectsJoin;
+    c.redirectsRandom += y.redirectsRandom;
+    c.ticketsTaken += y.ticketsTaken;
+    c.ticketsRefused += y.ticketsRefused;
+    c.namesTaken += y.namesTaken;
+    c.refusedFull += y.refusedFull;
+    EnetServerStats& n = s.net;
+    const EnetServerStats& m = x.net;
+    n.packetsOut += m.packetsOut;
+    n.packetsIn += m.packetsIn;
+    n.statesShed += m.statesShed;
+    n.peersOverflowed += m.peersOverflowed;
+    n.enetQueuedBytes += m.enetQueuedBytes;
+    n.passes += m.passes;
+    n.readCalls += m.readCalls;
+    n.sendCalls += m.sendCalls;
+    n.sendsDropped += m.sendsDropped;
+    n.oversized += m.oversized;
+    n.datagramsIn += m.datagramsIn;
+    n.datagramsOut += m.datagramsOut;
+    n.acksHeld += m.acksHeld;
+    n.queuedBytes += m.queuedBytes;
+    n.busyFraction = std::max(n.busyFraction, m.busyFraction);
+    n.admission = std::min(n.admission, m.admission);
+    n.inputBacklog += m.inputBacklog;
+    n.inputBuffer += m.inputBuffer;
+    n.inputWaitMs = std::max(n.inputWaitMs, m.inputWaitMs);
+    for (size_t i = 0; i <= RelayLatency::kBuckets; ++i) s.latency.counts[i] += x.latency.counts[i];
+    s.latency.count += x.latency.count;
+    s.latency.sumMs += x.latency.sumMs;
+    DirectoryStats& d = s.directory;
+    if (&x != &shards.front()) {
+      d.connected = d.connected && x.directory.connected;
+      d.connects += x.directory.connects;
+      d.failures += x.directory.failures;
+      d.skipped += x.directory.skipped;
+      d.conflicts += x.directory.conflicts;
+    }
   }
   return s;
 }
@@ -45,12 +108,22 @@ std::string PrometheusText(const MetricsSnapshot& s) {
   Metric(out, "dozivaduv_datagrams_in_total", "counter", "UDP datagrams read.", s.net.datagramsIn);
   Metric(out, "dozivaduv_datagrams_out_total", "counter", "UDP datagrams sent, resends and acknowledgements included.",
          s.net.datagramsOut);
+  Metric(out, "dozivaduv_socket_read_calls_total", "counter", "System calls that read datagrams (recvmmsg).",
+         s.net.readCalls);
+  Metric(out, "dozivaduv_socket_send_calls_total", "counter", "System calls that sent datagrams (sendmmsg).",
+         s.net.sendCalls);
+  Metric(out, "dozivaduv_datagrams_send_dropped_total", "counter",
+         "Datagrams the system refused to send (a full send buffer).", s.net.sendsDropped);
+  Metric(out, "dozivaduv_datagrams_oversized_total", "counter",
+         "Datagrams received over the transport's largest, dropped unread.", s.net.oversized);
   Metric(out, "dozivaduv_passes_total", "counter", "Service passes, each ending with one flush.", s.net.passes);
   Gauge(out, "dozivaduv_busy_fraction", "Share of the recent time the service loop spent working.", s.net.busyFraction);
   Gauge(out, "dozivaduv_admission", "Share of the players' calls and states the node takes in now (1: all).",
         s.net.admission);
   Metric(out, "dozivaduv_input_backlog_bytes", "gauge", "Bytes waiting unread in the node's socket.",
          s.net.inputBacklog);
+  Gauge(out, "dozivaduv_input_wait_seconds", "How long the oldest datagram of the last read waited in the socket.",
+        s.net.inputWaitMs / 1000.0);
   Metric(out, "dozivaduv_input_buffer_bytes", "gauge", "The node's socket receive buffer.", s.net.inputBuffer);
   Metric(out, "dozivaduv_acks_held_total", "counter",
          "Times a client's acknowledgements waited to leave with the pass's data.", s.net.acksHeld);

@@ -3,6 +3,7 @@
 // "/metrics" endpoint), from one snapshot taken on the server's thread.
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "rooms/Directory.h"
 #include "rooms/EnetTransport.h"
@@ -21,6 +22,10 @@ struct MetricsSnapshot {
 };
 
 MetricsSnapshot TakeSnapshot(const EnetServer& server, const Directory* directory = nullptr);
+// The node's figures over its shards (`--threads`): counts and counters
+// summed, the admission the lowest, the busy share the highest of any shard,
+// the directory's other nodes and rooms as the first shard sees them.
+MetricsSnapshot MergeSnapshots(const std::vector<MetricsSnapshot>& shards);
 std::string PrometheusText(const MetricsSnapshot& s);
 
 }  // namespace rooms

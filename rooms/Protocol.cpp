@@ -23,6 +23,7 @@ const char* KindName(Kind kind) {
     case Kind::LoadScene: return "LoadScene";
     case Kind::Bye: return "Bye";
     case Kind::Voice: return "Voice";
+    case Kind::Rejoin: return "Rejoin";
     case Kind::Welcome: return "Welcome";
     case Kind::Refused: return "Refused";
     case Kind::LobbyEntered: return "LobbyEntered";
@@ -41,11 +42,15 @@ const char* KindName(Kind kind) {
     case Kind::RoomFlags: return "RoomFlags";
     case Kind::ErrorInfo: return "ErrorInfo";
     case Kind::Redirect: return "Redirect";
+    case Kind::RejoinToken: return "RejoinToken";
+    case Kind::PlayerReconnecting: return "PlayerReconnecting";
+    case Kind::PlayerReturned: return "PlayerReturned";
+    case Kind::RejoinFailed: return "RejoinFailed";
   }
   return "?";
 }
 
-bool IsKnownKind(uint8_t k) { return (k >= 1 && k <= 17) || (k >= 64 && k <= 81); }
+bool IsKnownKind(uint8_t k) { return (k >= 1 && k <= 18) || (k >= 64 && k <= 85); }
 
 namespace {
 
@@ -114,6 +119,7 @@ void Player(Io& io, PlayerRecord& p) {
   io.I32(p.id);
   io.Str(p.nickname);
   io.Props(p.properties);
+  io.Bool(p.reconnecting);
 }
 
 template <class Io>
@@ -231,8 +237,23 @@ void Fields(Io& io, Message& m, const Limits& limits) {
       io.Str(m.name);
       io.Blob(m.payload);  // the key this node's redirect tickets are bound to
       break;
+    case Kind::Rejoin:
+    case Kind::RejoinToken:
+      io.Str(m.name);
+      io.I32(m.playerId);
+      // Rejoin: 1 when the client kept the room (it is sent what it missed), 0
+      // when it holds nothing (all of it); RejoinToken: the seconds a seat is held.
+      io.I16(m.code);
+      io.Blob(m.payload);
+      break;
+    case Kind::PlayerReconnecting:
+    case Kind::PlayerReturned: io.I32(m.playerId); break;
+    case Kind::RejoinFailed:
+      io.I16(m.code);
+      io.Str(m.text);
+      break;
     case Kind::Redirect:
-      io.I16(m.code);  // the operation to repeat there: CreateRoom, JoinRoom or JoinRandom
+      io.I16(m.code);  // the operation to repeat there: CreateRoom, JoinRoom, JoinRandom or Rejoin
       io.Str(m.name);
       io.Str(m.text);
       io.Blob(m.payload);
@@ -255,7 +276,7 @@ void Fields(Io& io, Message& m, const Limits& limits) {
       io.I32(m.masterId);
       io.Str(m.text);
       io.Props(m.roomProperties);
-      List(io, m.players, limits.maxPlayersListed, "player", 12, [](Io& i, PlayerRecord& p) { Player(i, p); });
+      List(io, m.players, limits.maxPlayersListed, "player", 13, [](Io& i, PlayerRecord& p) { Player(i, p); });
       break;
     case Kind::PlayerEntered:
       m.players.resize(1);

@@ -16,7 +16,9 @@
 
 namespace rooms {
 
-constexpr uint16_t kProtocolVersion = 3;
+// 4: held seats and rejoin tokens (Rejoin, RejoinToken, PlayerReconnecting,
+// PlayerReturned, RejoinFailed; a player record carries `reconnecting`).
+constexpr uint16_t kProtocolVersion = 4;
 
 // Each player creates view ids in its own block: [id * kViewIdsPerPlayer, (id+1) * kViewIdsPerPlayer).
 // Player ids are never reused in a room, so ids never collide, also after a
@@ -44,6 +46,8 @@ enum class Kind : uint8_t {
   LoadScene = 15,
   Bye = 16,
   Voice = 17,  // push-to-talk audio frames, relayed to the others in the room
+  // Back to a held seat: the room, the player id and the rejoin token the node handed.
+  Rejoin = 18,
   // notices
   Welcome = 64,
   Refused = 65,
@@ -64,6 +68,13 @@ enum class Kind : uint8_t {
   ErrorInfo = 80,
   // The room lives on another node: its address and a ticket for the operation there.
   Redirect = 81,
+  // The token that takes this player back to its seat after a drop (room, player id, token).
+  RejoinToken = 82,
+  // Another player's seat is held after a drop / the same player is back.
+  PlayerReconnecting = 83,
+  PlayerReturned = 84,
+  // A rejoin refused (its reason in `text`): the seat is gone or the token does not hold.
+  RejoinFailed = 85,
 };
 
 enum class Target : uint8_t {
@@ -102,6 +113,8 @@ struct PlayerRecord {
   int32_t id = -1;
   std::string nickname;
   PropertyTable properties;
+  // The player dropped without leaving and its seat is held for its return.
+  bool reconnecting = false;
 };
 
 struct RoomListing {
@@ -138,8 +151,9 @@ struct Message {
   std::array<float, 3> position{};
   std::array<float, 4> rotation{1, 0, 0, 0};  // w, x, y, z
   std::vector<Value> args;
-  // A state or voice packet, the client's key (Hello), or a redirect ticket
-  // (Redirect, and the room operation that follows one).
+  // A state or voice packet, the client's key (Hello), a redirect ticket
+  // (Redirect, and the room operation that follows one) or a rejoin token
+  // (RejoinToken, Rejoin).
   Bytes payload;
   PropertyTable properties;
   // The room's lobby-visible properties (CreateRoom, RoomJoined), or what a

@@ -12,8 +12,11 @@
 
 #include "rooms/Admission.h"
 #include "rooms/Batch.h"
+#include "rooms/ClusterLink.h"
+#include "rooms/Lobby.h"
 #include "rooms/LogText.h"
 #include "rooms/OsRandom.h"
+#include "rooms/Room.h"
 #include "rooms/Ticket.h"
 
 namespace rooms {
@@ -65,7 +68,6 @@ constexpr char kNameAlphabet[] = "abcdefghijklmnopqrstuvwxyz234567";
 }  // namespace
 
 struct ServerCore::Impl {
-  struct Room;
   struct Outgoing {
     SharedBytes bytes;
     Channel channel;
@@ -74,7 +76,6 @@ struct ServerCore::Impl {
     ConnId id = 0;
     std::string address;
     bool welcomed = false;
-    bool inLobby = false;
     bool closing = false;
     bool inReplayList = false;
     // A room operation waits for the directory; `opSeq` tells its answer from a stale one.
@@ -95,48 +96,14 @@ struct ServerCore::Impl {
     // one queue keeps the order the room saw.
     std::deque<Outgoing> replay;
     size_t replayBytes = 0;
+    // The room's event count when this connection was last heard from (what a drop may have cost it).
+    uint64_t heardSeq = 0;
   };
   struct AddressUse {
     size_t connections = 0;
     size_t rooms = 0;
     LogGate gate;
   };
-  struct Player {
-    int32_t id;
-    Conn* conn;  // connections live in a node map: the pointer stays valid while the player is in the room
-    std::string nickname;
-    PropertyTable properties;
-    size_t bytes = 0;  // the encoded record, counted against the room's bound
-  };
-  struct View {
-    int32_t owner;  // 0: the room
-  };
-  struct CachedEvent {
-    int32_t sender;
-    int32_t viewId;
-    bool isCreation;
-    bool roomOwned;
-    SharedBytes bytes;
-  };
-  struct Room {
-    std::string name;
-    std::string creatorAddress;
-    RoomOptions options;
-    uint64_t order = 0;
-    std::vector<Player> players;  // ascending ids
-    int32_t masterId = 0;
-    int32_t nextPlayerId = 1;
-    std::unordered_map<int32_t, View> views;
-    std::vector<CachedEvent> cache;
-    size_t bufferedCalls = 0;
-    size_t cacheBytes = 0;
-    size_t playerBytes = 0;
-    std::string scene;
-    PropertyTable properties;  // lobby-visible
-    uint64_t createdMs = 0;
-    bool listed = false;  // the lobby currently shows it
-  };
-
   Impl(ServerConfig c, ServerOutput& o) : config(std::move(c)), out(o) {
     if (config.maxPlayersPerRoom == 0) config.maxPlayersPerRoom = 6;
     // A client decodes at most this many players in a RoomJoined.
@@ -148,12 +115,16 @@ struct ServerCore::Impl {
     size_t room = config.limits.maxMessageBytes > overhead ? config.limits.maxMessageBytes - overhead : 0;
     config.maxRoomPlayerBytes = std::min(config.maxRoomPlayerBytes, room);
     config.maxPlayerBytes = std::min(config.maxPlayerBytes, config.maxRoomPlayerBytes);
-    if (config.directory)
-      tickets = std::make_unique<TicketBook>(config.clusterSecret, config.directory->NodeName(), config.ticketSeconds);
+    bounds = RoomBounds{config.maxBufferedBytesPerRoom, config.maxBufferedCallsPerRoom, config.maxObjectsPerRoom};
   }
 
   ServerConfig config;
+  RoomBounds bounds;
+  rooms::Lobby lobby{config.limits};
   ServerOutput& out;
+  // Rooms with a seat held for a player away.
+  std::set<std::string> holdingRooms;
+  uint64_t rejoins = 0, rejoinsRefused = 0, seatsGivenUp = 0;
   std::unordered_map<ConnId, Conn> conns;
   std::map<std::string, std::unique_ptr<Room>> rooms;
   std::unordered_map<std::string, AddressUse> addresses;
@@ -172,16 +143,9 @@ struct ServerCore::Impl {
   rooms::Admission admission{
       AdmissionRates{config.messagesPerSecond, config.messageBurst, config.statesPerSecond, config.stateBurst}};
   uint64_t dropped[static_cast<size_t>(DropCause::Count)] = {};
-  // The cluster's part: tickets, names being claimed, the other nodes' rooms the lobby was shown.
-  std::unique_ptr<TicketBook> tickets;
-  std::set<std::string> pendingNames;
+  // The cluster's part: the directory and the redirect tickets.
+  ClusterLink link{config.directory, config.clusterSecret, config.ticketSeconds, config.region};
   size_t pendingLookups = 0;
-  std::map<std::string, RoomListing> remoteListed;
-  // Creates sent to each node since its published load was (that load, how many).
-  std::map<std::string, std::pair<uint64_t, uint64_t>> balancedTo;
-  double lastNodePut = -1e300;
-  DirectoryNode lastNode;
-  ServerStats cluster;  // its redirect and ticket counters
   // Set by a delivery to a backed-up receiver; the handler of the message tells its sender.
   bool congested = false;
   Bytes scratch;
@@ -306,8 +270,9 @@ struct ServerCore::Impl {
   }
   void Send(Conn& c, const Message& m) { Deliver(c, std::make_shared<const Bytes>(Encode(m))); }
   void ToRoom(Room& room, const SharedBytes& bytes, int32_t except, Channel channel = Channel::Reliable) {
-    for (Player& p : room.players)
-      if (p.id != except) Deliver(*p.conn, bytes, channel);
+    for (const RoomPlayer& p : room.Players())
+      if (p.id != except)
+        if (Conn* c = ConnOf(p.conn)) Deliver(*c, bytes, channel);
   }
   void ToRoom(Room& room, const Message& m, int32_t except) {
     ToRoom(room, std::make_shared<const Bytes>(Encode(m)), except);
@@ -408,16 +373,13 @@ struct ServerCore::Impl {
   std::string JoinerProblem(size_t bytes, const Room* room) const {
     if (bytes > config.maxPlayerBytes)
       return fmt::format("Player properties of {} bytes over the bound of {} bytes", bytes, config.maxPlayerBytes);
-    if (room && room->playerBytes + bytes > config.maxRoomPlayerBytes)
+    if (room && room->PlayerBytes() + bytes > config.maxRoomPlayerBytes)
       return fmt::format("Game full: its players' properties would pass {} bytes", config.maxRoomPlayerBytes);
     return {};
   }
-  bool CacheHas(const Room& room, size_t bytes) const {
-    return room.cacheBytes + bytes <= config.maxBufferedBytesPerRoom;
-  }
   std::string CacheFull(const Room& room, std::string_view what) const {
     return fmt::format("{} refused: room '{}' keeps {} bytes for late joiners, the bound is {} bytes", what, room.name,
-                       room.cacheBytes, config.maxBufferedBytesPerRoom);
+                       room.CacheBytes(), config.maxBufferedBytesPerRoom);
   }
 
   // Room names and nicknames follow one rule: at most `maxRoomNameBytes`, no
@@ -493,7 +455,15 @@ struct ServerCore::Impl {
   void OnDisconnect(ConnId id) {
     Conn* c = ConnOf(id);
     if (!c) return;
-    if (c->room) LeaveRoom(*c, false);
+    lobby.Leave(id);
+    if (c->room) {
+      // A drop without a leave keeps the seat for the player's return; a
+      // connection the node ended itself goes as a leaver.
+      if (config.rejoinSeconds > 0 && !c->closing)
+        HoldSeat(*c);
+      else
+        LeaveRoom(*c, false);
+    }
     Summary(c->gate, fmt::format("connection {}", id));
     if (!c->address.empty()) {
       auto it = addresses.find(c->address);
@@ -551,6 +521,7 @@ struct ServerCore::Impl {
       Drop(c, KindName(m.kind), "no handshake yet");
       return true;
     }
+    if (c.room) c.heardSeq = c.room->Seq();
     auto needRoom = [&]() {
       if (c.room) return true;
       Drop(c, KindName(m.kind), "not in a room");
@@ -560,25 +531,18 @@ struct ServerCore::Impl {
       case Kind::Hello: HandleHello(c, m); break;
       case Kind::JoinLobby:
         if (c.room) return Drop(c, "JoinLobby", "in a room"), true;
-        c.inLobby = true;
+        lobby.Enter(c.id);
         Send(c, Message{.kind = Kind::LobbyEntered});
-        {
-          std::vector<RoomListing> list;
-          for (auto& [name, room] : rooms)
-            if (room->listed) list.push_back(ListingOf(*room, false));
-          for (auto& [name, listing] : remoteListed)
-            if (!rooms.count(name)) list.push_back(listing);
-          SendRoomList(&c, std::move(list));
-        }
+        SendRoomList(&c, lobby.Snapshot(rooms));
         break;
       case Kind::LeaveLobby:
-        if (!c.inLobby) return true;
-        c.inLobby = false;
+        if (!lobby.Leave(c.id)) return true;
         Send(c, Message{.kind = Kind::LobbyLeft});
         break;
       case Kind::CreateRoom: HandleCreate(c, m); break;
       case Kind::JoinRoom: HandleJoinByName(c, m); break;
       case Kind::JoinRandom: HandleJoinRandom(c, m); break;
+      case Kind::Rejoin: HandleRejoin(c, m); break;
       case Kind::LeaveRoom:
         if (needRoom()) LeaveRoom(c, true);
         break;
@@ -630,11 +594,14 @@ struct ServerCore::Impl {
       return true;
     });
     if (!heldConns.empty() || !heldAddresses.empty()) FlushHeld();
+    if (!holdingRooms.empty()) GiveUpSeats();
     if (refusedFullUntold) LogFull();
     if (config.directory) {
       if (config.directory->Poll()) SyncRemoteListings();
       for (const DirectoryConflict& conflict : config.directory->TakeConflicts()) EndDuplicate(conflict);
-      PutNode();
+      size_t players = 0;
+      for (auto& [name, room] : rooms) players += room->PlayerCount();
+      link.PutNode(rooms.size(), config.maxRooms, players, conns.size(), Now());
     }
   }
 
@@ -650,14 +617,23 @@ struct ServerCore::Impl {
     Log(LogLevel::Warning,
         fmt::format("{}: node '{}' holds its name in the lobby directory (both were made while this node could not "
                     "reach it); ending it here with {} player(s)",
-                    which, EscapeForLog(conflict.holder), room.players.size()));
-    std::vector<Conn*> players;
-    for (Player& p : room.players) players.push_back(p.conn);
-    for (Conn* c : players) {
+                    which, EscapeForLog(conflict.holder), room.PlayerCount()));
+    std::vector<ConnId> players;
+    for (const RoomPlayer& p : room.Players()) players.push_back(p.conn);
+    for (ConnId id : players) {
+      Conn* c = ConnOf(id);
+      if (!c) continue;
       Tell(*c,
            "Your room was ended: a room of the same name was made on another server while this one could not "
            "reach the lobby directory, and that one keeps the name");
       LeaveRoom(*c, true);  // the last one out erases the room
+    }
+    // Seats held for players away go with it.
+    if (auto left = rooms.find(conflict.name); left != rooms.end() && left->second.get() == &room) {
+      std::vector<int32_t> held;
+      for (const RoomPlayer& p : room.Players()) held.push_back(p.id);
+      for (int32_t id : held)
+        if (!Depart(room, id)) break;
     }
   }
 
@@ -682,7 +658,7 @@ struct ServerCore::Impl {
     if (m.payload.size() >= TicketBook::kMinClientKeyBytes && m.payload.size() <= kMaxClientKeyBytes &&
         std::any_of(m.payload.begin(), m.payload.end(), [](uint8_t b) { return b != 0; }))
       c.presentedKey = m.payload;
-    if (tickets) {
+    if (link.Active() || config.rejoinSeconds > 0) {
       c.handedKey.resize(kHandedKeyBytes);
       if (auto filled = FillOsRandom(c.handedKey); !filled) {
         Log(LogLevel::Error, fmt::format("no redirect key for connection {}: {}", c.id, filled.Error()));
@@ -756,18 +732,9 @@ struct ServerCore::Impl {
 
   // A ticket that came with an operation: taken, or the operation is refused with a line saying why.
   bool TakeTicket(Conn& c, Kind operation, const std::string& room, const Bytes& ticket) {
-    std::string why = "this node serves alone";
-    if (tickets && c.presentedKey.empty()) {
-      why = "its handshake showed no key a node hands out";
-    } else if (tickets) {
-      auto taken = tickets->Redeem(ticket, operation, room, c.presentedKey, WallNow());
-      if (taken) {
-        ++cluster.ticketsTaken;
-        return true;
-      }
-      why = taken.Error();
-    }
-    ++cluster.ticketsRefused;
+    auto taken = link.Take(ticket, operation, room, c.presentedKey, WallNow());
+    if (taken) return true;
+    const std::string why = taken.Error();
     ++dropped[static_cast<size_t>(DropCause::Refused)];
     // The room is not named: a hidden room's name is its key.
     ConnLog(c, LogLevel::Warning, [&] {
@@ -780,16 +747,13 @@ struct ServerCore::Impl {
   // Sends the client to `node` with a ticket for the operation there.
   void RedirectTo(Conn& c, Kind operation, const std::string& node, const std::string& address,
                   const std::string& room) {
-    auto ticket = tickets->Issue(operation, node, room, c.handedKey, WallNow());
+    auto ticket = link.Issue(operation, node, room, c.handedKey, WallNow());
     if (!ticket) {
       ConnLog(c, LogLevel::Warning,
               [&] { return fmt::format("cannot send connection {} to node '{}': {}", c.id, node, ticket.Error()); });
       return Fail(c, operation, operation == Kind::JoinRoom ? kGameDoesNotExist : kNoRandomMatchFound,
                   "The room is on another server, and this client cannot follow there");
     }
-    (operation == Kind::CreateRoom ? cluster.redirectsCreate
-     : operation == Kind::JoinRoom ? cluster.redirectsJoin
-                                   : cluster.redirectsRandom)++;
     Log(LogLevel::Debug,
         fmt::format("connection {}: {} goes to node '{}' at {}", c.id, KindName(operation), node, address));
     Send(c, Message{.kind = Kind::Redirect,
@@ -797,55 +761,6 @@ struct ServerCore::Impl {
                     .name = room,
                     .text = address,
                     .payload = std::move(*ticket)});
-  }
-
-  // Where a create should go instead of here: the least-loaded node of the
-  // region, when it is clearly less loaded. Loads are compared as one read of
-  // the directory found them (this node's own included), so that every node
-  // judges on the same, equally old figures; the creates sent to a node since
-  // its load was published count as full rooms on it, so that a burst does not
-  // all go to one.
-  const DirectoryNode* BalanceTarget() {
-    const DirectoryNode* self = config.directory->Self();
-    bool full = rooms.size() + pendingNames.size() >= config.maxRooms;
-    if (!self && !full) return nullptr;
-    auto estimate = [&](const DirectoryNode& n) {
-      auto sent = balancedTo.find(n.name);
-      // Counted until the node's published load moves: then it holds them.
-      if (sent == balancedTo.end() || sent->second.first != n.Load()) return n.Load();
-      return n.Load() + sent->second.second * config.maxPlayersPerRoom;
-    };
-    const DirectoryNode* best = nullptr;
-    for (const DirectoryNode& n : config.directory->OtherNodes())
-      if (n.region == config.region && !n.Full() && (!best || estimate(n) < estimate(*best))) best = &n;
-    if (!best || (!full && self->Load() < estimate(*best) + config.balanceMargin)) return nullptr;
-    auto& sent = balancedTo[best->name];
-    if (sent.first != best->Load()) sent = {best->Load(), 0};
-    ++sent.second;
-    return best;
-  }
-
-  size_t PropertyBytes(const PropertyTable& props) {
-    scratch.clear();
-    ByteWriter w(scratch);
-    w.U32(static_cast<uint32_t>(props.size()));
-    for (auto& [k, v] : props) {
-      w.Str(k);
-      WriteValue(w, v);
-    }
-    return scratch.size();
-  }
-
-  DirectoryRoom RecordOf(const Room& room) const {
-    return DirectoryRoom{room.name,
-                         config.directory->NodeName(),
-                         {},
-                         static_cast<int32_t>(room.players.size()),
-                         room.options.maxPlayers,
-                         room.options.isOpen,
-                         room.options.isVisible,
-                         room.properties,
-                         room.createdMs};
   }
 
   // A name is unique across the service only through the directory: while
@@ -881,13 +796,13 @@ struct ServerCore::Impl {
           return Fail(c, Kind::CreateRoom, kInvalidOperation, "The server cannot name a room now");
         }
         m.name = std::move(*name);
-      } while (rooms.count(m.name) || pendingNames.count(m.name));
+      } while (rooms.count(m.name) || link.Claiming(m.name));
     }
     if (!CheckCreate(c, m, !redirected)) return;
     if (!config.directory || (!named && !config.directory->Reachable())) return CreateNow(c, m);
     // The name must be free on every node: the directory claims it first.
     if (!BeginLookup(c, Kind::CreateRoom)) return;
-    pendingNames.insert(m.name);
+    link.BeginClaim(m.name);
     auto op = std::make_shared<Message>(std::move(m));
     DirectoryRoom record{op->name,
                          config.directory->NodeName(),
@@ -899,11 +814,11 @@ struct ServerCore::Impl {
                          op->roomProperties,
                          static_cast<uint64_t>(WallNow() * 1000)};
     config.directory->Claim(record, [this, id = c.id, seq = c.opSeq, op, named](ClaimResult result) {
-      pendingNames.erase(op->name);
+      link.EndClaim(op->name);
       Conn* c = EndLookup(id, seq);
       bool created = false;
       if (c && result == ClaimResult::Taken) {
-        ++cluster.namesTaken;
+        ++link.Counts().namesTaken;
         Fail(*c, Kind::CreateRoom, kGameIdAlreadyExists, "A game with the specified id already exist.");
       } else if (c && result == ClaimResult::Unavailable && named) {
         RefuseWithoutDirectory(*c, Kind::CreateRoom);
@@ -924,20 +839,21 @@ struct ServerCore::Impl {
     for (auto [what, text] : {std::pair<const char*, const std::string*>{"Room name", &m.name}, {"Nickname", &m.text}})
       if (std::string why = NameProblem(c, Kind::CreateRoom, what, *text); !why.empty())
         return fail(kInvalidOperation, why);
-    if (rooms.count(m.name) || pendingNames.count(m.name))
+    if (rooms.count(m.name) || link.Claiming(m.name))
       return fail(kGameIdAlreadyExists, "A game with the specified id already exist.");
     std::erase_if(m.roomProperties, [](const auto& entry) { return entry.second.IsNull(); });
-    if (size_t n = PropertyBytes(m.roomProperties); n > config.maxRoomPropertyBytes) {
+    if (size_t n = PropertyTableBytes(m.roomProperties); n > config.maxRoomPropertyBytes) {
       Drop(c, "CreateRoom",
            fmt::format("room properties of {} bytes over the bound of {} bytes", n, config.maxRoomPropertyBytes));
       return fail(kInvalidOperation, fmt::format("Room properties over {} bytes", config.maxRoomPropertyBytes));
     }
     if (mayBalance && config.directory)
-      if (const DirectoryNode* target = BalanceTarget()) {
+      if (const DirectoryNode* target = link.BalanceTarget(rooms.size() + link.ClaimingCount() >= config.maxRooms,
+                                                           config.balanceMargin, config.maxPlayersPerRoom)) {
         RedirectTo(c, Kind::CreateRoom, target->name, target->address, m.name);
         return false;
       }
-    if (rooms.size() + pendingNames.size() >= config.maxRooms) {
+    if (rooms.size() + link.ClaimingCount() >= config.maxRooms) {
       ConnLog(c, LogLevel::Warning, [&] {
         return fmt::format("refused room '{}' of player connection {}: over the bound of {} rooms",
                            EscapeForLog(m.name), c.id, config.maxRooms);
@@ -962,10 +878,8 @@ struct ServerCore::Impl {
   void CreateNow(Conn& c, Message& m) {
     PropertyTable props = JoinerProperties(m);
     size_t bytes = RecordBytes(1, m.text, props);
-    auto room = std::make_unique<Room>();
-    room->name = m.name;
+    auto room = std::make_unique<Room>(m.name, m.options, bounds);
     room->creatorAddress = c.address;
-    room->options = m.options;
     room->properties = std::move(m.roomProperties);
     room->createdMs = static_cast<uint64_t>(WallNow() * 1000);
     // The server's capacity holds whatever the creator asked for.
@@ -1010,22 +924,12 @@ struct ServerCore::Impl {
       Send(c, Message{.kind = Kind::JoinFailed, .code = code, .text = std::move(text)});
     };
     if (!room.options.isOpen) return fail(kGameClosed, "Game closed");
-    if (room.players.size() >= room.options.maxPlayers) return fail(kGameFull, "Game full");
+    if (room.PlayerCount() >= room.options.maxPlayers) return fail(kGameFull, "Game full");
     PropertyTable props = JoinerProperties(m);
-    size_t bytes = RecordBytes(room.nextPlayerId, m.text, props);
+    size_t bytes = RecordBytes(room.NextPlayerId(), m.text, props);
     if (std::string why = JoinerProblem(bytes, &room); !why.empty())
       return fail(bytes > config.maxPlayerBytes ? kInvalidOperation : kGameFull, why);
     EnterRoom(c, room, m.text, std::move(props), bytes);
-  }
-
-  // Every entry the filter names has the same value in the room's properties.
-  static bool Matches(const PropertyTable& room, const PropertyTable& filter) {
-    for (auto& [k, v] : filter) {
-      if (v.IsNull()) continue;
-      auto it = room.find(k);
-      if (it == room.end() || !(it->second == v)) return false;
-    }
-    return true;
   }
 
   void HandleJoinRandom(Conn& c, Message& m) {
@@ -1041,10 +945,10 @@ struct ServerCore::Impl {
     if (std::string why = JoinerProblem(bytes, nullptr); !why.empty()) return fail(kInvalidOperation, why);
     auto wanted = [&](bool open, bool visible, size_t players, uint8_t maxPlayers, const PropertyTable& properties) {
       return open && visible && players < maxPlayers && (m.code <= 0 || m.code == maxPlayers) &&
-             Matches(properties, m.roomProperties);
+             Lobby::Matches(properties, m.roomProperties);
     };
     auto fits = [&](Room& r) {
-      return wanted(r.options.isOpen, r.options.isVisible, r.players.size(), r.options.maxPlayers, r.properties) &&
+      return wanted(r.options.isOpen, r.options.isVisible, r.PlayerCount(), r.options.maxPlayers, r.properties) &&
              JoinerProblem(bytes, &r).empty();
     };
     // A client sent here for a room takes that one while it still has a place.
@@ -1070,49 +974,200 @@ struct ServerCore::Impl {
   }
 
   void EnterRoom(Conn& c, Room& room, const std::string& nickname, PropertyTable props, size_t bytes) {
-    if (room.nextPlayerId > kMaxPlayerId) {
+    if (room.NextPlayerId() > kMaxPlayerId) {
       Send(c, Message{.kind = Kind::JoinFailed, .code = kGameClosed, .text = "Game closed"});
       return;
     }
-    if (c.inLobby) {
-      c.inLobby = false;
-      Send(c, Message{.kind = Kind::LobbyLeft});
-    }
-    Player p{room.nextPlayerId++, &c, nickname, std::move(props), bytes};
-    bool first = room.players.empty();
-    room.players.push_back(p);
-    room.playerBytes += bytes;
-    if (first) room.masterId = p.id;
+    if (lobby.Leave(c.id)) Send(c, Message{.kind = Kind::LobbyLeft});
+    bool first = room.PlayerCount() == 0;
+    RoomPlayer& p = room.Add(c.id, nickname, std::move(props), bytes);
     c.room = &room;
     c.playerId = p.id;
+    c.heardSeq = room.Seq();
+    SendJoined(c, room);
+    // Late joiners get creations and buffered calls in the order they were
+    // sent, in pieces, so that a large replay neither stalls the server nor
+    // floods the joiner's link; what reaches the room meanwhile waits behind it.
+    std::vector<const Room::CachedEvent*> all;
+    for (const Room::CachedEvent& e : room.Cache()) all.push_back(&e);
+    QueueReplay(c, {}, all);
+    IssueRejoinToken(c, room);
+    if (!first) {
+      Message entered{.kind = Kind::PlayerEntered};
+      entered.players.push_back(room.Find(c.playerId)->Record());
+      ToRoom(room, entered, c.playerId);
+    }
+    NotifyLobby(room, false);
+  }
 
+  // The room as a joiner (or a returner) first sees it.
+  void SendJoined(Conn& c, const Room& room) {
     Message joined{.kind = Kind::RoomJoined,
-                   .playerId = p.id,
-                   .masterId = room.masterId,
+                   .playerId = c.playerId,
+                   .masterId = room.MasterId(),
                    .name = room.name,
                    .text = room.scene,
                    .roomProperties = room.properties,
                    .options = room.options};
-    for (const Player& q : room.players) joined.players.push_back({q.id, q.nickname, q.properties});
+    for (const RoomPlayer& q : room.Players()) joined.players.push_back(q.Record());
     Send(c, joined);
-    // Late joiners get creations and buffered calls in the order they were
-    // sent, in pieces, so that a large replay neither stalls the server nor
-    // floods the joiner's link; what reaches the room meanwhile waits behind it.
-    if (!room.cache.empty()) {
-      for (const CachedEvent& e : room.cache) {
-        c.replay.push_back({e.bytes, Channel::Reliable});
-        c.replayBytes += e.bytes->size();
+  }
+
+  // Destroys and cached events merged by the order the room saw them, then sent in pieces.
+  void QueueReplay(Conn& c, const std::vector<std::pair<uint64_t, int32_t>>& destroys,
+                   const std::vector<const Room::CachedEvent*>& events) {
+    size_t d = 0, e = 0;
+    while (d < destroys.size() || e < events.size()) {
+      SharedBytes bytes;
+      if (e == events.size() || (d < destroys.size() && destroys[d].first < events[e]->seq)) {
+        bytes = std::make_shared<const Bytes>(Encode(Message{.kind = Kind::Destroy, .viewId = destroys[d++].second}));
+      } else {
+        bytes = events[e++]->bytes;
       }
-      if (!c.inReplayList) replaying.push_back(c.id);
-      c.inReplayList = true;
-      PumpReplay(c);
+      c.replay.push_back({std::move(bytes), Channel::Reliable});
+      c.replayBytes += c.replay.back().bytes->size();
     }
-    if (!first) {
-      Message entered{.kind = Kind::PlayerEntered};
-      entered.players.push_back({p.id, p.nickname, p.properties});
-      ToRoom(room, entered, p.id);
+    if (c.replay.empty()) return;
+    if (!c.inReplayList) replaying.push_back(c.id);
+    c.inReplayList = true;
+    PumpReplay(c);
+  }
+
+  // ---------------------------------------------------------------- held seats
+
+  std::string RoomWord(const Room& room) const {
+    // A hidden room's name is its key: it is never logged.
+    return room.options.isVisible ? fmt::format("room '{}'", EscapeForLog(room.name)) : "a hidden room";
+  }
+
+  // A fresh single-use token for the seat, bound to the key this connection was handed.
+  void IssueRejoinToken(Conn& c, Room& room) {
+    if (config.rejoinSeconds <= 0 || c.handedKey.empty()) return;
+    Bytes token(16);
+    if (auto filled = FillOsRandom(token); !filled) {
+      Log(LogLevel::Error, fmt::format("no rejoin token for {}: {}", Who(c), filled.Error()));
+      return;
     }
-    NotifyLobby(room, false);
+    room.SetToken(c.playerId, token, c.handedKey);
+    Send(c, Message{.kind = Kind::RejoinToken,
+                    .playerId = c.playerId,
+                    .code = static_cast<int16_t>(std::min(config.rejoinSeconds, 32767.0)),
+                    .name = room.name,
+                    .payload = std::move(token)});
+  }
+
+  void HoldSeat(Conn& c) {
+    Room& room = *c.room;
+    int32_t id = c.playerId;
+    c.room = nullptr;
+    c.playerId = -1;
+    c.replay.clear();
+    c.replayBytes = 0;
+    if (!room.Find(id) || room.Find(id)->token.empty()) return Depart(room, id), void();
+    bool masterMoved = room.Hold(id, Now() + config.rejoinSeconds, c.heardSeq);
+    holdingRooms.insert(room.name);
+    Log(LogLevel::Info,
+        fmt::format("player {} (connection {}) in {} dropped without leaving: its seat is held for {} s", id, c.id,
+                    RoomWord(room), config.rejoinSeconds));
+    ToRoom(room, Message{.kind = Kind::PlayerReconnecting, .playerId = id}, id);
+    if (masterMoved) ToRoom(room, Message{.kind = Kind::MasterChanged, .playerId = room.MasterId()}, id);
+  }
+
+  // Held seats whose grace is over go as leavers do.
+  void GiveUpSeats() {
+    double now = Now();
+    std::vector<std::string> names(holdingRooms.begin(), holdingRooms.end());
+    for (const std::string& name : names) {
+      auto it = rooms.find(name);
+      if (it == rooms.end()) {
+        holdingRooms.erase(name);
+        continue;
+      }
+      Room& room = *it->second;
+      for (int32_t id : room.Expired(now)) {
+        ++seatsGivenUp;
+        Log(LogLevel::Info, fmt::format("player {} in {} did not return within {} s: it leaves", id, RoomWord(room),
+                                        config.rejoinSeconds));
+        if (!Depart(room, id)) break;  // the room went with its last seat
+      }
+      if (auto left = rooms.find(name); left == rooms.end() || left->second->HeldCount() == 0) holdingRooms.erase(name);
+    }
+  }
+
+  void RefuseRejoin(Conn& c, int32_t player, int16_t code, const std::string& why) {
+    ++rejoinsRefused;
+    ++dropped[static_cast<size_t>(DropCause::Refused)];
+    // The room is not named: a hidden room's name is its key.
+    ConnLog(c, LogLevel::Warning,
+            [&] { return fmt::format("refused the rejoin of connection {} as player {}: {}", c.id, player, why); });
+    Send(c, Message{.kind = Kind::RejoinFailed, .code = code, .text = "Rejoin refused: " + why});
+  }
+
+  void HandleRejoin(Conn& c, Message& m) {
+    if (c.room) return RefuseRejoin(c, m.playerId, kInvalidOperation, "already in a room");
+    if (c.pending) return RefuseRejoin(c, m.playerId, kInvalidOperation, "another room operation is under way");
+    if (config.rejoinSeconds <= 0) return RefuseRejoin(c, m.playerId, kGameDoesNotExist, "this node holds no seats");
+    auto it = rooms.find(m.name);
+    if (it == rooms.end()) return RejoinElsewhere(c, m);
+    Room& room = *it->second;
+    SeatRefusal why = room.CheckToken(m.playerId, m.payload, c.presentedKey);
+    if (why == SeatRefusal::Missed) Depart(room, m.playerId);
+    if (why != SeatRefusal::None)
+      return RefuseRejoin(c, m.playerId, why == SeatRefusal::NoSeat ? kGameDoesNotExist : kInvalidOperation,
+                          SeatRefusalText(why));
+    RoomPlayer& seat = *room.Find(m.playerId);
+    if (!seat.held) {
+      // The old connection has not timed out yet: the token says this is the same player, who is back now.
+      if (Conn* old = ConnOf(seat.conn)) {
+        HoldSeat(*old);
+        old->closing = true;
+        out.Close(old->id);
+      }
+    }
+    if (lobby.Leave(c.id)) Send(c, Message{.kind = Kind::LobbyLeft});
+    double away = Now() - (seat.heldUntil - config.rejoinSeconds);
+    Room::Missed missed;
+    // A client that kept the room gets what it missed; one that holds nothing, all of it.
+    bool becameMaster = room.Resume(m.playerId, c.id, m.code != 0 ? &missed : nullptr);
+    if (m.code == 0)
+      for (const Room::CachedEvent& e : room.Cache()) missed.events.push_back(&e);
+    c.room = &room;
+    c.playerId = m.playerId;
+    c.heardSeq = room.Seq();
+    ++rejoins;
+    Log(LogLevel::Info,
+        fmt::format("player {} (connection {}) rejoined {} after {:.1f} s", c.playerId, c.id, RoomWord(room), away));
+    SendJoined(c, room);
+    QueueReplay(c, missed.destroys, missed.events);
+    IssueRejoinToken(c, room);
+    ToRoom(room, Message{.kind = Kind::PlayerReturned, .playerId = c.playerId}, c.playerId);
+    if (becameMaster) ToRoom(room, Message{.kind = Kind::MasterChanged, .playerId = room.MasterId()}, c.playerId);
+    if (room.HeldCount() == 0) holdingRooms.erase(room.name);
+  }
+
+  // The room is not here: the node that holds it, when the directory knows one.
+  void RejoinElsewhere(Conn& c, const Message& m) {
+    if (!config.directory || !config.directory->Reachable())
+      return RefuseRejoin(c, m.playerId, kGameDoesNotExist, SeatRefusalText(SeatRefusal::NoSeat));
+    if (pendingLookups >= config.maxPendingLookups) return RefuseRejoin(c, m.playerId, kServerFull, "the node is busy");
+    c.pending = true;
+    ++c.opSeq;
+    ++pendingLookups;
+    auto op = std::make_shared<Message>(m);
+    config.directory->Find(op->name, [this, id = c.id, seq = c.opSeq, op](std::optional<DirectoryRoom> found) {
+      Conn* c = EndLookup(id, seq);
+      if (!c || c->room) return;
+      if (rooms.count(op->name)) return HandleRejoin(*c, *op);
+      if (!found || found->node == config.directory->NodeName())
+        return RefuseRejoin(*c, op->playerId, kGameDoesNotExist, SeatRefusalText(SeatRefusal::NoSeat));
+      // The token is the room's node's to check; this node only says where that is.
+      Log(LogLevel::Debug,
+          fmt::format("connection {}: Rejoin goes to node '{}' at {}", c->id, found->node, found->address));
+      Send(*c, Message{.kind = Kind::Redirect,
+                       .code = static_cast<int16_t>(Kind::Rejoin),
+                       .name = op->name,
+                       .text = found->address});
+    });
   }
 
   void EraseRoom(Room& room) {
@@ -1134,67 +1189,37 @@ struct ServerCore::Impl {
     // What was still on its way from this room is moot now.
     c.replay.clear();
     c.replayBytes = 0;
-    for (auto it = room.players.begin(); it != room.players.end(); ++it)
-      if (it->id == id) {
-        room.playerBytes -= it->bytes;
-        room.players.erase(it);
-        break;
-      }
     if (notifyLeaver) Send(c, Message{.kind = Kind::RoomLeft});
+    Depart(room, id);
+  }
 
-    if (room.players.empty()) return EraseRoom(room);
-    if (room.options.cleanupCacheOnLeave) {
-      // The leaver's own objects go with it; room objects stay for whoever is master.
-      std::vector<int32_t> gone;
-      for (auto& [viewId, view] : room.views)
-        if (view.owner == id) gone.push_back(viewId);
-      std::sort(gone.begin(), gone.end());
-      for (int32_t viewId : gone) {
-        room.views.erase(viewId);
-        ToRoom(room, Message{.kind = Kind::Destroy, .sender = id, .viewId = viewId}, 0);
-      }
-      // One pass over the cache for the gone views and the leaver's other events; the counts are taken after.
-      std::erase_if(room.cache, [&](const CachedEvent& e) {
-        return std::binary_search(gone.begin(), gone.end(), e.viewId) ||
-               (e.sender == id && !(e.isCreation && e.roomOwned));
-      });
-      room.bufferedCalls = 0;
-      room.cacheBytes = 0;
-      for (const CachedEvent& e : room.cache) {
-        room.bufferedCalls += !e.isCreation;
-        room.cacheBytes += e.bytes->size();
-      }
-    } else {
-      // Without clean-up the leaver's objects become the room's.
-      for (auto& [viewId, view] : room.views)
-        if (view.owner == id) view.owner = 0;
+  // The player is out of the room (it left, or its held seat's time is over);
+  // false when the room went with it.
+  bool Depart(Room& room, int32_t id) {
+    Room::Departure d = room.Remove(id);
+    if (d.empty) {
+      EraseRoom(room);
+      return false;
     }
+    for (int32_t viewId : d.destroyed) ToRoom(room, Message{.kind = Kind::Destroy, .sender = id, .viewId = viewId}, 0);
     ToRoom(room, Message{.kind = Kind::PlayerLeft, .playerId = id}, 0);
-    if (room.masterId == id) {
-      room.masterId = room.players.front().id;  // ascending ids: the lowest remains
-      ToRoom(room, Message{.kind = Kind::MasterChanged, .playerId = room.masterId}, 0);
-    }
+    if (d.masterMoved) ToRoom(room, Message{.kind = Kind::MasterChanged, .playerId = room.MasterId()}, 0);
     NotifyLobby(room, false);
+    return true;
   }
 
   void HandleRoomFlags(Conn& c, const Message& m) {
     Room& room = *c.room;
-    if (c.playerId != room.masterId) return Drop(c, "SetRoomFlags", "only the master sets the room's flags");
+    if (c.playerId != room.MasterId()) return Drop(c, "SetRoomFlags", "only the master sets the room's flags");
     if (m.playerId & kSetOpen) room.options.isOpen = m.options.isOpen;
     if (m.playerId & kSetVisible) room.options.isVisible = m.options.isVisible;
     ToRoom(room, Message{.kind = Kind::RoomFlags, .playerId = m.playerId, .options = room.options}, 0);
     NotifyLobby(room, false);
   }
 
-  Player* FindPlayer(Room& room, int32_t id) {
-    for (Player& p : room.players)
-      if (p.id == id) return &p;
-    return nullptr;
-  }
-
   void HandleProperties(Conn& c, Message& m) {
     Room& room = *c.room;
-    Player* p = FindPlayer(room, c.playerId);
+    RoomPlayer* p = room.Find(c.playerId);
     if (!p) return;
     // The message names no player: a client can only ever change its own entry.
     Message out{.kind = Kind::PlayerProperties, .playerId = p->id};
@@ -1223,25 +1248,16 @@ struct ServerCore::Impl {
     if (bytes > config.maxPlayerBytes)
       why = fmt::format("the player's properties would take {} bytes, the bound is {} bytes", bytes,
                         config.maxPlayerBytes);
-    else if (room.playerBytes - p->bytes + bytes > config.maxRoomPlayerBytes)
+    else if (room.PlayerBytes() - p->bytes + bytes > config.maxRoomPlayerBytes)
       why = fmt::format("the room's player properties would take {} bytes, the bound is {} bytes",
-                        room.playerBytes - p->bytes + bytes, config.maxRoomPlayerBytes);
+                        room.PlayerBytes() - p->bytes + bytes, config.maxRoomPlayerBytes);
     if (!why.empty()) {
       Drop(c, KindName(m.kind), why);
       return Tell(c, fmt::format("{} refused: {}", KindName(m.kind), why));
     }
-    room.playerBytes = room.playerBytes - p->bytes + bytes;
-    p->bytes = bytes;
-    p->nickname = std::move(nickname);
-    p->properties = std::move(props);
+    room.SetRecord(*p, std::move(nickname), std::move(props), bytes);
     if (m.kind == Kind::SetProperties) out.properties = std::move(m.properties);
     ToRoom(room, out, room.options.broadcastPropsChangeToAll ? 0 : p->id);
-  }
-
-  bool Controls(const Room& room, int32_t player, int32_t viewId) const {
-    auto it = room.views.find(viewId);
-    if (it == room.views.end()) return viewId > 0 && viewId < kViewIdsPerPlayer && player == room.masterId;
-    return it->second.owner == player || (it->second.owner == 0 && player == room.masterId);
   }
 
   void HandleInstantiate(Conn& c, Message& m) {
@@ -1249,40 +1265,28 @@ struct ServerCore::Impl {
     int64_t lo = static_cast<int64_t>(c.playerId) * kViewIdsPerPlayer;
     if (m.viewId < lo || m.viewId >= lo + kViewIdsPerPlayer)
       return Drop(c, "Instantiate", fmt::format("view id {} outside the sender's block", m.viewId));
-    if (room.views.count(m.viewId)) return Drop(c, "Instantiate", fmt::format("view id {} already in use", m.viewId));
-    if (m.flag && c.playerId != room.masterId) return Drop(c, "Instantiate", "only the master creates room objects");
-    if (room.views.size() >= config.maxObjectsPerRoom)
+    if (room.HasView(m.viewId)) return Drop(c, "Instantiate", fmt::format("view id {} already in use", m.viewId));
+    if (m.flag && c.playerId != room.MasterId()) return Drop(c, "Instantiate", "only the master creates room objects");
+    if (room.ObjectsFull())
       return Drop(c, "Instantiate", fmt::format("over the bound of {} objects per room", config.maxObjectsPerRoom));
     m.sender = c.playerId;
     m.playerId = m.flag ? 0 : c.playerId;
     auto bytes = std::make_shared<const Bytes>(Encode(m));
-    if (!CacheHas(room, bytes->size())) {
+    if (!room.CacheHas(bytes->size())) {
       std::string what = fmt::format("Instantiate of \"{}\"", m.name);
       Drop(c, fmt::format("Instantiate of \"{}\"", EscapeForLog(m.name)),
            fmt::format("over the bound of {} buffered bytes per room", config.maxBufferedBytesPerRoom));
       return Tell(c, CacheFull(room, what));
     }
-    room.views[m.viewId] = View{m.playerId};
-    room.cache.push_back({c.playerId, m.viewId, true, m.flag, bytes});
-    room.cacheBytes += bytes->size();
+    room.AddCreation(c.playerId, m.viewId, m.playerId, m.flag, bytes);
     ToRoom(room, bytes, c.playerId);
-  }
-
-  void RemoveCachedView(Room& room, int32_t viewId) {
-    std::erase_if(room.cache, [&](const CachedEvent& e) {
-      if (e.viewId != viewId) return false;
-      if (!e.isCreation) --room.bufferedCalls;
-      room.cacheBytes -= e.bytes->size();
-      return true;
-    });
   }
 
   void HandleDestroy(Conn& c, const Message& m) {
     Room& room = *c.room;
-    if (!Controls(room, c.playerId, m.viewId))
+    if (!room.Controls(c.playerId, m.viewId))
       return Drop(c, "Destroy", fmt::format("view {} is not the sender's to destroy", m.viewId));
-    RemoveCachedView(room, m.viewId);
-    room.views.erase(m.viewId);
+    room.RemoveView(m.viewId);
     ToRoom(room, Message{.kind = Kind::Destroy, .sender = c.playerId, .viewId = m.viewId}, c.playerId);
   }
 
@@ -1290,10 +1294,10 @@ struct ServerCore::Impl {
     Room& room = *c.room;
     if (m.viewId <= 0) return Drop(c, "Rpc", fmt::format("bad view id {}", m.viewId));
     bool buffered = m.target == Target::AllBuffered || m.target == Target::OthersBuffered;
-    if (buffered && room.bufferedCalls >= config.maxBufferedCallsPerRoom)
+    if (buffered && room.CallsFull())
       return Drop(c, fmt::format("buffered call \"{}\"", EscapeForLog(m.name)),
                   fmt::format("over the bound of {} buffered calls per room", config.maxBufferedCallsPerRoom));
-    if (buffered && !CacheHas(room, raw.size())) {
+    if (buffered && !room.CacheHas(raw.size())) {
       Drop(c, fmt::format("buffered call \"{}\"", EscapeForLog(m.name)),
            fmt::format("over the bound of {} buffered bytes per room", config.maxBufferedBytesPerRoom));
       return Tell(c, CacheFull(room, fmt::format("buffered call \"{}\"", m.name)));
@@ -1303,7 +1307,10 @@ struct ServerCore::Impl {
     // calls until it has taken what waits: a buffered call still reaches it
     // later through the room's cache, if it joins again.
     bool refused = false;
-    auto to = [&](Conn& receiver) {
+    auto to = [&](const RoomPlayer& p) {
+      Conn* r = ConnOf(p.conn);
+      if (!r) return;  // a held seat: what was buffered reaches it on its return
+      Conn& receiver = *r;
       if (!buffered && out.Backlog(receiver.id) > config.admitBacklogBytes) {
         refused = true;
         return;
@@ -1316,124 +1323,71 @@ struct ServerCore::Impl {
       case Target::AllBuffered:
       case Target::OthersBuffered:
         // The sender ran an All call itself when it made it.
-        for (Player& p : room.players)
-          if (p.id != c.playerId) to(*p.conn);
+        for (const RoomPlayer& p : room.Players())
+          if (p.id != c.playerId) to(p);
         break;
       case Target::AllViaServer:
-        for (Player& p : room.players) to(*p.conn);
+        for (const RoomPlayer& p : room.Players()) to(p);
         break;
       case Target::Master:
-        if (room.masterId != c.playerId)
-          if (Player* p = FindPlayer(room, room.masterId)) to(*p->conn);
+        if (room.MasterId() != c.playerId)
+          if (const RoomPlayer* p = room.Find(room.MasterId())) to(*p);
         break;
       case Target::Player:
         if (m.playerId != c.playerId) {
-          if (Player* p = FindPlayer(room, m.playerId)) to(*p->conn);
+          if (const RoomPlayer* p = room.Find(m.playerId)) to(*p);
         }
         break;
     }
     if (refused) RefuseBusy(c);
-    if (buffered) {
-      room.cache.push_back({c.playerId, m.viewId, false, false, bytes});
-      ++room.bufferedCalls;
-      room.cacheBytes += bytes->size();
-    }
+    if (buffered) room.AddBufferedCall(c.playerId, m.viewId, bytes);
   }
 
   void HandleState(Conn& c, const Message& m, std::span<const uint8_t> raw) {
     Room& room = *c.room;
-    if (!Controls(room, c.playerId, m.viewId)) return;  // a late stream after an ownership change: quietly stale
+    if (!room.Controls(c.playerId, m.viewId)) return;  // a late stream after an ownership change: quietly stale
     ToRoom(room, Stamp(raw, c.playerId), c.playerId, Channel::Unreliable);
   }
 
   void HandleLoadScene(Conn& c, const Message& m, std::span<const uint8_t> raw) {
     Room& room = *c.room;
-    if (c.playerId != room.masterId) return Drop(c, "LoadScene", "only the master loads scenes for the room");
+    if (c.playerId != room.MasterId()) return Drop(c, "LoadScene", "only the master loads scenes for the room");
     room.scene = m.name;
     ToRoom(room, Stamp(raw, c.playerId), c.playerId);
   }
 
-  RoomListing ListingOf(const Room& room, bool removed) const {
-    return RoomListing{room.name,
-                       static_cast<int32_t>(room.players.size()),
-                       room.options.maxPlayers,
-                       room.options.isOpen,
-                       room.options.isVisible,
-                       removed,
-                       room.properties};
-  }
-
-  // Room-list delta for the lobby: added/changed while visible, removed when it stops being listed.
+  // Room-list delta for the lobby, and the room's record in the directory.
   void NotifyLobby(Room& room, bool gone) {
     if (config.directory) {
       if (gone)
         config.directory->DropRoom(room.name);
       else
-        config.directory->PutRoom(RecordOf(room));
+        config.directory->PutRoom(link.RecordOf(room));
     }
-    bool shouldList = !gone && room.options.isVisible;
-    // A hidden room's name is its key: it never reaches the lobby.
-    if (!shouldList && !room.listed) return;
-    room.listed = shouldList;
-    SendRoomList(nullptr, {ListingOf(room, !shouldList)});
+    if (auto delta = lobby.Changed(room, gone)) SendRoomList(nullptr, {std::move(*delta)});
   }
 
-  // A room-list message to one connection, or to everyone in the lobby; a
-  // long list goes in pieces that each stay well under the message bound.
+  // A room list to one connection (even an empty one), or a delta to everyone in the lobby.
   void SendRoomList(Conn* to, std::vector<RoomListing> listings) {
-    constexpr size_t kPieceBytes = 32 * 1024;
-    size_t at = 0;
-    do {
-      Message piece{.kind = Kind::RoomList};
-      size_t bytes = 0;
-      while (at < listings.size() && piece.rooms.size() < config.limits.maxRoomListEntries &&
-             (piece.rooms.empty() || bytes < kPieceBytes)) {
-        bytes += 24 + listings[at].name.size() + PropertyBytes(listings[at].properties);
-        piece.rooms.push_back(std::move(listings[at++]));
-      }
+    for (const Message& piece : lobby.Pieces(std::move(listings), to != nullptr)) {
       auto encoded = std::make_shared<const Bytes>(Encode(piece));
       if (to) {
         Deliver(*to, encoded);
         continue;
       }
-      if (piece.rooms.empty()) return;
-      for (auto& [id, c] : conns)
-        if (c.inLobby) Deliver(c, encoded);
-    } while (at < listings.size());
+      for (ConnId id : lobby.Members())
+        if (Conn* c = ConnOf(id)) Deliver(*c, encoded);
+    }
   }
 
   // The lobby hears what changed among the other nodes' visible rooms.
   void SyncRemoteListings() {
     std::map<std::string, RoomListing> now;
     for (const DirectoryRoom& r : config.directory->OtherRooms())
-      if (!r.name.empty() && r.isVisible && !rooms.count(r.name))
+      if (!r.name.empty() && r.isVisible)
         now[r.name] = RoomListing{r.name, r.players, r.maxPlayers, r.isOpen, true, false, r.properties};
-    std::vector<RoomListing> delta;
-    for (auto& [name, listing] : remoteListed)
-      if (!now.count(name) && !rooms.count(name)) {
-        RoomListing gone = listing;
-        gone.removedFromList = true;
-        delta.push_back(std::move(gone));
-      }
-    for (auto& [name, listing] : now)
-      if (auto it = remoteListed.find(name); it == remoteListed.end() || !(it->second == listing))
-        delta.push_back(listing);
-    remoteListed = std::move(now);
+    auto delta = lobby.SyncRemote(std::move(now), [&](const std::string& name) { return rooms.count(name) != 0; });
     if (!delta.empty()) SendRoomList(nullptr, std::move(delta));
-  }
-
-  // This node's load for the directory, at most four times a second.
-  void PutNode() {
-    double now = Now();
-    if (now - lastNodePut < 0.25) return;
-    lastNodePut = now;
-    DirectoryNode self{config.directory->NodeName(), {}, config.region, rooms.size(), config.maxRooms, 0, conns.size()};
-    for (auto& [name, room] : rooms) self.players += room->players.size();
-    if (self.rooms == lastNode.rooms && self.players == lastNode.players && self.connections == lastNode.connections &&
-        !lastNode.name.empty())
-      return;
-    lastNode = self;
-    config.directory->PutNode(self);
   }
 
   const Room* FindRoom(const std::string& name) const {
@@ -1468,8 +1422,8 @@ ServerStats ServerCore::Stats() const {
   s.bytesOut = _impl->bytesOut;
   for (size_t i = 0; i < static_cast<size_t>(DropCause::Count); ++i) s.dropped[i] = _impl->dropped[i];
   s.busyNotices = _impl->busyNotices;
-  for (auto& [name, room] : _impl->rooms) s.players += room->players.size();
-  const ServerStats& c = _impl->cluster;
+  for (auto& [name, room] : _impl->rooms) s.players += room->PlayerCount();
+  const ClusterCounts& c = _impl->link.Counts();
   s.redirectsCreate = c.redirectsCreate;
   s.redirectsJoin = c.redirectsJoin;
   s.redirectsRandom = c.redirectsRandom;
@@ -1477,33 +1431,58 @@ ServerStats ServerCore::Stats() const {
   s.ticketsRefused = c.ticketsRefused;
   s.namesTaken = c.namesTaken;
   s.refusedFull = _impl->refusedFull;
+  for (auto& [name, room] : _impl->rooms) s.seatsHeld += room->HeldCount();
+  s.rejoins = _impl->rejoins;
+  s.rejoinsRefused = _impl->rejoinsRefused;
+  s.seatsGivenUp = _impl->seatsGivenUp;
   return s;
 }
 
 std::vector<RoomListing> ServerCore::Rooms() const {
   std::vector<RoomListing> out;
-  for (auto& [n, r] : _impl->rooms) out.push_back(_impl->ListingOf(*r, false));
+  for (auto& [n, r] : _impl->rooms) out.push_back(Lobby::ListingOf(*r, false));
   return out;
 }
 
 int32_t ServerCore::MasterOf(const std::string& room) const {
-  const Impl::Room* r = _impl->FindRoom(room);
-  return r ? r->masterId : -1;
+  const Room* r = _impl->FindRoom(room);
+  return r ? r->MasterId() : -1;
 }
 
 size_t ServerCore::BufferedCallsOf(const std::string& room) const {
-  const Impl::Room* r = _impl->FindRoom(room);
-  return r ? r->bufferedCalls : 0;
+  const Room* r = _impl->FindRoom(room);
+  return r ? r->BufferedCalls() : 0;
 }
 
 size_t ServerCore::BufferedBytesOf(const std::string& room) const {
-  const Impl::Room* r = _impl->FindRoom(room);
-  return r ? r->cacheBytes : 0;
+  const Room* r = _impl->FindRoom(room);
+  return r ? r->CacheBytes() : 0;
 }
 
 size_t ServerCore::PendingReplayBytes() const {
   size_t n = 0;
   for (auto& [id, c] : _impl->conns) n += c.replayBytes;
+  return n;
+}
+
+ConnId ServerCore::ConnectionOf(const std::string& room, int32_t player) const {
+  const Room* r = _impl->FindRoom(room);
+  const RoomPlayer* p = r ? r->Find(player) : nullptr;
+  return p ? p->conn : 0;
+}
+
+bool ServerCore::IsHeld(const std::string& room, int32_t player) const {
+  const Room* r = _impl->FindRoom(room);
+  const RoomPlayer* p = r ? r->Find(player) : nullptr;
+  return p && p->held;
+}
+
+size_t ServerCore::HeldSeatBytes() const {
+  size_t n = 0;
+  for (const std::string& name : _impl->holdingRooms)
+    if (const Room* r = _impl->FindRoom(name))
+      for (const RoomPlayer& p : r->Players())
+        if (p.held) n += r->HeldSeatBytes(p.id);
   return n;
 }
 

@@ -78,6 +78,10 @@ struct ServerConfig {
   uint64_t balanceMargin = 12;
   // Room operations waiting for the directory at once, over all connections.
   size_t maxPendingLookups = 4096;
+  // Seconds a player's seat is held after its connection drops without a
+  // leave (time-out, transport error): same id, views, properties and place,
+  // for its return with the rejoin token the node handed. 0: not held.
+  double rejoinSeconds = 60;
   LogFn log;
   // Seconds; the steady clock when empty.
   std::function<double()> clock;
@@ -107,6 +111,8 @@ struct ServerStats {
   uint64_t ticketsTaken = 0, ticketsRefused = 0;
   uint64_t namesTaken = 0;   // creates refused because another node has the name
   uint64_t refusedFull = 0;  // connections refused at the node's bound of connections
+  // Seats held now for players away; returns to them, rejoins refused, and seats given up after the grace.
+  uint64_t seatsHeld = 0, rejoins = 0, rejoinsRefused = 0, seatsGivenUp = 0;
 };
 
 class ServerCore {
@@ -145,6 +151,12 @@ class ServerCore {
   size_t BufferedBytesOf(const std::string& room) const;
   // Bytes still waiting in joiners' replays, over all connections.
   size_t PendingReplayBytes() const;
+  // The connection of a room's player (0: none, or its seat is held), and
+  // whether its seat is held; for tests and diagnostics.
+  ConnId ConnectionOf(const std::string& room, int32_t player) const;
+  bool IsHeld(const std::string& room, int32_t player) const;
+  // What the node keeps for held seats now, in bytes (their records and tokens).
+  size_t HeldSeatBytes() const;
 
  private:
   struct Impl;

@@ -1,11 +1,13 @@
 #include "session/ItemData.h"
 
+#include "engine/input/Input.h"
 #include "services/LocalizationManager.h"
 
 namespace doz {
 
 std::string InteractableObjectData::HintText() const {
-  std::string text = LocalizationManager::GetText(name) + " [E]";
+  // The use key as the player has it (moved on the controls panel or not).
+  std::string text = LocalizationManager::GetText(name) + " [" + Input::Current().KeyLabel(KeyCode::E) + "]";
   if (!action.empty()) text += " " + LocalizationManager::GetText(action);
   return text;
 }

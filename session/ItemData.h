@@ -10,7 +10,8 @@ namespace doz {
 struct InteractableObjectData {
   std::string name;
   std::string action;
-  // "<name> [E] <action>" in the player's language.
+  // "<name> [E] <action>" in the player's language, with the key the player
+  // presses for use (Input::KeyLabel) in the brackets.
   std::string HintText() const;
 };
 

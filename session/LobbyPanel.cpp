@@ -230,7 +230,7 @@ void LobbyPanel::OnFillBotsClicked() {
   IBotHost* host = UiPorts::BotHost(app());
   Text* message = _fillBotsMessage.Get();
   if (!host) return;
-  Result<int> added = host->FillEmptySeats(app().Store().GetString(BotSkillKey, "normal"));
+  Result<int> added = host->FillEmptySeats(app().Store().GetString(BotSkillKey, FirstBotSkill));
   if (message) {
     message->gameObject().SetActive(!added);
     if (!added) UiFactory::SetLocalizedKey(*message, added.Error());

@@ -4,9 +4,13 @@
 #include "engine/GameObject.h"
 #include "progression/BoostOffers.h"
 #include "progression/LootboxManager.h"
+#include "session/MenuNotice.h"
 #include "session/NetworkManager.h"
+#include "session/RejoinOffer.h"
 #include "ui/InterfaceModelSpot.h"
 #include "ui/MenuPanel.h"
+#include "ui/NoticePanel.h"
+#include "ui/UiFactory.h"
 
 namespace doz {
 
@@ -44,7 +48,30 @@ void MenuManager::Start() {
   if (MenuPanel* menu = MenuPanel::Instance()) {
     menu->Show();
     MenuPanel::HidePanel(menu->loadingPanel);
+    // What the last match left to say (it was lost while reconnecting).
+    if (std::string due = MenuNotice::Of(app()).Take(); !due.empty())
+      if (auto* notice = dynamic_cast<NoticePanel*>(menu->noticePanel.Get())) notice->ShowKey(due);
+    OfferReturn(*menu);
   }
+}
+
+void MenuManager::OfferReturn(MenuPanel& menu) {
+  // A game closed during a match, started again while its seat is held: the way back.
+  if (!RejoinOffer::Pending(app())) return;
+  Panel* start = menu.startPanel.Get();
+  if (!start) return;
+  App::BuildScope build(app());
+  Button& button = UiFactory::AddButton(
+      start->gameObject(), "ReturnToMatchButton", Layout::At({0.5f, 0}, {0, 300}, {640, 110}), "returnToMatch",
+      [this] {
+        App::CurrentScope scope(app());
+        if (GameObject* b = _returnButton.Get()) b->SetActive(false);
+        if (!RejoinOffer::Return(app()))
+          if (MenuPanel* m = MenuPanel::Instance())
+            if (auto* notice = dynamic_cast<NoticePanel*>(m->noticePanel.Get())) notice->ShowKey(ReconnectFailedKey);
+      },
+      UiColors::Accent, 34);
+  _returnButton = &button.gameObject();
 }
 
 void MenuManager::Update() {

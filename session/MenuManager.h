@@ -8,6 +8,8 @@
 
 namespace doz {
 
+class MenuPanel;
+
 class GameObject;
 class InterfaceModelsManager;
 
@@ -45,6 +47,10 @@ class MenuManager : public Component, public IMenuSession {
 
  private:
   void MoveCamera(InterfaceModelsManager* stand);
+  // The start screen's "Return to the match", when a held seat waits for this game.
+  void OfferReturn(MenuPanel& menu);
+  static constexpr const char* ReconnectFailedKey = "reconnectFailed";
+  Ref<GameObject> _returnButton;
   float _timer = 0;
 };
 

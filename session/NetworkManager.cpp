@@ -20,6 +20,7 @@ namespace {
 // belongs to one client.
 struct NetworkManagerShared {
   bool isPrivateRoom = false;
+  bool allowWatchers = false;
   std::string privateKey;
   Event<> masterConnected;
   Event<> masterFailed;
@@ -52,6 +53,16 @@ class NetworkRoster : public IPlayerRoster {
 NetworkManager* NetworkManager::Instance() { return App::Current().GetInstance<NetworkManager>(); }
 bool NetworkManager::IsPrivateRoom() { return Shared().isPrivateRoom; }
 const std::string& NetworkManager::PrivateKey() { return Shared().privateKey; }
+void NetworkManager::SetAllowWatchers(bool allow) { Shared().allowWatchers = allow; }
+bool NetworkManager::AllowWatchers() { return Shared().allowWatchers; }
+
+bool NetworkManager::RoomTakesWatchers() const {
+  if (!InRoom()) return false;
+  const rooms::PropertyTable& props = Service().Client().RoomProperties();
+  auto it = props.find(WatchersRoomProperty);
+  const bool* on = it == props.end() ? nullptr : it->second.As<bool>();
+  return on && *on;
+}
 Event<>& NetworkManager::MasterConnectedEvent() { return Shared().masterConnected; }
 Event<>& NetworkManager::MasterFailedEvent() { return Shared().masterFailed; }
 Event<const NetPlayer&>& NetworkManager::PlayerLeaveEvent() { return Shared().playerLeave; }
@@ -272,7 +283,9 @@ void NetworkManager::CreatePrivateRoom(const std::string& key) {
                              .isOpen = true,
                              .cleanupCacheOnLeave = true,
                              .broadcastPropsChangeToAll = true};
-  _isConnectingToRoom = Service().Client().CreateRoom(key, options);
+  rooms::PropertyTable properties;
+  if (Shared(app()).allowWatchers) properties[WatchersRoomProperty] = rooms::Value(true);
+  _isConnectingToRoom = Service().Client().CreateRoom(key, options, properties);
   _timeoutTimer = _connectionTimeout;
   if (!_isConnectingToRoom) {
     _lastFailureKey = NotStartedKey();
@@ -314,7 +327,8 @@ void NetworkManager::MasterStartGame() {
     return;
   }
   auto& client = Service().Client();
-  client.SetRoomOpen(false);
+  // A private room that takes watchers stays open to its key: who comes now watches.
+  if (!(IsPrivateRoom() && RoomTakesWatchers())) client.SetRoomOpen(false);
   client.SetRoomVisible(false);
   Service().LoadLevel(MatchSceneName);
 }

@@ -27,6 +27,15 @@ class NetworkManager : public Component {
   static NetworkManager* Instance();
   static bool IsPrivateRoom();
   static const std::string& PrivateKey();
+  // The room property of a private room whose match takes watchers: its
+  // master keeps the room open (still hidden) once the match runs, and who
+  // joins by its key then watches. Quick play rooms never take them.
+  static constexpr const char* WatchersRoomProperty = "watchers";
+  // The master's choice for the private rooms he creates from now on.
+  static void SetAllowWatchers(bool allow);
+  static bool AllowWatchers();
+  // The current room takes watchers (its creator said so).
+  bool RoomTakesWatchers() const;
   static Event<>& MasterConnectedEvent();
   static Event<>& MasterFailedEvent();
   static Event<const NetPlayer&>& PlayerLeaveEvent();

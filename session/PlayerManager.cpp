@@ -5,6 +5,7 @@
 #include "engine/App.h"
 #include "engine/net/ReplicatedView.h"
 #include "engine/net/RoomService.h"
+#include "engine/net/Watchers.h"
 #include "progression/AchievementManager.h"
 #include "progression/PlayerData.h"
 #include "session/MatchHud.h"
@@ -129,6 +130,13 @@ void PlayerManager::Start() {
   }));
   // A win the old master counted but left unannounced is announced here.
   _subscriptions.push_back(service.masterSwitched.Subscribe([this](PlayerId) { MasterDecideKills(); }));
+  // A held seat is marked on the list, and the mark goes when he is back.
+  _subscriptions.push_back(service.playerReconnecting.Subscribe([this](const rooms::PlayerRecord&) {
+    if (!IsMatchOver()) RefreshPlayerList();
+  }));
+  _subscriptions.push_back(service.playerReturned.Subscribe([this](const rooms::PlayerRecord&) {
+    if (!IsMatchOver()) RefreshPlayerList();
+  }));
   _subscriptions.push_back(service.playerPropertiesChanged.Subscribe(
       [this](const rooms::PlayerRecord&, const rooms::PropertyTable&) { RefreshPlayerList(); }));
   RefreshPlayerList();
@@ -153,6 +161,7 @@ void PlayerManager::MasterChooseDovedozoz() {
   PlayerId choice = network->LocalPlayerId();
   int32_t best = 0;
   for (const NetPlayer& player : network->Players()) {
+    if (net::IsWatcher(app(), player.ActorNumber)) continue;
     int32_t value = player.GetInt(NetworkManager::DovedozozPropertyName).value_or(0);
     if (value > best) {
       best = value;
@@ -271,7 +280,8 @@ std::vector<NetPlayer> PlayerManager::AlivePlayers() const {
   if (!client.InRoom()) return out;
   PlayerId dovedozoz = Shared(app()).dovedozozPlayerId;
   for (const auto& p : client.Players())
-    if (p.id != dovedozoz) out.push_back(NetPlayer{p.id, p.nickname, p.properties, p.id == client.LocalPlayerId()});
+    if (p.id != dovedozoz && !net::IsWatcher(app(), p.id))
+      out.push_back(NetPlayer{p.id, p.nickname, p.properties, p.id == client.LocalPlayerId()});
   return out;
 }
 

@@ -119,7 +119,7 @@ class PlayerManager : public Component {
   std::vector<PlayerLeaderboardInfo> GetLeaderboardInfo() const;
   // The live list of the human players by score (empty on the Dozivaduv's client).
   const std::vector<PlayerListInfo>& PlayerList() const { return _playerList; }
-  // The room's participants other than the Dozivaduv (caged and dead ones count).
+  // The room's participants other than the Dozivaduv and the watchers (caged and dead ones count).
   std::vector<NetPlayer> AlivePlayers() const;
   // The match is over for this client (players won, or the Dozivaduv did).
   bool IsMatchOver() const;

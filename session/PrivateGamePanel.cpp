@@ -1,7 +1,9 @@
 #include "session/PrivateGamePanel.h"
 
 #include "engine/App.h"
+#include "engine/ui/Widgets.h"
 #include "platform/Clipboard.h"
+#include "services/LocalizationManager.h"
 #include "session/MyUtility.h"
 #include "session/NetworkManager.h"
 #include "ui/InputRules.h"
@@ -37,6 +39,9 @@ void PrivateGamePanel::Build() {
       UiColors::Good);
   UiFactory::AddButton(root, "BackButton", Layout::At({0, 0}, {40, 40}, {260, 90}), "back",
                        [this] { OnBackClicked(); });
+  Button& watchers = UiFactory::AddButton(
+      root, "WatchersButton", Layout::Center(0, -330, 500, 80), "", [this] { OnWatchersClicked(); }, UiColors::Frame);
+  _watchersLabel = &UiFactory::AddText(watchers.gameObject(), "Label", Layout::Stretch(4), "", 26);
 
   GameObject& notice = UiFactory::Node(root, "IncorrectKeyPanel", Layout::Stretch());
   UiFactory::AddClickBlocker(notice);
@@ -58,6 +63,17 @@ void PrivateGamePanel::Show() {
   if (InputField* f = _keyField.Get()) f->SetText("");
   if (FieldGuard* g = _keyGuard.Get()) g->ShowMessage("");
   CheckClipboard();
+  DrawWatchers();
+}
+
+void PrivateGamePanel::OnWatchersClicked() {
+  NetworkManager::SetAllowWatchers(!NetworkManager::AllowWatchers());
+  DrawWatchers();
+}
+
+void PrivateGamePanel::DrawWatchers() {
+  if (Text* label = _watchersLabel.Get())
+    label->SetText(LocalizationManager::GetText(NetworkManager::AllowWatchers() ? "watchersOn" : "watchersOff"));
 }
 
 void PrivateGamePanel::CheckClipboard() {

@@ -25,12 +25,16 @@ class PrivateGamePanel : public Panel {
   void OnCreateClicked();
   void OnConnectClicked();
   void OnBackClicked();
+  // Whether the room created here takes watchers once its match runs.
+  void OnWatchersClicked();
 
  private:
   int KeyLength() const;
   Ref<InputField> _keyField;
   Ref<FieldGuard> _keyGuard;
   Ref<GameObject> _incorrectKeyPanel;
+  Ref<Text> _watchersLabel;
+  void DrawWatchers();
   JoinFlow _join;
   Subscription _focus;
 };

@@ -31,6 +31,8 @@ struct PlayerListLine {
   PlayerId playerId = kNoPlayer;
   std::string nickname;
   int32_t score = 0;
+  // His seat is held after a dropped connection: the list says he is reconnecting.
+  bool reconnecting = false;
 };
 
 class IMatchSession {

@@ -4,6 +4,7 @@
 
 #include "engine/App.h"
 #include "engine/ui/RectTransform.h"
+#include "services/LocalizationManager.h"
 #include "ui/UiFactory.h"
 
 namespace doz {
@@ -34,8 +35,9 @@ void PlayersPanel::UpdateViews(const std::vector<PlayerListLine>& playersInfo) {
     PlayerListView& v = _views[i];
     Color c = line.playerId == local ? _localPlayerColor : _otherPlayersColor;
     if (Text* t = v.NameText.Get()) {
-      t->SetText(line.nickname);
-      t->SetColor(c);
+      t->SetText(line.reconnecting ? line.nickname + " " + LocalizationManager::GetText("playerReconnecting")
+                                   : line.nickname);
+      t->SetColor(line.reconnecting ? UiColors::Muted : c);
     }
     if (Text* t = v.CountText.Get()) {
       t->SetText(std::to_string(line.score));

@@ -22,26 +22,37 @@ void PracticePanel::Build() {
   UiFactory::AddLocalizedText(root, "Title", Layout::TopBand(60, 90), "practiceTitle", 56);
   UiFactory::AddLocalizedText(root, "Hint", Layout::TopBand(160, 60), "practiceHint", 30, UiColors::Muted);
 
-  UiFactory::AddLocalizedText(root, "SeatsLabel", Layout::Center(-400, 150, 500, 70), "practiceSeats", 36);
-  UiFactory::AddButton(root, "FewerButton", Layout::Center(0, 150, 110, 100), "practiceFewer",
-                       [this] { SetSeats(_seats - 1); });
-  _seatsText = &UiFactory::AddText(root, "SeatsText", Layout::Center(150, 150, 150, 100), "", 56, UiColors::Accent);
-  UiFactory::AddButton(root, "MoreButton", Layout::Center(300, 150, 110, 100), "practiceMore",
-                       [this] { SetSeats(_seats + 1); });
+  UiFactory::AddLocalizedText(root, "SeatsLabel", Layout::Center(-400, 230, 500, 70), "practiceSeats", 36);
+  UiFactory::AddButton(
+      root, "FewerButton", Layout::Center(0, 230, 110, 100), "practiceFewer", [this] { SetSeats(_seats - 1); },
+      UiColors::Button, 48);
+  _seatsText = &UiFactory::AddText(root, "SeatsText", Layout::Center(150, 230, 150, 100), "", 56, UiColors::Accent);
+  UiFactory::AddButton(
+      root, "MoreButton", Layout::Center(300, 230, 110, 100), "practiceMore", [this] { SetSeats(_seats + 1); },
+      UiColors::Button, 48);
 
-  UiFactory::AddLocalizedText(root, "SkillLabel", Layout::Center(-400, 0, 500, 70), "practiceSkill", 36);
+  UiFactory::AddLocalizedText(root, "SkillLabel", Layout::Center(-400, 100, 500, 70), "practiceSkill", 36);
   _skillButtons.clear();
   float x = -30;
   for (const char* skill : BotSkills) {
     std::string s = skill;
     Button& b = UiFactory::AddButton(
-        root, "Skill_" + s, Layout::Center(x, 0, 250, 100), "botSkill_" + s, [this, s] { SelectSkill(s); },
+        root, "Skill_" + s, Layout::Center(x, 100, 250, 100), "botSkill_" + s, [this, s] { SelectSkill(s); },
         UiColors::Frame, 32);
     _skillButtons.emplace_back(s, &b);
     x += 270;
   }
 
-  _message = &UiFactory::AddText(root, "Message", Layout::Center(0, -140, 1400, 110), "", 32);
+  // A first match is a human's: the Dozivaduv is a choice, not the tie's outcome.
+  UiFactory::AddLocalizedText(root, "RoleLabel", Layout::Center(-400, -30, 500, 70), "practiceRole", 36);
+  _humanButton = &UiFactory::AddButton(
+      root, "Role_Human", Layout::Center(105, -30, 385, 100), "practiceRoleHuman", [this] { SelectRole(false); },
+      UiColors::Frame, 32);
+  _dozivaduvButton = &UiFactory::AddButton(
+      root, "Role_Dozivaduv", Layout::Center(510, -30, 385, 100), "practiceRoleDozivaduv", [this] { SelectRole(true); },
+      UiColors::Frame, 32);
+
+  _message = &UiFactory::AddText(root, "Message", Layout::Center(0, -160, 1400, 90), "", 32);
   _start = &UiFactory::AddButton(
       root, "StartButton", Layout::Center(0, -300, 520, 110), "practiceStart", [this] { OnStart(); }, UiColors::Good,
       44);
@@ -52,9 +63,19 @@ void PracticePanel::Show() {
   Panel::Show();
   _waiting = false;
   ShowMessage("", false);
-  std::string stored = app().Store().GetString(BotSkillKey, "normal");
-  SelectSkill(std::find(std::begin(BotSkills), std::end(BotSkills), stored) != std::end(BotSkills) ? stored : "normal");
+  std::string stored = app().Store().GetString(BotSkillKey, FirstBotSkill);
+  SelectSkill(std::find(std::begin(BotSkills), std::end(BotSkills), stored) != std::end(BotSkills) ? stored
+                                                                                                   : FirstBotSkill);
   SetSeats(std::clamp(app().Store().GetInt("PracticeSeats", DefaultSeats), MinSeats, MaxSeats));
+  SelectRole(app().Store().GetInt(PracticeRoleKey, 0) == 1);
+}
+
+void PracticePanel::SelectRole(bool dozivaduv) {
+  _dozivaduv = dozivaduv;
+  if (Button* b = _humanButton.Get())
+    if (auto* img = b->GetComponent<Image>()) img->SetColor(dozivaduv ? UiColors::Frame : UiColors::Accent);
+  if (Button* b = _dozivaduvButton.Get())
+    if (auto* img = b->GetComponent<Image>()) img->SetColor(dozivaduv ? UiColors::Accent : UiColors::Frame);
 }
 
 void PracticePanel::SetSeats(int seats) {
@@ -89,8 +110,9 @@ void PracticePanel::OnStart() {
   KeyValueStore& store = app().Store();
   store.SetString(BotSkillKey, _skill);
   store.SetInt("PracticeSeats", _seats);
+  store.SetInt(PracticeRoleKey, _dozivaduv ? 1 : 0);
   (void)store.Save();
-  Result<void> started = host->StartPractice(_seats, _skill);
+  Result<void> started = host->StartPractice(_seats, _skill, _dozivaduv);
   if (!started) {
     ShowMessage(started.Error(), true);
     return;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/App.h"
+#include "engine/input/Input.h"
 #include "services/LocalizationManager.h"
 #include "ui/MatchPorts.h"
 #include "ui/UiFactory.h"
@@ -38,6 +39,15 @@ void TutorialPanel::Refresh() {
   std::string text = LocalizationManager::GetText(_dovedozoz ? _monsterTextKey : _dovedozozTextKey);
   for (size_t at = text.find("777"); at != std::string::npos; at = text.find("777", at + kills.size()))
     text.replace(at, 3, kills);
+  // The monster's keys as the player has them ("{E}": the key he presses for E).
+  Input& input = Input::Of(app());
+  for (KeyCode key : {KeyCode::E, KeyCode::Q, KeyCode::G}) {
+    // The game's letter keys are their lower-case letters.
+    std::string mark = {'{', static_cast<char>(static_cast<int>(key) - 'a' + 'A'), '}'};
+    std::string label = input.KeyLabel(key);
+    for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + label.size()))
+      text.replace(at, mark.size(), label);
+  }
   t->SetText(text);
 }
 

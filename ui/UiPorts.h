@@ -33,14 +33,19 @@ class IBotHost {
   virtual ~IBotHost() = default;
   // A private room of `seats` (2..6) whose other seats bots take; the match
   // starts once they sit. The player goes to the lobby when the room is his.
-  virtual Result<void> StartPractice(int seats, const std::string& skill) = 0;
+  // He plays the Dozivaduv when `playDozivaduv`, else a bot does.
+  virtual Result<void> StartPractice(int seats, const std::string& skill, bool playDozivaduv) = 0;
   // Bots in every empty seat of the player's room; how many came.
   virtual Result<int> FillEmptySeats(const std::string& skill) = 0;
 };
 
 inline constexpr const char* BotSkills[] = {"easy", "normal", "hard"};
-// The profile key of the last chosen skill.
+// The profile key of the last chosen skill, and the first choice of a new
+// player: bots that leave him time to learn (the monster spares the start room at first).
 inline constexpr const char* BotSkillKey = "BotSkill";
+inline constexpr const char* FirstBotSkill = "easy";
+// The profile key of Practice's last chosen role (1: the Dozivaduv, 0: a human).
+inline constexpr const char* PracticeRoleKey = "PracticeDozivaduv";
 
 struct UiPorts {
   // Set by the component that implements it; reads null once that is destroyed.

@@ -11,13 +11,11 @@
 #include "engine/App.h"
 #include "engine/Random.h"
 #include "engine/net/RoomService.h"
+#include "maze/Generator2D.h"
 #include "rooms/Loopback.h"
 #include "session/NetworkManager.h"
 #include "session/SessionInterfaces.h"
-#include "ui/GamePanel.h"
 #include "ui/MenuPanel.h"
-#include "ui/TimedPanel.h"
-#include "ui/UiFactory.h"
 
 namespace doz::app {
 
@@ -100,35 +98,12 @@ Result<void> BotSeats::Start(App& player) {
     driver.skill = *skill;
     seat->bot = std::make_unique<bots::BotDriver>(app, std::make_unique<bots::GameSenses>(), driver);
     seat->callout = seat->bot->Callout.Subscribe(
-        [this, name = seat->name](const std::string& what) { ShowCallout(fmt::format("{} {}", name, what)); });
+        [this, name = seat->name](const std::string& key) { _callout.Show(*_player, name, key); });
     _seats.push_back(std::move(seat));
   }
   player.Log().Info("Bots: {} bot player(s) at {} skill; the match starts when they are in the room.", _seats.size(),
                     skill->name);
   return Success();
-}
-
-void BotSeats::ShowCallout(const std::string& text) {
-  if (!_player) return;
-  App::CurrentScope scope(*_player);
-  _player->Log().Info("Bots: {}", text);
-  GamePanel* game = GamePanel::Instance();
-  if (!game) return;
-  TimedPanel* panel = _calloutPanel.Get();
-  if (!panel) {
-    // Made on the match display the first time a bot speaks (a new match scene makes it again).
-    App::BuildScope build(*_player);
-    GameObject& go =
-        UiFactory::Node(game->gameObject(), "BotCalloutPanel", Layout::At({0.5f, 1}, {0, -390}, {800, 60}));
-    auto& made = go.AddComponent<CommonTemporaryPanel>();
-    made._showTime = 3;
-    go.AddComponent<Image>().SetColor(UiColors::Backdrop);
-    made._text = &UiFactory::AddText(go, "Text", Layout::Stretch(8), "", 30);
-    panel = &made;
-    _calloutPanel = panel;
-  }
-  panel->SetText(text);
-  panel->Show();
 }
 
 void BotSeats::Step() {
@@ -138,9 +113,9 @@ void BotSeats::Step() {
     App::CurrentScope scope(*s->app);
     s->app->Tick();
   }
-  if (!_started && !_gaveUp) Meet();
+  if (!_started && !_gaveUp) _config.watch ? MeetToWatch() : Meet();
   // The player is the person the bots play with, once he has his id in the room.
-  if (!_peopleSet && net::RoomService::Of(*_player).Client().InRoom()) {
+  if (!_peopleSet && !_config.watch && net::RoomService::Of(*_player).Client().InRoom()) {
     int32_t me = net::RoomService::Of(*_player).LocalPlayerId();
     for (auto& s : _seats) s->bot->SetPeople({me});
     _peopleSet = true;
@@ -218,6 +193,74 @@ void BotSeats::Meet() {
   _player->Log().Info("Bots: the match starts with {} players.", seated);
   as(*_player, [&] { mine->MasterStartGame(); });
   _started = true;
+}
+
+void BotSeats::MeetToWatch() {
+  auto as = [](App& app, auto call) {
+    App::CurrentScope scope(app);
+    call();
+  };
+  NetworkManager* mine = NM(*_player);
+  if (!mine || _seats.empty()) return;
+  if (!mine->IsServiceConnected() && !_playerConnecting && !mine->IsConnectingToMaster()) {
+    as(*_player, [&] { mine->ConnectToService(); });
+    _playerConnecting = true;
+  }
+  for (auto& s : _seats) {
+    NetworkManager* nm = NM(*s->app);
+    if (nm && !s->connecting && !nm->IsServiceConnected() && !nm->IsConnectingToMaster()) {
+      as(*s->app, [&] { nm->ConnectToService(); });
+      s->connecting = true;
+    }
+  }
+  Seat& host = *_seats.front();
+  NetworkManager* hostNm = NM(*host.app);
+  if (!hostNm) return;
+  if (!_roomAsked && hostNm->IsServiceConnected()) {
+    as(*host.app, [&] {
+      NetworkManager::SetAllowWatchers(true);
+      hostNm->CreatePrivateRoom(_key);
+    });
+    _roomAsked = true;
+  }
+  if (!hostNm->InRoom()) return;
+  size_t seated = 0;
+  for (auto& s : _seats) {
+    NetworkManager* nm = NM(*s->app);
+    if (!nm) continue;
+    if (!s->joining && s.get() != &host && nm->IsServiceConnected()) {
+      as(*s->app, [&] { nm->JoinPrivateRoom(_key); });
+      s->joining = true;
+    }
+    if (nm->InRoom()) ++seated;
+  }
+  if (!_lobbyShown) {
+    // The bots are all in: a moment for the notices, then the host bot starts.
+    if (seated < _seats.size() || net::RoomService::Of(*host.app).Client().Players().size() != _seats.size()) {
+      _allInSince = -1;
+      if (_now > kFillLimit) {
+        _player->Log().Error("Bots: only {} of {} bots reached their room in {:.0f} s; nothing to watch.", seated,
+                             _seats.size(), kFillLimit);
+        _gaveUp = true;
+      }
+      return;
+    }
+    if (_allInSince < 0) _allInSince = _now;
+    if (_now - _allInSince < kSettle) return;
+    _player->Log().Info("Bots: the bots' match starts with {} players; the player will watch it.", seated);
+    as(*host.app, [&] { hostNm->MasterStartGame(); });
+    _lobbyShown = true;
+    return;
+  }
+  // Once the host's maze stands, the player joins the running match.
+  Generator2D* maze = host.app->GetInstance<Generator2D>();
+  if (!maze || !maze->IsMazeBuilt() || !mine->IsServiceConnected()) return;
+  as(*_player, [&] {
+    if (!AtStartScreen()) return;
+    mine->JoinPrivateRoom(_key);
+    _player->Log().Info("Bots: the player joins the running match to watch it.");
+    _started = true;
+  });
 }
 
 }  // namespace doz::app

@@ -11,16 +11,15 @@
 #include <string>
 #include <vector>
 
+#include "apps/dozivaduv/BotCallout.h"
 #include "common/Result.h"
 #include "engine/Logger.h"
-#include "engine/Ref.h"
 
 namespace rooms {
 class LoopbackNetwork;
 }
 namespace doz {
 class App;
-class TimedPanel;
 }  // namespace doz
 
 namespace doz::app {
@@ -33,6 +32,9 @@ struct BotSeatsConfig {
   float frameTime = 0;  // the player's fixed frame time; 0: the clock's
   LogLevel logLevel = LogLevel::Warning;
   std::string skill = "normal";  // the bots' skill: easy, normal or hard (config/bots)
+  // The bots meet in the first bot's private room (it takes watchers) and
+  // play; once its maze stands the player joins the running match and watches.
+  bool watch = false;
 };
 
 class BotSeats {
@@ -54,8 +56,8 @@ class BotSeats {
  private:
   struct Seat;
   void Meet();
-  // A bot's call-out on the player's match display ("Bot 2 took a lift part").
-  void ShowCallout(const std::string& text);
+  // The way of --watch: the bots' room and match, then the player comes in.
+  void MeetToWatch();
 
   BotSeatsConfig _config;
   std::unique_ptr<::rooms::LoopbackNetwork> _network;
@@ -65,7 +67,7 @@ class BotSeats {
   bool _playerConnecting = false, _roomAsked = false, _lobbyShown = false, _started = false, _gaveUp = false;
   double _now = 0, _allInSince = -1;
   bool _peopleSet = false;
-  Ref<TimedPanel> _calloutPanel;
+  BotCallout _callout;
 };
 
 }  // namespace doz::app

@@ -5,6 +5,7 @@
 #include "content/Content.h"
 #include "engine/App.h"
 #include "engine/net/RoomService.h"
+#include "progression/PlayerData.h"
 #include "session/LobbyPanel.h"
 #include "session/MyUtility.h"
 #include "session/NetworkManager.h"
@@ -28,7 +29,7 @@ Result<void> MenuBots::CheckSkill(const std::string& skill) {
   return {};
 }
 
-void MenuBots::NewSeats(int matchSize) {
+void MenuBots::NewSeats(int matchSize, std::vector<int32_t> chances) {
   bots::BotSeatsConfig config;
   config.matchSize = std::clamp(matchSize, 2, 6);
   config.seed = _seed * 131 + static_cast<uint64_t>(++_round);
@@ -36,10 +37,15 @@ void MenuBots::NewSeats(int matchSize) {
   // Bots come on the master's choice only: Practice or the lobby's button.
   config.fillWhenHostReady = false;
   config.skill = _skill;
+  config.seatChances = std::move(chances);
+  _callouts.Reset();
   _seats = std::make_unique<bots::BotSeats>(_player, config);
+  // The bots' callouts on the player's display, as with --bots.
+  _callouts = _seats->Callout.Subscribe(
+      [this](const std::string& name, const std::string& key) { _callout.Show(_player, name, key); });
 }
 
-Result<void> MenuBots::StartPractice(int seats, const std::string& skill) {
+Result<void> MenuBots::StartPractice(int seats, const std::string& skill, bool playDozivaduv) {
   if (auto ok = CheckSkill(skill); !ok) return ok;
   App::CurrentScope scope(_player);
   NetworkManager* network = _player.GetInstance<NetworkManager>();
@@ -47,10 +53,15 @@ Result<void> MenuBots::StartPractice(int seats, const std::string& skill) {
   if (network->InRoom()) return Failure("practiceInRoom");
   if (network->IsConnectingToRoom()) return Failure("practiceBusy");
   if (seats < 2 || seats > 6) return Failure("practiceSeatsRange");
-  NewSeats(seats);
+  // The master plays the Dozivaduv unless a seat's chance is higher than
+  // every other: the first bot's then, or none of them below the player's.
+  std::vector<int32_t> chances(static_cast<size_t>(seats - 1), playDozivaduv ? -1 : 0);
+  if (!playDozivaduv) chances[0] = std::max(PlayerData::DovedozozChance(), 0) + 1000;
+  NewSeats(seats, std::move(chances));
   _practicePending = true;
   _roomAsked = false;
-  _player.Log().Info("Bots: practice for {} players, {} bots ({}).", seats, seats - 1, _skill);
+  _player.Log().Info("Bots: practice for {} players, {} bots ({}); the player is {}.", seats, seats - 1, _skill,
+                     playDozivaduv ? "the Dozivaduv" : "a human");
   if (!network->IsServiceConnected() && !network->IsConnectingToMaster()) network->ConnectToService();
   return {};
 }

@@ -8,8 +8,11 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "apps/dozivaduv/BotCallout.h"
 #include "bots/BotSeats.h"
+#include "engine/Event.h"
 #include "ui/UiPorts.h"
 
 namespace doz {
@@ -26,7 +29,7 @@ class MenuBots : public IBotHost {
   MenuBots(const MenuBots&) = delete;
   MenuBots& operator=(const MenuBots&) = delete;
 
-  Result<void> StartPractice(int seats, const std::string& skill) override;
+  Result<void> StartPractice(int seats, const std::string& skill, bool playDozivaduv) override;
   Result<int> FillEmptySeats(const std::string& skill) override;
 
   // Once per player frame, after it.
@@ -36,11 +39,14 @@ class MenuBots : public IBotHost {
 
  private:
   Result<void> CheckSkill(const std::string& skill);
-  void NewSeats(int matchSize);
+  // `chances`: the seats' Dozivaduv chances going in (who plays the monster).
+  void NewSeats(int matchSize, std::vector<int32_t> chances = {});
 
   App& _player;
   uint64_t _seed;
   std::unique_ptr<bots::BotSeats> _seats;
+  BotCallout _callout;
+  Subscription _callouts;
   std::string _skill = "normal";
   bool _practicePending = false, _roomAsked = false, _readyPending = false;
   int _round = 0;

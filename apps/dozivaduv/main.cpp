@@ -13,9 +13,13 @@
 #include "apps/dozivaduv/MenuBots.h"
 #include "apps/dozivaduv/RenderCheckScene.h"
 #include "apps/dozivaduv/SystemLanguage.h"
+#include "bots/BotDriver.h"
+#include "bots/BotSkill.h"
+#include "bots/GameSenses.h"
 #include "content/Content.h"
 #include "engine/App.h"
 #include "engine/KeyValueStore.h"
+#include "engine/input/Input.h"
 #include "engine/net/RoomService.h"
 #include "platform/desktop/DesktopClient.h"
 #include "progression/PlayerData.h"
@@ -38,7 +42,7 @@ int main(int argc, char** argv) {
   std::string server, name, dataDir, windowed, logLevel = "info", scene, screenshot, script, uiDump, quality;
   std::string botSkill = "normal";
   std::optional<uint64_t> seed;
-  bool fullscreen = false, listScenes = false, mute = false, playDozivaduv = false;
+  bool fullscreen = false, listScenes = false, mute = false, playDozivaduv = false, watch = false, autoplay = false;
   int frames = 0, bots = 0;
   float frameTime = 0;
   cli.add_option("--server", server, "HOST:PORT of a dozivaduv-roomd (default: the embedded room service)");
@@ -65,11 +69,17 @@ int main(int argc, char** argv) {
   auto* botsOption = group->add_option("--bots", bots, "start a match at once, with N bots (1..5) in the other seats")
                          ->check(CLI::Range(1, 5));
   cli.add_option("--bot-skill", botSkill,
-                 "how well the bots play: easy, normal or hard (--bots, and Practice's first choice)")
+                 "how well the bots play: easy, normal or hard (--bots; given, also Practice's choice)")
       ->capture_default_str()
       ->check(CLI::IsMember({"easy", "normal", "hard"}));
   group->add_flag("--play-dozivaduv", playDozivaduv, "with --bots: the player is the Dozivaduv (else a bot is)")
       ->needs(botsOption);
+  group->add_flag("--watch", watch, "with --bots: the bots play the match and the player joins it as a watcher")
+      ->needs(botsOption)
+      ->excludes("--play-dozivaduv");
+  group->add_flag("--autoplay", autoplay,
+                  "a bot at the player's own controls in a match (at --bot-skill); the screens that ask for a "
+                  "click are left to the script or the person");
   CLI11_PARSE(cli, argc, argv);
 
   std::optional<std::pair<int, int>> size;
@@ -143,6 +153,7 @@ int main(int argc, char** argv) {
     doz::app::BotSeatsConfig b;
     b.bots = bots;
     b.botPlaysDozivaduv = !playDozivaduv;
+    b.watch = watch;
     b.server = server;
     b.seed = seed.value_or(1);
     b.frameTime = frameTime;
@@ -168,11 +179,28 @@ int main(int argc, char** argv) {
   std::unique_ptr<doz::app::MenuBots> menuBots;
   if (!seats) {
     menuBots = std::make_unique<doz::app::MenuBots>(app, seed.value_or(1));
-    if (!app.Store().HasKey(doz::BotSkillKey)) app.Store().SetString(doz::BotSkillKey, botSkill);
+    // A new player's Practice starts easy unless --bot-skill says otherwise.
+    if (cli.count("--bot-skill") > 0) app.Store().SetString(doz::BotSkillKey, botSkill);
   }
-  options.afterFrame = [&seats, &menuBots, &app] {
+  // The player's own seat played through the input layer, as a bot plays its
+  // own: the recordings and tests of whole matches. It lets go while a screen
+  // asks for a click (the pointer is free), which the script then gives.
+  std::unique_ptr<doz::bots::BotDriver> autopilot;
+  if (autoplay) {
+    auto skill = doz::bots::LoadBotSkill(app.Resources(), botSkill);
+    if (!skill) {
+      std::fprintf(stderr, "dozivaduv: %s\n", skill.Error().c_str());
+      return 2;
+    }
+    doz::bots::BotDriverConfig driver;
+    driver.seed = seed.value_or(1) ^ 0xA070;
+    driver.skill = *skill;
+    autopilot = std::make_unique<doz::bots::BotDriver>(app, std::make_unique<doz::bots::GameSenses>(), driver);
+  }
+  options.afterFrame = [&seats, &menuBots, &app, &autopilot] {
     if (seats) seats->Step();
     if (menuBots) menuBots->Tick(app.Time().deltaTime());
+    if (autopilot) autopilot->SetActive(doz::Input::Of(app).PointerLocked());
   };
   options.localize = [&app](const std::string& key) {
     doz::App::CurrentScope scope(app);

@@ -7,22 +7,50 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
-#include <charconv>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "rooms/EnetTransport.h"
+#include "rooms/LocalDirectory.h"
 #include "rooms/Metrics.h"
 #include "rooms/MetricsEndpoint.h"
+#include "rooms/OsRandom.h"
 #include "rooms/RedisDirectory.h"
 #include "rooms/WebSocketListener.h"
 
 namespace {
+
+// One core's share of the node: its own socket, server core and rooms, a node
+// of the lobby directory of its own. The shards of a process share a
+// directory in memory (or each is a node in Redis), so a client reaching any
+// of them is sent to its room's shard as it would be to another node.
+struct Shard {
+  std::unique_ptr<rooms::RedisDirectory> redis;
+  std::unique_ptr<rooms::Directory> local;
+  rooms::Directory* directory = nullptr;
+  std::unique_ptr<rooms::EnetServer> server;
+  std::string advertise;
+  std::thread loop;  // the first shard runs on the main thread
+  std::mutex mutex;  // guards `snapshot`, published by the shard's loop
+  rooms::MetricsSnapshot snapshot;
+};
+
+// HOST:PORT with the port moved on by `offset`; false when it does not fit.
+bool OffsetAddress(const std::string& address, int offset, std::string& out) {
+  std::string host;
+  uint16_t port = 0;
+  if (!rooms::ParseHostPort(address, host, port) || port + offset > 65535) return false;
+  out = fmt::format("{}:{}", host, port + offset);
+  return true;
+}
 
 // The cluster secret from its file or the environment; never from the command line, never logged.
 doz::Result<std::string> ReadSecret(const std::string& file) {
@@ -59,18 +87,15 @@ int main(int argc, char** argv) {
   cli.add_option("--bind", net.bind, "address to bind")->capture_default_str();
   cli.add_option("--region", core.region, "region label given to clients")->capture_default_str();
   cli.add_option("--max-rooms", core.maxRooms, "most rooms at once")->capture_default_str()->check(CLI::PositiveNumber);
+  cli.add_option("--rejoin-seconds", core.rejoinSeconds,
+                 "how long a player's seat is held after its connection drops without a leave (0: not held)")
+      ->capture_default_str()
+      ->check(CLI::Range(0.0, 3600.0));
   cli.add_option("--max-peers", net.maxPeers,
-                 fmt::format("most client connections at once (default: sized to this machine's memory, at most {})",
+                 fmt::format("most client connections at once, over all shards (default: sized to this machine's "
+                             "memory, at most {} per shard)",
                              rooms::kMaxPeersPerSocket))
-      ->check([](const std::string& text) {
-        size_t n = 0;
-        auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
-        if (ec != std::errc() || end != text.data() + text.size() || n == 0)
-          return std::string("not a positive number");
-        if (n > rooms::kMaxPeersPerSocket)
-          return fmt::format("{} is over the {} connections one socket holds", n, rooms::kMaxPeersPerSocket);
-        return std::string();
-      });
+      ->check(CLI::PositiveNumber);
   cli.add_option("--max-connections-per-address", core.maxConnectionsPerAddress,
                  "most connections from one address at once")
       ->capture_default_str()
@@ -97,6 +122,15 @@ int main(int argc, char** argv) {
                  "share of the socket's buffer waiting unread at which all calls and states are refused")
       ->capture_default_str()
       ->check(CLI::Range(0.0, 1.0));
+  cli.add_option("--socket-batch", net.socketBatch,
+                 "datagrams read or sent per system call (recvmmsg, sendmmsg; 1: one a call)")
+      ->capture_default_str()
+      ->check(CLI::Range(size_t{1}, size_t{1024}));
+  cli.add_option("--stale-ms", net.staleMs,
+                 "after a stall the node cannot work off in time, calls and states that waited unread in the socket "
+                 "longer than this are refused in part, all at twice as long (0: never)")
+      ->capture_default_str()
+      ->check(CLI::Range(0.0, 10000.0));
   cli.add_option("--metrics", metricsAddress, "HOST:PORT of a Prometheus text endpoint at /metrics (none when empty)");
   cli.add_option(
       "--redis", redisUrl,
@@ -124,6 +158,12 @@ int main(int argc, char** argv) {
       ->check(CLI::ExistingDirectory);
   cli.add_option("--web-port", webPort, "HTTP port of --web-root, on the --bind address (0: any free port)")
       ->capture_default_str();
+  unsigned threads = 1;
+  cli.add_option("--threads", threads,
+                 "shards of the node, one service loop and UDP port each (--port, --port+1, ...); a room lives on "
+                 "one, the lobby lists them all and clients are sent to their room's shard")
+      ->capture_default_str()
+      ->check(CLI::Range(1u, 64u));
   cli.add_option("--log-level", logLevel, "debug, info, warning or error")
       ->capture_default_str()
       ->check(CLI::IsMember({"debug", "info", "warning", "error"}));
@@ -161,41 +201,108 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  // The directory outlives the server that uses it.
-  std::unique_ptr<rooms::RedisDirectory> directory;
+  std::string secret;
   if (!redisUrl.empty()) {
     auto address = rooms::ParseRedisUrl(redisUrl);
     if (!address) {
       log->error("--redis is not redis://HOST:PORT[/DB]: {}", address.Error());
       return 1;
     }
-    if (!rooms::IsValidNodeName(cluster.node)) {
-      log->error("--redis needs --node NAME: 1 to 64 letters, digits, '.', '-' or '_'");
+    if (!rooms::IsValidNodeName(cluster.node) ||
+        (threads > 1 && !rooms::IsValidNodeName(fmt::format("{}.{}", cluster.node, threads - 1)))) {
+      log->error("--redis needs --node NAME: 1 to 64 letters, digits, '.', '-' or '_'{}",
+                 threads > 1 ? " (with --threads, the shards are NAME.0, NAME.1, ...)" : "");
       return 1;
     }
-    auto secret = ReadSecret(secretFile);
-    if (!secret) {
-      log->error("{}", secret.Error());
+    auto read = ReadSecret(secretFile);
+    if (!read) {
+      log->error("{}", read.Error());
       return 1;
     }
+    secret = *read;
     cluster.redis = *address;
     cluster.region = core.region;
-    cluster.secret = *secret;
-    core.clusterSecret = *secret;
+    cluster.secret = secret;
     cluster.log = core.log;
-    directory = std::make_unique<rooms::RedisDirectory>(cluster);
-    core.directory = directory.get();
+  } else if (threads > 1) {
+    // Tickets between the shards of one process: a secret of this run's own.
+    uint8_t bytes[32];
+    if (!rooms::FillOsRandom(bytes)) {
+      log->error("cannot read the system's random source for the shards' ticket secret");
+      return 1;
+    }
+    secret.assign(reinterpret_cast<const char*>(bytes), sizeof bytes);
   }
-
-  rooms::EnetServer server(net, core);
-  if (auto started = server.Start(); !started) {
-    log->error("{}", started.Error());
+  if (threads > 1 && cluster.advertise.empty() && (net.bind == "0.0.0.0" || net.bind == "::")) {
+    log->error("--threads with --bind {} needs --advertise HOST:PORT (the first shard's; the others follow it)",
+               net.bind);
     return 1;
   }
-  log->info("listening on {}:{}", net.bind, server.Port());
-  log->info("holds at most {} connections{}", server.MaxPeers(),
+  if (std::string last; threads > 1 && !cluster.advertise.empty() &&
+                        !OffsetAddress(cluster.advertise, static_cast<int>(threads - 1), last)) {
+    log->error("--advertise '{}' is not HOST:PORT with room for {} shards' ports", cluster.advertise, threads);
+    return 1;
+  }
+  if (threads > 1 && net.port != 0 && net.port + threads - 1 > 65535) {
+    log->error("--port {} leaves no room for {} shards' ports", net.port, threads);
+    return 1;
+  }
+
+  if (net.maxPeers > rooms::kMaxPeersPerSocket * threads) {
+    log->error("--max-peers {} is over the {} connections {} socket{} hold{}", net.maxPeers,
+               rooms::kMaxPeersPerSocket * threads, threads, threads == 1 ? "" : "s", threads == 1 ? "s" : "");
+    return 1;
+  }
+  // The node's bounds are over all its shards.
+  const size_t maxPeers = net.maxPeers == 0 ? rooms::DefaultMaxPeers(net, threads) : net.maxPeers;
+  if (maxPeers < threads) {
+    log->error("--max-peers {} is fewer than one connection for each of {} shards", maxPeers, threads);
+    return 1;
+  }
+  rooms::ServerConfig shardCore = core;
+  shardCore.maxRooms = std::max<size_t>(1, (core.maxRooms + threads - 1) / threads);
+  if (!secret.empty()) shardCore.clusterSecret = secret;
+
+  // The directories outlive the servers that use them.
+  std::unique_ptr<rooms::LocalDirectory> hub;
+  if (redisUrl.empty() && threads > 1) hub = std::make_unique<rooms::LocalDirectory>(core.region);
+  std::vector<std::unique_ptr<Shard>> shards;
+  for (unsigned i = 0; i < threads; ++i) {
+    auto shard = std::make_unique<Shard>();
+    std::string name =
+        threads == 1 ? cluster.node : fmt::format("{}.{}", cluster.node.empty() ? "shard" : cluster.node, i);
+    if (!redisUrl.empty()) {
+      rooms::RedisDirectoryConfig config = cluster;
+      config.node = name;
+      shard->redis = std::make_unique<rooms::RedisDirectory>(config);
+      shard->directory = shard->redis.get();
+    } else if (hub) {
+      shard->local = hub->AddShard(name);
+      shard->directory = shard->local.get();
+    }
+    rooms::ServerConfig config = shardCore;
+    config.directory = shard->directory;
+    rooms::EnetServerConfig netConfig = net;
+    // The node's bound shared out, the remainder to the first shards.
+    if (threads > 1) netConfig.maxPeers = maxPeers / threads + (i < maxPeers % threads ? 1 : 0);
+    if (net.port != 0) netConfig.port = static_cast<uint16_t>(net.port + i);
+    shard->server = std::make_unique<rooms::EnetServer>(netConfig, config);
+    if (auto started = shard->server->Start(); !started) {
+      log->error("{}", started.Error());
+      return 1;
+    }
+    if (i == 0)
+      log->info("listening on {}:{}", net.bind, shard->server->Port());
+    else
+      log->info("shard {} of {} listening on {}:{}", i, threads, net.bind, shard->server->Port());
+    shards.push_back(std::move(shard));
+  }
+  rooms::EnetServer& server = *shards.front()->server;
+  size_t heldPeers = 0;
+  for (auto& shard : shards) heldPeers += shard->server->MaxPeers();
+  log->info("holds at most {} connections{}{}", heldPeers, threads > 1 ? fmt::format(" over {} shards", threads) : "",
             net.maxPeers == 0 ? " (sized to this machine; --max-peers sets it)" : "");
-  // Browsers reach the same core over WebSockets; the listener goes before the server.
+  // Browsers reach the first shard over WebSockets; the listener goes before the server.
   std::unique_ptr<rooms::WebSocketListener> ws;
   if (wsOption->count() > 0) {
     rooms::WebSocketListenerConfig wsConfig;
@@ -210,30 +317,50 @@ int main(int argc, char** argv) {
     server.AttachListener(wsConfig.firstConnId, *ws);
     log->info("WebSocket listener on {}:{}", net.bind, ws->Port());
   }
-  if (directory) {
-    if (cluster.advertise.empty()) {
-      if (net.bind == "0.0.0.0" || net.bind == "::") {
-        log->error("--redis with --bind {} needs --advertise HOST:PORT", net.bind);
-        return 1;
-      }
-      cluster.advertise = fmt::format("{}:{}", net.bind, server.Port());
-    }
-    // The address is only known once bound; the directory starts with it.
-    if (auto started = directory->Start(cluster.advertise); !started) {
-      log->error("{}", started.Error());
+  for (unsigned i = 0; i < threads; ++i) {
+    Shard& shard = *shards[i];
+    if (cluster.advertise.empty())
+      shard.advertise = fmt::format("{}:{}", net.bind, shard.server->Port());
+    else
+      OffsetAddress(cluster.advertise, static_cast<int>(i), shard.advertise);
+    if (hub) hub->Advertise(shard.directory->NodeName(), shard.advertise);
+  }
+  if (!redisUrl.empty()) {
+    if (cluster.advertise.empty() && (net.bind == "0.0.0.0" || net.bind == "::")) {
+      log->error("--redis with --bind {} needs --advertise HOST:PORT", net.bind);
       return 1;
     }
-    log->info("node '{}' of region '{}', advertised at {}, lobby directory at {}:{}", cluster.node, core.region,
-              cluster.advertise, cluster.redis.host, cluster.redis.port);
+    // The address is only known once bound; the directory starts with it.
+    for (auto& shard : shards) {
+      if (auto started = shard->redis->Start(shard->advertise); !started) {
+        log->error("{}", started.Error());
+        return 1;
+      }
+      log->info("node '{}' of region '{}', advertised at {}, lobby directory at {}:{}", shard->redis->NodeName(),
+                core.region, shard->advertise, cluster.redis.host, cluster.redis.port);
+    }
+  } else if (hub) {
+    log->info("{} shards share the lobby: {} to {}", threads, shards.front()->advertise, shards.back()->advertise);
   }
 
   // The endpoint answers on a worker of its own from the text the service loop
-  // publishes; the server's state is only ever touched by the loop.
+  // publishes; a server's state is only ever touched by its own loop.
+  auto snapshotAll = [&] {
+    std::vector<rooms::MetricsSnapshot> all;
+    all.push_back(rooms::TakeSnapshot(server, shards.front()->directory));
+    for (size_t i = 1; i < shards.size(); ++i) {
+      std::lock_guard lock(shards[i]->mutex);
+      all.push_back(shards[i]->snapshot);
+    }
+    return rooms::MergeSnapshots(all);
+  };
   std::unique_ptr<rooms::MetricsEndpoint> metrics;
   if (!metricsAddress.empty()) {
+    for (size_t i = 1; i < shards.size(); ++i)
+      shards[i]->snapshot = rooms::TakeSnapshot(*shards[i]->server, shards[i]->directory);
     metrics = std::make_unique<rooms::MetricsEndpoint>(
         rooms::MetricsEndpointConfig{.host = metricsHost, .port = metricsPort, .log = core.log});
-    metrics->Publish(rooms::PrometheusText(rooms::TakeSnapshot(server, directory.get())));
+    metrics->Publish(rooms::PrometheusText(snapshotAll()));
     if (auto started = metrics->Start(); !started) {
       log->error("{}", started.Error());
       return 1;
@@ -241,6 +368,25 @@ int main(int argc, char** argv) {
     log->info("metrics on http://{}:{}/metrics", metricsHost, metrics->Port());
   }
   auto lastSnapshot = std::chrono::steady_clock::now();
+
+  // The other shards' loops; each publishes its figures for the endpoint.
+  std::atomic<bool> stopping{false};
+  for (size_t i = 1; i < shards.size(); ++i) {
+    Shard& shard = *shards[i];
+    shard.loop = std::thread([&shard, &stopping, i, withMetrics = metrics != nullptr] {
+      pthread_setname_np(pthread_self(), fmt::format("roomd-shard{}", i).substr(0, 15).c_str());
+      auto last = std::chrono::steady_clock::now();
+      while (!stopping.load(std::memory_order_relaxed)) {
+        shard.server->Service(10);
+        if (withMetrics && std::chrono::steady_clock::now() - last > std::chrono::milliseconds(250)) {
+          last = std::chrono::steady_clock::now();
+          rooms::MetricsSnapshot snapshot = rooms::TakeSnapshot(*shard.server, shard.directory);
+          std::lock_guard lock(shard.mutex);
+          shard.snapshot = snapshot;
+        }
+      }
+    });
+  }
 
   // The browser client's files, and where its WebSocket is ("/dozivaduv.json").
   httplib::Server web;
@@ -272,7 +418,7 @@ int main(int argc, char** argv) {
     if (ws) ws->Service();
     if (metrics && std::chrono::steady_clock::now() - lastSnapshot > std::chrono::milliseconds(250)) {
       lastSnapshot = std::chrono::steady_clock::now();
-      metrics->Publish(rooms::PrometheusText(rooms::TakeSnapshot(server, directory.get())));
+      metrics->Publish(rooms::PrometheusText(snapshotAll()));
     }
     signalfd_siginfo info;
     if (read(sigFd, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
@@ -281,12 +427,19 @@ int main(int argc, char** argv) {
     }
   }
   close(sigFd);
+  stopping = true;
+  for (auto& shard : shards)
+    if (shard->loop.joinable()) shard->loop.join();
   if (webThread.joinable()) {
     web.stop();
     webThread.join();
   }
   if (metrics) metrics->Stop();
-  log->info("stopped with {} room(s) and {} connection(s) open", server.Core().RoomCount(),
-            server.Core().ConnectionCount());
+  size_t openRooms = 0, openConnections = 0;
+  for (auto& shard : shards) {
+    openRooms += shard->server->Core().RoomCount();
+    openConnections += shard->server->Core().ConnectionCount();
+  }
+  log->info("stopped with {} room(s) and {} connection(s) open", openRooms, openConnections);
   return 0;
 }

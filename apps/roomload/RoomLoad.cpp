@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -139,8 +140,25 @@ double WaitSeconds(const std::string& schedstat) {
   if (!(in >> runNs >> waitNs)) return -1;
   return waitNs / 1e9;
 }
-// A server's service loop is its main thread.
-double ServerWaitSeconds(int pid) { return WaitSeconds(fmt::format("/proc/{}/schedstat", pid)); }
+// A server's service loops are its main thread and, with --threads, its
+// shards' threads ("roomd-shardN"): their mean wait, so that a node of several
+// shards reads as one of them would.
+double ServerWaitSeconds(int pid) {
+  double sum = 0;
+  int loops = 0;
+  std::error_code ec;
+  for (const auto& task : std::filesystem::directory_iterator(fmt::format("/proc/{}/task", pid), ec)) {
+    std::ifstream commFile(task.path() / "comm");
+    std::string comm;
+    std::getline(commFile, comm);
+    if (task.path().filename() != std::to_string(pid) && comm.rfind("roomd-shard", 0) != 0) continue;
+    double wait = WaitSeconds((task.path() / "schedstat").string());
+    if (wait < 0) continue;
+    sum += wait;
+    ++loops;
+  }
+  return loops > 0 ? sum / loops : WaitSeconds(fmt::format("/proc/{}/schedstat", pid));
+}
 
 long RssKb(int pid) {
   std::ifstream in(fmt::format("/proc/{}/status", pid));

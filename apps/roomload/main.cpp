@@ -89,8 +89,9 @@ int main(int argc, char** argv) {
     fmt::print("latency p50 {:.2f} ms  p99 {:.2f} ms  p999 {:.2f} ms  max {:.2f} ms\n", f.p50Ms, f.p99Ms, f.p999Ms,
                f.maxMs);
     if (f.serverCpu >= 0)
-      fmt::print("server CPU {:.1f}% of one core (its loop waited {:.2f} s for a core)\n", 100 * f.serverCpu,
-                 f.serverWaitSeconds);
+      fmt::print(
+          "server CPU {:.1f}% of one core (its service loop waited {:.2f} s for a core; with shards, their mean)\n",
+          100 * f.serverCpu, f.serverWaitSeconds);
     if (f.serverRssKb >= 0 && f.serverRssBeforeKb >= 0)
       fmt::print("server memory {:.1f} MiB ({:.1f} MiB before the clients), {:.1f} KiB per client\n",
                  f.serverRssKb / 1024.0, f.serverRssBeforeKb / 1024.0,

@@ -14,6 +14,21 @@ Input& Input::Of(App& app) { return app.Services().GetOrEmplace<Input>(app); }
 
 Input& Input::Current() { return Of(App::Current()); }
 
+void Input::SetKeyLabel(KeyCode key, std::string label) {
+  if (label.empty())
+    _keyLabels.erase(static_cast<int>(key));
+  else
+    _keyLabels[static_cast<int>(key)] = std::move(label);
+}
+
+std::string Input::KeyLabel(KeyCode key) const {
+  int code = static_cast<int>(key);
+  if (auto it = _keyLabels.find(code); it != _keyLabels.end()) return it->second;
+  if (code >= 'a' && code <= 'z') return std::string(1, static_cast<char>(code - 'a' + 'A'));
+  if (code >= '0' && code <= '9') return std::string(1, static_cast<char>(code));
+  return std::to_string(code);
+}
+
 int Input::Index(KeyCode key) {
   int i = static_cast<int>(key);
   return i > 0 && i < KeyCodeCount ? i : -1;

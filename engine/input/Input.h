@@ -5,6 +5,8 @@
 #include <array>
 #include <bitset>
 #include <glm/vec2.hpp>
+#include <map>
+#include <string>
 #include <string_view>
 
 #include "engine/Event.h"
@@ -46,6 +48,12 @@ class Input {
   void SetPointerLocked(bool locked) { _pointerLocked = locked; }
   bool PointerLocked() const { return _pointerLocked; }
 
+  // What the player presses for a game key, as a hint names it: the key a
+  // desktop player moved the action to ("F" for E), else the key's own
+  // letter or digit ("E"). Set by the shell that binds the keys.
+  void SetKeyLabel(KeyCode key, std::string label);
+  std::string KeyLabel(KeyCode key) const;
+
   // Takes the feeds into the frame's state. Called by the input hook.
   void Sample();
 
@@ -59,6 +67,7 @@ class Input {
   glm::vec2 _mouse{0};
   float _lookSensitivity = 1.0f;
   bool _pointerLocked = false;
+  std::map<int, std::string> _keyLabels;
   float _horizontal = 0, _vertical = 0, _mouseX = 0, _mouseY = 0;
   Subscription _hook;
 };

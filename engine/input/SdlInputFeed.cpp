@@ -5,9 +5,8 @@
 #include "engine/input/Input.h"
 
 namespace doz {
-namespace {
 
-KeyCode FromSdl(SDL_Keycode k) {
+KeyCode SdlInputFeed::FromSdl(int32_t k) {
   // Printable keys share their codes with ours (SDL uses lower-case ASCII).
   if ((k >= SDLK_a && k <= SDLK_z) || (k >= SDLK_0 && k <= SDLK_9) || k == SDLK_SPACE || k == SDLK_RETURN ||
       k == SDLK_ESCAPE || k == SDLK_TAB || k == SDLK_BACKSPACE || k == SDLK_DELETE)
@@ -28,6 +27,8 @@ KeyCode FromSdl(SDL_Keycode k) {
   if (k >= SDLK_F1 && k <= SDLK_F12) return static_cast<KeyCode>(static_cast<int>(KeyCode::F1) + (k - SDLK_F1));
   return KeyCode::None;
 }
+
+namespace {
 
 KeyCode FromMouse(uint8_t button) {
   switch (button) {

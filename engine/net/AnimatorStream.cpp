@@ -28,6 +28,11 @@ void AnimatorStream::AddTrigger(std::string name, std::function<uint32_t()> coun
   _params.push_back(std::move(p));
 }
 
+void AnimatorStream::Rest() {
+  for (Param& p : _params)
+    if (p.kind == Kind::Float && p.setFloat) p.setFloat(0.0f);
+}
+
 void AnimatorStream::Awake() {
   auto* view = GetComponent<ReplicatedView>();
   if (!view) view = &gameObject().AddComponent<ReplicatedView>();

@@ -20,6 +20,9 @@ class AnimatorStream : public Component {
   void AddFloat(std::string name, std::function<float()> get, std::function<void(float)> set);
   void AddTrigger(std::string name, std::function<uint32_t()> count, std::function<void()> fire);
   size_t ParameterCount() const { return _params.size(); }
+  // A copy whose owner went quiet (a dropped connection) stands: its floats,
+  // the speeds of its gait, go to 0 until the owner's next state.
+  void Rest();
 
   void Awake() override;
 

@@ -2,6 +2,7 @@
 
 #include "engine/App.h"
 #include "engine/net/RoomService.h"
+#include "engine/net/Watchers.h"
 #include "rooms/LogText.h"
 #include "rooms/ServerCore.h"
 
@@ -13,7 +14,8 @@ const rooms::CustomTypes& ReplicatedView::Types() const { return RoomService::Of
 
 bool ReplicatedView::IsMine() const {
   RoomService* s = Service();
-  if (!s || !s->InRoom()) return true;
+  // Cut off from its room, a client is not alone: the room's objects are the master's still.
+  if (!s || (!s->InRoom() && !s->Reconnecting())) return true;
   if (_ownerId == 0) return s->Client().IsMaster();
   return _ownerId == s->LocalPlayerId();
 }
@@ -65,6 +67,14 @@ bool ReplicatedView::Receive(const std::string& method, PlayerId sender, const s
   // Alone, this client is every sender; in a room the call's rule decides first.
   const bool inRoom = s && s->InRoom();
   if (inRoom) {
+    // A watcher changes nothing, whatever the call's own rule would let him send.
+    if (sender != s->LocalPlayerId() && IsWatcher(app(), sender)) {
+      s->SenderLog(sender, LogLevel::Warning, [&] {
+        return fmt::format("RPC \"{}\" on view {} ({}) from player {} refused: a watcher changes nothing",
+                           rooms::EscapeForLog(method), _viewId, gameObject().name(), sender);
+      });
+      return false;
+    }
     PlayerId master = s->Client().MasterId();
     PlayerId controller = _ownerId == 0 ? master : _ownerId;
     if (!it->second.rule.Allows(sender, controller, master, args)) {
@@ -98,6 +108,11 @@ bool ReplicatedView::Send(const std::string& method, RpcTarget target, PlayerId 
 bool ReplicatedView::CommandValues(const std::string& method, RpcTarget target, PlayerId player,
                                    std::vector<rooms::Value> args) {
   RoomService* s = Service();
+  // What a client does while it tries to get back to its room is nobody's: dropped.
+  if (s && s->Reconnecting()) {
+    app().Log().Debug("\"{}\" on view {} dropped: reconnecting to the room", method, _viewId);
+    return false;
+  }
   if (!s || !s->InRoom()) {
     // Alone, this client is every target and the master.
     Receive(method, s ? s->LocalPlayerId() : kNoPlayer, args);

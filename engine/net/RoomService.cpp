@@ -5,6 +5,7 @@
 #include "engine/App.h"
 #include "engine/net/ReplicatedView.h"
 #include "engine/net/ViewStateBatch.h"
+#include "engine/net/Watchers.h"
 #include "rooms/Batch.h"
 #include "rooms/EnetTransport.h"
 #include "rooms/LogText.h"
@@ -78,7 +79,7 @@ RoomService::~RoomService() = default;
 RoomService& RoomService::Of(App& app) { return app.Services().GetOrEmplace<RoomService>(app); }
 RoomService* RoomService::Find(App& app) { return app.Services().Find<RoomService>(); }
 
-bool RoomService::Connect() {
+std::unique_ptr<rooms::ClientTransport> RoomService::OpenTransport() {
   std::unique_ptr<rooms::ClientTransport> transport;
   if (_config.loopback) {
     transport = _config.loopback->CreateTransport();
@@ -90,19 +91,49 @@ bool RoomService::Connect() {
     uint16_t port = 0;
     if (!rooms::ParseHostPort(_config.server, host, port)) {
       _app.Log().Error("Room server address '{}' is not HOST:PORT", _config.server);
-      return false;
+      return nullptr;
     }
     transport = rooms::MakeRemoteTransport(host, port, _config.timeoutMs, _config.limits);
   } else {
     transport = Embedded().CreateTransport();
   }
-  if (!transport) return false;
-  return _client.Connect(std::make_unique<CountingTransport>(std::move(transport), _traffic));
+  if (!transport) return nullptr;
+  return std::make_unique<CountingTransport>(std::move(transport), _traffic);
+}
+
+bool RoomService::Connect() {
+  auto transport = OpenTransport();
+  return transport && _client.Connect(std::move(transport),
+                                      _config.loopback || _config.sharedLoopback ? std::string() : _config.server);
+}
+
+bool RoomService::Rejoin(const rooms::RejoinTicket& ticket) {
+  auto transport = OpenTransport();
+  return transport && _client.Rejoin(std::move(transport), ticket);
+}
+
+bool RoomService::IsReconnecting(PlayerId player) const {
+  const rooms::PlayerRecord* p = _client.FindPlayer(player);
+  return p && p->reconnecting;
+}
+
+void RoomService::OnPlayerReturned(const rooms::PlayerRecord& p) {
+  // The returner has seen none of the states since its drop.
+  ResendStates();
+  playerReturned.Raise(p);
+}
+
+void RoomService::OnRejoined() {
+  // Every view's state goes again: the node dropped what the others sent meanwhile.
+  ResendStates();
+  rejoined.Raise();
 }
 
 rooms::LoopbackNetwork& RoomService::Embedded() {
   if (!_embedded)
-    _embedded = std::make_shared<rooms::LoopbackNetwork>(rooms::ServerConfig{.region = _config.fixedRegion});
+    // In-process links never drop on their own: a client of it that goes is gone, no seat is held.
+    _embedded = std::make_shared<rooms::LoopbackNetwork>(
+        rooms::ServerConfig{.region = _config.fixedRegion, .rejoinSeconds = 0});
   return *_embedded;
 }
 
@@ -299,6 +330,11 @@ GameObject* RoomService::Instantiate(const std::string& templateName, Vec3 posit
     _app.Log().Error("Network instantiate of \"{}\" refused: its position or rotation is not a number", templateName);
     return nullptr;
   }
+  if (_client.Reconnecting()) {
+    _app.Log().Error("Network instantiate of \"{}\" refused: the connection to the room is being restored",
+                     templateName);
+    return nullptr;
+  }
   ViewId id;
   PlayerId owner;
   if (_client.InRoom()) {
@@ -328,8 +364,9 @@ bool RoomService::Destroy(GameObject& object) {
     _app.Log().Error("Network destroy: {} has no replicated view", object.name());
     return false;
   }
-  if (!view->IsMine()) {
-    _app.Log().Error("Network destroy of view {} refused: it is not this client's", view->Id());
+  if (!view->IsMine() || _client.Reconnecting()) {
+    _app.Log().Error("Network destroy of view {} refused: {}", view->Id(),
+                     _client.Reconnecting() ? "reconnecting to the room" : "it is not this client's");
     return false;
   }
   if (_client.InRoom()) _client.Destroy(view->Id());
@@ -392,7 +429,14 @@ void RoomService::OnMasterSwitched(int32_t id) {
 }
 
 void RoomService::OnInstantiate(const rooms::Message& m) {
-  if (FindView(m.viewId)) {
+  if (ReplicatedView* had = FindView(m.viewId)) {
+    // Back in the room after a drop, the node may replay a creation this
+    // client saw before the line went: the object stays as it is, under the owner the room knows.
+    if (had->Instantiation().sender == m.sender && had->Instantiation().templateName == m.name) {
+      had->_ownerId = m.playerId;
+      _app.Log().Debug("Creation of view {} replayed after the rejoin: kept as it is", m.viewId);
+      return;
+    }
     SenderLog(m.sender, LogLevel::Error, [&] {
       return fmt::format("Creation of \"{}\" from player {} ignored: view {} exists", rooms::EscapeForLog(m.name),
                          m.sender, m.viewId);
@@ -405,6 +449,7 @@ void RoomService::OnInstantiate(const rooms::Message& m) {
                          m.viewId, m.sender, why);
     });
   };
+  if (IsWatcher(_app, m.sender)) return refuse("a watcher changes nothing");
   for (float f : m.position)
     if (!std::isfinite(f)) return refuse("its position is not a number");
   for (float f : m.rotation)
@@ -470,7 +515,7 @@ void RoomService::OnState(int32_t sender, int32_t viewId, const rooms::Bytes& pa
       _app.Log().Debug("State of unknown view {} from player {} skipped", entry.id, sender);
       continue;
     }
-    if (!v->IsControlledBy(sender)) {
+    if (!v->IsControlledBy(sender) || IsWatcher(_app, sender)) {
       SenderLog(sender, LogLevel::Warning, [&] {
         return fmt::format("State of view {} ({}) from player {} skipped: that player does not control it", entry.id,
                            v->gameObject().name(), sender);
@@ -491,6 +536,10 @@ void RoomService::OnLoadScene(int32_t sender, const std::string& name) {
 bool RoomService::LoadLevel(const std::string& sceneName) {
   if (!_app.Scenes().Has(sceneName)) {
     _app.Log().Error("LoadLevel: unknown scene \"{}\"", sceneName);
+    return false;
+  }
+  if (_client.Reconnecting()) {
+    _app.Log().Error("LoadLevel \"{}\" refused: the connection to the room is being restored", sceneName);
     return false;
   }
   if (_client.InRoom()) {

@@ -89,8 +89,18 @@ class RoomService : private rooms::ClientListener {
   bool InRoom() const { return _client.InRoom(); }
   const TrafficStats& Traffic() const { return *_traffic; }
   // True while in no room: a client alone counts as master.
-  bool CountsAsMaster() const { return !_client.InRoom() || _client.IsMaster(); }
+  // While reconnecting it does not: the master role went to another player.
+  bool CountsAsMaster() const { return !_client.Reconnecting() && (!_client.InRoom() || _client.IsMaster()); }
   PlayerId LocalPlayerId() const { return _client.LocalPlayerId(); }
+  // The local client lost its connection in a room and tries to get back; its
+  // game objects stay as they are meanwhile.
+  bool Reconnecting() const { return _client.Reconnecting(); }
+  // Whether `player`'s seat is held after a drop (false for unknown ids).
+  bool IsReconnecting(PlayerId player) const;
+  // The ticket back to the seat this client holds (a restarted game keeps it
+  // to offer a return to the match), and the return itself.
+  std::optional<rooms::RejoinTicket> RejoinTicket() const { return _client.CurrentRejoinTicket(); }
+  bool Rejoin(const rooms::RejoinTicket& ticket);
   // The sender of the call being handled (the local id for a local call).
   PlayerId CurrentSender() const { return _currentSender; }
 
@@ -135,6 +145,12 @@ class RoomService : private rooms::ClientListener {
   Event<const std::string&> errorInfo;
   Event<const rooms::PlayerRecord&> playerEntered;
   Event<const rooms::PlayerRecord&> playerLeft;
+  // Another player's seat is held after a drop, and the same player is back.
+  Event<const rooms::PlayerRecord&> playerReconnecting;
+  Event<const rooms::PlayerRecord&> playerReturned;
+  // The local client's attempts to get back (the attempt's number), and its return.
+  Event<uint32_t> reconnecting;
+  Event<> rejoined;
   Event<PlayerId> masterSwitched;
   Event<const rooms::PlayerRecord&, const rooms::PropertyTable&> playerPropertiesChanged;
   Event<const std::vector<rooms::RoomListing>&> roomListUpdated;
@@ -198,6 +214,8 @@ class RoomService : private rooms::ClientListener {
   void SendStates();
   void ResendStates();
   rooms::LoopbackNetwork& Embedded();
+  // A new transport to the configured service (loopback, shared, remote or embedded); null when none.
+  std::unique_ptr<rooms::ClientTransport> OpenTransport();
 
   // ClientListener
   void OnConnectedToMaster() override { connectedToMaster.Raise(); }
@@ -213,6 +231,10 @@ class RoomService : private rooms::ClientListener {
   void OnLeftRoom() override;
   void OnPlayerEntered(const rooms::PlayerRecord& p) override;
   void OnPlayerLeft(const rooms::PlayerRecord& p) override { playerLeft.Raise(p); }
+  void OnPlayerReconnecting(const rooms::PlayerRecord& p) override { playerReconnecting.Raise(p); }
+  void OnPlayerReturned(const rooms::PlayerRecord& p) override;
+  void OnReconnecting(uint32_t attempt) override { reconnecting.Raise(attempt); }
+  void OnRejoined() override;
   void OnMasterSwitched(int32_t id) override;
   void OnPlayerPropertiesChanged(const rooms::PlayerRecord& p, const rooms::PropertyTable& c) override {
     playerPropertiesChanged.Raise(p, c);

@@ -12,6 +12,7 @@
 #include "engine/audio/AudioMixer.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/input/Input.h"
+#include "engine/input/SdlInputFeed.h"
 #include "engine/net/RoomService.h"
 #include "engine/render/Camera.h"
 #include "engine/ui/RectTransform.h"
@@ -33,12 +34,12 @@ namespace doz::desktop {
 
 Result<std::vector<ScriptStep>> ParseInputScript(const std::string& text) {
   static const std::pair<const char*, size_t> kCommands[] = {
-      {"key-down", 1}, {"key-up", 1}, {"click", 2},      {"move", 2}, {"look", 2},
-      {"turn", 2},     {"type", 1},   {"screenshot", 1}, {"dump", 1}, {"quit", 0}};
+      {"key-down", 1}, {"key-up", 1},     {"click", 2}, {"move", 2}, {"look", 2}, {"turn", 2},
+      {"type", 1},     {"screenshot", 1}, {"dump", 1},  {"quit", 0}, {"when", 1}};
   std::vector<ScriptStep> steps;
   std::istringstream in(text);
   std::string line;
-  int number = 0;
+  int number = 0, segment = 0;
   while (std::getline(in, line)) {
     ++number;
     if (auto hash = line.find('#'); hash != std::string::npos) line.resize(hash);
@@ -60,8 +61,16 @@ Result<std::vector<ScriptStep>> ParseInputScript(const std::string& text) {
     std::getline(words, rest);
     rest.erase(0, rest.find_first_not_of(' '));
     rest.erase(rest.find_last_not_of(" \t\r") + 1);
-    if (step.command == "type" || step.command == "key-down" || step.command == "key-up" ||
-        step.command == "screenshot" || step.command == "dump") {
+    step.segment = segment;
+    if (step.command == "when") {
+      // A widget's name, then the words its text must hold (none: shown is enough).
+      std::istringstream a(rest);
+      std::string w;
+      while (a >> w) step.args.push_back(w);
+      if (step.args.empty()) return Failure(fmt::format("line {}: \"when\" needs a widget's name", number));
+      ++segment;
+    } else if (step.command == "type" || step.command == "key-down" || step.command == "key-up" ||
+               step.command == "screenshot" || step.command == "dump") {
       // One argument that may hold spaces ("Left Shift", a typed sentence).
       if (rest.empty()) return Failure(fmt::format("line {}: \"{}\" needs an argument", number, step.command));
       step.args.push_back(rest);
@@ -81,8 +90,13 @@ Result<std::vector<ScriptStep>> ParseInputScript(const std::string& text) {
     }
     steps.push_back(std::move(step));
   }
-  std::stable_sort(steps.begin(), steps.end(),
-                   [](const ScriptStep& a, const ScriptStep& b) { return a.frame < b.frame; });
+  // In frame order within each stretch between two "when" lines; a stretch's
+  // "when" comes after all of it.
+  std::stable_sort(steps.begin(), steps.end(), [](const ScriptStep& a, const ScriptStep& b) {
+    if (a.segment != b.segment) return a.segment < b.segment;
+    bool aw = a.command == "when", bw = b.command == "when";
+    return aw != bw ? bw : a.frame < b.frame;
+  });
   return steps;
 }
 
@@ -148,6 +162,7 @@ Result<std::unique_ptr<DesktopClient>> DesktopClient::Create(App& app, DesktopOp
   for (const std::string& refused : c->_keys->Load(app.Store()))
     app.Log().Warning("Controls: the stored key binding {} is not used; the default stays.", refused);
   c->_input = std::make_unique<DesktopInput>(Input::Of(app), *c->_ui, c->_window->Handle(), *c->_keys);
+  c->PublishKeyLabels();
 
   c->_sounds = std::make_unique<SoundBank>(app.Resources().Root(), app.Log());
   if (c->_options.sound)
@@ -287,7 +302,16 @@ std::string DesktopClient::KeyName(SDL_Keycode key) const {
   }
 }
 
+void DesktopClient::PublishKeyLabels() {
+  // The hints in the match ("Door [E] Open") name the key the player presses.
+  Input& input = Input::Of(_app);
+  const auto& actions = _keys->Actions();
+  for (size_t i = 0; i < actions.size(); ++i)
+    input.SetKeyLabel(SdlInputFeed::FromSdl(actions[i].code), KeyName(_keys->BoundKey(i)));
+}
+
 void DesktopClient::RefreshControls() {
+  PublishKeyLabels();
   for (const ControlsRow& row : _controlsRows) {
     Text* t = row.text.Get();
     if (!t) continue;
@@ -351,7 +375,15 @@ void DesktopClient::InjectScript() {
       ++it;
     }
   }
-  while (_scriptAt < _script.size() && _script[_scriptAt].frame <= _frameIndex) {
+  while (_scriptAt < _script.size() && _scriptBase + _script[_scriptAt].frame <= _frameIndex) {
+    if (_script[_scriptAt].command == "when") {
+      // The rest waits for the widget; its frames count from the one it showed in.
+      if (!WidgetShown(_script[_scriptAt].args)) break;
+      _app.Log().Info("Input script: {} shown at frame {}", _script[_scriptAt].args[0], _frameIndex);
+      _scriptBase = _frameIndex;
+      ++_scriptAt;
+      continue;
+    }
     const ScriptStep& s = _script[_scriptAt++];
     SDL_Event e{};
     auto num = [&](size_t i) { return std::stof(s.args[i]); };
@@ -426,6 +458,17 @@ void DesktopClient::InjectScript() {
       _quit = true;
     }
   }
+}
+
+bool DesktopClient::WidgetShown(const std::vector<std::string>& args) const {
+  GameObject* go = _app.Find(args[0]);
+  if (!go) return false;
+  if (args.size() == 1) return true;
+  const Text* text = go->GetComponent<Text>();
+  if (!text) return false;
+  for (size_t i = 1; i < args.size(); ++i)
+    if (text->text().find(args[i]) == std::string::npos) return false;
+  return true;
 }
 
 namespace {

@@ -63,8 +63,12 @@ struct DesktopOptions {
 //   type TEXT                            text typed into the focused field
 //   screenshot FILE | dump FILE          written at the end of that frame
 //   quit
+//   when NAME [WORDS...]                 waits (from that frame on) until the object NAME
+//                                        is shown, its text holding the words; the frames
+//                                        of the lines after it count from the frame it showed
 struct ScriptStep {
   int frame = 0;
+  int segment = 0;  // the stretch after how many "when" lines
   std::string command;
   std::vector<std::string> args;
 };
@@ -87,10 +91,12 @@ class DesktopClient {
   DesktopClient(App& app, DesktopOptions options);
   void DrawFrame();
   void InjectScript();
+  bool WidgetShown(const std::vector<std::string>& args) const;
   void WriteArtifacts();
   void BuildOverlays();
   void UpdateOverlay();
   void RefreshControls();
+  void PublishKeyLabels();
   void StartRebind(int action);
   std::string Localize(const std::string& key) const;
   std::string KeyName(SDL_Keycode key) const;
@@ -118,6 +124,7 @@ class DesktopClient {
   FrameData _frame;
   std::vector<ScriptStep> _script;
   size_t _scriptAt = 0;
+  int _scriptBase = 0;                               // the frame the script's last "when" was met
   std::vector<std::pair<int, SDL_Event>> _deferred;  // synthesized events due at a later frame
   std::vector<std::filesystem::path> _pendingShots, _pendingDumps;
   int _frameIndex = 0;

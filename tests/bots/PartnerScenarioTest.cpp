@@ -10,6 +10,7 @@
 #include <glm/geometric.hpp>
 
 #include "bots/BotControls.h"
+#include "bots/BotIntent.h"
 #include "bots/BotSeats.h"
 #include "content/Content.h"
 #include "engine/App.h"
@@ -55,7 +56,8 @@ TEST(PartnerScenario, AtEasySkillTheBotsWaitForAnIdlePersonFreeHimAndTheMonsterS
   ASSERT_EQ(easy.name, "easy");
   BotControls thumbs(Input::Of(person.app()));
   std::vector<std::string> callouts;
-  Subscription heard = seats.Callout.Subscribe([&](const std::string& line) { callouts.push_back(line); });
+  Subscription heard = seats.Callout.Subscribe(
+      [&](const std::string& who, const std::string& key) { callouts.push_back(who + " " + key); });
 
   auto frame = [&] {
     thumbs.BeginFrame();
@@ -126,12 +128,12 @@ TEST(PartnerScenario, AtEasySkillTheBotsWaitForAnIdlePersonFreeHimAndTheMonsterS
   EXPECT_TRUE(pressed) << "the bots never started the lift";
   ASSERT_TRUE(caged) << "the person never respawned into a cage";
   EXPECT_TRUE(freed) << "caged at " << cagedAt << " s, never freed";
-  bool tookPart = std::any_of(callouts.begin(), callouts.end(),
-                              [](const std::string& l) { return l.find("took a lift part") != std::string::npos; });
-  EXPECT_TRUE(tookPart) << "a bot tells its partner when it takes a part";
-  bool waits = std::any_of(callouts.begin(), callouts.end(), [](const std::string& l) {
-    return l.find("waits for you at the lift") != std::string::npos;
+  bool tookPart = std::any_of(callouts.begin(), callouts.end(), [](const std::string& l) {
+    return l.find(bots::CalloutTookLiftPart) != std::string::npos;
   });
+  EXPECT_TRUE(tookPart) << "a bot tells its partner when it takes a part";
+  bool waits = std::any_of(callouts.begin(), callouts.end(),
+                           [](const std::string& l) { return l.find(bots::CalloutWaitsAtLift) != std::string::npos; });
   EXPECT_TRUE(waits);
   std::printf("opened at %.0f s, pressed %d, caged %d at %.0f s, freed %d at %.0f s, %zu callouts, end at %.0f s\n",
               openedAt, pressed, caged, cagedAt, freed, freedAt, callouts.size(), now());

@@ -428,8 +428,8 @@ TEST_F(DesktopWindowTest, PracticeFromTheMenuStartsAMatchWithBots) {
   fs::path panel = Artifact("practice.png"), panelDump = Artifact("practice-ui.txt");
   fs::path match = Artifact("practice-match.png"), matchDump = Artifact("practice-match-ui.txt");
   auto [px, py] = CanvasToPixel(1600, 840);       // Practice with bots
-  auto [mx, my] = CanvasToPixel(960, 690);        // one player fewer (4 -> 3)
-  auto [hx, hy] = CanvasToPixel(960 + 510, 540);  // hard
+  auto [mx, my] = CanvasToPixel(960, 770);        // one player fewer (4 -> 3)
+  auto [hx, hy] = CanvasToPixel(960 + 510, 640);  // hard
   auto [sx, sy] = CanvasToPixel(960, 240);        // Start
   std::ostringstream script;
   // A tenth of a second a frame: the start screen at frame ~110, the match six seconds after Start.
@@ -448,7 +448,8 @@ TEST_F(DesktopWindowTest, PracticeFromTheMenuStartsAMatchWithBots) {
   auto seats = FindWidget(ui, {"PracticePanel", "SeatsText"});
   ASSERT_TRUE(seats) << ui;
   EXPECT_NE(seats->line.find("Text(\"3\")"), std::string::npos) << seats->line;
-  EXPECT_NE(r.output.find("Bots: practice for 3 players, 2 bots (hard)."), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("Bots: practice for 3 players, 2 bots (hard); the player is a human."), std::string::npos)
+      << r.output;
   EXPECT_NE(r.output.find("Scene \"Maze\" loaded"), std::string::npos) << r.output;
   std::string inMatch = ReadFile(matchDump);
   EXPECT_NE(inMatch.find("  GamePanel rect="), std::string::npos) << inMatch;
@@ -524,6 +525,59 @@ TEST_F(DesktopWindowTest, AMatchWithTheMouseTheKeysTheWallsAndTheCage) {
   EXPECT_NE(ReadFile(locked).find("    CagePanel rect="), std::string::npos) << ReadFile(locked);
   // Five seconds of taps, not forty of waiting.
   EXPECT_NE(ReadFile(freed).find("    CagePanel (inactive)"), std::string::npos) << ReadFile(freed);
+}
+
+// Killed in mouse look: the player's seat walks the maze at a bot's hands
+// (--autoplay: through the input layer) and the monster, a bot at normal
+// skill, kills him; the death screen frees the cursor, its button takes the
+// click and puts him in a cage, whose release buttons take the next clicks
+// and free him; the mouse looks around again after it.
+TEST_F(DesktopWindowTest, DeathScreenAndCageTakeTheClicksInMouseLook) {
+  fs::path looked = Artifact("before-death.png"), turned = Artifact("turned.png");
+  fs::path death = Artifact("death.png"), deathDump = Artifact("death-ui.txt");
+  fs::path cage = Artifact("caged.png"), cageDump = Artifact("caged-ui.txt");
+  fs::path freed = Artifact("freed.png"), freedDump = Artifact("freed-ui.txt"), after = Artifact("after-freed.png");
+  auto [rx, ry] = CanvasToPixel(960, 480);  // the death screen's Respawn
+  std::ostringstream script;
+  script << "0 when TutorialPanel\n3 key-down Escape\n4 key-up Escape\n"
+         << "6 screenshot " << looked.string() << "\n7 turn 300 0\n12 screenshot " << turned.string() << "\n"
+         << "0 when RespawnPanel\n3 screenshot " << death.string() << "\n3 dump " << deathDump.string() << "\n"
+         << "5 click " << rx << " " << ry << "\n"
+         << "0 when CagePanel\n3 screenshot " << cage.string() << "\n3 dump " << cageDump.string() << "\n";
+  const std::pair<float, float> buttons[] = {{960 - 115, 500}, {960 + 115, 500}, {960 - 115, 370}, {960 + 115, 370}};
+  for (int f = 5; f < 155; f += 3)
+    for (auto [x, y] : buttons) {
+      auto [px, py] = CanvasToPixel(x, y);
+      script << f << " click " << px << " " << py << "\n";
+    }
+  script << "160 screenshot " << freed.string() << "\n160 dump " << freedDump.string() << "\n"
+         << "161 turn 300 0\n166 screenshot " << after.string() << "\n167 quit\n";
+  // The seed's match: the monster catches him about half a minute in.
+  auto r = Game(
+      {"--bots", "1", "--bot-skill", "normal", "--seed", "2", "--autoplay", "--frames", "1200", "--frame-time", "0.1"},
+      script.str(), std::chrono::seconds(420));
+  ASSERT_EQ(r.status, 0) << r.output;
+  auto a = Picture::Load(looked), b = Picture::Load(turned);
+  ASSERT_TRUE(a && b) << r.output;
+  EXPECT_GT(Difference(*a, *b, 300, 150, 980, 600), 2.0) << "the mouse did not look around before";
+  std::string dead = ReadFile(deathDump);
+  ASSERT_NE(dead.find("    RespawnPanel rect="), std::string::npos) << r.output;
+  auto title = FindWidget(dead, {"RespawnPanel", "Title"});
+  ASSERT_TRUE(title) << dead;
+  auto pic = Picture::Load(death);
+  ASSERT_TRUE(pic);
+  ExpectDrawnAsDumped(*pic, dead, {"RespawnPanel", "RespawnButton"});
+  auto [tx0, ty1] = CanvasToPixel(title->x, title->y);
+  auto [tx1, ty0] = CanvasToPixel(title->x + title->w, title->y + title->h);
+  EXPECT_GT(pic->Colours(tx0, ty0, tx1, ty1), 2u) << "the death screen's title is not drawn";
+  // The click reached the button: the cage came, and its taps opened it.
+  std::string caged = ReadFile(cageDump);
+  EXPECT_NE(caged.find("    RespawnPanel (inactive)"), std::string::npos) << caged;
+  EXPECT_NE(caged.find("    CagePanel rect="), std::string::npos) << r.output;
+  EXPECT_NE(ReadFile(freedDump).find("    CagePanel (inactive)"), std::string::npos) << ReadFile(freedDump);
+  auto c = Picture::Load(freed), d = Picture::Load(after);
+  ASSERT_TRUE(c && d) << r.output;
+  EXPECT_GT(Difference(*c, *d, 300, 150, 980, 600), 2.0) << "the mouse did not look around after the cage";
 }
 
 // The settings in each of the eight languages: every language button named,
@@ -682,6 +736,41 @@ TEST_F(DesktopWindowTest, EachQualityLevelDrawsTheRoom) {
   // The levels differ (resolution, shadows), the room is the same room.
   EXPECT_GT(BlockDifference(pics[0], pics[2], 0, 0, kWidth, kHeight), 0.3);
   EXPECT_LT(BlockDifference(pics[0], pics[2], 0, 0, kWidth, kHeight), 25.0);
+}
+
+// --watch: the bots play and the player joins their running match as a
+// watcher: the bar says whom he watches, N goes to the next player, F to the
+// free camera, which W flies over the maze; the whole map is his.
+TEST_F(DesktopWindowTest, AWatcherFollowsThePlayersAndFliesTheFreeCamera) {
+  fs::path follow = Artifact("follow.png"), next = Artifact("follow-next.png"), free = Artifact("free-camera.png");
+  fs::path followDump = Artifact("follow-ui.txt"), freeDump = Artifact("free-camera-ui.txt");
+  std::ostringstream script;
+  script << "400 screenshot " << follow.string() << "\n400 dump " << followDump.string() << "\n"
+         << "401 key-down N\n402 key-up N\n430 screenshot " << next.string() << "\n"
+         << "431 key-down F\n432 key-up F\n433 key-down W\n470 key-up W\n"
+         << "480 screenshot " << free.string() << "\n480 dump " << freeDump.string() << "\n";
+  auto r = Game({"--bots", "3", "--watch", "--seed", "3", "--frames", "481", "--frame-time", "0.0333"}, script.str());
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_NE(r.output.find("Watching the match of room"), std::string::npos) << r.output;
+  auto a = Picture::Load(follow), b = Picture::Load(next), c = Picture::Load(free);
+  ASSERT_TRUE(a && b && c) << r.output;
+  std::string ui = ReadFile(followDump), flying = ReadFile(freeDump);
+  auto title = FindWidget(ui, {"GamePanel", "SpectateBar", "Title"});
+  ASSERT_TRUE(title) << ui;
+  EXPECT_NE(title->line.find("Text(\"Watching Bot "), std::string::npos) << title->line;
+  auto freeTitle = FindWidget(flying, {"GamePanel", "SpectateBar", "Title"});
+  ASSERT_TRUE(freeTitle) << flying;
+  EXPECT_NE(freeTitle->line.find("Text(\"Free camera\")"), std::string::npos) << freeTitle->line;
+  // No character of his own: no health bar, no buttons of a player.
+  EXPECT_NE(ui.find("HealthBar (inactive)"), std::string::npos) << ui;
+  // The whole map: every room and hallway.
+  size_t pieces = 0;
+  for (size_t at = ui.find("img_"); at != std::string::npos; at = ui.find("img_", at + 1)) ++pieces;
+  EXPECT_GT(pieces, 20u) << ui;
+  // Each view shows the maze, and each is another.
+  for (const Picture* p : {&*a, &*b, &*c}) EXPECT_GT(p->Colours(350, 260, 950, 700), 20u);
+  EXPECT_GT(Difference(*a, *b, 350, 260, 950, 700), 2.0);
+  EXPECT_GT(Difference(*b, *c, 350, 260, 950, 700), 2.0);
 }
 
 }  // namespace

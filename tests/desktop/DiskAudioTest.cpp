@@ -292,7 +292,7 @@ TEST(DiskAudioWalkTest, AScriptedWalkStepsAtTheStepRate) {
   std::nth_element(gaps.begin(), gaps.begin() + static_cast<std::ptrdiff_t>(gaps.size() / 2), gaps.end());
   float median = gaps[gaps.size() / 2];
   // One step per step length at the run speed: 1.6 m at 10 m/s is 0.16 s.
-  float expected = steps->_stepLength / pc->Tuning().runSpeed;
+  float expected = steps->Tuning().stepLength / pc->Tuning().runSpeed;
   EXPECT_NEAR(median, expected, expected * 0.25f) << onsets.size() << " onsets";
   // The walker's own steps are under the camera, so both ears hear them.
   EXPECT_GT(r.LoudRms(true), 0.0f);

@@ -12,6 +12,7 @@
 #include "engine/net/CallBounds.h"
 #include "platform/VoiceSpeaker.h"
 #include "platform/desktop/VoiceChat.h"
+#include "player/PlayerStates.h"
 #include "tests/dovedozoz/DovedozozFixture.h"
 
 namespace doz::test {
@@ -77,10 +78,10 @@ TEST_F(VoiceScenarioTest, AHumansPushToTalkIsHeardFromHisCharacterWithHisIconSho
   EXPECT_FALSE(Chat(1).IsTransmitEnabled());
   Hold(1, true);
   EXPECT_TRUE(Chat(1).IsTransmitEnabled());
-  EXPECT_TRUE(ann->IsSpeakerIconShown());
-  EXPECT_TRUE(rig.On<PlayerController>(0, *ann)->IsSpeakerIconShown());
-  EXPECT_TRUE(rig.On<PlayerController>(2, *ann)->IsSpeakerIconShown());
-  EXPECT_FALSE(rig.On<PlayerController>(0, *bob)->IsSpeakerIconShown());
+  EXPECT_TRUE(ann->States()->IsSpeakerIconShown());
+  EXPECT_TRUE(rig.On<PlayerController>(0, *ann)->States()->IsSpeakerIconShown());
+  EXPECT_TRUE(rig.On<PlayerController>(2, *ann)->States()->IsSpeakerIconShown());
+  EXPECT_FALSE(rig.On<PlayerController>(0, *bob)->States()->IsSpeakerIconShown());
 
   auto speech = Speech();
   Chat(1).Transmit(speech);
@@ -109,8 +110,8 @@ TEST_F(VoiceScenarioTest, AHumansPushToTalkIsHeardFromHisCharacterWithHisIconSho
   // Released: silent, and the icon goes everywhere.
   Hold(1, false);
   EXPECT_FALSE(Chat(1).IsTransmitEnabled());
-  EXPECT_FALSE(rig.On<PlayerController>(0, *ann)->IsSpeakerIconShown());
-  EXPECT_FALSE(rig.On<PlayerController>(2, *ann)->IsSpeakerIconShown());
+  EXPECT_FALSE(rig.On<PlayerController>(0, *ann)->States()->IsSpeakerIconShown());
+  EXPECT_FALSE(rig.On<PlayerController>(2, *ann)->States()->IsSpeakerIconShown());
   size_t before = Chat(0).Buffered(Id(1));
   Chat(1).Transmit(speech);
   rig.Tick(2);
@@ -121,17 +122,17 @@ TEST_F(VoiceScenarioTest, AHumansPushToTalkIsHeardFromHisCharacterWithHisIconSho
     rig.On<PlayerController>(2, *ann)->View()->Command("RpcShowSpeakerIcon", net::RpcTarget::All, true);
   }
   rig.Tick(3);
-  EXPECT_FALSE(rig.On<PlayerController>(0, *ann)->IsSpeakerIconShown());
-  EXPECT_FALSE(ann->IsSpeakerIconShown());
+  EXPECT_FALSE(rig.On<PlayerController>(0, *ann)->States()->IsSpeakerIconShown());
+  EXPECT_FALSE(ann->States()->IsSpeakerIconShown());
 }
 
 TEST_F(VoiceScenarioTest, TheDozivaduvTalksTheSameWay) {
   ASSERT_TRUE(ann);
   Hold(0, true);
   EXPECT_TRUE(Chat(0).IsTransmitEnabled());
-  EXPECT_TRUE(monster->IsSpeakerIconShown());
-  EXPECT_TRUE(rig.Copy(1)->IsSpeakerIconShown());
-  EXPECT_TRUE(rig.Copy(2)->IsSpeakerIconShown());
+  EXPECT_TRUE(monster->States()->IsSpeakerIconShown());
+  EXPECT_TRUE(rig.Copy(1)->States()->IsSpeakerIconShown());
+  EXPECT_TRUE(rig.Copy(2)->States()->IsSpeakerIconShown());
   auto speech = Speech();
   Chat(0).Transmit(speech);
   rig.Tick(2);
@@ -141,15 +142,15 @@ TEST_F(VoiceScenarioTest, TheDozivaduvTalksTheSameWay) {
   EXPECT_EQ(HeardGain(2, 0), 0.0f);
   Hold(0, false);
   EXPECT_FALSE(Chat(0).IsTransmitEnabled());
-  EXPECT_FALSE(rig.Copy(1)->IsSpeakerIconShown());
+  EXPECT_FALSE(rig.Copy(1)->States()->IsSpeakerIconShown());
   // Only its owner may show the monster's icon: a forged call changes nothing.
   {
     App::CurrentScope scope(rig.A(1));
     rig.Copy(1)->View()->Command("RpcShowSpeakerIcon", net::RpcTarget::All, true);
   }
   rig.Tick(3);
-  EXPECT_FALSE(rig.Copy(2)->IsSpeakerIconShown());
-  EXPECT_FALSE(monster->IsSpeakerIconShown());
+  EXPECT_FALSE(rig.Copy(2)->States()->IsSpeakerIconShown());
+  EXPECT_FALSE(monster->States()->IsSpeakerIconShown());
 }
 
 }  // namespace

@@ -24,40 +24,40 @@ TEST(DovedozozScenario, TheAreaAttackFreezesExactlyTheHumansInItsRadiusAfterTheC
   PlayerController* far = rig.Human(3, Vec3(8, 0, 0));
   rig.Tick(5);
   // Q in ghost form does nothing.
-  ASSERT_TRUE(d.IsGhost);
+  ASSERT_TRUE(d.IsGhost());
   rig.In(0).Touch().PressButton(KeyCode::Q);
   rig.Tick(3);
-  EXPECT_FALSE(d.IsAoeCast());
+  EXPECT_FALSE(d.States()->IsAoeCast());
   rig.In(0).Touch().ReleaseButton(KeyCode::Q);
   DovedozozTuning quick = d.Tuning();
   quick.aoeCooldown = 0.2f;
   d.SetTuning(quick);
-  d.CmdToGhostForm(false);
+  d.States()->CmdToGhostForm(false);
   rig.Tick(15);
-  ASSERT_FALSE(d.IsGhost);
-  ASSERT_FALSE(d.IsAoeCooldown());
+  ASSERT_FALSE(d.IsGhost());
+  ASSERT_FALSE(d.States()->IsAoeCooldown());
 
   rig.In(0).Touch().PressButton(KeyCode::Q);
   rig.Tick(50);  // 1 s of the 1.5 s charge-up: nobody frozen yet, and the monster stands
-  EXPECT_TRUE(d.IsAoeCast());
+  EXPECT_TRUE(d.States()->IsAoeCast());
   EXPECT_TRUE(rig.clients[0].ddisplay->castSlider);
   for (size_t v = 0; v < 4; ++v)
     for (PlayerController* h : {near1, near2, far}) EXPECT_FALSE(rig.FrozenOn(v, *h)) << v;
   EXPECT_TRUE(rig.Copy(1)->GetComponent<Animator>()->GetBool("CastAOE"));
   rig.Tick(30);
-  EXPECT_FALSE(d.IsAoeCast());
-  EXPECT_TRUE(d.IsAoeCooldown());
+  EXPECT_FALSE(d.States()->IsAoeCast());
+  EXPECT_TRUE(d.States()->IsAoeCooldown());
   rig.Tick(5);
   for (size_t v = 0; v < 4; ++v) {
     EXPECT_TRUE(rig.FrozenOn(v, *near1)) << "client " << v;
     EXPECT_TRUE(rig.FrozenOn(v, *near2)) << "client " << v;
     EXPECT_FALSE(rig.FrozenOn(v, *far)) << "client " << v;
   }
-  EXPECT_FALSE(near1->canMove);
-  EXPECT_TRUE(far->canMove);
+  EXPECT_FALSE(near1->CanMove());
+  EXPECT_TRUE(far->CanMove());
   // The volume closes after its delay.
   rig.Tick(30);
-  for (size_t v = 0; v < 4; ++v) EXPECT_FALSE((v == 0 ? &d : rig.Copy(v))->IsFreezeZoneActive()) << v;
+  for (size_t v = 0; v < 4; ++v) EXPECT_FALSE((v == 0 ? &d : rig.Copy(v))->States()->IsFreezeZoneActive()) << v;
   rig.In(0).Touch().ReleaseButton(KeyCode::Q);
 }
 
@@ -69,14 +69,14 @@ TEST(DovedozozScenario, ReleasingQBeforeTheChargeUpEndsCancelsItWithoutCooldown)
   DovedozozTuning quick = d.Tuning();
   quick.aoeCooldown = 0.1f;
   d.SetTuning(quick);
-  d.CmdToGhostForm(false);
+  d.States()->CmdToGhostForm(false);
   rig.Tick(10);
   rig.In(0).Touch().PressButton(KeyCode::Q);
   rig.Tick(30);
   rig.In(0).Touch().ReleaseButton(KeyCode::Q);
   rig.Tick(60);
-  EXPECT_FALSE(d.IsAoeCast());
-  EXPECT_FALSE(d.IsAoeCooldown());
+  EXPECT_FALSE(d.States()->IsAoeCast());
+  EXPECT_FALSE(d.States()->IsAoeCooldown());
   EXPECT_FALSE(rig.FrozenOn(0, *human));
   EXPECT_FALSE(rig.FrozenOn(1, *human));
   EXPECT_FALSE(rig.Copy(1)->GetComponent<Animator>()->GetBool("CastAOE"));
@@ -95,7 +95,7 @@ Vec3 InTheCrosshair(DovedozozRig& rig, float chest = 1.2f) {
 // Solid form, the camera tilted down until the crosshair crosses chest height
 // a few metres ahead, well within the head's reach whatever the rig's layout.
 void Solid(DovedozozRig& rig) {
-  rig.monster->CmdToGhostForm(false);
+  rig.monster->States()->CmdToGhostForm(false);
   App::CurrentScope scope(rig.A(0));
   CameraController* camera = rig.A(0).GetInstance<CameraController>();
   rig.Tick(50);
@@ -240,13 +240,13 @@ TEST(DovedozozScenario, TheGhostIsInvisibleToHumansMeetsNoBodyAndOpensNoDoor) {
     door = &go.AddComponent<CountingDoor>();
   }
   rig.Tick(10);
-  ASSERT_TRUE(d.IsGhost);
-  EXPECT_FALSE(d.CanOpenDoors());
+  ASSERT_TRUE(d.IsGhost());
+  EXPECT_FALSE(d.States()->CanOpenDoors());
   EXPECT_EQ(door->opened, 0);
   // Seen by the human: nothing. Its own player still sees it.
-  EXPECT_FALSE(rig.Copy(1)->_modelView->activeSelf());
+  EXPECT_FALSE(rig.Copy(1)->States()->Parts().modelView->activeSelf());
   EXPECT_FALSE(rig.Copy(1)->gameObject().transform().Find("HeadRoot")->gameObject().activeSelf());
-  EXPECT_TRUE(d._modelView->activeSelf());
+  EXPECT_TRUE(d.States()->Parts().modelView->activeSelf());
   EXPECT_TRUE(rig.clients[0].ddisplay->ghostVision);
   // The human walks straight through it.
   rig.In(1).Touch().SetJoystick(glm::vec2(0, 1));
@@ -255,10 +255,10 @@ TEST(DovedozozScenario, TheGhostIsInvisibleToHumansMeetsNoBodyAndOpensNoDoor) {
   EXPECT_GT(human->Position().z, 7);
 
   // Solid: seen, in the way, and the door opens.
-  d.CmdToGhostForm(false);
+  d.States()->CmdToGhostForm(false);
   rig.Tick(10);
-  EXPECT_TRUE(rig.Copy(1)->_modelView->activeSelf());
-  EXPECT_TRUE(d.CanOpenDoors());
+  EXPECT_TRUE(rig.Copy(1)->States()->Parts().modelView->activeSelf());
+  EXPECT_TRUE(d.States()->CanOpenDoors());
   EXPECT_GE(door->opened, 1);
   rig.In(1).Touch().SetJoystick(glm::vec2(0, -1));
   rig.Tick(60);
@@ -284,37 +284,37 @@ TEST(DovedozozScenario, TheGhostTakesSolidFormOnlyWhenTheRulesAllow) {
   rig.clients[0].dmatch->firstDoorOpen = false;
   rig.Tick(5);
   rig.Press(0, KeyCode::G);
-  EXPECT_TRUE(d.IsGhost);
+  EXPECT_TRUE(d.IsGhost());
   EXPECT_EQ(status.Status(), GhostStatus::GameNotStarted);
 
   rig.clients[0].dmatch->firstDoorOpen = true;
   rig.Press(0, KeyCode::G);
-  EXPECT_TRUE(d.IsGhost);
+  EXPECT_TRUE(d.IsGhost());
   EXPECT_EQ(status.Status(), GhostStatus::PlayersClose);
 
   moveHuman(Vec3(0, 0, -15));  // far, in plain sight
   rig.Press(0, KeyCode::G);
-  EXPECT_TRUE(d.IsGhost);
+  EXPECT_TRUE(d.IsGhost());
   EXPECT_EQ(status.Status(), GhostStatus::PlayerSeeYou);
 
   moveHuman(Vec3(0, 0, 15));  // far, behind the wall
   rig.Press(0, KeyCode::G);
   rig.Tick(3);
-  EXPECT_FALSE(d.IsGhost);
-  EXPECT_FALSE(rig.Copy(1)->IsGhost);
+  EXPECT_FALSE(d.IsGhost());
+  EXPECT_FALSE(rig.Copy(1)->IsGhost());
   EXPECT_EQ(status.Status(), GhostStatus::None);
 
   // Back to ghost needs the hide cooldown, then a cooldown before it may come back.
   DovedozozVisibilityController& vis = *d.Visibility();
   rig.Press(0, KeyCode::G);
-  EXPECT_FALSE(d.IsGhost);
+  EXPECT_FALSE(d.IsGhost());
   EXPECT_EQ(vis.Status(), DovedozozVisibilityStatus::HideCooldown);
-  rig.Tick(static_cast<int>(vis._hideCooldown / 0.02f) + 5);
+  rig.Tick(static_cast<int>(vis.Tuning().hideCooldown / 0.02f) + 5);
   rig.Press(0, KeyCode::G);
   rig.Tick(3);
-  EXPECT_TRUE(d.IsGhost);
+  EXPECT_TRUE(d.IsGhost());
   rig.Press(0, KeyCode::G);
-  EXPECT_TRUE(d.IsGhost);
+  EXPECT_TRUE(d.IsGhost());
   EXPECT_EQ(status.Status(), GhostStatus::RespawnCooldown);
   EXPECT_TRUE(rig.A(0).FindObjectOfType<DovedozozRespawnBlock>(true) == nullptr ||
               rig.A(0).FindObjectOfType<DovedozozRespawnBlock>(true)->LastStatus() ==
@@ -334,7 +334,7 @@ TEST(DovedozozScenario, ItsBarsFollowItsHealthEverywhereAndTheMasterCreditsTheHi
   EXPECT_FLOAT_EQ(rig.clients[1].ddisplay->health, 1.0f);
   EXPECT_TRUE(rig.clients[0].roster->dovedozozHits.empty());
 
-  d.CmdToGhostForm(false);
+  d.States()->CmdToGhostForm(false);
   rig.Tick(5);
   rig.Copy(1)->HealthComponent()->CmdDamage(30, IdOf(rig.A(1)));
   rig.Tick(5);
@@ -357,7 +357,7 @@ TEST(DovedozozScenario, ItsBarsFollowItsHealthEverywhereAndTheMasterCreditsTheHi
   EXPECT_FALSE(d.Mover()->enabled());
   rig.Press(0, KeyCode::R);
   rig.Tick(5);
-  EXPECT_TRUE(d.IsGhost);
+  EXPECT_TRUE(d.IsGhost());
   EXPECT_FALSE(d.IsDead());
   EXPECT_FLOAT_EQ(rig.Copy(1)->HealthComponent()->Hp(), 300);
   EXPECT_EQ(d.GhostStatus()->Status(), GhostStatus::RespawnCooldown);
@@ -368,7 +368,7 @@ TEST(DovedozozScenario, CallsFromAClientThatDoesNotOwnItAreRefusedWithALogLine) 
   DovedozozRig rig;
   rig.Join({"monster", "intruder"});
   DovedozozController& d = rig.Spawn(Vec3(0));
-  d.CmdToGhostForm(false);
+  d.States()->CmdToGhostForm(false);
   rig.Tick(5);
   net::ReplicatedView* theirs = rig.Copy(1)->View();
   theirs->RPC("RpcToGhostForm", net::RpcTarget::All, true);
@@ -379,8 +379,8 @@ TEST(DovedozozScenario, CallsFromAClientThatDoesNotOwnItAreRefusedWithALogLine) 
   rig.Tick(5);
   for (size_t v = 0; v < 2; ++v) {
     DovedozozController* m = v == 0 ? &d : rig.Copy(v);
-    EXPECT_FALSE(m->IsGhost) << v;
-    EXPECT_FALSE(m->IsFreezeZoneActive()) << v;
+    EXPECT_FALSE(m->IsGhost()) << v;
+    EXPECT_FALSE(m->States()->IsFreezeZoneActive()) << v;
     EXPECT_FALSE(m->GetComponent<Animator>()->GetBool("CastAOE")) << v;
     EXPECT_FALSE(m->GetComponent<Animator>()->GetBool("KnockOut")) << v;
     EXPECT_FALSE(m->HeadController()->IsMouthOpen()) << v;

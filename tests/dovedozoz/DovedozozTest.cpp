@@ -101,9 +101,11 @@ TEST(DovedozozVisibility, BeingSeenDuringTheHideCooldownCountsOnlyOnceItEnds) {
   DovedozozController& d = rig.Spawn(Vec3(0));
   rig.Human(1, Vec3(0, 0, 6));
   DovedozozVisibilityController& vis = *d.Visibility();
-  vis._hideCooldown = 0.5f;
-  vis._visibilityDelay = 0.4f;
-  d.CmdToGhostForm(false);
+  DovedozozTuning tuning = vis.Tuning();
+  tuning.hideCooldown = 0.5f;
+  tuning.visibilityDelay = 0.4f;
+  vis.SetTuning(tuning);
+  d.States()->CmdToGhostForm(false);
   rig.Tick(10);
   EXPECT_EQ(vis.GetStatus(), DovedozozVisibilityStatus::HideCooldown);
   rig.Tick(20);

@@ -32,23 +32,25 @@ TEST(CurveSwing, SwaysAlongItsAxisTurnsBackEachPeriodAndResetsToTheStart) {
   GameObject& head = app.CreateGameObject("Head");
   head.transform().SetLocalPosition(Vec3(0, 2, 0));
   auto& swing = head.AddComponent<CurveSwingAnimation>();
-  swing._horizontalCurve = SwingCurve({{0, 0}, {1, 1}});
-  swing._verticalCurve = SwingCurve({{0, 0}, {0.5f, 1}, {1, 0}});
-  swing._swingPeriod = 1;
-  swing._swingAxis = Vec3(0.2f, 0.1f, 0);
+  HeadTuning tuning;
+  tuning.horizontalCurve = {{0, 0}, {1, 1}};
+  tuning.verticalCurve = {{0, 0}, {0.5f, 1}, {1, 0}};
+  tuning.swingPeriod = 1;
+  tuning.swingAxis = Vec3(0.2f, 0.1f, 0);
+  swing.SetTuning(tuning);
   swing.Start();
   swing.Advance(0.5f);
   EXPECT_NEAR(head.transform().localPosition().x, 0.1f, 1e-4f);
   EXPECT_NEAR(head.transform().localPosition().y, 2.1f, 1e-4f);
   swing.Advance(0.5f);  // end of the period: 0.2 to the side, and the direction turns
   EXPECT_NEAR(head.transform().localPosition().x, 0.2f, 1e-4f);
-  EXPECT_TRUE(swing._forward);
+  EXPECT_TRUE(swing.Forward());
   swing.Advance(1.0f);  // back across: the start of this period minus the axis
   EXPECT_NEAR(head.transform().localPosition().x, 0.0f, 1e-4f);
   swing.Advance(0.3f);
   swing.Reset();
   EXPECT_EQ(head.transform().localPosition(), Vec3(0, 2, 0));
-  EXPECT_FALSE(swing._forward);
+  EXPECT_FALSE(swing.Forward());
 }
 
 struct AloneHunter {
@@ -61,7 +63,9 @@ struct AloneHunter {
     App::CurrentScope scope(app);
     GameObject* go = PlaceHunter(app, Vec3(0), Quat(1, 0, 0, 0));
     hunter = go->GetComponent<Hunter>();
-    hunter->_startIdle = startIdle;
+    HunterTuning tuning = hunter->Tuning();
+    tuning.startIdle = startIdle;
+    hunter->SetTuning(tuning);
   }
   PlayerController* Human(Vec3 at) {
     App::CurrentScope scope(app);

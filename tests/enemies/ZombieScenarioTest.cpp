@@ -15,6 +15,7 @@
 #include "engine/anim/Animator.h"
 #include "engine/nav/NavMeshAgent.h"
 #include "player/AnimatorController.h"
+#include "player/PlayerStates.h"
 #include "player/RagdollController.h"
 #include "tests/enemies/EnemyFixture.h"
 
@@ -106,7 +107,7 @@ TEST(ZombieScenario, AChaseEndsAtThePostWhenThePreyIsCaged) {
   PlayerController* human = rig.Human(1, Vec3(0, 0, 0));
   ASSERT_TRUE(rig.TickUntil([&] { return InState<ZombieChase>(zombie); }, 30));
   rig.Tick(10);
-  human->CmdSetPrisoner(true);
+  human->States()->CmdSetPrisoner(true);
   // Straight back to the post, not to where he stood.
   bool wentToLast = false;
   ASSERT_TRUE(rig.TickUntil(
@@ -270,7 +271,10 @@ TEST(HunterScenario, TheHunterThinksOnTheMasterOnlyAndANewMasterRestartsItWalkin
     App::CurrentScope scope(rig.A(i));
     GameObject* go = PlaceHunter(rig.A(i), Vec3(0), Quat(1, 0, 0, 0));
     ASSERT_NE(go, nullptr);
-    go->GetComponent<Hunter>()->_startIdle = true;
+    Hunter* hunter = go->GetComponent<Hunter>();
+    HunterTuning tuning = hunter->Tuning();
+    tuning.startIdle = true;
+    hunter->SetTuning(tuning);
     hunters.push_back(go->GetComponent<Hunter>());
   }
   EXPECT_EQ(hunters[0]->GetComponent<net::ReplicatedView>()->Id(),

@@ -7,6 +7,7 @@
 #include "enemies/ZombieAttackController.h"
 #include "enemies/ZombieLookController.h"
 #include "engine/anim/Animator.h"
+#include "player/PlayerStates.h"
 #include "services/SoundAction.h"
 #include "tests/enemies/EnemyFixture.h"
 
@@ -67,14 +68,17 @@ TEST(ZombieLook, TheBlindRadiusSeesThroughWallsAndTheConeEdgeIsInclusive) {
   ZombieLookController& look = *s.zombie->LookController();
   // A wall right between, but within the blind radius.
   PlayerController* close = s.Human(Vec3(0, 0, 3.5f));
-  look._blindDetectionDistance = 4;
+  ZombieTuning tuning = look.Tuning();
+  tuning.blindDetectionDistance = 4;
+  look.SetTuning(tuning);
   EXPECT_TRUE(s.Sees());
   App::CurrentScope scope(s.app);
   s.app.Destroy(close->gameObject());
   s.app.Tick();
   // A 90 degree view angle: exactly to the side is in, a little behind is out.
-  look._viewAngle = 90;
-  look._blindDetectionDistance = 0;
+  tuning.viewAngle = 90;
+  tuning.blindDetectionDistance = 0;
+  look.SetTuning(tuning);
   PlayerController* side = s.Human(Vec3(6, 0, 0));
   EXPECT_TRUE(s.Sees());
   side->transform().SetPosition(Vec3(6, 0, -0.3f));
@@ -89,7 +93,7 @@ TEST(ZombieLook, PicksTheNearestVisiblePreyAndKeepsTheLastSightingWhenNoneIsVisi
   ASSERT_TRUE(s.Sees());
   EXPECT_EQ(look.LastPrey.Get(), near->PreyComponent());
   // The nearer one dies: the other becomes the target.
-  near->Die();
+  near->States()->Die();
   ASSERT_TRUE(s.Sees());
   EXPECT_EQ(look.LastPrey.Get(), far->PreyComponent());
   Vec3 seenAt = far->Position();
@@ -130,8 +134,10 @@ namespace {
 TEST(ZombieGroans, GroanAfterAboutTheirDelayAndFallSilentOnDeath) {
   Alone s;
   auto& groans = *s.zombie->GetComponent<ZombieAmbientSound>();
-  groans._delay = 0.5f;
-  groans._playChance = 1;
+  ZombieTuning tuning = groans.Tuning();
+  tuning.ambientDelay = 0.5f;
+  tuning.ambientPlayChance = 1;
+  groans.SetTuning(tuning);
   s.app.Tick();
   // The first pause is the delay times a draw in [0.5, 1.5].
   EXPECT_GE(groans.Timer(), 0.25f);

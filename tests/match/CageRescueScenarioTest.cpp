@@ -5,6 +5,7 @@
 #include "maze/CagePanel.h"
 #include "maze/CageReleaseButton.h"
 #include "maze/RespawnController.h"
+#include "player/PlayerCarrying.h"
 #include "tests/match/MazeMatchRig.h"
 
 namespace doz::test {
@@ -81,7 +82,7 @@ struct CageMatch : MazeMatchRig {
         return c && !c->IsLocked() && pc && !pc->IsPrisoner();
       })) << "client "
           << viewer;
-    EXPECT_TRUE(Own(prisoner)->canMove);
+    EXPECT_TRUE(Own(prisoner)->CanMove());
     EXPECT_FALSE(A(prisoner).GetInstance<CagePanel>()->IsShown());
     EXPECT_FALSE(MatchHud::Of(A(prisoner)).cagePanel);
     Tick(40);  // the door swings open
@@ -99,10 +100,10 @@ TEST(CageRescue, AnAllyWithoutAKeySeesTheNeedKeyPanelThenFreesThePrisonerWithHis
   m.Begin();
   m.KillAndLockIn(m.prisoner);
   EXPECT_TRUE(m.A(m.prisoner).GetInstance<CagePanel>()->IsShown());
-  EXPECT_FALSE(m.Own(m.prisoner)->canMove);
+  EXPECT_FALSE(m.Own(m.prisoner)->CanMove());
   RespawnCage* cage = m.CageOf(m.ally, m.IdOf(m.prisoner));
   ASSERT_TRUE(m.WalkAll({{m.ally, m.FrontOf(*cage), 0.3f}}));
-  ASSERT_TRUE(m.TickUntil([&] { return m.Own(m.ally)->InteractableObject() == cage; }));
+  ASSERT_TRUE(m.TickUntil([&] { return m.Own(m.ally)->Carrying()->InteractableObject() == cage; }));
   m.Tap(m.ally, KeyCode::E);
   m.Tick(5);
   EXPECT_TRUE(MatchHud::Of(m.A(m.ally)).needKeyPanel);
@@ -110,14 +111,14 @@ TEST(CageRescue, AnAllyWithoutAKeySeesTheNeedKeyPanelThenFreesThePrisonerWithHis
 
   m.FetchKey(m.ally);
   ASSERT_TRUE(m.WalkAll({{m.ally, m.FrontOf(*cage), 0.3f}}));
-  ASSERT_TRUE(m.TickUntil([&] { return m.Own(m.ally)->InteractableObject() == cage; }));
+  ASSERT_TRUE(m.TickUntil([&] { return m.Own(m.ally)->Carrying()->InteractableObject() == cage; }));
   m.Tap(m.ally, KeyCode::E);
   m.ExpectFreedEverywhere();
   EXPECT_EQ(m.GC(m.ally).KeysAmount(), 0);
   EXPECT_EQ(m.Roster(m.ally).AllyReleased(), 1);
   EXPECT_EQ(m.Roster(m.ally).Score(), m.Roster(m.ally).points.allyReleased);
   // The opened cage no longer offers itself to the ally.
-  EXPECT_NE(m.Own(m.ally)->InteractableObject(), cage);
+  EXPECT_NE(m.Own(m.ally)->Carrying()->InteractableObject(), cage);
 }
 
 TEST(CageRescue, APrisonerWithAKeyOfHisOwnOpensTheCageAtOnce) {
@@ -158,7 +159,7 @@ TEST(CageRescue, APrisonerWithoutHelpFillsTheReleaseBarByTappingTheButtonsThatPo
   }
   EXPECT_FALSE(panel.IsShown());
   // Each tap adds its share of the release time; waiting added the rest.
-  float share = panel._buttonBoostPercent;
+  float share = panel.Tuning().buttonBoostPercent;
   EXPECT_LE(taps, static_cast<int>(std::ceil(1.0f / share)));
   EXPECT_GE(taps, static_cast<int>(1.0f / share) - 1);
   m.ExpectFreedEverywhere();
@@ -266,8 +267,10 @@ TEST(CageRescue, TwoAlliesFreeingOnePrisonerInOneFrameSpendOneKeyAndScoreOneRele
   RespawnCage* cageB = m.CageOf(allyB, m.IdOf(m.prisoner));
   Vec3 side = cageA->transform().right() * 0.5f;
   ASSERT_TRUE(m.WalkAll({{allyA, m.FrontOf(*cageA) + side, 0.3f}, {allyB, m.FrontOf(*cageB) - side, 0.3f}}));
-  ASSERT_TRUE(m.TickUntil(
-      [&] { return m.Own(allyA)->InteractableObject() == cageA && m.Own(allyB)->InteractableObject() == cageB; }));
+  ASSERT_TRUE(m.TickUntil([&] {
+    return m.Own(allyA)->Carrying()->InteractableObject() == cageA &&
+           m.Own(allyB)->Carrying()->InteractableObject() == cageB;
+  }));
   for (size_t i : {allyA, allyB}) {
     App::CurrentScope scope(m.A(i));
     m.GC(i).SetKeysAmount(2);

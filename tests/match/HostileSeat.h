@@ -164,7 +164,7 @@ inline const std::map<std::string, CallCase>& Cases() {
     c["RpcHideWeapon"] = {none};
     c["RpcToGhostForm"] = {[](const Aim& a) {
       auto* d = a.Is<DovedozozController>();
-      return std::vector<Args>{a.Of(!(d && d->IsGhost))};
+      return std::vector<Args>{a.Of(!(d && d->IsGhost()))};
     }};
     c["RpcCastAOE"] = {flag};
     c["RpcAttackAOE"] = {none};

@@ -52,7 +52,7 @@ std::vector<std::string> Picture(App& app) {
       line += fmt::format(" at {} dead {} prisoner {} marked {} frozen {}", at(p->Position()), p->IsDead(),
                           p->IsPrisoner(), p->IsMarked(), p->GetComponent<Animator>()->speed() == 0);
     if (auto* d = v->GetComponent<DovedozozController>())
-      line += fmt::format(" at {} ghost {}", at(d->transform().position()), d->IsGhost);
+      line += fmt::format(" at {} ghost {}", at(d->transform().position()), d->IsGhost());
     if (auto* z = v->GetComponent<Zombie>()) line += fmt::format(" zombie dead {}", z->IsDead());
     if (auto* part = v->GetComponent<PickableObject>())
       line += fmt::format(" carried by {} at {}", part->CarryId(), at(part->transform().position()));

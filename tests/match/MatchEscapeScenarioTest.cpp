@@ -3,6 +3,7 @@
 // client must end the match the same way.
 #include "dovedozoz/DovedozozController.h"
 #include "engine/audio/AudioSystem.h"
+#include "player/PlayerCarrying.h"
 #include "services/BeeperSound.h"
 #include "tests/match/MazeMatchRig.h"
 
@@ -39,7 +40,7 @@ TEST(MatchEscape, FourPlayersFetchEveryPartThroughTheMazeAndEscapeOnEveryClient)
   for (size_t k = 0; k < 3; ++k) {
     size_t h = humans[k];
     auto* part = net::RoomService::Of(m.A(h)).FindView(partIds[k])->GetComponent<PickableObject>();
-    ASSERT_TRUE(m.TickUntil([&] { return m.Own(h)->InteractableObject() == part; })) << "client " << h;
+    ASSERT_TRUE(m.TickUntil([&] { return m.Own(h)->Carrying()->InteractableObject() == part; })) << "client " << h;
     m.Tap(h, KeyCode::E);
   }
   for (size_t k = 0; k < 3; ++k)
@@ -61,7 +62,7 @@ TEST(MatchEscape, FourPlayersFetchEveryPartThroughTheMazeAndEscapeOnEveryClient)
   ASSERT_TRUE(m.WalkAll(toSockets));
   for (size_t k = 0; k < 3; ++k) {
     size_t h = humans[k];
-    ASSERT_TRUE(m.TickUntil([&] { return m.Own(h)->LiftSocket() != nullptr; })) << "client " << h;
+    ASSERT_TRUE(m.TickUntil([&] { return m.Own(h)->Carrying()->LiftSocket() != nullptr; })) << "client " << h;
     m.Tap(h, KeyCode::E);
   }
   for (size_t viewer = 0; viewer < 4; ++viewer)
@@ -84,8 +85,8 @@ TEST(MatchEscape, FourPlayersFetchEveryPartThroughTheMazeAndEscapeOnEveryClient)
   size_t presser = humans[2];
   Vec3 button = m.LiftOf(presser)._liftControl->transform().position();
   ASSERT_TRUE(m.WalkAll({{presser, Vec3(button.x, 0, button.z), 1.0f}}));
-  ASSERT_TRUE(
-      m.TickUntil([&] { return m.Own(presser)->InteractableObject() == m.LiftOf(presser)._liftControl.Get(); }));
+  ASSERT_TRUE(m.TickUntil(
+      [&] { return m.Own(presser)->Carrying()->InteractableObject() == m.LiftOf(presser)._liftControl.Get(); }));
   m.Tap(presser, KeyCode::E);
 
   for (size_t viewer = 0; viewer < 4; ++viewer) {
@@ -122,7 +123,7 @@ TEST(MazeDoors, OnePressOpensADoorEverywhereAwayFromTheOpenerAndTheDozivaduvWalk
   ViewId roomId = start->ViewId();
   Vec3 inside = door->transform().position() + door->transform().forward() * 1.0f;
   ASSERT_TRUE(m.WalkAll({{0, Vec3(inside.x, 0, inside.z), 0.4f, false}}));
-  ASSERT_TRUE(m.TickUntil([&] { return m.Own(0)->InteractableObject() == door; }));
+  ASSERT_TRUE(m.TickUntil([&] { return m.Own(0)->Carrying()->InteractableObject() == door; }));
   m.Tap(0, KeyCode::E);
   m.Tick(40);
   size_t index = 0;
@@ -148,11 +149,11 @@ TEST(MazeDoors, OnePressOpensADoorEverywhereAwayFromTheOpenerAndTheDozivaduvWalk
   auto* monsterBody = dynamic_cast<DovedozozController*>(m.GC(monster)._dovedozoz->GetComponent<DovedozozController>());
   ASSERT_NE(monsterBody, nullptr);
   // It starts as a ghost (which opens no door) and takes solid form, as its own controls do.
-  if (monsterBody->IsGhost) {
+  if (monsterBody->IsGhost()) {
     App::CurrentScope scope(m.A(monster));
-    monsterBody->CmdToGhostForm(false);
+    monsterBody->States()->CmdToGhostForm(false);
   }
-  ASSERT_TRUE(m.TickUntil([&] { return monsterBody->CanOpenDoors(); }));
+  ASSERT_TRUE(m.TickUntil([&] { return monsterBody->States()->CanOpenDoors(); }));
   monsterBody->transform().SetPosition(closed->transform().position() - closed->transform().forward() * 0.5f);
   m.Tick(10);
   for (size_t i = 0; i < 3; ++i) {

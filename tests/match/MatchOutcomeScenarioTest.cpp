@@ -2,6 +2,7 @@
 // cabin, the master leaving during it, the Dozivaduv's victory by kills and by
 // an empty room; every client must agree on the outcome, the final score lines
 // and pay the reward once.
+#include "player/PlayerCarrying.h"
 #include "progression/PlayerData.h"
 #include "tests/match/MatchFixture.h"
 
@@ -28,8 +29,8 @@ void IntoCabin(MatchRig& rig, size_t i, float x) { ASSERT_TRUE(rig.WalkTo(i, Vec
 // The presser, inside the cabin, reaches the button and presses it.
 void PressButton(MatchRig& rig, size_t presser) {
   ASSERT_TRUE(rig.WalkTo(presser, Vec3(12, 0, 1.6f), 0.3f));
-  ASSERT_TRUE(
-      rig.TickUntil([&] { return rig.Own(presser).InteractableObject() == rig.clients[presser].button.Get(); }));
+  ASSERT_TRUE(rig.TickUntil(
+      [&] { return rig.Own(presser).Carrying()->InteractableObject() == rig.clients[presser].button.Get(); }));
   rig.Tap(presser, KeyCode::E);
 }
 
@@ -158,7 +159,7 @@ TEST(MatchOutcome, TheDozivaduvWinsAtItsRequiredKillsAndTheHumansAreLeftOnEveryC
   for (size_t i = 0; i < 2; ++i) {
     EXPECT_TRUE(rig.TickUntil([&] { return MatchHud::Of(rig.A(i)).gameOver.has_value(); }, 200)) << i;
     EXPECT_EQ(MatchHud::Of(rig.A(i)).gameOver, GameOverVariant::Left);
-    EXPECT_FALSE(rig.Own(i).canMove);
+    EXPECT_FALSE(rig.Own(i).CanMove());
   }
   for (size_t i = 0; i < 3; ++i) EXPECT_EQ(rig.clients[i].roster->GetLeaderboardInfo().size(), 2u) << "client " << i;
   // A later kill counts no more.

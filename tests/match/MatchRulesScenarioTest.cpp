@@ -1,6 +1,8 @@
 // The match rules over the loopback: clients drive their characters through
 // the input layer; every client must agree on who carries what, on the lift
 // and on the end of the match.
+#include "player/PlayerCarrying.h"
+#include "player/PlayerStates.h"
 #include "progression/PlayerData.h"
 #include "tests/match/MatchFixture.h"
 
@@ -23,7 +25,8 @@ TEST(MatchRulesScenario, TwoPlayersAskForOnePartInOneFrameAndExactlyOneCarriesIt
   // both requests reach the master in one dispatch.
   ViewId part = rig.SpawnPart(0, Vec3(4.5f, 0, 0));
   ASSERT_TRUE(rig.TickUntil([&] {
-    return rig.Own(1).InteractableObject() == rig.Part(1, part) && rig.Own(2).InteractableObject() == rig.Part(2, part);
+    return rig.Own(1).Carrying()->InteractableObject() == rig.Part(1, part) &&
+           rig.Own(2).Carrying()->InteractableObject() == rig.Part(2, part);
   }));
   rig.In(1).SetKey(KeyCode::E, true);
   rig.In(2).SetKey(KeyCode::E, true);
@@ -53,7 +56,8 @@ TEST(MatchRulesScenario, APartCarriedByALeaverIsBackAtItsSpawnOnEveryClientAlsoW
     rig.Fill({"a", "b", "c", "d"});
     Vec3 spawn(3.0f * leaver, 0, 1.5f);
     ViewId part = rig.SpawnPart(0, spawn);
-    ASSERT_TRUE(rig.TickUntil([&] { return rig.Own(leaver).InteractableObject() == rig.Part(leaver, part); }));
+    ASSERT_TRUE(
+        rig.TickUntil([&] { return rig.Own(leaver).Carrying()->InteractableObject() == rig.Part(leaver, part); }));
     rig.Tap(leaver, KeyCode::E);
     ASSERT_TRUE(rig.TickUntil([&] { return rig.Part(3, part)->CarryId() == rig.Own(leaver).OwnerId(); }));
     // Carried away from the spawn before leaving.
@@ -99,7 +103,8 @@ TEST(MatchRulesScenario, EveryPartSetOpensTheLiftAndTheButtonWithEverybodyInside
     ASSERT_TRUE(rig.TickUntil([&] { return rig.clients[i].lift->_counterTrigger->Players().size() == 3u; }))
         << "client " << i << " sees " << rig.clients[i].lift->_counterTrigger->Players().size();
   ASSERT_TRUE(rig.WalkTo(2, Vec3(12, 0, 1.6f), 0.3f));
-  ASSERT_TRUE(rig.TickUntil([&] { return rig.Own(2).InteractableObject() == rig.clients[2].button.Get(); }));
+  ASSERT_TRUE(
+      rig.TickUntil([&] { return rig.Own(2).Carrying()->InteractableObject() == rig.clients[2].button.Get(); }));
   rig.Tap(2, KeyCode::E);
   for (size_t i = 0; i < 3; ++i) {
     ASSERT_TRUE(rig.TickUntil([&] { return rig.clients[i].lift->IsMoving(); })) << "client " << i;
@@ -185,10 +190,10 @@ TEST(MatchRulesScenario, AnUnfreezeDueAfterTheMatchTookTheControlsGivesNothingBa
     rig.clients[i].controller->respawnPoints = {RespawnPoint{Vec3(3, 0, -6), Vec3(0)}};
     {
       App::CurrentScope scope(rig.A(i));
-      rig.Own(i).CmdFreeze();
+      rig.Own(i).States()->CmdFreeze();
     }
     rig.Tick(5);
-    ASSERT_FALSE(rig.Own(i).canMove);
+    ASSERT_FALSE(rig.Own(i).CanMove());
     {
       App::CurrentScope scope(rig.A(i));
       if (taker == Taker::Cage)
@@ -197,8 +202,8 @@ TEST(MatchRulesScenario, AnUnfreezeDueAfterTheMatchTookTheControlsGivesNothingBa
         rig.clients[i].controller->EnablePlayerControls(false);
     }
     rig.Tick(static_cast<int>(50 * rig.Own(i).Tuning().unfreezeTime) + 20);
-    EXPECT_FALSE(rig.Own(i).IsFrozen() && rig.Own(i).canMove);
-    EXPECT_FALSE(rig.Own(i).canMove) << "the unfreeze gave the controls back";
+    EXPECT_FALSE(rig.Own(i).IsFrozen() && rig.Own(i).CanMove());
+    EXPECT_FALSE(rig.Own(i).CanMove()) << "the unfreeze gave the controls back";
     Vec3 before = rig.Own(i).Position();
     rig.In(i).Touch().SetJoystick(glm::vec2(0, 1));
     rig.Tick(30);
@@ -209,7 +214,7 @@ TEST(MatchRulesScenario, AnUnfreezeDueAfterTheMatchTookTheControlsGivesNothingBa
       App::CurrentScope scope(rig.A(i));
       rig.clients[i].controller->EnablePlayerControls(true);
     }
-    EXPECT_TRUE(rig.Own(i).canMove);
+    EXPECT_TRUE(rig.Own(i).CanMove());
   }
 }
 
@@ -227,7 +232,7 @@ TEST(MatchRulesScenario, AHumanAlreadyAtTheButtonWhenTheLiftOpensIsOfferedItAndP
   size_t waiter = 2, carrier = 1;
   ASSERT_TRUE(rig.WalkTo(waiter, Vec3(12, 0, 1.6f), 0.3f));
   rig.Tick(10);
-  EXPECT_EQ(rig.Own(waiter).InteractableObject(), nullptr) << "the closed lift's button offers nothing";
+  EXPECT_EQ(rig.Own(waiter).Carrying()->InteractableObject(), nullptr) << "the closed lift's button offers nothing";
   ViewId part = rig.SpawnPart(0, Vec3(3, 0, 2));
   ASSERT_TRUE(rig.WalkTo(carrier, Vec3(3, 0, 2), 0.5f));
   rig.Tap(carrier, KeyCode::E);
@@ -236,8 +241,9 @@ TEST(MatchRulesScenario, AHumanAlreadyAtTheButtonWhenTheLiftOpensIsOfferedItAndP
   ASSERT_TRUE(rig.WalkTo(carrier, Vec3(8, 0, -4), 0.5f));
   rig.Tap(carrier, KeyCode::E);
   ASSERT_TRUE(rig.TickUntil([&] { return rig.clients[waiter].lift->IsOpen(); }));
-  ASSERT_TRUE(rig.TickUntil([&] { return rig.Own(waiter).InteractableObject() == rig.clients[waiter].button.Get(); }))
-      << "the button is offered to whoever stands at it";
+  ASSERT_TRUE(rig.TickUntil([&] {
+    return rig.Own(waiter).Carrying()->InteractableObject() == rig.clients[waiter].button.Get();
+  })) << "the button is offered to whoever stands at it";
   rig.Tap(waiter, KeyCode::E);
   for (size_t i = 0; i < 3; ++i)
     EXPECT_TRUE(rig.TickUntil([&] { return rig.clients[i].lift->IsButtonPressed(); })) << "client " << i;

@@ -45,6 +45,7 @@
 #include "maze/SpikesHitCollider.h"
 #include "maze/TrapFreezer.h"
 #include "player/Health.h"
+#include "player/PlayerCarrying.h"
 #include "player/PlayerController.h"
 #include "session/MatchHud.h"
 #include "session/NetworkManager.h"
@@ -372,7 +373,7 @@ struct MazeMatchRig {
           continue;
         }
         all = false;
-        if (auto* door = dynamic_cast<Door*>(pc->InteractableObject());
+        if (auto* door = dynamic_cast<Door*>(pc->Carrying()->InteractableObject());
             w.goal.openDoors && door && !door->isOpen && door->IsActive) {
           in.SetKey(KeyCode::E, true);
           w.pressing = true;

@@ -16,7 +16,9 @@
 #include "engine/physics/RaycastHit.h"
 #include "match/Door.h"
 #include "player/CameraController.h"
+#include "player/PlayerCarrying.h"
 #include "player/PlayerController.h"
+#include "player/PlayerMotor.h"
 
 namespace doz::test {
 namespace {
@@ -43,7 +45,7 @@ glm::vec2 AxesToward(const PlayerController& pc, Vec3 to) {
   d.y = 0;
   if (glm::length(d) < 1e-4f) return glm::vec2(0);
   d = glm::normalize(d);
-  Transform* cam = pc.camTform.Get();
+  Transform* cam = pc.Motor()->Camera();
   Vec3 f = cam ? cam->forward() : Mathf::Forward;
   Vec3 r = cam ? cam->right() : Mathf::Right;
   f.y = 0;
@@ -94,7 +96,7 @@ TEST(MazeWalkScenario, TheOwnerWalksOutOfHisCageAndThroughTheMazeAndTheOthersFol
   App& a = *match.apps[0];
   PlayerController& walker = *match.walker;
   EXPECT_EQ(walker.GetComponent<net::ReplicatedView>()->Instantiation().templateName, HumanTemplateName);
-  ASSERT_NE(walker.camTform.Get(), nullptr) << "the match scene's camera rig";
+  ASSERT_NE(walker.Motor()->Camera(), nullptr) << "the match scene's camera rig";
   Transform* inCage = match.cage->RespawnPoint();
   ASSERT_NE(inCage, nullptr);
   EXPECT_LT(glm::distance(walker.Position(), inCage->position()), 0.3f) << "he starts in his cage";
@@ -132,7 +134,7 @@ TEST(MazeWalkScenario, TheOwnerWalksOutOfHisCageAndThroughTheMazeAndTheOthersFol
       continue;
     }
     // A closed door on the way is opened as a player does: the action key at the door.
-    if (auto* door = dynamic_cast<Door*>(walker.InteractableObject()); door && !door->isOpen) {
+    if (auto* door = dynamic_cast<Door*>(walker.Carrying()->InteractableObject()); door && !door->isOpen) {
       match.In().Touch().SetJoystick(glm::vec2(0));
       match.In().SetKey(KeyCode::E, true);
       match.m.rig.Tick();
@@ -217,7 +219,7 @@ TEST(MazeWalkScenario, ASprintingCapsuleStopsAtEveryWallItRunsInto) {
     // Set the heading exactly: the room's walls run along the world's axes.
     rig->lookAngle = turnedFrom + (heading > 0 ? 90.0f : 0.0f);
     match.m.rig.Tick(2);
-    Vec3 f = walker.camTform->forward();
+    Vec3 f = walker.Motor()->Camera()->forward();
     f.y = 0;
     f = glm::normalize(f);
     Vec3 from = walker.Position() + Vec3(0, 1.0f, 0);

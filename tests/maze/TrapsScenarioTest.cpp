@@ -7,6 +7,7 @@
 #include "engine/anim/Animator.h"
 #include "maze/SlowingTrigger.h"
 #include "maze/TrapFreezer.h"
+#include "player/PlayerStates.h"
 #include "session/MatchTuning.h"
 #include "tests/player/PlayerFixture.h"
 
@@ -97,11 +98,11 @@ TEST(TrapsScenario, ASlowingZoneSlowsACharacterOnEveryClientAndLeavingEitherOfTw
   rig.Tick(2);
   ASSERT_TRUE(rig.WalkTo(1, Vec3(3, 0, 5.8f), 0.3f, 600));
   rig.Tick(10);
-  for (size_t viewer = 0; viewer < 3; ++viewer) EXPECT_TRUE(rig.Seen(1, viewer).IsSlowDown()) << viewer;
+  for (size_t viewer = 0; viewer < 3; ++viewer) EXPECT_TRUE(rig.Seen(1, viewer).States()->IsSlowDown()) << viewer;
   // Out of the first zone, still inside the second: back to normal speed.
   ASSERT_TRUE(rig.WalkTo(1, Vec3(3, 0, 7.2f), 0.2f, 600));
   rig.Tick(10);
-  for (size_t viewer = 0; viewer < 3; ++viewer) EXPECT_FALSE(rig.Seen(1, viewer).IsSlowDown()) << viewer;
+  for (size_t viewer = 0; viewer < 3; ++viewer) EXPECT_FALSE(rig.Seen(1, viewer).States()->IsSlowDown()) << viewer;
 }
 
 TEST(TrapsScenario, SpikesAndSpinnersKillTheCharacterThatMeetsThemOnEveryClient) {

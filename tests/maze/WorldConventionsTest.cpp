@@ -120,17 +120,17 @@ TEST(WorldConventions, TargetListsTriggersAndAimNameWhatTheOtherSideCarries) {
   // The Dozivaduv: freezes humans, locks on their aim spheres, opens doors with its "Hunter" trigger.
   auto* dc = monster.GetComponent<DovedozozController>();
   ASSERT_NE(dc, nullptr);
-  EXPECT_EQ(dc->_aoeFreezeTrigger->colliderTag, human.tag());
-  ASSERT_NE(dc->_doorTrigger.Get(), nullptr);
-  EXPECT_EQ(dc->_doorTrigger->gameObject().tag(), "Hunter");
-  EXPECT_EQ(dc->_hunterAreaTrigger->tag(), "HunterArea");
-  EXPECT_EQ(dc->_ghostLayerName, PhysicsLayers::Of(c.app).Name(world::HunterGhostLayer));
-  EXPECT_EQ(dc->_dovedozozDefaultLayerName, PhysicsLayers::Of(c.app).Name(monster.layer()));
+  EXPECT_EQ(dc->States()->Parts().aoeFreezeTrigger->colliderTag, human.tag());
+  ASSERT_NE(dc->States()->Parts().doorTrigger.Get(), nullptr);
+  EXPECT_EQ(dc->States()->Parts().doorTrigger->gameObject().tag(), "Hunter");
+  EXPECT_EQ(dc->States()->Parts().hunterAreaTrigger->tag(), "HunterArea");
+  EXPECT_EQ(dc->States()->Parts().ghostLayerName, PhysicsLayers::Of(c.app).Name(world::HunterGhostLayer));
+  EXPECT_EQ(dc->States()->Parts().dovedozozDefaultLayerName, PhysicsLayers::Of(c.app).Name(monster.layer()));
   auto aims = human.GetComponentsInChildren<DovedozozAimTarget>(true);
   ASSERT_FALSE(aims.empty());
   uint32_t headMask = monster.GetComponent<HunterHeadController>()->HeadCollisionLayers();
   for (DovedozozAimTarget* aim : aims) {
-    EXPECT_EQ(aim->gameObject().tag(), monster.GetComponent<DovedozozAttackController>()->_aimTargetTag);
+    EXPECT_EQ(aim->gameObject().tag(), monster.GetComponent<DovedozozAttackController>()->Tuning().aimTargetTag);
     EXPECT_TRUE(headMask & LayerMask::Of(aim->gameObject().layer())) << "the aim ray sees the lock-on spheres";
   }
   // The head stops at walls, not at bodies.

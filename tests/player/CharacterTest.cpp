@@ -4,6 +4,9 @@
 #include "engine/WallClock.h"
 #include "engine/audio/AudioSource.h"
 #include "player/FootstepController.h"
+#include "player/PlayerCarrying.h"
+#include "player/PlayerMotor.h"
+#include "player/PlayerStates.h"
 #include "progression/BoostManager.h"
 #include "tests/player/PlayerFixture.h"
 
@@ -55,12 +58,12 @@ struct Solo {
 
 TEST(Character, TheGravityStepHalvesTheAccelerationAndGroundHoldsTheSmallDownwardSpeed) {
   Solo s;
-  EXPECT_FLOAT_EQ(s.p->gravity, -2.0f);
+  EXPECT_FLOAT_EQ(s.p->Motor()->Gravity(), -2.0f);
   EXPECT_TRUE(s.p->Mover()->isGrounded());
-  EXPECT_FLOAT_EQ(s.p->moveGravity, -0.05f);
-  s.p->useGravity = false;
+  EXPECT_FLOAT_EQ(s.p->Motor()->MoveGravity(), -0.05f);
+  s.p->Motor()->SetUseGravity(false);
   s.Run(1);
-  EXPECT_FLOAT_EQ(s.p->moveGravity, 0);
+  EXPECT_FLOAT_EQ(s.p->Motor()->MoveGravity(), 0);
 }
 
 TEST(Character, SpeedsFollowTheStateNotTheStickDeflection) {
@@ -80,9 +83,9 @@ TEST(Character, SpeedsFollowTheStateNotTheStickDeflection) {
       {"slowed sprint", {0, 0}, true, false, false, true, 1},
   };
   for (const Case& c : cases) {
-    if (c.carry) s.p->PickUpObject(&item);
-    if (c.mark) s.p->CmdSetMarked(true);
-    if (c.slow) s.p->SlowDown();
+    if (c.carry) s.p->Carrying()->PickUpObject(&item);
+    if (c.mark) s.p->States()->CmdSetMarked(true);
+    if (c.slow) s.p->States()->SlowDown();
     s.In().Touch().SetJoystick(c.stick);
     s.In().SetKey(KeyCode::LeftShift, c.sprint);
     s.Run(2);
@@ -93,9 +96,9 @@ TEST(Character, SpeedsFollowTheStateNotTheStickDeflection) {
     }
     s.In().SetKey(KeyCode::LeftShift, false);
     s.In().Touch().SetJoystick(glm::vec2(0));
-    if (c.carry) s.p->CmdDropObject();
-    if (c.mark) s.p->CmdSetMarked(false);
-    if (c.slow) s.p->BackToNormalSpeed();
+    if (c.carry) s.p->Carrying()->CmdDropObject();
+    if (c.mark) s.p->States()->CmdSetMarked(false);
+    if (c.slow) s.p->States()->BackToNormalSpeed();
     s.Run(2);
   }
   // The small deflection moved at full speed but only a tenth into "Vertical".
@@ -106,16 +109,16 @@ TEST(Character, CarryingHidesTheWeaponAndDyingDropsTheItemAtTheCarryPoint) {
   Solo s;
   TestItem& first = s.app.CreateGameObject("First").AddComponent<TestItem>();
   TestItem& second = s.app.CreateGameObject("Second").AddComponent<TestItem>();
-  s.p->PickUpObject(&first);
+  s.p->Carrying()->PickUpObject(&first);
   EXPECT_FALSE(s.p->Attacker()->IsWeaponShown());
-  s.p->PickUpObject(&second);  // the old item goes down first
+  s.p->Carrying()->PickUpObject(&second);  // the old item goes down first
   EXPECT_EQ(first.drops.size(), 1u);
   EXPECT_EQ(s.p->CarryingObject(), &second);
   s.p->HealthComponent()->CmdDamage(1000, kNoPlayer);
   s.Run(1);
   EXPECT_TRUE(s.p->IsDead());
   ASSERT_EQ(second.drops.size(), 1u);
-  EXPECT_LT(glm::distance(second.drops[0], s.p->pickableHolder->position()), 1e-4f);
+  EXPECT_LT(glm::distance(second.drops[0], s.p->Carrying()->PickableHolder()->position()), 1e-4f);
   EXPECT_EQ(s.p->CarryingObject(), nullptr);
   EXPECT_TRUE(s.p->Attacker()->IsWeaponShown());
 }
@@ -150,8 +153,8 @@ TEST(Character, AStepOnASurfaceWithoutItsSoundLogsAndStillPlays) {
 
 TEST(Character, TheFirstAidKitAndTheHunterAreaReachTheDisplay) {
   Solo s;
-  s.p->OnFirstAidKitPickUp();
-  EXPECT_TRUE(s.p->_healParticles->activeSelf());
+  s.p->States()->OnFirstAidKitPickUp();
+  EXPECT_TRUE(s.p->States()->Parts().healParticles->activeSelf());
   EXPECT_EQ(s.display->calls.back(), "HealthRestored");
   EXPECT_FLOAT_EQ(s.display->health, 1.0f);
 }

@@ -4,6 +4,7 @@
 #include "engine/WallClock.h"
 #include "engine/physics/SphereCollider.h"
 #include "player/AttackTrigger.h"
+#include "player/PlayerMotor.h"
 #include "player/Weapon.h"
 #include "progression/BoostManager.h"
 #include "tests/player/PlayerFixture.h"
@@ -125,8 +126,8 @@ TEST(Weapon, HoldingAttackSwingsAndEachSwingOpensTheWindowOnce) {
   Input::Of(o.app).Touch().ReleaseButton(KeyCode::Space);
   o.app.Tick();
   EXPECT_EQ(hits, (std::vector<float>{-25, -25}));
-  EXPECT_TRUE(p.HasAttackTarget() || !p.IsAttackMode());
-  EXPECT_FALSE(p.IsAttackMode());
+  EXPECT_TRUE(p.Motor()->HasAttackTarget() || !p.Motor()->IsAttackMode());
+  EXPECT_FALSE(p.Motor()->IsAttackMode());
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "player/Health.h"
 #include "player/PlayerController.h"
 #include "player/PlayerPorts.h"
+#include "player/PlayerStates.h"
 #include "tests/rooms/NetFixture.h"
 
 namespace doz::test {
@@ -38,8 +39,8 @@ struct FakeMatch : IPlayerMatchRules {
   void RespawnPlayer(bool lockCage) override {
     calls.push_back(fmt::format("RespawnPlayer:{}", lockCage));
     if (PlayerController* p = player.Get()) {
-      p->CmdRespawn(respawnAt, Vec3(0));
-      if (lockCage) p->CmdSetPrisoner(true);
+      p->States()->CmdRespawn(respawnAt, Vec3(0));
+      if (lockCage) p->States()->CmdSetPrisoner(true);
     }
   }
   void UnlockCage() override { calls.push_back("UnlockCage"); }

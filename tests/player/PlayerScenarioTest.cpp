@@ -5,6 +5,8 @@
 #include "engine/render/MeshRenderer.h"
 #include "player/AttackTrigger.h"
 #include "player/EquipmentView.h"
+#include "player/PlayerMotor.h"
+#include "player/PlayerStates.h"
 #include "player/RagdollController.h"
 #include "player/Weapon.h"
 #include "tests/player/PlayerFixture.h"
@@ -33,7 +35,7 @@ TEST(PlayerScenario, TheOwnerWalksAndTheOthersSeeTheCharacterFollowWithinTheSend
   rig.Tick(40);
   for (size_t viewer : {1u, 2u}) EXPECT_LT(glm::distance(rig.CopyOf(0, viewer)->Position(), a.Position()), 0.05f);
   // The copies never move themselves.
-  EXPECT_FALSE(rig.CopyOf(0, 1)->canMove);
+  EXPECT_FALSE(rig.CopyOf(0, 1)->CanMove());
 }
 
 TEST(PlayerScenario, ASwingHitsOncePerWindowArmorFirstAndEveryClientAgrees) {
@@ -67,7 +69,7 @@ TEST(PlayerScenario, ASwingHitsOncePerWindowArmorFirstAndEveryClientAgrees) {
   ASSERT_NE(axe, nullptr);
   rig.In(1).Touch().PressButton(KeyCode::Space);
   rig.Tick(33);  // a little over 0.6 s: one window opened and closed
-  EXPECT_TRUE(b.HasAttackTarget());
+  EXPECT_TRUE(b.Motor()->HasAttackTarget());
   EXPECT_FALSE(axe->AtkTrigger()->IsOpen());
   rig.Tick(5);
   // 25 damage: 10 into the armor, 15 through.
@@ -130,13 +132,14 @@ TEST(PlayerScenario, DeathLaysTheBodyAsARagdollEverywhereAndRespawnRestoresIt) {
   }
   EXPECT_TRUE(c.IsDead());
   EXPECT_TRUE(c.GetComponentInChildren<RagdollController>(true)->IsEnabled());
-  EXPECT_EQ(rig.clients[2].app->GetInstance<CameraController>()->targetTransform.Get(), c.ragdollRoot.Get());
+  EXPECT_EQ(rig.clients[2].app->GetInstance<CameraController>()->targetTransform.Get(),
+            c.States()->Parts().ragdollRoot.Get());
   EXPECT_NE(std::find(rig.clients[2].display->calls.begin(), rig.clients[2].display->calls.end(), "Panel0:true"),
             rig.clients[2].display->calls.end());
   // The bones fall under gravity and the push.
-  Vec3 pelvis = c.ragdollRoot->position();
+  Vec3 pelvis = c.States()->Parts().ragdollRoot->position();
   rig.Tick(40);
-  EXPECT_LT(c.ragdollRoot->position().y, pelvis.y - 0.2f);
+  EXPECT_LT(c.States()->Parts().ragdollRoot->position().y, pelvis.y - 0.2f);
 
   // The respawn key asks the rules, which respawn the player in a cage.
   rig.In(2).Touch().PressButton(KeyCode::R);
@@ -156,7 +159,7 @@ TEST(PlayerScenario, DeathLaysTheBodyAsARagdollEverywhereAndRespawnRestoresIt) {
   EXPECT_EQ(rig.clients[2].match->calls, (std::vector<std::string>{"RespawnPlayer:true"}));
   EXPECT_EQ(rig.clients[2].app->GetInstance<CameraController>()->targetTransform.Get(), &c.transform());
   // The bones are back in their rest pose under the living body.
-  EXPECT_NEAR(c.ragdollRoot->localPosition().y, 0.9f, 1e-4f);
+  EXPECT_NEAR(c.States()->Parts().ragdollRoot->localPosition().y, 0.9f, 1e-4f);
 }
 
 TEST(PlayerScenario, EveryStateChangeArrivesEverywhere) {
@@ -166,16 +169,16 @@ TEST(PlayerScenario, EveryStateChangeArrivesEverywhere) {
   auto all = [&](auto&& check) {
     for (size_t viewer = 0; viewer < 3; ++viewer) check(viewer == 0 ? &a : rig.CopyOf(0, viewer), viewer);
   };
-  a.CmdSetMarked(true);
+  a.States()->CmdSetMarked(true);
   rig.Tick(4);
   all([](PlayerController* p, size_t v) {
     EXPECT_TRUE(p->IsMarked()) << v;
-    EXPECT_TRUE(p->_smileHead->activeSelf()) << v;
+    EXPECT_TRUE(p->States()->Parts().smileHead->activeSelf()) << v;
     EXPECT_FALSE(p->Attacker()->IsWeaponShown()) << v;
     EXPECT_TRUE(p->PreyComponent()->IsUnavailable()) << v;
   });
-  a.CmdSetMarked(false);
-  a.CmdSetPrisoner(true);
+  a.States()->CmdSetMarked(false);
+  a.States()->CmdSetPrisoner(true);
   rig.Tick(4);
   all([](PlayerController* p, size_t v) {
     EXPECT_FALSE(p->IsMarked()) << v;
@@ -189,15 +192,15 @@ TEST(PlayerScenario, EveryStateChangeArrivesEverywhere) {
   rig.In(0).Touch().PressButton(KeyCode::T);
   rig.Tick(10);
   EXPECT_LT(glm::distance(a.Position(), before), 0.05f);
-  all([](PlayerController* p, size_t v) { EXPECT_TRUE(p->IsSpeakerIconShown()) << v; });
+  all([](PlayerController* p, size_t v) { EXPECT_TRUE(p->States()->IsSpeakerIconShown()) << v; });
   rig.In(0).Touch().ReleaseButton(KeyCode::T);
   rig.In(0).Touch().SetJoystick(glm::vec2(0));
-  a.CmdGetFreedom();
-  a.CmdSetPrisoner(false);
+  a.States()->CmdGetFreedom();
+  a.States()->CmdSetPrisoner(false);
   rig.Tick(4);
   all([](PlayerController* p, size_t v) {
     EXPECT_FALSE(p->IsPrisoner()) << v;
-    EXPECT_FALSE(p->IsSpeakerIconShown()) << v;
+    EXPECT_FALSE(p->States()->IsSpeakerIconShown()) << v;
   });
   EXPECT_EQ(rig.clients[0].match->calls, (std::vector<std::string>{"UnlockCage"}));
   // Frozen everywhere by the freeze key, unfrozen everywhere after the freeze time.
@@ -213,9 +216,9 @@ TEST(PlayerScenario, EveryStateChangeArrivesEverywhere) {
   all([](PlayerController* p, size_t v) { EXPECT_EQ(p->GetComponent<Animator>()->speed(), 1.0f) << v; });
   EXPECT_FALSE(a.IsFrozen());
   // Slowing is local to each client: a slowing zone tells every client itself.
-  rig.CopyOf(0, 1)->SlowDown();
-  EXPECT_TRUE(rig.CopyOf(0, 1)->IsSlowDown());
-  EXPECT_FALSE(a.IsSlowDown());
+  rig.CopyOf(0, 1)->States()->SlowDown();
+  EXPECT_TRUE(rig.CopyOf(0, 1)->States()->IsSlowDown());
+  EXPECT_FALSE(a.States()->IsSlowDown());
 }
 
 TEST(PlayerScenario, AtSprintSpeedTheCapsuleNeverPassesAWall) {
@@ -224,8 +227,8 @@ TEST(PlayerScenario, AtSprintSpeedTheCapsuleNeverPassesAWall) {
   PlayerController& a = *rig.clients[0].own;
   rig.In(0).SetKey(KeyCode::LeftShift, true);
   rig.Tick(100);
-  EXPECT_TRUE(a.isSprintKey);
-  EXPECT_FLOAT_EQ(a.moveSpeed, 14.0f);
+  EXPECT_TRUE(a.Motor()->IsSprintKey());
+  EXPECT_FLOAT_EQ(a.Motor()->MoveSpeed(), 14.0f);
   EXPECT_LT(a.Position().z, 3.0f - 0.05f - 0.4f + 0.05f);
   EXPECT_GT(a.Position().z, 2.0f);
   for (size_t viewer : {1u, 2u}) EXPECT_LT(rig.CopyOf(0, viewer)->Position().z, 3.0f);
@@ -396,7 +399,7 @@ TEST(PlayerScenario, TheDeadBodyKeepsTheClothes) {
   ASSERT_TRUE(a.IsDead());
   std::map<std::string, std::string> bones;
   size_t headWear = 0;
-  for (MeshRenderer* m : a.ragdollRoot->gameObject().GetComponentsInChildren<MeshRenderer>()) {
+  for (MeshRenderer* m : a.States()->Parts().ragdollRoot->gameObject().GetComponentsInChildren<MeshRenderer>()) {
     std::string bone = m->transform().parent()->gameObject().name();
     if (m->gameObject().name() == "HeadWear") {
       ++headWear;

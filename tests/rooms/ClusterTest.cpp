@@ -3,6 +3,7 @@
 // tickets that only their client can use once; a node or the store going away.
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <algorithm>
 #include <chrono>
@@ -390,7 +391,8 @@ TEST_F(Cluster, ATicketIsRefusedToAnotherClientForAnotherRoomForgedReusedOrLate)
 
 TEST_F(Cluster, AKilledNodesRoomsLeaveEveryListingWithinTheTtlAndItsClientsSeeTheDisconnect) {
   Node("a");
-  Node("b");
+  // A node that holds no seats after a drop: its players hear of it at once.
+  Node("b", {"--rejoin-seconds", "0"});
   Node("c");
   ASSERT_TRUE(Meshed());
   Player& onB = Create("b", "doomed");
@@ -575,6 +577,195 @@ TEST_F(Cluster, ACreateGoesToTheLeastLoadedNodeOfTheRegion) {
   ASSERT_TRUE(q.client->JoinRoom("balanced"));
   ASSERT_TRUE(Until([&] { return q.client->InRoom(); })) << q.rec.failText;
   EXPECT_EQ(q.client->NodeName(), "idle");
+}
+
+TEST_F(Cluster, NodesOfSeveralShardsAreOneServiceEveryShardANodeOfTheDirectory) {
+  Node("a", {"--threads", "2"});
+  Node("b", {"--threads", "2"});
+  ASSERT_EQ(nodes.at("b")->shardPorts.size(), 2u) << nodes.at("b")->Log();
+  ASSERT_TRUE(Until(
+      [&] {
+        size_t records = 0;
+        for (auto& [key, value] : redis->Everything()) records += key.rfind("dozivaduv:node:", 0) == 0;
+        return records == 4;
+      },
+      5));
+  Wait(0.7);
+  // A room on B's second shard, reached from A's first by name.
+  players.push_back(std::make_unique<Player>("host"));
+  Player& host = *players.back();
+  ASSERT_TRUE(
+      host.client->Connect(std::make_unique<EnetClientTransport>("127.0.0.1", nodes.at("b")->shardPorts[1], 1000)));
+  ASSERT_TRUE(Until([&] { return host.client->IsConnectedAndReady(); }));
+  ASSERT_TRUE(host.client->CreateRoom("shard-game", {}));
+  ASSERT_TRUE(Until([&] { return host.client->InRoom(); })) << host.rec.failText;
+  EXPECT_EQ(host.client->NodeName(), "b.1");
+  Player& watcher = Ready("a", "watcher", true);
+  ASSERT_TRUE(Until([&] { return watcher.rec.Lists("shard-game"); }));
+  Player& joiner = Ready("a", "joiner");
+  ASSERT_TRUE(joiner.client->JoinRoom("shard-game"));
+  ASSERT_TRUE(Until([&] { return joiner.client->InRoom(); })) << joiner.rec.failText;
+  EXPECT_EQ(joiner.client->NodeName(), "b.1");
+  ASSERT_TRUE(Until([&] { return host.rec.Has("entered:joiner"); }));
+  // The name is the service's: A's second shard cannot make it again.
+  players.push_back(std::make_unique<Player>("twin"));
+  Player& twin = *players.back();
+  ASSERT_TRUE(
+      twin.client->Connect(std::make_unique<EnetClientTransport>("127.0.0.1", nodes.at("a")->shardPorts[1], 1000)));
+  ASSERT_TRUE(Until([&] { return twin.client->IsConnectedAndReady(); }));
+  ASSERT_TRUE(twin.client->CreateRoom("shard-game", {}));
+  ASSERT_TRUE(Until([&] { return twin.rec.failCode != 0; }));
+  EXPECT_FALSE(twin.client->InRoom());
+}
+
+// One node on several cores (`--threads`): its shards are an in-process
+// cluster, so a client on any shard lists, finds and reaches every room, and
+// the node's metrics count all of them. No Redis is involved.
+class Shards : public ::testing::Test {
+ protected:
+  void Start(std::vector<std::string> extra) {
+    metricsPort = test::FreeTcpPort();
+    extra.insert(extra.end(), {"--metrics", fmt::format("127.0.0.1:{}", metricsPort)});
+    node = std::make_unique<RoomdProcess>(extra);
+  }
+  Player& Ready(size_t shard, const std::string& nickname, bool lobby = false) {
+    players.push_back(std::make_unique<Player>(nickname));
+    Player& p = *players.back();
+    EXPECT_TRUE(
+        p.client->Connect(std::make_unique<EnetClientTransport>("127.0.0.1", node->shardPorts.at(shard), 1000)));
+    EXPECT_TRUE(Until([&] { return p.client->IsConnectedAndReady(); }));
+    if (lobby) {
+      p.client->JoinLobby();
+      EXPECT_TRUE(Until([&] { return p.client->InLobby(); }));
+    }
+    return p;
+  }
+  bool Until(const std::function<bool()>& done, double seconds = 5.0) {
+    return test::ServiceUntil(players, done, seconds);
+  }
+  std::string Metrics() {
+    httplib::Client http("127.0.0.1", metricsPort);
+    auto response = http.Get("/metrics");
+    return response ? response->body : std::string();
+  }
+  uint16_t metricsPort = 0;
+  std::unique_ptr<RoomdProcess> node;
+  std::vector<std::unique_ptr<Player>> players;
+};
+
+TEST_F(Shards, AClientOnAnyShardListsFindsAndJoinsTheRoomsOfEveryShardAndTheMetricsCountThemAll) {
+  Start({"--threads", "3"});
+  ASSERT_EQ(node->shardPorts.size(), 3u) << node->Log();
+  Player& host = Ready(2, "host");
+  ASSERT_TRUE(host.client->CreateRoom("crypt-game", {}, {{"map", Value("crypt")}}));
+  ASSERT_TRUE(Until([&] { return host.client->InRoom(); })) << host.rec.failText;
+  EXPECT_EQ(host.client->NodeName(), "shard.2");
+  RoomOptions hidden;
+  hidden.isVisible = false;
+  Player& privateHost = Ready(1, "private-host");
+  ASSERT_TRUE(privateHost.client->CreateRoom("QxWvKrPm", hidden));
+  ASSERT_TRUE(Until([&] { return privateHost.client->InRoom(); })) << privateHost.rec.failText;
+
+  // The lobby of shard 0 lists shard 2's room, not the hidden one.
+  Player& watcher = Ready(0, "watcher", true);
+  ASSERT_TRUE(Until([&] { return watcher.rec.Lists("crypt-game"); })) << node->Log();
+  EXPECT_EQ(*watcher.rec.list.at("crypt-game").properties.at("map").As<std::string>(), "crypt");
+  EXPECT_FALSE(watcher.rec.Lists("QxWvKrPm"));
+
+  // By name from shard 0: sent to shard 2 with a ticket, and in the room there.
+  Player& byName = Ready(0, "by-name");
+  ASSERT_TRUE(byName.client->JoinRoom("crypt-game"));
+  ASSERT_TRUE(Until([&] { return byName.client->InRoom(); })) << byName.rec.failText;
+  EXPECT_EQ(byName.client->NodeName(), "shard.2");
+  EXPECT_EQ(byName.client->Redirects(), 1u);
+  ASSERT_TRUE(Until([&] { return host.rec.Has("entered:by-name"); }));
+  byName.client->Rpc(1, "RpcHello", Target::Others, -1, {});
+  ASSERT_TRUE(Until([&] { return host.rec.Has("rpc:RpcHello:2"); }));
+  ASSERT_TRUE(Until([&] { return watcher.rec.list["crypt-game"].playerCount == 2; }));
+
+  // By key from shard 0: the hidden room on shard 1; by random join: the one visible room.
+  Player& byKey = Ready(0, "by-key");
+  ASSERT_TRUE(byKey.client->JoinRoom("QxWvKrPm"));
+  ASSERT_TRUE(Until([&] { return byKey.client->InRoom(); })) << byKey.rec.failText;
+  EXPECT_EQ(byKey.client->NodeName(), "shard.1");
+  Player& random = Ready(1, "random");
+  ASSERT_TRUE(random.client->JoinRandomRoom({{"map", Value("crypt")}}));
+  ASSERT_TRUE(Until([&] { return random.client->InRoom(); })) << random.rec.failText;
+  EXPECT_EQ(random.client->RoomName(), "crypt-game");
+
+  // A name is one room across the shards.
+  Player& twin = Ready(0, "twin");
+  ASSERT_TRUE(twin.client->CreateRoom("crypt-game", {}));
+  ASSERT_TRUE(Until([&] { return twin.rec.failCode != 0; })) << node->Log();
+  EXPECT_FALSE(twin.client->InRoom());
+
+  // The node's figures are over its shards: two rooms, five players in them.
+  double rooms = 0, inRooms = 0;
+  ASSERT_TRUE(Until(
+      [&] {
+        std::string text = Metrics();
+        rooms = test::Sample(text, "dozivaduv_rooms");
+        inRooms = test::Sample(text, "dozivaduv_players");
+        return rooms == 2 && inRooms == 5;
+      },
+      5))
+      << rooms << " rooms, " << inRooms << " players: " << Metrics();
+  // The shards share a lobby, not a store: nothing of Redis in their log.
+  EXPECT_NE(node->Log().find("3 shards share the lobby"), std::string::npos) << node->Log();
+  EXPECT_EQ(node->Stop(), 0) << node->Log();
+}
+
+TEST_F(Shards, TheNodesBoundsAndPortsAreOverItsShards) {
+  // Consecutive ports from --port; --max-peers is the node's, shared out.
+  uint16_t base = 0;
+  for (int attempt = 0; attempt < 5 && base == 0; ++attempt) {
+    uint16_t p = test::FreeTcpPort();
+    if (p > 1024 && p < 65000) base = p;
+  }
+  ASSERT_NE(base, 0);
+  Start({"--threads", "2", "--port", std::to_string(base), "--max-peers", "3"});
+  ASSERT_EQ(node->shardPorts, (std::vector<uint16_t>{base, static_cast<uint16_t>(base + 1)})) << node->Log();
+  EXPECT_NE(node->Log().find("holds at most 3 connections over 2 shards"), std::string::npos) << node->Log();
+  EXPECT_EQ(node->Stop(), 0) << node->Log();
+
+  // What cannot work is refused before anything is bound, with the reason.
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--threads", "2", "--advertise", "no-port-here"},
+        std::vector<std::string>{"--threads", "2", "--max-peers", "100000"},
+        std::vector<std::string>{"--threads", "4", "--max-peers", "3"},
+        std::vector<std::string>{"--threads", "3", "--port", "65534"}}) {
+    RoomdProcess refused(args);
+    EXPECT_EQ(refused.port, 0) << refused.Log();
+    EXPECT_NE(refused.Stop(), 0) << refused.Log();
+    EXPECT_NE(refused.Log().find("[error]"), std::string::npos) << refused.Log();
+  }
+}
+
+// A seat is held by the room's node; a return that reaches another node is sent there, and only there the token holds.
+TEST_F(Cluster, ARejoinThatReachesAnotherNodeIsSentToTheRoomsNodeWhichTakesTheToken) {
+  Node("a");
+  Node("b", {"--rejoin-seconds", "20"});
+  ASSERT_TRUE(Meshed());
+  Player& host = Create("b", "far");
+  Player& joiner = Ready("a", "joiner");
+  ASSERT_TRUE(joiner.client->JoinRoom("far"));
+  ASSERT_TRUE(Until([&] { return joiner.client->InRoom() && joiner.client->CurrentRejoinTicket().has_value(); }));
+  RejoinTicket ticket = *joiner.client->CurrentRejoinTicket();
+  EXPECT_EQ(ticket.port, nodes.at("b")->port);  // the room's node, not the one first reached
+  const int32_t id = joiner.client->LocalPlayerId();
+  // The game ends without a word; node b holds the seat once its line is silent.
+  joiner.client.reset();
+  ASSERT_TRUE(Until([&] { return host.client->FindPlayer(id) && host.client->FindPlayer(id)->reconnecting; }, 8));
+
+  players.push_back(std::make_unique<Player>("joiner"));
+  Player& back = *players.back();
+  ASSERT_TRUE(
+      back.client->Rejoin(std::make_unique<EnetClientTransport>("127.0.0.1", nodes.at("a")->port, 1000), ticket));
+  ASSERT_TRUE(Until([&] { return back.client->InRoom(); })) << back.rec.failText << nodes.at("a")->Log();
+  EXPECT_EQ(back.client->LocalPlayerId(), id);
+  EXPECT_EQ(back.client->NodeName(), "b");
+  EXPECT_EQ(back.client->Redirects(), 1u);
+  ASSERT_TRUE(Until([&] { return !host.client->FindPlayer(id)->reconnecting; }));
 }
 
 }  // namespace

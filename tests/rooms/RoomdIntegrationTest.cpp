@@ -42,7 +42,8 @@ struct Player {
 
 class RoomdTest : public ::testing::Test {
  protected:
-  Roomd server;
+  // A vanished player's seat is held for a second before it leaves.
+  Roomd server{{"--rejoin-seconds", "1"}};
   std::vector<std::unique_ptr<Player>> players;
   Player& Add() {
     players.push_back(std::make_unique<Player>());
@@ -80,7 +81,7 @@ TEST_F(RoomdTest, ThreeClientsCreateJoinCallSetPropertiesLeaveAndAVanishedOneTim
   c.client->LeaveRoom();
   ASSERT_TRUE(Until([&] { return c.rec.Has("leftRoom") && a.rec.Has("left:3"); }));
 
-  // B vanishes without a goodbye: the server times it out and the room hears it leave.
+  // B vanishes without a goodbye: the server times it out, holds its seat a second, and the room hears it leave.
   players[1]->client.reset();
   ASSERT_TRUE(Until([&] { return a.rec.Has("left:2"); }, 8.0));
   EXPECT_EQ(a.client->Players().size(), 1u);

@@ -19,27 +19,8 @@
 namespace rooms {
 namespace {
 
-uint16_t FreeTcpPort() {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t n = sizeof a;
-  if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
-      getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n) != 0) {
-    if (fd >= 0) close(fd);
-    return 0;
-  }
-  close(fd);
-  return ntohs(a.sin_port);
-}
-
-double Sample(const std::string& text, const std::string& series) {
-  std::smatch m;
-  std::string escaped = std::regex_replace(series, std::regex(R"([{}"+.])"), R"(\$&)");
-  if (!std::regex_search(text, m, std::regex("(^|\n)" + escaped + " ([0-9.e+-]+)"))) return -1;
-  return std::stod(m[2].str());
-}
+using test::FreeTcpPort;
+using test::Sample;
 
 TEST(RoomdMetrics, TheEndpointCountsWhatALoadDidAndDropsByCause) {
   uint16_t port = FreeTcpPort();

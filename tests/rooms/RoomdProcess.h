@@ -3,7 +3,10 @@
 // its "listening on" line, its log drained by a thread (a server that cannot
 // write its log would stall), and its memory and the time the machine kept it
 // waiting for a core read from /proc.
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,6 +14,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <mutex>
 #include <regex>
@@ -30,6 +34,30 @@ inline double RunQueueWaitSeconds(const std::string& schedstat) {
 }
 inline double ThisThreadWaitSeconds() { return RunQueueWaitSeconds("/proc/thread-self/schedstat"); }
 
+// A TCP port free at the moment of asking (for an endpoint a node binds).
+inline uint16_t FreeTcpPort() {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t n = sizeof a;
+  if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+      getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n) != 0) {
+    if (fd >= 0) close(fd);
+    return 0;
+  }
+  close(fd);
+  return ntohs(a.sin_port);
+}
+
+// One series' value in Prometheus text; -1 when it is not there.
+inline double Sample(const std::string& text, const std::string& series) {
+  std::smatch m;
+  std::string escaped = std::regex_replace(series, std::regex(R"([{}"+.])"), R"(\$&)");
+  if (!std::regex_search(text, m, std::regex("(^|\n)" + escaped + " ([0-9.e+-]+)"))) return -1;
+  return std::stod(m[2].str());
+}
+
 class RoomdProcess {
  public:
   explicit RoomdProcess(std::vector<std::string> extraArgs = {}) {
@@ -39,6 +67,8 @@ class RoomdProcess {
     if (std::find(extraArgs.begin(), extraArgs.end(), "--timeout-ms") != extraArgs.end())
       args.erase(std::find(args.begin(), args.end(), "--timeout-ms"),
                  std::find(args.begin(), args.end(), "--log-level"));
+    if (std::find(extraArgs.begin(), extraArgs.end(), "--port") != extraArgs.end())
+      args.erase(args.begin() + 1, args.begin() + 3);
     args.insert(args.end(), extraArgs.begin(), extraArgs.end());
     bool wantWs = std::find(extraArgs.begin(), extraArgs.end(), "--ws-port") != extraArgs.end();
     // The metrics endpoint binds after the UDP socket: a test that scrapes it waits for it too.
@@ -59,8 +89,9 @@ class RoomdProcess {
     _out = fdopen(fds[0], "r");
     _reader = std::thread([this] { Read(); });
     std::unique_lock lock(_mutex);
-    _changed.wait_for(lock, std::chrono::seconds(10),
-                      [&] { return (port != 0 && (!wantWs || wsPort != 0) && (!wantMetrics || metricsUp)) || _eof; });
+    _changed.wait_for(lock, std::chrono::seconds(10), [&] {
+      return (port != 0 && bounded && (!wantWs || wsPort != 0) && (!wantMetrics || metricsUp)) || _eof;
+    });
   }
   // SIGTERM, then the rest of its log; the exit code says whether it stopped cleanly.
   int Stop() {
@@ -95,8 +126,10 @@ class RoomdProcess {
   double WaitSeconds() const { return RunQueueWaitSeconds("/proc/" + std::to_string(_pid) + "/schedstat"); }
   pid_t Pid() const { return _pid; }
   uint16_t port = 0;
-  uint16_t wsPort = 0;     // with --ws-port: its WebSocket listener
-  bool metricsUp = false;  // with --metrics: its endpoint is bound
+  std::vector<uint16_t> shardPorts;  // with --threads: every shard's port, the first one's (`port`) first
+  bool bounded = false;              // every shard is bound (its bound of connections was logged)
+  uint16_t wsPort = 0;               // with --ws-port: its WebSocket listener
+  bool metricsUp = false;            // with --metrics: its endpoint is bound
 
  private:
   void Read() {
@@ -104,6 +137,7 @@ class RoomdProcess {
     std::regex listening(R"(listening on 127\.0\.0\.1:(\d+))");
     std::regex wsListening(R"(WebSocket listener on 127\.0\.0\.1:(\d+))");
     std::regex metricsListening(R"(metrics on http://)");
+    std::regex shardListening(R"(shard \d+ of \d+ listening on 127\.0\.0\.1:(\d+))");
     while (_out && fgets(line, sizeof line, _out)) {
       std::lock_guard lock(_mutex);
       _log += line;
@@ -117,8 +151,15 @@ class RoomdProcess {
         metricsUp = true;
         _changed.notify_all();
       }
-      if (port == 0 && std::regex_search(line, m, listening)) {
+      if (std::regex_search(line, m, shardListening)) {
+        shardPorts.push_back(static_cast<uint16_t>(std::stoi(m[1].str())));
+      } else if (port == 0 && std::regex_search(line, m, listening)) {
         port = static_cast<uint16_t>(std::stoi(m[1].str()));
+        shardPorts.insert(shardPorts.begin(), port);
+        _changed.notify_all();
+      }
+      if (!bounded && std::strstr(line, "holds at most")) {
+        bounded = true;
         _changed.notify_all();
       }
     }

@@ -44,7 +44,8 @@ struct Player {
 
 class RoomdWebSocketTest : public ::testing::Test {
  protected:
-  test::RoomdProcess server{{"--ws-port", "0"}};
+  // A tab that closes without a goodbye keeps its seat a second, then leaves.
+  test::RoomdProcess server{{"--ws-port", "0", "--rejoin-seconds", "1"}};
   std::vector<std::unique_ptr<Player>> players;
   Player& AddEnet() {
     players.push_back(std::make_unique<Player>());

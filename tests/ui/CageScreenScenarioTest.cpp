@@ -68,7 +68,7 @@ TEST(CageScreenScenario, APrisonerFillsTheReleaseBarByTappingTheButtonsThatPopUp
   EXPECT_TRUE(d.IsVisible(at + "/Light"));
   EXPECT_FALSE(d.IsVisible(at + "/IdleRing"));
   EXPECT_GT(d.Find(at)->transform().localScale().x, 1.0f);
-  EXPECT_GE(m.BarFill(d) - before, rules._buttonBoostPercent - 1e-3f);
+  EXPECT_GE(m.BarFill(d) - before, rules.Tuning().buttonBoostPercent - 1e-3f);
 
   // Tapping whatever pops up fills the bar; a full bar opens the cage and the panel goes.
   int taps = 1;
@@ -82,9 +82,9 @@ TEST(CageScreenScenario, APrisonerFillsTheReleaseBarByTappingTheButtonsThatPopUp
   }
   EXPECT_FALSE(d.IsVisible("CagePanel"));
   EXPECT_FALSE(rules.IsShown());
-  EXPECT_LE(taps, static_cast<int>(std::ceil(1.0f / rules._buttonBoostPercent)));
+  EXPECT_LE(taps, static_cast<int>(std::ceil(1.0f / rules.Tuning().buttonBoostPercent)));
   EXPECT_TRUE(m.TickUntil([&] { return !m.Own(m.prisoner)->IsPrisoner(); }));
-  EXPECT_TRUE(m.Own(m.prisoner)->canMove);
+  EXPECT_TRUE(m.Own(m.prisoner)->CanMove());
 }
 
 TEST(CageScreenScenario, APrisonerWithAKeyOfHisOwnTapsTheKeyButtonBeforeAnyReleaseButtonShows) {

@@ -113,7 +113,7 @@ TEST(DovedozozDisplayScenario, TheDozivaduvsScreenFollowsItsFormsAndEveryClientD
   // Solid form: the filter goes, the crosshair and the three buttons come, the area attack cools down first.
   {
     App::CurrentScope scope(a);
-    monster.CmdToGhostForm(false);
+    monster.States()->CmdToGhostForm(false);
   }
   match.m.rig.Tick(2);
   EXPECT_FALSE(da.IsVisible("GamePanel/DovedozozRespawnBlock"));
@@ -166,7 +166,7 @@ TEST(DovedozozDisplayScenario, TheDozivaduvsScreenFollowsItsFormsAndEveryClientD
   ASSERT_TRUE(da.Click("GamePanel/ReviveButton"));
   match.m.rig.Tick(3);
   EXPECT_FALSE(monster.IsDead());
-  EXPECT_TRUE(monster.IsGhost);
+  EXPECT_TRUE(monster.IsGhost());
   EXPECT_FALSE(da.IsVisible("GamePanel/ReviveButton"));
   EXPECT_TRUE(da.IsVisible("GamePanel/DovedozozRespawnBlock"));
   EXPECT_TRUE(da.IsVisible("GamePanel/GhostVision"));

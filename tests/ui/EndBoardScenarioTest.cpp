@@ -6,6 +6,7 @@
 
 #include "content/GamePanels.h"
 #include "content/MatchDisplayLink.h"
+#include "player/PlayerCarrying.h"
 #include "progression/PlayerData.h"
 #include "services/AdsManager.h"
 #include "tests/match/MatchFixture.h"
@@ -51,7 +52,8 @@ TEST(EndBoardScenario, EveryClientsBoardShowsEveryPlayersFinalLineAndTheRewardLe
   for (size_t i = 0; i < 3; ++i)
     ASSERT_TRUE(rig.TickUntil([&] { return rig.clients[i].lift->_counterTrigger->Players().size() == 3u; }));
   ASSERT_TRUE(rig.WalkTo(2, Vec3(12, 0, 1.6f), 0.3f));
-  ASSERT_TRUE(rig.TickUntil([&] { return rig.Own(2).InteractableObject() == rig.clients[2].button.Get(); }));
+  ASSERT_TRUE(
+      rig.TickUntil([&] { return rig.Own(2).Carrying()->InteractableObject() == rig.clients[2].button.Get(); }));
   rig.Tap(2, KeyCode::E);
 
   for (size_t i = 0; i < 3; ++i) {

@@ -3,6 +3,8 @@
 // player who comes back sees the mark panel, not the mask tutorial again.
 #include "content/GamePanels.h"
 #include "content/MatchDisplayLink.h"
+#include "player/PlayerCarrying.h"
+#include "player/PlayerStates.h"
 #include "progression/PlayerData.h"
 #include "tests/match/MatchFixture.h"
 #include "tests/ui/ScreenDriver.h"
@@ -32,7 +34,8 @@ TEST(MatchNoticesScenario, APlayerTurnedDownForAPartIsToldWhoCarriesIt) {
   // Both reach for one part in one frame; the master gives it to the first request.
   ViewId part = rig.SpawnPart(0, Vec3(4.5f, 0, 0));
   ASSERT_TRUE(rig.TickUntil([&] {
-    return rig.Own(1).InteractableObject() == rig.Part(1, part) && rig.Own(2).InteractableObject() == rig.Part(2, part);
+    return rig.Own(1).Carrying()->InteractableObject() == rig.Part(1, part) &&
+           rig.Own(2).Carrying()->InteractableObject() == rig.Part(2, part);
   }));
   rig.In(1).SetKey(KeyCode::E, true);
   rig.In(2).SetKey(KeyCode::E, true);
@@ -59,7 +62,7 @@ TEST(MatchNoticesScenario, AMarkedPlayerWhoComesBackSeesTheMarkPanelNotTheMaskTu
   rig.clients[1].controller->respawnPoints = {{Vec3(3, 0, 6), Vec3(0)}};
   {
     App::CurrentScope scope(b);
-    rig.Own(1).CmdSetMarked(true);
+    rig.Own(1).States()->CmdSetMarked(true);
   }
   // The first mark ever: the mask tutorial once, and the mark panel while marked.
   ASSERT_TRUE(rig.TickUntil([&] { return d.IsVisible("MarkPanel"); }, 20)) << d.Dump();

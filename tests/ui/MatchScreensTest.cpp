@@ -10,6 +10,7 @@
 #include "dovedozoz/DovedozozScorePanel.h"
 #include "engine/Scene.h"
 #include "engine/Transform.h"
+#include "engine/input/Input.h"
 #include "engine/ui/RectTransform.h"
 #include "progression/MatchReward.h"
 #include "progression/PlayerData.h"
@@ -400,6 +401,16 @@ TEST_F(MatchScreens, TheMarkGoesAtOnceWithoutAdsTheRespawnPanelLocksTheCageAndTh
   EXPECT_EQ(d.Read("TutorialPanel/DovedozozText"), "The Dozivaduv wins with 4 kills.");
   ASSERT_TRUE(d.Click("TutorialPanel/CloseButton"));
   EXPECT_EQ(match->calls, (std::vector<std::string>{"ClearLocalMark", "RespawnPlayer(true)", "ShowFirstTasks"}));
+
+  // The monster's help names its keys as the player has them.
+  Input::Of(app()).SetKeyLabel(KeyCode::Q, "Z");
+  game->tutorialPanel->SetRole(true);
+  game->tutorialPanel->Show();
+  std::string help = d.Read("TutorialPanel/DovedozozText");
+  EXPECT_NE(help.find("E: the head"), std::string::npos) << help;
+  EXPECT_NE(help.find("Z (hold)"), std::string::npos) << help;
+  EXPECT_NE(help.find("with 4 kills"), std::string::npos) << help;
+  EXPECT_EQ(help.find('{'), std::string::npos) << help;
 }
 
 TEST_F(MatchScreens, TheTaskListShowsItemTasksOrOneSimpleTaskNeverBoth) {

@@ -145,8 +145,13 @@ TEST_F(MenuFlow, APrivateRoomsKeyReadFromTheScreenLetsASecondClientJoinByTypingI
   ASSERT_TRUE(da.Click("StartPanel/PrivateGameButton"));
   ASSERT_NO_FATAL_FAILURE(PassBoostOffer(da));
   ASSERT_TRUE(da.IsVisible("PrivateGamePanel"));
+  // The master's choice: his room takes watchers once its match runs.
+  EXPECT_EQ(da.Read("PrivateGamePanel/WatchersButton/Label"), "Watchers may join: no");
+  ASSERT_TRUE(da.Click("PrivateGamePanel/WatchersButton"));
+  EXPECT_EQ(da.Read("PrivateGamePanel/WatchersButton/Label"), "Watchers may join: yes");
   ASSERT_TRUE(da.Click("PrivateGamePanel/CreateButton"));
   ASSERT_TRUE(Until([&] { return da.IsVisible("LobbyPanel") && da.IsVisible("PrivateKeyPanel"); })) << da.Dump();
+  EXPECT_TRUE(a.GetInstance<NetworkManager>()->RoomTakesWatchers());
   std::string key = da.Read("PrivateKeyPanel/KeyText");
   ASSERT_EQ(key.size(), 8u);
   for (char c : key) EXPECT_TRUE((c >= 'a' && c <= 'y') || (c >= 'A' && c <= 'Y')) << key;
@@ -368,8 +373,8 @@ namespace {
 // A program's bots as the lobby sees them: what it was asked for.
 struct RecordingBotHost : IBotHost {
   std::vector<std::string> calls;
-  Result<void> StartPractice(int seats, const std::string& skill) override {
-    calls.push_back("practice " + std::to_string(seats) + " " + skill);
+  Result<void> StartPractice(int seats, const std::string& skill, bool dozivaduv) override {
+    calls.push_back("practice " + std::to_string(seats) + " " + skill + (dozivaduv ? " dozivaduv" : " human"));
     return {};
   }
   Result<int> FillEmptySeats(const std::string& skill) override {
@@ -415,6 +420,37 @@ TEST_F(MenuFlow, TheMasterOfAPrivateRoomFillsItsEmptySeatsWithBots) {
   EXPECT_EQ(host.calls, (std::vector<std::string>{"fill easy", "fill hard"}));
   UiPorts::Of(a).botHost = nullptr;
   UiPorts::Of(b).botHost = nullptr;
+}
+
+// Practice: a first match is a human's; the seats, the skill and the role
+// go to the program's bots as picked, and the next visit keeps them.
+TEST_F(MenuFlow, PracticeAsksForTheSeatsSkillAndRoleAndKeepsThem) {
+  App& a = Client("a", "Mira");
+  RecordingBotHost host;
+  UiPorts::Of(a).botHost = &host;
+  ScreenDriver da(a);
+  ASSERT_NO_FATAL_FAILURE(ToStart(da));
+  ASSERT_TRUE(da.Click("StartPanel/PracticeButton"));
+  ASSERT_NO_FATAL_FAILURE(PassBoostOffer(da));
+  ASSERT_TRUE(Until([&] { return da.IsVisible("PracticePanel"); })) << da.Dump();
+  ASSERT_TRUE(da.Click("PracticePanel/StartButton"));
+  ASSERT_TRUE(da.Click("PracticePanel/BackButton"));
+  ASSERT_TRUE(da.Click("StartPanel/PracticeButton"));
+  ASSERT_NO_FATAL_FAILURE(PassBoostOffer(da));
+  ASSERT_TRUE(Until([&] { return da.IsVisible("PracticePanel"); })) << da.Dump();
+  ASSERT_TRUE(da.Click("PracticePanel/FewerButton"));
+  ASSERT_TRUE(da.Click("PracticePanel/Skill_hard"));
+  ASSERT_TRUE(da.Click("PracticePanel/Role_Dozivaduv"));
+  ASSERT_TRUE(da.Click("PracticePanel/StartButton"));
+  ASSERT_TRUE(da.Click("PracticePanel/BackButton"));
+  ASSERT_TRUE(da.Click("StartPanel/PracticeButton"));
+  ASSERT_NO_FATAL_FAILURE(PassBoostOffer(da));
+  ASSERT_TRUE(Until([&] { return da.IsVisible("PracticePanel"); })) << da.Dump();
+  EXPECT_EQ(da.Read("PracticePanel/SeatsText"), "3");
+  ASSERT_TRUE(da.Click("PracticePanel/StartButton"));
+  EXPECT_EQ(host.calls, (std::vector<std::string>{"practice 4 easy human", "practice 3 hard dozivaduv",
+                                                  "practice 3 hard dozivaduv"}));
+  UiPorts::Of(a).botHost = nullptr;
 }
 
 }  // namespace

@@ -11,7 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "bots/BotIntent.h"
+#include "engine/input/Input.h"
+#include "progression/PlayerData.h"
 #include "services/LocalizationManager.h"
+#include "session/ItemData.h"
 #include "tests/support/TestClient.h"
 
 namespace doz::test {
@@ -140,6 +144,41 @@ TEST(TextSources, EveryShownTextIsAKeyOfTheTableInAllEightLanguages) {
           EXPECT_FALSE(column->empty()) << where << ": \"" << text << "\" is missing in a language";
       }
   EXPECT_GT(keys, 100u);
+}
+
+// What the bots call out reaches the player's display as a key of the table,
+// worded with the bot's name in every language.
+TEST(TextSources, TheBotsCalloutsAreKeysWithTheNameInEveryLanguage) {
+  TestClient client({.name = "callouts"});
+  App::CurrentScope scope(client.app());
+  const LocalizationData& table = LocalizationManager::Data();
+  for (const char* key : bots::Callouts) {
+    SCOPED_TRACE(key);
+    const TextItem* item = table.GetLocalizationItem(key);
+    ASSERT_TRUE(item) << "the table has no key " << key;
+    for (const std::string* column : {&item->EnText, &item->RuText, &item->FrenchText, &item->GermanText,
+                                      &item->SpanishText, &item->ArabText, &item->PortugueseText, &item->IndonesiaText})
+      EXPECT_NE(column->find("{0}"), std::string::npos) << "\"" << *column << "\" has no place for the name";
+  }
+}
+
+// The interaction hint names the key the player presses for use: E by
+// default, the key he moved it to on the controls panel after that.
+TEST(TextSources, TheHintNamesTheUseKeyAsThePlayerHasIt) {
+  TestClient client({.name = "hint"});
+  App::CurrentScope scope(client.app());
+  PlayerData::SetIsLanguageSelected(true);
+  PlayerData::SetLanguage(10);
+  InteractableObjectData door{"interactDoor", "interactOpen"};
+  const std::string name = LocalizationManager::GetText("interactDoor");
+  const std::string open = LocalizationManager::GetText("interactOpen");
+  EXPECT_EQ(door.HintText(), name + " [E] " + open);
+  Input::Of(client.app()).SetKeyLabel(KeyCode::E, "F");
+  EXPECT_EQ(door.HintText(), name + " [F] " + open);
+  Input::Of(client.app()).SetKeyLabel(KeyCode::E, "Left Shift");
+  EXPECT_EQ(InteractableObjectData{"interactDoor"}.HintText(), name + " [Left Shift]");
+  Input::Of(client.app()).SetKeyLabel(KeyCode::E, "");
+  EXPECT_EQ(door.HintText(), name + " [E] " + open);
 }
 
 TEST(TextSources, TheCallFinderSplitsArgumentsAsWritten) {
