@@ -1,7 +1,9 @@
 #include "bots/BotDriver.h"
 
+#include <algorithm>
 #include <cmath>
 #include <glm/geometric.hpp>
+#include <glm/gtc/constants.hpp>
 #include <glm/trigonometric.hpp>
 
 #include "engine/App.h"
@@ -20,6 +22,10 @@ constexpr uint64_t kRouteStream = 0x524f555445ull;
 constexpr float kHazardLookAhead = 0.8f;
 // Metres between two humans under which a walk bends away from the other.
 constexpr float kPersonalSpace = 1.2f;
+// Metres either side of a spinner's blade line that cut (half the blade and a body),
+// and the seconds of warning a bot wants before the blade comes round to where it steps.
+constexpr float kBladeHalfWidth = 0.6f;
+constexpr float kBladeReaction = 0.35f;
 }  // namespace
 
 BotDriver::BotDriver(App& app, std::unique_ptr<BotSenses> senses, BotDriverConfig config)
@@ -109,9 +115,26 @@ void BotDriver::Step() {
   if (!intent.callout.empty()) Callout.Raise(intent.callout);
 }
 
+// Whether a spinner's blade keeps clear of the spot `at` long enough to step
+// there: it passed the spot's bearing (by the blade's and a body's width) and
+// comes round again no sooner than the reaction time. Both ends of the bar cut.
+bool BladeClear(const Hazard& h, Vec3 at) {
+  glm::vec2 from(at.x - h.centre.x, at.z - h.centre.z);
+  float spin = std::abs(h.bladeSpin);
+  if (!h.bladeAngle || spin < 1e-3f) return false;
+  const float pi = glm::pi<float>();
+  float bearing = std::atan2(from.y, from.x);
+  float ahead = std::fmod((bearing - *h.bladeAngle) * (h.bladeSpin > 0 ? 1.0f : -1.0f), pi);
+  if (ahead < 0) ahead += pi;
+  float halfWidth = std::atan2(kBladeHalfWidth, std::max(glm::length(from), 0.3f));
+  return pi - ahead > halfWidth && ahead > halfWidth + spin * kBladeReaction;
+}
+
 // A walk that would take the character into a deadly trap goes round it
 // instead: along the rim on the side the walk already leans to, and straight
-// out when it stands inside.
+// out when it stands inside. A spinner is crossed as a player does, just
+// behind its blade: the bot waits at the rim until the blade has passed, and
+// one inside runs out ahead of a blade that comes round.
 Vec3 AvoidHazards(const BotWorld& world, Vec3 direction) {
   if (glm::length(direction) < 1e-4f) return direction;
   for (const Hazard& h : world.hazards) {
@@ -119,6 +142,16 @@ Vec3 AvoidHazards(const BotWorld& world, Vec3 direction) {
     float d = glm::length(out);
     if (d > h.radius + kHazardLookAhead) continue;
     glm::vec3 away = d > 1e-3f ? out / d : -direction;
+    if (h.bladeAngle) {
+      Vec3 next = world.position + direction * kHazardLookAhead;
+      bool inside = d < h.radius;
+      if (!inside && glm::length(glm::vec2(next.x - h.centre.x, next.z - h.centre.z)) >= h.radius) continue;
+      if (BladeClear(h, next) && (!inside || BladeClear(h, world.position))) continue;
+      if (!inside) return Vec3(0);  // at the rim: the blade passes first
+      // The way the blade turns at this spot: out of the disc ahead of it.
+      glm::vec3 ahead = glm::vec3(-away.z, 0, away.x) * (h.bladeSpin > 0 ? 1.0f : -1.0f);
+      return glm::normalize(away + ahead);
+    }
     if (d < h.radius) return glm::normalize(away + direction * 0.3f);
     if (glm::dot(direction, away) >= 0) continue;  // walking away from it already
     glm::vec3 side(-away.z, 0, away.x);

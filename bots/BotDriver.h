@@ -39,8 +39,10 @@ struct BotDriverConfig {
   float stillDistance = 1.0f;
 };
 
-// The walk's direction bent round the deadly traps in the way.
+// The walk's direction bent round the deadly traps in the way (zero: wait for a spinner's blade to pass).
 Vec3 AvoidHazards(const BotWorld& world, Vec3 direction);
+// A spinner's blade stays clear of `at` long enough to step there.
+bool BladeClear(const Hazard& h, Vec3 at);
 // The walk's direction bent away from allies pressing close.
 Vec3 KeepApart(const BotWorld& world, Vec3 direction);
 

@@ -18,17 +18,12 @@ struct Range {
   float min, max;
 };
 constexpr Range kRanges[] = {
-    {"reactionTime", &BotSkill::reactionTime, 0, 5},
-    {"aimError", &BotSkill::aimError, 0, 45},
-    {"planHorizon", &BotSkill::planHorizon, 5, 10000},
-    {"rescueRate", &BotSkill::rescueRate, 0, 1},
-    {"taskSpeed", &BotSkill::taskSpeed, 0.1f, 1},
-    {"partnerWait", &BotSkill::partnerWait, 0, 900},
-    {"allyWait", &BotSkill::allyWait, 0, 900},
-    {"openingGrace", &BotSkill::openingGrace, 0, 300},
-    {"carrierPull", &BotSkill::carrierPull, 0, 200},
-    {"guardLift", &BotSkill::guardLift, 0, 200},
-    {"monsterFightRange", &BotSkill::monsterFightRange, 0, 10},
+    {"reactionTime", &BotSkill::reactionTime, 0, 5},   {"aimError", &BotSkill::aimError, 0, 45},
+    {"planHorizon", &BotSkill::planHorizon, 5, 10000}, {"rescueRate", &BotSkill::rescueRate, 0, 1},
+    {"taskSpeed", &BotSkill::taskSpeed, 0.1f, 1},      {"partnerWait", &BotSkill::partnerWait, 0, 900},
+    {"allyWait", &BotSkill::allyWait, 0, 900},         {"openingGrace", &BotSkill::openingGrace, 0, 300},
+    {"carrierPull", &BotSkill::carrierPull, 0, 200},   {"guardLift", &BotSkill::guardLift, 0, 200},
+    {"watchCages", &BotSkill::watchCages, 0, 100},     {"monsterFightRange", &BotSkill::monsterFightRange, 0, 10},
 };
 }  // namespace
 

@@ -43,6 +43,9 @@ struct BotSkill {
   float carrierPull = 0;
   // With the lift open the Dozivaduv waits at the start room unless a human is this near (0: it never does).
   float guardLift = 0;
+  // With every human out of its reach (caged, dead) it waits this far from a caged one's
+  // cage, whose prisoner mark its mini-map shows, for him to come out (0: it never does).
+  float watchCages = 0;
   // The Dozivaduv's abilities it plays: the head, the freezing area attack, the ghost form.
   bool useHead = true, useFreeze = true, useGhost = true;
 };

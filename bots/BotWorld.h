@@ -24,6 +24,11 @@ struct SeenThing {
 struct Hazard {
   Vec3 centre{0};
   float radius = 1;
+  // A spinner: its blade's line through the centre now (world yaw, radians)
+  // and its turn (radians per second, signed), once seen moving. A player
+  // times the blade and crosses behind it; without these the disc is kept out of.
+  std::optional<float> bladeAngle;
+  float bladeSpin = 0;
 };
 
 // A human ally played by a person (not a bot): the bots leave him tasks, wait for him and free him.
@@ -58,6 +63,8 @@ struct BotWorld {
   int32_t keys = 0;
   // Something usable is in reach (its hint or the action button shows).
   bool canInteract = false;
+  // Where the thing the button would use stands (of two sockets side by side, the one entered last).
+  std::optional<Vec3> interactableAt;
   // Standing in an open cage (the match starts so): the way out is through its door.
   std::optional<Vec3> cageExit;
   std::vector<SeenThing> liftParts;    // on the floor, free to take
@@ -93,6 +100,8 @@ struct BotWorld {
   bool headReady = false;
   bool casting = false;
   std::vector<SeenThing> prey;  // humans that can be hunted (not dead, caged or marked)
+  // Caged humans, by player id, where their prisoner marks show on the mini-map.
+  std::vector<SeenThing> prisoners;
   // Of the prey, the player ids of those carrying a lift part (the monster's map shows carried parts).
   std::vector<int32_t> carriers;
   // Every part is set and the lift stands open: the humans are bound for the start room.

@@ -9,6 +9,13 @@ namespace doz::bots {
 
 namespace {
 float Flat(Vec3 a, Vec3 b) { return glm::length(glm::vec2(a.x - b.x, a.z - b.z)); }
+
+const SeenThing* NearestOf(const BotWorld& world, const std::vector<SeenThing>& things) {
+  const SeenThing* best = nullptr;
+  for (const SeenThing& t : things)
+    if (!best || Flat(world.position, t.position) < Flat(world.position, best->position)) best = &t;
+  return best;
+}
 }  // namespace
 
 DozivaduvTuning DozivaduvTuning::From(const BotSkill& skill) {
@@ -21,6 +28,7 @@ DozivaduvTuning DozivaduvTuning::From(const BotSkill& skill) {
   t.useGhost = skill.useGhost;
   t.carrierPull = skill.carrierPull;
   t.guardLiftUnless = skill.guardLift;
+  t.watchCages = skill.watchCages;
   return t;
 }
 
@@ -53,7 +61,8 @@ Vec3 DozivaduvBrain::Aim(const BotWorld& world, const SeenThing& prey) {
 
 BotIntent DozivaduvBrain::Think(const BotWorld& world) {
   BotIntent intent = Decide(world);
-  intent.waiting = intent.goal == "wait to take form" || intent.goal == "revive" || intent.goal == "cast";
+  intent.waiting =
+      intent.waiting || intent.goal == "wait to take form" || intent.goal == "revive" || intent.goal == "cast";
   return intent;
 }
 
@@ -190,6 +199,12 @@ BotIntent DozivaduvBrain::Decide(const BotWorld& world) {
       intent.goal = "stalk";
       intent.goTo = prey->position;
       intent.arriveDistance = _tuning.stalkDistance;
+    } else if (const SeenThing* cage = _tuning.watchCages > 0 ? NearestOf(world, world.prisoners) : nullptr;
+               !prey && cage) {
+      // Its form waits for nobody near: it goes to the caged human's cage and takes form on the way.
+      intent.goal = "watch a cage";
+      intent.goTo = cage->position;
+      intent.arriveDistance = std::max(_tuning.watchCages, _tuning.stalkDistance);
     } else if (!prey) {
       intent.goal = "roam";
       intent.goTo = Wander(world);
@@ -286,6 +301,15 @@ BotIntent DozivaduvBrain::Decide(const BotWorld& world) {
 
   // No human at hand: the aiming manoeuvres start afresh at the next one.
   _backOffSince = _unlockedSince = -1;
+  // Nobody to hunt, a human caged: his cage opens in time, and it waits near for him.
+  if (!prey && _tuning.watchCages > 0)
+    if (const SeenThing* cage = NearestOf(world, world.prisoners)) {
+      intent.goal = "watch a cage";
+      intent.goTo = cage->position;
+      intent.arriveDistance = _tuning.watchCages;
+      intent.waiting = Flat(world.position, cage->position) <= _tuning.watchCages;
+      return intent;
+    }
   if (_tuning.useGhost && world.canHide && world.time - _lastPreyNear > _tuning.hideAfterAlone) {
     intent.goal = "hide";
     intent.tap.push_back(KeyCode::G);

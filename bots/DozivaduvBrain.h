@@ -43,6 +43,8 @@ struct DozivaduvTuning {
   float carrierPull = 0;
   // Once the lift is open it waits for the humans at the start room unless one is this near.
   float guardLiftUnless = 0;
+  // With no human to hunt it waits this far from a caged human's cage (0: it roams instead).
+  float watchCages = 0;
 
   static DozivaduvTuning From(const BotSkill& skill);
 };

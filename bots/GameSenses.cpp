@@ -1,7 +1,9 @@
 #include "bots/GameSenses.h"
 
 #include <algorithm>
+#include <cmath>
 #include <glm/geometric.hpp>
+#include <glm/gtc/constants.hpp>
 #include <string_view>
 
 #include "dovedozoz/DovedozozAttackController.h"
@@ -11,6 +13,7 @@
 #include "enemies/Zombie.h"
 #include "enemies/ZombieManager.h"
 #include "engine/App.h"
+#include "engine/Transform.h"
 #include "engine/net/ReplicatedView.h"
 #include "engine/net/RoomService.h"
 #include "engine/physics/BoxCollider.h"
@@ -27,6 +30,7 @@
 #include "match/PlayerCountTrigger.h"
 #include "maze/Generator2D.h"
 #include "maze/HitTrigger.h"
+#include "maze/PhysicsRotator.h"
 #include "maze/RespawnCage.h"
 #include "maze/RoomObject.h"
 #include "maze/SpikesHitCollider.h"
@@ -118,8 +122,12 @@ void GameSenses::SurveyMaze(App& app, Generator2D& maze) {
   // The deadly traps: spikes on their plate, the spinner's blade sweeping round its pillar.
   for (SpikesHitCollider* spikes : app.FindObjectsOfType<SpikesHitCollider>(true))
     _traps.push_back({Ref<Component>(spikes), {spikes->transform().position(), kSpikesKeepOut}});
-  for (HitTrigger* spinner : app.FindObjectsOfType<HitTrigger>(true))
-    _traps.push_back({Ref<Component>(spinner), {spinner->transform().position(), kSpinnerKeepOut}});
+  for (HitTrigger* spinner : app.FindObjectsOfType<HitTrigger>(true)) {
+    TrapSeen seen{Ref<Component>(spinner), {spinner->transform().position(), kSpinnerKeepOut}};
+    if (auto* rotor = spinner->gameObject().GetComponentInChildren<PhysicsRotator>(true))
+      seen.blade = &rotor->transform();
+    _traps.push_back(seen);
+  }
   for (Door* door : app.FindObjectsOfType<Door>(true))
     _doors.push_back({Ref<Door>(door), door->View() ? door->View()->Id() : 0, door->transform().position()});
   for (RoomObject* room : maze.GetRoomObjects()) _rooms.push_back(room->WorldCenter());
@@ -182,9 +190,26 @@ bool GameSenses::Sense(App& app, BotWorld& world) {
   else
     SenseDozivaduv(app, *monster, world);
   SenseThings(app, world);
-  for (const TrapSeen& t : _traps)
-    if (Component* trap = t.trap.Get(); trap && trap->gameObject().activeInHierarchy())
-      world.hazards.push_back(t.hazard);
+  for (TrapSeen& t : _traps) {
+    Component* trap = t.trap.Get();
+    if (!trap || !trap->gameObject().activeInHierarchy()) continue;
+    Hazard h = t.hazard;
+    if (Transform* blade = t.blade.Get()) {
+      // The blade is a bar through the centre: its line now, and its turn from the last frame.
+      Vec3 along = blade->right();
+      float angle = std::atan2(along.z, along.x);
+      if (world.time > t.lastTime) {
+        if (t.lastTime >= 0) t.spin = std::remainder(angle - t.lastAngle, glm::pi<float>()) / (world.time - t.lastTime);
+        t.lastAngle = angle;
+        t.lastTime = world.time;
+      }
+      if (t.spin != 0) {
+        h.bladeAngle = angle;
+        h.bladeSpin = t.spin;
+      }
+    }
+    world.hazards.push_back(h);
+  }
   world.explorePoints = _rooms;
   return true;
 }
@@ -200,6 +225,7 @@ void GameSenses::SenseHuman(App& app, PlayerController& human, BotWorld& world) 
   world.marked = human.IsMarked();
   world.carrying = human.CarryingObject() != nullptr;
   world.canInteract = human.Carrying()->InteractableObject() != nullptr;
+  if (Component* thing = human.Carrying()->InteractableObject()) world.interactableAt = thing->transform().position();
   if (GameController* gc = app.GetInstance<GameController>()) world.keys = gc->KeysAmount();
 
   // The lift: its sockets for the carried part, its button once it opens, its cabin.
@@ -294,6 +320,7 @@ void GameSenses::SenseDozivaduv(App& app, DovedozozController& monster, BotWorld
     PlayerController* pc = ref.Get();
     if (!pc) continue;
     Prey* prey = pc->PreyComponent();
+    if (pc->IsPrisoner() && !pc->IsDead()) world.prisoners.push_back({pc->OwnerId(), pc->Position()});
     bool available = prey ? !prey->IsUnavailable() : !pc->IsDead() && !pc->IsPrisoner() && !pc->IsMarked();
     if (!available) continue;
     SeenThing seen{pc->OwnerId(), pc->Position()};

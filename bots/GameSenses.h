@@ -24,6 +24,7 @@ class DovedozozController;
 class Generator2D;
 class PlayerController;
 class RespawnCage;
+class Transform;
 namespace net {
 class ReplicatedView;
 }
@@ -70,6 +71,8 @@ class GameSenses : public BotSenses {
   struct TrapSeen {
     Ref<Component> trap;  // on the trap slot: armed while the slot is shown
     Hazard hazard;
+    Ref<Transform> blade;  // a spinner's turning part
+    float lastAngle = 0, lastTime = -1, spin = 0;
   };
   std::vector<TrapSeen> _traps;
   std::vector<Vec3> _rooms;

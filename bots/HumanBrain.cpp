@@ -13,6 +13,8 @@ constexpr float kRescueRethink = 30.0f;
 constexpr float kPressedTogether = 0.7f;
 // Closer than this to what it came to use, the bot expects its hint.
 constexpr float kAtTarget = 1.3f;
+// Closer than this to the target, the thing the button would use is the target.
+constexpr float kSameThing = 0.3f;
 // An ally this far from the cabin's middle is not in it.
 constexpr float kInCabin = 2.5f;
 }  // namespace
@@ -142,10 +144,14 @@ bool HumanBrain::GaveUp(const BotWorld& world, const SeenThing& target) {
   return true;
 }
 
-bool HumanBrain::UseWhenClose(const BotWorld& world, Vec3 target, BotIntent& intent) {
+bool HumanBrain::UseWhenClose(const BotWorld& world, Vec3 target, BotIntent& intent, bool onlyThis) {
   float d = Flat(world.position, target);
   if (d > _tuning.useRange) return false;
-  if (!world.canInteract) {
+  // The button would use something else beside it (two lift sockets side by
+  // side, the wrong one entered last): as no hint for this one.
+  bool forThis =
+      world.canInteract && (!onlyThis || !world.interactableAt || Flat(*world.interactableAt, target) < kSameThing);
+  if (!forThis) {
     // At the thing and no hint (it came to where the bot already stood): a
     // step back and in again, as a player does to see the hint.
     if (d > kAtTarget) return false;
@@ -335,7 +341,7 @@ BotIntent HumanBrain::Decide(const BotWorld& world) {
       intent.goal = "set part";
       intent.goTo = socket->position;
       intent.arriveDistance = 1.0f;
-      UseWhenClose(world, socket->position, intent);
+      UseWhenClose(world, socket->position, intent, true);
       return intent;
     }
     // Every socket is full and the lift is open: a spare part in his hands

@@ -61,7 +61,8 @@ class HumanBrain {
   // Whatever the bot is after, a closed door in its way is opened.
   void OpenDoorsOnTheWay(const BotWorld& world, BotIntent& intent);
   bool EnteringCabin(const BotWorld& world);
-  bool UseWhenClose(const BotWorld& world, Vec3 target, BotIntent& intent);
+  // `onlyThis`: the button is pressed only while the thing it would use is the target itself.
+  bool UseWhenClose(const BotWorld& world, Vec3 target, BotIntent& intent, bool onlyThis = false);
   const SeenThing* Nearest(const BotWorld& world, const std::vector<SeenThing>& things) const;
   Vec3 ExploreTarget(const BotWorld& world);
   bool GaveUp(const BotWorld& world, const SeenThing& target);

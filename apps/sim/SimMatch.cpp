@@ -863,6 +863,7 @@ std::vector<MatchResult> RunChain(SimSettings settings, const std::vector<uint64
     SimNote matchNote;
     if (note) matchNote = [&note, seed](const std::string& line) { note(seed, line); };
     MatchResult m = RunMatch(settings, seed, matchNote);
+    m.seatChancesIn = settings.seatChances;
     settings.seatChances.clear();
     for (const PlayerResult& p : m.results) settings.seatChances.push_back(p.chanceAfter);
     if (finished) finished(m);

@@ -1,6 +1,7 @@
 #include "apps/sim/SimReport.h"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include <algorithm>
 #include <cmath>
@@ -128,6 +129,14 @@ std::vector<Balance> BalanceOf(const std::vector<MatchResult>& matches) {
 }
 
 std::string ProgressLine(const MatchResult& m, int index, int count) {
+  // A match worth a look again (unfinished, still bots, a disagreement) says how to replay it alone.
+  std::string replay;
+  if (m.outcome == Outcome::Unfinished || !m.stills.empty() || !m.agreed) {
+    replay = fmt::format(" [replay: --players {}{}{} --bot-skill {} --seed {}", m.players, m.churn ? " --churn" : "",
+                         m.humansOnly ? " --humans-only" : "", m.skill, m.seed);
+    if (!m.seatChancesIn.empty()) replay += fmt::format(" --seat-chances {}", fmt::join(m.seatChancesIn, ","));
+    replay += "]";
+  }
   return fmt::format(
       "match {}/{} seed {}: {} after {} of match time ({}), {} escaped, {} killed, {} parts set, "
       "{:.1f}x real time, {:.0f} s wall{}{}{}",
@@ -137,7 +146,7 @@ std::string ProgressLine(const MatchResult& m, int index, int count) {
                             m.medianRejoinSeconds)
               : "",
       m.stills.empty() ? "" : fmt::format(", {} still bot(s), longest {:.0f} s", m.stills.size(), m.LongestStill()),
-      m.agreed ? "" : " DISAGREEMENT: " + m.disagreement);
+      m.agreed ? "" : " DISAGREEMENT: " + m.disagreement, replay);
 }
 
 std::string SummaryTable(const std::vector<MatchResult>& matches) {

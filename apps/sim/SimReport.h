@@ -91,6 +91,8 @@ struct MatchResult {
   // median seconds from the line back to the player in the room again.
   int drops = 0, rejoins = 0;
   double medianRejoinSeconds = 0;
+  // The seats' Dozivaduv chances going into the match (in a chain; empty: all 0): with the seed they replay it alone.
+  std::vector<int32_t> seatChancesIn;
   double LongestStill() const;
   // Match time per wall second while the match was played.
   double SpeedUp() const { return playWallSeconds > 0 ? matchSeconds / playWallSeconds : 0; }

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <glm/geometric.hpp>
+#include <glm/gtc/constants.hpp>
+#include <optional>
 
 #include "bots/BotControls.h"
 #include "bots/BotDriver.h"
@@ -167,6 +169,27 @@ TEST(HumanBrain, UsesThingsOnlyInReachAndNotEveryFrame) {
   w.liftParts = {{8, {10, 0, 0}}};
   w.time += 1.0f;
   EXPECT_FALSE(Taps(brain.Think(w), KeyCode::E)) << "out of reach";
+}
+
+// Two lift sockets side by side: standing in both, the button uses the one
+// entered last. A carrier presses it only when that is the socket his part
+// goes in; else he steps back and comes in again.
+TEST(HumanBrain, SetsItsPartOnlyWhenTheButtonWouldUseItsOwnSocket) {
+  HumanBrain brain(1);
+  BotWorld w = Human();
+  w.carrying = true;
+  w.sockets = {{5, {0.8f, 0, 0}}};
+  w.canInteract = true;
+  w.interactableAt = Vec3(-0.8f, 0, 0);  // the neighbour, entered last
+  for (int i = 0; i < 60; ++i, w.time += 0.1f) {
+    BotIntent intent = brain.Think(w);
+    ASSERT_FALSE(Taps(intent, KeyCode::E)) << "the neighbour would take it, at " << w.time;
+    if (intent.goal == "walk off a jam") break;
+  }
+  EXPECT_EQ(brain.Think(w).goal, "walk off a jam") << "a step back to come in again";
+  w.time += 5;
+  w.interactableAt = Vec3(0.8f, 0, 0);
+  EXPECT_TRUE(Taps(brain.Think(w), KeyCode::E));
 }
 
 TEST(HumanBrain, AClosedDoorOnTheWayIsOpenedAndWithoutItsHintItStepsBackAndComesAgain) {
@@ -414,6 +437,51 @@ TEST(AvoidHazards, WalksRoundAnArmedTrapAndLeavesOtherWalksAlone) {
   EXPECT_EQ(glm::length(AvoidHazards(w, Vec3(0))), 0);
   w.hazards.clear();
   EXPECT_NEAR(AvoidHazards(w, {-1, 0, 0}).x, -1, 1e-6f);
+}
+
+// A spinner at the origin (kept out of by 2 m) whose blade turns at 120 °/s:
+// crossed just behind the blade, waited for at the rim, run from inside.
+TEST(AvoidHazards, CrossesASpinnerJustBehindItsBlade) {
+  constexpr float kSpin = 2.094f;  // radians per second
+  struct Case {
+    const char* name;
+    Vec3 position;
+    std::optional<float> blade;  // the blade's line now; unset: not yet seen turning
+    float spin;
+    enum { Unchanged, Wait, OutAhead, Round } expect;
+  };
+  const Case cases[] = {
+      {"at the rim, the blade just passed", {2.3f, 0, 0}, 0.6f, kSpin, Case::Unchanged},
+      {"at the rim, the blade comes", {2.3f, 0, 0}, -0.3f, kSpin, Case::Wait},
+      {"at the rim, the bar's other end comes", {2.3f, 0, 0}, glm::pi<float>() - 0.3f, kSpin, Case::Wait},
+      {"at the rim, turning the other way, it comes", {2.3f, 0, 0}, 0.3f, -kSpin, Case::Wait},
+      {"at the rim, the blade on the spot", {2.3f, 0, 0}, 0.0f, kSpin, Case::Wait},
+      {"inside, the blade just passed (wide by the pillar)", {1, 0, 0}, 1.2f, kSpin, Case::Unchanged},
+      {"inside, the blade comes", {1, 0, 0}, -0.3f, kSpin, Case::OutAhead},
+      {"at the rim, not yet seen turning", {2.3f, 0, 0.3f}, std::nullopt, 0, Case::Round},
+  };
+  const Vec3 in(-1, 0, 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BotWorld w = Human();
+    w.position = c.position;
+    Hazard h{Vec3(0), 2.0f};
+    h.bladeAngle = c.blade;
+    h.bladeSpin = c.spin;
+    w.hazards = {h};
+    Vec3 got = AvoidHazards(w, in);
+    switch (c.expect) {
+      case Case::Unchanged: EXPECT_NEAR(glm::length(got - in), 0, 1e-5f); break;
+      case Case::Wait: EXPECT_EQ(glm::length(got), 0); break;
+      case Case::OutAhead:
+        EXPECT_GT(got.x, 0.3f) << "out of the disc";
+        EXPECT_GT(got.z * c.spin, 0.3f) << "the way the blade turns, ahead of it";
+        break;
+      case Case::Round:
+        EXPECT_NEAR(glm::dot(got, glm::normalize(glm::vec3(c.position))), 0, 1e-4f) << "along the rim";
+        break;
+    }
+  }
 }
 
 // A bot pinned in place (a doorway full of players) on a straight way to +x:

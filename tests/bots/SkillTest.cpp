@@ -49,6 +49,7 @@ TEST(BotSkill, AFileWithAValueMissingOrOutOfRangeIsRefusedWithFileKeyAndRange) {
                             {"openingGrace", 30},
                             {"carrierPull", 0},
                             {"guardLift", 0},
+                            {"watchCages", 0},
                             {"monsterFightRange", 2},
                             {"abilities", {"head"}}}}};
   };
