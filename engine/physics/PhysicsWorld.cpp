@@ -26,8 +26,6 @@ Quat Glm(const btQuaternion& q) { return Quat(q.w(), q.x(), q.y(), q.z()); }
 
 // Bullet's queries want finite ends.
 constexpr float kFarCap = 10000.0f;
-// Metres per second two characters standing in each other drift apart (under a walker's pace).
-constexpr float kCharacterSeparation = 3.0f;
 
 }  // namespace
 
@@ -651,93 +649,54 @@ uint32_t PhysicsWorld::MoveCharacter(CharacterController& cc, glm::vec3 motion) 
   Transform& t = cc.transform();
   glm::vec3 start = cc.WorldCenter();
   glm::vec3 pos = start;
+  glm::vec3 remaining = motion;
   float cosLimit = std::cos(cc.slopeLimit() * Mathf::Deg2Rad);
   float skin = cc.skinWidth();
   uint32_t flags = 0;
   btQuaternion upright = Bt(t.rotation());
-  self.object->setWorldTransform(btTransform(upright, Bt(pos)));
+  for (int i = 0; i < 5; ++i) {
+    float len = glm::length(remaining);
+    if (len < 1e-6f) break;
+    glm::vec3 dir = remaining / len;
+    btVector3 from = Bt(pos), to = Bt(pos + remaining);
+    SweepCallback cb(from, to);
+    cb.accept = blocks;
+    cb.direction = Bt(dir);
+    cb.skipDeparting = true;
+    _impl->world.convexSweepTest(shape, btTransform(upright, from), btTransform(upright, to), cb);
+    if (!cb.hasHit()) {
+      pos += remaining;
+      break;
+    }
+    glm::vec3 n = glm::normalize(Glm(cb.m_hitNormalWorld));
+    float travel = std::max(0.0f, cb.m_closestHitFraction * len - skin);
+    pos += dir * travel;
+    if (n.y >= cosLimit)
+      flags |= CollidedBelow;
+    else if (n.y <= -cosLimit)
+      flags |= CollidedAbove;
+    else
+      flags |= CollidedSides;
+    glm::vec3 rest = remaining * (1.0f - travel / len);
+    remaining = rest - n * glm::dot(rest, n);
+  }
 
-  // The push out of whatever the capsule stands inside, each contact once at its depth.
-  auto pushOut = [&](const std::function<bool(const Entry*)>& accept) {
+  // Push out of anything the capsule ended up inside (a body that moved into it).
+  for (int i = 0; i < 3; ++i) {
+    self.object->setWorldTransform(btTransform(upright, Bt(pos)));
     glm::vec3 push(0);
     ContactCallback cb;
     cb.self = self.object.get();
-    cb.accept = accept;
+    cb.accept = blocks;
     cb.onContact = [&](btManifoldPoint& cp, const btCollisionObject*, const btCollisionObject*, bool selfIsA) {
       glm::vec3 n = Glm(cp.m_normalWorldOnB) * (selfIsA ? 1.0f : -1.0f);
       float depth = -cp.getDistance();
       if (depth > glm::dot(push, n)) push += n * (depth - glm::dot(push, n));
     };
     _impl->world.contactTest(self.object.get(), cb);
-    return push;
-  };
-  // The capsule swept along `motion`, sliding along what it meets.
-  auto sweep = [&](glm::vec3 remaining, const std::function<bool(const Entry*)>& accept, uint32_t* met) {
-    for (int i = 0; i < 5; ++i) {
-      float len = glm::length(remaining);
-      if (len < 1e-6f) break;
-      glm::vec3 dir = remaining / len;
-      btVector3 from = Bt(pos), to = Bt(pos + remaining);
-      SweepCallback cb(from, to);
-      cb.accept = accept;
-      cb.direction = Bt(dir);
-      cb.skipDeparting = true;
-      _impl->world.convexSweepTest(shape, btTransform(upright, from), btTransform(upright, to), cb);
-      if (!cb.hasHit()) {
-        pos += remaining;
-        break;
-      }
-      glm::vec3 n = glm::normalize(Glm(cb.m_hitNormalWorld));
-      float travel = std::max(0.0f, cb.m_closestHitFraction * len - skin);
-      pos += dir * travel;
-      if (met) {
-        if (n.y >= cosLimit)
-          *met |= CollidedBelow;
-        else if (n.y <= -cosLimit)
-          *met |= CollidedAbove;
-        else
-          *met |= CollidedSides;
-      }
-      glm::vec3 rest = remaining * (1.0f - travel / len);
-      remaining = rest - n * glm::dot(rest, n);
-    }
-  };
-
-  // Another character the capsule already stands in (the network put a
-  // remote one there, or two were pressed into one corner) does not stop it:
-  // it may walk out of him whichever way, else both stay locked together for
-  // good. The two then drift apart below, at a walker's pace and never
-  // through a wall.
-  std::vector<const Entry*> inside;
-  {
-    ContactCallback cb;
-    cb.self = self.object.get();
-    cb.accept = [&](const Entry* o) { return blocks(o) && o->character; };
-    cb.onContact = [&](btManifoldPoint&, const btCollisionObject*, const btCollisionObject* other, bool) {
-      const Entry* e = EntryOf(other);
-      if (std::find(inside.begin(), inside.end(), e) == inside.end()) inside.push_back(e);
-    };
-    _impl->world.contactTest(self.object.get(), cb);
-  }
-  auto isInside = [&](const Entry* o) { return std::find(inside.begin(), inside.end(), o) != inside.end(); };
-  sweep(
-      motion, [&](const Entry* o) { return blocks(o) && !isInside(o); }, &flags);
-
-  // Push out of anything else the capsule ended up inside (a body or a turning leaf that moved into it).
-  auto solid = [&](const Entry* o) { return blocks(o) && !o->character; };
-  for (int i = 0; i < 3; ++i) {
-    self.object->setWorldTransform(btTransform(upright, Bt(pos)));
-    glm::vec3 push = pushOut(solid);
     if (glm::length(push) < 1e-5f) break;
     pos += push;
   }
-  // Apart from other characters, sideways, by a step of at most the separation pace.
-  self.object->setWorldTransform(btTransform(upright, Bt(pos)));
-  glm::vec3 apart = pushOut([&](const Entry* o) { return blocks(o) && o->character; });
-  apart.y = 0;
-  const float most = kCharacterSeparation * _app.Time().deltaTime();
-  if (float l = glm::length(apart); l > most) apart *= most / l;
-  if (glm::length(apart) > 1e-5f) sweep(apart, solid, nullptr);
 
   t.SetPosition(t.position() + (pos - start));
   self.object->setWorldTransform(btTransform(upright, Bt(pos)));

@@ -279,58 +279,6 @@ TEST_F(CharacterTest, DetectCollisionsSwitchLetsItPassOtherMovers) {
   EXPECT_GT(cc->transform().position().z, 3.5f);
 }
 
-// Two characters pressed into one corner (each client moves its own and
-// places the other where the network says): whichever way is open, each walks
-// out of the other, and the push apart never carries one through a wall.
-TEST_F(CharacterTest, CharactersStandingInEachOtherWalkApartAndStayInsideTheWalls) {
-  Box({1.0f, 1, 0}, {0.2f, 2, 10}, 0, "east");
-  Box({0, 1, -1.0f}, {10, 2, 0.2f}, 0, "south");
-  GameObject& other = app.CreateGameObject("other");
-  other.AddComponent<CharacterController>().SetRadius(0.4f);
-  const glm::vec3 corner(1.0f - 0.1f - 0.4f, 1.0f, -1.0f + 0.1f + 0.4f);
-  struct Case {
-    float otherOff;  // the other's offset out of the corner, along the diagonal
-    glm::vec3 step;  // the walk of one frame
-  };
-  for (Case c : {Case{0, {-0.1f, 0, 0}}, Case{0, {-0.06f, 0, 0.04f}}, Case{0, {0, 0, 0.1f}}, Case{0.01f, {-0.1f, 0, 0}},
-                 Case{0.2f, {-0.06f, 0, 0.04f}}, Case{0.2f, {0, 0, 0.1f}}, Case{0.2f, {0.1f, 0, -0.1f}}}) {
-    SCOPED_TRACE(testing::Message() << "other " << c.otherOff << " out, step " << c.step.x << "," << c.step.z);
-    other.transform().SetPosition(corner + glm::vec3(-c.otherOff, 0, c.otherOff));
-    cc->transform().SetPosition(corner);
-    app.Tick();
-    for (int i = 0; i < 10; ++i) {
-      cc->Move(c.step);
-      glm::vec3 p = cc->transform().position();
-      ASSERT_LE(p.x, corner.x + 0.01f);
-      ASSERT_GE(p.z, corner.z - 0.01f);
-    }
-    glm::vec3 moved = cc->transform().position() - corner;
-    // Out of the corner the way it walks (ten steps of 0.1 or so); into the walls it stays.
-    if (c.step.x < 0 || c.step.z > 0)
-      EXPECT_GT(glm::dot(moved, glm::normalize(c.step)), 0.5f);
-    else
-      EXPECT_LT(glm::length(moved), 0.2f);
-  }
-}
-
-TEST_F(CharacterTest, CharactersStandingInEachOtherDriftApartAtAWalkersPace) {
-  GameObject& other = app.CreateGameObject("other");
-  other.transform().SetPosition({0.3f, 1.0f, 0});
-  other.AddComponent<CharacterController>().SetRadius(0.4f);
-  cc->transform().SetPosition({0, 1.0f, 0});
-  app.Tick();
-  float x = 0;
-  for (int i = 0; i < 20; ++i) {
-    cc->Move({0, 0, 0});
-    float now = cc->transform().position().x;
-    EXPECT_LE(x - now, 3.0f * 0.02f + 1e-4f);  // never a jump
-    x = now;
-  }
-  // 0.5 m of overlap gone within the 0.4 s.
-  EXPECT_LT(x, -0.45f);
-  EXPECT_GT(x, -0.52f);
-}
-
 TEST_F(PhysicsTest, RigidbodyFallsAndExplosionPushesAway) {
   Box({0, -0.5f, 0}, {40, 1, 40}, 0, "floor");
   GameObject& go = app.CreateGameObject("bone");
