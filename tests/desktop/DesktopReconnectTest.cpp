@@ -40,10 +40,13 @@ TEST(DesktopReconnect, TheCutMatchShowsReconnectingAndGoesOnWhenTheNetworkIsBack
   ASSERT_TRUE(relay.Ok());
   fs::path out = fs::path(DOZ_ARTIFACTS_DIR);
   fs::create_directories(out);
+  // A former run's dumps would read as this run's.
+  for (const auto& entry : fs::directory_iterator(out))
+    if (entry.path().filename().string().rfind("reconnect-", 0) == 0) fs::remove(entry.path());
   TempDirectory data("dozivaduv-reconnect-test");
 
   // A dump each second of match time, a screenshot every two.
-  constexpr int kFrames = 1500, kEvery = 30;
+  constexpr int kFrames = 2400, kEvery = 30;
   std::ostringstream script;
   for (int f = kEvery; f < kFrames; f += kEvery) {
     script << f << " dump " << (out / ("reconnect-" + std::to_string(f) + "-ui.txt")).string() << "\n";
@@ -53,19 +56,26 @@ TEST(DesktopReconnect, TheCutMatchShowsReconnectingAndGoesOnWhenTheNetworkIsBack
   fs::path scriptFile = data.path() / "input.txt";
   std::ofstream(scriptFile) << script.str();
 
-  // The cut: once the player and both bots are connected and the match has had time to start.
+  // The cut follows the game, not the clock (a quiet machine runs its frames
+  // far faster than a loaded one): once a dump shows the match, the player's
+  // traffic stops; once one shows "Reconnecting…", it flows again a second later.
   std::atomic<bool> done{false};
   std::thread cutter([&] {
-    auto wait = [&](double seconds) {
-      for (auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-           !done && std::chrono::steady_clock::now() < until;)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    auto newestDumpHas = [&](const std::string& what) {
+      for (int f = kFrames - kEvery; f >= kEvery; f -= kEvery) {
+        fs::path dump = out / ("reconnect-" + std::to_string(f) + "-ui.txt");
+        if (fs::exists(dump)) return ReadFile(dump).find(what) != std::string::npos;
+      }
+      return false;
     };
-    while (!done && relay.Flows() < 3) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    wait(14);
+    auto waitFor = [&](const std::string& what) {
+      while (!done && !newestDumpHas(what)) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    };
+    waitFor("  GamePanel rect=");
     if (done) return;
     relay.Isolate(0);  // the player connected first
-    wait(16);
+    waitFor("ReconnectingPanel rect=");
+    for (int i = 0; i < 50 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     relay.Restore();
   });
   std::vector<std::string> argv = {DOZIVADUV_BIN,
