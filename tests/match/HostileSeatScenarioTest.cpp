@@ -37,46 +37,6 @@ namespace {
 
 using namespace hostile;
 
-// What one client shows of everything that matters, view by view.
-std::vector<std::string> Picture(App& app) {
-  App::CurrentScope scope(app);
-  std::vector<std::string> out;
-  auto at = [](Vec3 p) { return fmt::format("({:.1f},{:.1f},{:.1f})", p.x, p.y, p.z); };
-  std::vector<net::ReplicatedView*> views = net::RoomService::Of(app).Views();
-  std::sort(views.begin(), views.end(), [](auto* a, auto* b) { return a->Id() < b->Id(); });
-  for (net::ReplicatedView* v : views) {
-    std::string line = fmt::format("{} {} owner {}", v->Id(), v->gameObject().name(), v->OwnerId());
-    if (Health* h = v->GetComponent<Health>())
-      line += fmt::format(" hp {} armor {} dead {}", h->Hp(), h->Armor(), h->IsDead());
-    if (auto* p = v->GetComponent<PlayerController>())
-      line += fmt::format(" at {} dead {} prisoner {} marked {} frozen {}", at(p->Position()), p->IsDead(),
-                          p->IsPrisoner(), p->IsMarked(), p->GetComponent<Animator>()->speed() == 0);
-    if (auto* d = v->GetComponent<DovedozozController>())
-      line += fmt::format(" at {} ghost {}", at(d->transform().position()), d->IsGhost());
-    if (auto* z = v->GetComponent<Zombie>()) line += fmt::format(" zombie dead {}", z->IsDead());
-    if (auto* part = v->GetComponent<PickableObject>())
-      line += fmt::format(" carried by {} at {}", part->CarryId(), at(part->transform().position()));
-    if (auto* item = v->GetComponent<BoostItem>()) line += fmt::format(" active {}", item->IsActive);
-    if (auto* room = v->GetComponent<RoomObject>()) {
-      line += fmt::format(" count {} passes {}", room->PlayersCount, room->PassCount);
-      for (RespawnCage* c : room->Cages())
-        line += fmt::format(" cage {}{}{}", c->IsOccupied ? 'o' : '-', c->IsLocked() ? 'l' : '-', c->PrisonerId());
-    }
-    out.push_back(line);
-  }
-  if (PlayerManager* roster = PlayerManager::Instance()) {
-    std::string line =
-        fmt::format("roster dozivaduv {} kills {} win {} score {} lines", PlayerManager::DovedozozPlayerId(),
-                    roster->DovedozozKills, roster->IsDovedozozWin, roster->Score());
-    for (const PlayerLeaderboardInfo& l : roster->GetLeaderboardInfo())
-      line += fmt::format(" {}:{}", l.PlayerId, l.Score);
-    out.push_back(line);
-  }
-  if (GameController* gc = GameController::Instance())
-    out.push_back(fmt::format("match keys {} players win {}", gc->KeysAmount(), gc->IsPlayersWin()));
-  return out;
-}
-
 size_t HeldBackSummaries(App& app) { return app.Log().Count("more line(s) held back"); }
 
 TEST(HostileSeatScenario, EveryCallFromAForbiddenSenderOrOutOfBoundsChangesNothingOnTheHonestClients) {

@@ -32,33 +32,6 @@ namespace {
 
 using namespace hostile;
 
-// What a player's client shows of the match, view by view.
-std::vector<std::string> Picture(App& app) {
-  App::CurrentScope scope(app);
-  std::vector<std::string> out;
-  auto at = [](Vec3 p) { return fmt::format("({:.1f},{:.1f},{:.1f})", p.x, p.y, p.z); };
-  std::vector<net::ReplicatedView*> views = net::RoomService::Of(app).Views();
-  std::sort(views.begin(), views.end(), [](auto* a, auto* b) { return a->Id() < b->Id(); });
-  for (net::ReplicatedView* v : views) {
-    std::string line = fmt::format("{} {} owner {}", v->Id(), v->gameObject().name(), v->OwnerId());
-    if (Health* h = v->GetComponent<Health>()) line += fmt::format(" hp {} armor {}", h->Hp(), h->Armor());
-    if (auto* p = v->GetComponent<PlayerController>())
-      line += fmt::format(" at {} dead {} prisoner {}", at(p->Position()), p->IsDead(), p->IsPrisoner());
-    if (auto* d = v->GetComponent<DovedozozController>()) line += fmt::format(" ghost {}", d->IsGhost());
-    if (auto* part = v->GetComponent<PickableObject>())
-      line += fmt::format(" carried by {} at {}", part->CarryId(), at(part->transform().position()));
-    if (auto* room = v->GetComponent<RoomObject>())
-      for (RespawnCage* c : room->Cages())
-        line += fmt::format(" cage {}{}", c->IsOccupied ? 'o' : '-', c->PrisonerId());
-    out.push_back(line);
-  }
-  PlayerManager* roster = PlayerManager::Instance();
-  out.push_back(fmt::format("kills {} win {} humans {} list {}", roster->DovedozozKills, roster->IsDovedozozWin,
-                            roster->AlivePlayers().size(), roster->PlayerList().size()));
-  out.push_back(fmt::format("players win {}", GameController::Instance()->IsPlayersWin()));
-  return out;
-}
-
 struct WatchedMatch {
   MatchRig m;
   App* master = nullptr;
